@@ -124,8 +124,8 @@ private slots:
         QCOMPARE(DbfString(polygons, 0, "LCOLOR"), std::string("#80FF0000"));
         QCOMPARE(DbfString(polygons, 1, "ATRIBUT2"), std::string("y"));
         QCOMPARE(test::DbfLayout(polygons).size(), std::size_t(9));
-        QCOMPARE(ShpVertices(polygons, 2),
-                 (std::vector<double>{0, 0, 5, 2, 0, 5, 2, 3, 5, 0, 3, 5, 0, 0, 5}));
+        QCOMPARE(ShpVertices(polygons, 2), // clockwise, as the format winds outer rings
+                 (std::vector<double>{0, 0, 5, 0, 3, 5, 2, 3, 5, 2, 0, 5, 0, 0, 5}));
         QCOMPARE(DbfInteger(polygons, 2, "KIND"), 3);
         QCOMPARE(DbfDouble(polygons, 2, "AREA"), 6.0);
         QCOMPARE(DbfString(polygons, 2, "LNAME"), std::string());
