@@ -118,25 +118,26 @@ bool CreateShapefileFiles(const std::string& path, const std::vector<QString>& s
     }
 
     ShpPtr shp(SHPCreate(shpPath.c_str(), shapeType));
-    if (!shp) {
-        SetError(error, "Failed to create shapefile: " + shpPath);
-        return false;
-    }
-    DbfPtr dbf = CreateDbf(base);
-    if (!dbf) {
-        SetError(error, "Failed to create DBF: " + base + ".dbf");
-        return false;
-    }
-    if (!AddFrameworkColumns(dbf.get(), schema)) {
-        SetError(error, "Failed to add DBF fields to: " + base + ".dbf");
-        return false;
-    }
-    if (measureColumn && DBFAddField(dbf.get(), measureColumn, FTDouble, 20, 6) < 0) {
-        SetError(error, std::string("Failed to add ") + measureColumn + " column to: " + base + ".dbf");
-        return false;
-    }
+    DbfPtr dbf = shp ? CreateDbf(base) : DbfPtr();
+    std::string failure;
+    if (!shp)
+        failure = "Failed to create shapefile: " + shpPath;
+    else if (!dbf)
+        failure = "Failed to create DBF: " + base + ".dbf";
+    else if (!AddFrameworkColumns(dbf.get(), schema))
+        failure = "Failed to add DBF fields to: " + base + ".dbf";
+    else if (measureColumn && DBFAddField(dbf.get(), measureColumn, FTDouble, 20, 6) < 0)
+        failure = std::string("Failed to add ") + measureColumn + " column to: " + base + ".dbf";
     dbf.reset();
     shp.reset();
+    if (!failure.empty()) {
+        // None of these existed before: a half-made slot would later be
+        // taken for one that holds drawings.
+        for (const char* extension : {".shp", ".shx", ".dbf"})
+            QFile::remove(QString::fromStdString(base + extension));
+        SetError(error, std::move(failure));
+        return false;
+    }
     WriteCpgIfMissing(base);
     return true;
 }

@@ -287,13 +287,6 @@ const char* MultiByteCodePageName(int number)
     }
 }
 
-bool IsUtf8(QByteArrayView bytes)
-{
-    QStringDecoder strict(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    strict.decode(bytes);
-    return !strict.hasError();
-}
-
 } // namespace
 
 DbfTextDecoder::DbfTextDecoder(QStringConverter::Encoding encoding)
@@ -332,7 +325,7 @@ std::optional<DbfTextDecoder> DbfTextDecoder::ForLanguageDriver(std::uint8_t lan
 
 QString DbfTextDecoder::Decode(QByteArrayView bytes)
 {
-    if (!m_Table || (m_PreferUtf8 && IsUtf8(bytes)))
+    if (!m_Table || (m_PreferUtf8 && bytes.isValidUtf8()))
         return m_Qt.decode(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i) {

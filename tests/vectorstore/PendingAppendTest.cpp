@@ -1,10 +1,14 @@
+#include "Oracles.h"
 #include "ShapefileFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 #include "vectorstore/IdSidecar.h"
 #include "vectorstore/PendingAppend.h"
+#include "vectorstore/ShapefileReader.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -160,6 +164,92 @@ private slots:
         QCOMPARE(written.duplicateCount, 0);
         QCOMPARE(near.points[2].objectId, 4);
         QCOMPARE(test::ShpRecordCount(bundle.Base(bundle.paths.points)), 4);
+    }
+
+    // A retried save must find the records it wrote although the DBF gave
+    // their texts back cut to the column width or without their blanks.
+    void retriedSaveSkipsRecordsStoredCutOrTrimmed()
+    {
+        Bundle bundle;
+        QVERIFY(bundle.CreateAll());
+        const QString tooLong = QString(200, QChar(0x00FC)); // 400 bytes for a 254-byte column
+        PendingEdits edits;
+        edits.points = {Point(1, 1, 1, 7, {tooLong, "x"}), Point(2, 2, 2, 7, {"trailing  ", " leading"}),
+                        Point(3, 3, 3, 7, {QString(254, 'a') + "b", "   "})};
+        PendingPolyline line;
+        line.layerCode = 9;
+        line.coords = {0, 0, 0, 1, 1, 1};
+        line.attributes = {tooLong};
+        edits.polylines.push_back(line);
+        ShapeWriteResult result = ex::AppendPendingEdits(bundle.paths, edits, kLayers, kSchema);
+        QVERIFY2(result.ok, result.error.c_str());
+        QCOMPARE(result.pointCount, 3);
+        QCOMPARE(result.polylineCount, 1);
+        const std::string points = bundle.Base(bundle.paths.points);
+        QCOMPARE(DbfString(points, 0, "ATRIBUT1"), QString(127, QChar(0x00FC)).toStdString());
+
+        result = ex::AppendPendingEdits(bundle.paths, edits, kLayers, kSchema);
+        QVERIFY2(result.ok, result.error.c_str());
+        QCOMPARE(result.duplicateCount, 4);
+        QCOMPARE(result.pointCount, 0);
+        QCOMPARE(result.polylineCount, 0);
+        QCOMPARE(test::ShpRecordCount(points), 3);
+        QCOMPARE(test::ShpRecordCount(bundle.Base(bundle.paths.lines)), 1);
+        QCOMPARE(edits.points[2].objectId, 3); // identifiers kept, none handed out again
+    }
+
+    // Column names from project files written before the limit was counted
+    // in bytes: a DBF column holds only their first 10 bytes.
+    void nonAsciiColumnNamesKeepTheirValues()
+    {
+        const std::vector<QString> schema = {QString::fromUtf8("ÜBERPRÜFT"), QString::fromUtf8("ÎNĂLȚIME"),
+                                             "ATRIBUT1"};
+        Bundle bundle; // no slot yet: the append creates it
+        PendingEdits edits;
+        edits.points = {Point(1, 2, 3, 7, {"da", "2.5", "x"})};
+        const ShapeWriteResult result = ex::AppendPendingEdits(bundle.paths, edits, kLayers, schema);
+        QVERIFY2(result.ok, result.error.c_str());
+
+        const QString dbfdump = test::FindProgram("dbfdump");
+        QVERIFY2(!dbfdump.isEmpty(), "dbfdump (shapelib tools) is not installed");
+        QString out;
+        const auto kLines = QRegularExpression::MultilineOption;
+        QVERIFY(test::RunProgram(dbfdump, {"-m", QString::fromStdString(bundle.Base(bundle.paths.points) + ".dbf")},
+                                 &out));
+        QVERIFY2(out.contains(QRegularExpression(QString::fromUtf8("^ÜBERPRÜF: da *$"), kLines)), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression(QString::fromUtf8("^ÎNĂLȚIM: 2\\.5 *$"), kLines)), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression("^ATRIBUT1: x *$", kLines)), qPrintable(out));
+
+        LineGeometry read;
+        QVERIFY(LoadShapefile(bundle.paths.points, read, nullptr, nullptr, schema));
+        QCOMPARE(read.m_Polylines[0].m_Attributes, (std::vector<QString>{"da", "2.5", "x"}));
+    }
+
+    // Names that earlier writers cut to the same 10 bytes share one column:
+    // the save fails rather than write one attribute over the other.
+    void attributesSharingOneColumnFailTheSave()
+    {
+        Bundle bundle;
+        const std::vector<QString> schema = {"ABCDEFGHIJ_OLD", "ABCDEFGHIJ_NEW"};
+        std::vector<test::FixtureField> fields = {{"ID", FTInteger, 10, 0},    {"LAYER", FTInteger, 10, 0},
+                                                  {"KIND", FTInteger, 10, 0},  {"LNAME", FTString, 80, 0},
+                                                  {"LTYPE", FTInteger, 10, 0}, {"LCOLOR", FTString, 9, 0},
+                                                  {"ABCDEFGHIJ", FTString, 254, 0}, {"ABCDEFGHIJ", FTString, 254, 0}};
+        const std::string points = bundle.Base(bundle.paths.points);
+        QVERIFY(test::WriteShapefile(points, SHPT_POINTZ, {}, fields, {}));
+        PendingEdits edits;
+        edits.points = {Point(1, 2, 3, 7, {"old", "new"})};
+        const ShapeWriteResult result = ex::AppendPendingEdits(bundle.paths, edits, kLayers, schema);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, "Bundle slot DBF has no column of its own for attribute \"ABCDEFGHIJ_NEW\": "
+                                   + bundle.paths.points);
+        QCOMPARE(test::ShpRecordCount(points), 0);
+
+        // A slot is never created with two such columns.
+        std::string error;
+        QVERIFY(!ex::CreateSlotShapefile(bundle.paths.lines, schema, kSlotPolylines, &error));
+        QCOMPARE(error, "Failed to add DBF fields to: " + bundle.Base(bundle.paths.lines) + ".dbf");
+        QVERIFY(QDir(QString::fromStdString(bundle.folder)).entryList({"site_polylines.*"}).isEmpty());
     }
 
     void idColumnIsAddedAndIdentifiersNeverReused_data()
