@@ -213,12 +213,12 @@ private slots:
         const QString dbfdump = test::FindProgram("dbfdump");
         QVERIFY2(!dbfdump.isEmpty(), "dbfdump (shapelib tools) is not installed");
         QString out;
-        const auto kLines = QRegularExpression::MultilineOption;
+        const auto multiline = QRegularExpression::MultilineOption;
         QVERIFY(test::RunProgram(dbfdump, {"-m", QString::fromStdString(bundle.Base(bundle.paths.points) + ".dbf")},
                                  &out));
-        QVERIFY2(out.contains(QRegularExpression(QString::fromUtf8("^ÜBERPRÜF: da *$"), kLines)), qPrintable(out));
-        QVERIFY2(out.contains(QRegularExpression(QString::fromUtf8("^ÎNĂLȚIM: 2\\.5 *$"), kLines)), qPrintable(out));
-        QVERIFY2(out.contains(QRegularExpression("^ATRIBUT1: x *$", kLines)), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression(QString::fromUtf8("^ÜBERPRÜF: da *$"), multiline)), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression(QString::fromUtf8("^ÎNĂLȚIM: 2\\.5 *$"), multiline)), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression("^ATRIBUT1: x *$", multiline)), qPrintable(out));
 
         LineGeometry read;
         QVERIFY(LoadShapefile(bundle.paths.points, read, nullptr, nullptr, schema));
@@ -231,10 +231,9 @@ private slots:
     {
         Bundle bundle;
         const std::vector<QString> schema = {"ABCDEFGHIJ_OLD", "ABCDEFGHIJ_NEW"};
-        std::vector<test::FixtureField> fields = {{"ID", FTInteger, 10, 0},    {"LAYER", FTInteger, 10, 0},
-                                                  {"KIND", FTInteger, 10, 0},  {"LNAME", FTString, 80, 0},
-                                                  {"LTYPE", FTInteger, 10, 0}, {"LCOLOR", FTString, 9, 0},
-                                                  {"ABCDEFGHIJ", FTString, 254, 0}, {"ABCDEFGHIJ", FTString, 254, 0}};
+        std::vector<test::FixtureField> fields = test::SlotFrameworkFields();
+        fields.push_back({"ABCDEFGHIJ", FTString, 254, 0});
+        fields.push_back({"ABCDEFGHIJ", FTString, 254, 0});
         const std::string points = bundle.Base(bundle.paths.points);
         QVERIFY(test::WriteShapefile(points, SHPT_POINTZ, {}, fields, {}));
         PendingEdits edits;

@@ -17,9 +17,6 @@ namespace ex = korvane::EditedGeometryShapeExporter;
 
 namespace {
 
-const std::vector<test::FixtureField> kFramework = {{"ID", FTInteger, 10, 0},    {"LAYER", FTInteger, 10, 0},
-                                                    {"KIND", FTInteger, 10, 0},  {"LNAME", FTString, 80, 0},
-                                                    {"LTYPE", FTInteger, 10, 0}, {"LCOLOR", FTString, 9, 0}};
 const std::vector<std::string> kFrameworkRow = {"1", "7", "2", "Building", "1", "#FF000000"};
 
 // Counter-clockwise, as a user often draws it.
@@ -139,7 +136,7 @@ private slots:
         const std::string slot = folder + "/old_polygons";
         std::vector<test::FixtureShape> shapes = {{SHPT_POLYGONZ, {0}, {0, 0, 0, 5, 0, 0, 5, 5, 0, 0, 5, 0, 0, 0, 0}},
                                                   {SHPT_NULL, {}, {}}};
-        QVERIFY(test::WriteShapefile(slot, SHPT_POLYGONZ, shapes, kFramework, {kFrameworkRow, kFrameworkRow}));
+        QVERIFY(test::WriteShapefile(slot, SHPT_POLYGONZ, shapes, test::SlotFrameworkFields(), {kFrameworkRow, kFrameworkRow}));
 
         PendingEdits pending;
         pending.polygons = {CounterClockwiseSquare()};
