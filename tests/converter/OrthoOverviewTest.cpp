@@ -24,7 +24,8 @@ std::uint32_t PixelAt(std::uint32_t x, std::uint32_t y)
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-// A tiled RGBA TIFF whose pixel (x, y) is PixelAt(x, y).
+// An RGBA TIFF whose pixel (x, y) is PixelAt(x, y), in square tiles, or in
+// one strip when `tile` is 0.
 bool WriteTiledTiff(const QString& path, std::uint32_t width, std::uint32_t height, std::uint32_t tile)
 {
     TIFF* tiff = TIFFOpen(path.toUtf8().constData(), "w");
@@ -32,14 +33,24 @@ bool WriteTiledTiff(const QString& path, std::uint32_t width, std::uint32_t heig
         return false;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tile);
-    TIFFSetField(tiff, TIFFTAG_TILELENGTH, tile);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     const std::uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    if (tile == 0) {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+        std::vector<std::uint32_t> strip(std::size_t(width) * height);
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                strip[std::size_t(y) * width + x] = PixelAt(x, y);
+        const bool ok = TIFFWriteEncodedStrip(tiff, 0, strip.data(), tmsize_t(strip.size() * 4)) >= 0;
+        TIFFClose(tiff);
+        return ok;
+    }
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tile);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, tile);
     std::vector<std::uint8_t> buffer(std::size_t(tile) * tile * 4);
     for (std::uint32_t ty = 0; ty < height; ty += tile) {
         for (std::uint32_t tx = 0; tx < width; tx += tile) {
@@ -89,25 +100,6 @@ bool PatchTileTags(const QString& path, std::uint32_t tile)
         ++patched;
     }
     return patched == 2 && file.seek(0) && file.write(bytes) == bytes.size();
-}
-
-// A stripped (untiled) RGB TIFF.
-bool WriteStrippedTiff(const QString& path, std::uint32_t width, std::uint32_t height)
-{
-    TIFF* tiff = TIFFOpen(path.toUtf8().constData(), "w");
-    if (!tiff)
-        return false;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    std::vector<std::uint8_t> strip(std::size_t(width) * height * 3, 90);
-    const bool ok = TIFFWriteEncodedStrip(tiff, 0, strip.data(), tmsize_t(strip.size())) >= 0;
-    TIFFClose(tiff);
-    return ok;
 }
 
 korvane::OrthoGeoreference Georeference(std::uint32_t width, std::uint32_t height, std::uint32_t tile)
@@ -240,13 +232,9 @@ private slots:
         QFETCH(QString, problem);
         const QString source = m_folder + "/damaged.tif";
         QFile::remove(source);
-        if (tiled) {
-            QVERIFY(WriteTiledTiff(source, 16, 16, 16));
-            if (fileTile != 16)
-                QVERIFY(PatchTileTags(source, std::uint32_t(fileTile)));
-        } else {
-            QVERIFY(WriteStrippedTiff(source, 16, 16));
-        }
+        QVERIFY(WriteTiledTiff(source, 16, 16, tiled ? 16 : 0));
+        if (tiled && fileTile != 16)
+            QVERIFY(PatchTileTags(source, std::uint32_t(fileTile)));
         const std::string out = (m_folder + "/damaged_ortho").toStdString();
         const QString expected = "Could not build the overview of " + source + ": " + problem;
         std::string error;
