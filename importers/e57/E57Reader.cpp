@@ -20,6 +20,8 @@ namespace {
 // The XML section holds only the file's metadata: scan headers, poses and
 // prototypes. Real files stay far below this.
 constexpr std::uint64_t kMaxXmlLength = std::uint64_t(256) << 20;
+// Standard E57 elements nest about ten levels deep.
+constexpr std::size_t kMaxXmlDepth = 64;
 
 std::uint64_t ReadLe64(const std::uint8_t* p)
 {
@@ -88,6 +90,11 @@ std::unique_ptr<XmlNode> ParseXml(const QByteArray& xml, QString& error)
             node->name = reader.name().toString();
             for (const QXmlStreamAttribute& attribute : reader.attributes())
                 node->attributes.insert(attribute.name().toString(), attribute.value().toString());
+            // The tree is freed recursively, so its depth must stay bounded.
+            if (stack.size() >= kMaxXmlDepth) {
+                error = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth);
+                return nullptr;
+            }
             XmlNode* raw = node.get();
             if (stack.empty()) {
                 if (root) {

@@ -91,6 +91,28 @@ void Reseal(QByteArray& bytes)
     }
 }
 
+// A paged file whose XML section is `xml`: damage the writer cannot produce.
+QByteArray PagedFile(const QByteArray& xml)
+{
+    QByteArray logical(qsizetype(e57::kPagePayload), '\0');
+    logical.replace(0, 8, QByteArray(e57::kFileSignature, 8));
+    logical += xml;
+    while (logical.size() % qsizetype(e57::kPagePayload))
+        logical += ' ';
+    const std::uint64_t pages = std::uint64_t(logical.size()) / e57::kPagePayload;
+    const std::uint64_t fields[] = {1 | std::uint64_t(0) << 32, pages * e57::kPageSize, e57::kPageSize,
+                                    std::uint64_t(xml.size()), e57::kPageSize};
+    for (int f = 0; f < 5; ++f) {
+        for (int i = 0; i < 8; ++i)
+            logical[8 + 8 * f + i] = char(fields[f] >> (8 * i));
+    }
+    QByteArray bytes;
+    for (std::uint64_t page = 0; page < pages; ++page)
+        bytes += logical.mid(qsizetype(page * e57::kPagePayload), qsizetype(e57::kPagePayload)) + QByteArray(4, '\0');
+    Reseal(bytes);
+    return bytes;
+}
+
 } // namespace
 
 class E57ImportTest : public QObject
@@ -342,6 +364,7 @@ private slots:
         QTest::newRow("no scans") << "noscans" << "E57 file contains no Data3D scans: ";
         QTest::newRow("all invalid") << "invalid" << "E57 file contains no valid points: ";
         QTest::newRow("records beyond data") << "records" << "end before all records were read";
+        QTest::newRow("deeply nested XML") << "deep xml" << "has a malformed XML section: elements nested deeper than";
         QTest::newRow("huge XML section") << "huge xml" << "declares an XML section of 1500000000000 bytes";
     }
     void Failures()
@@ -371,6 +394,8 @@ private slots:
             bytes[8] = 2;
         else if (damage == "tiny")
             bytes = bytes.left(100);
+        else if (damage == "deep xml")
+            bytes = PagedFile("<e57Root>" + QByteArray("<a>").repeated(200000));
         else if (damage == "records")
             bytes.replace("recordCount=\"3000\"", "recordCount=\"9000\"");
         // A sparse file of 2 TiB whose header claims 1.5 TB of XML: its size no
