@@ -186,13 +186,14 @@ private slots:
         ProgramRun run;
         QProcessEnvironment env = run.Process().processEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The X and GL client libraries keep allocations until exit.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         run.Process().setProcessEnvironment(env);
         run.Process().start(QStringLiteral(KORVANE_PROGRAM_PATH), {});
         QTRY_VERIFY_WITH_TIMEOUT(run.Trace().contains(QStringLiteral("before app.exec()")), 60000);
         ::kill(pid_t(run.Process().processId()), SIGTERM);
         QVERIFY(run.Process().waitForFinished(30000));
+        // A leak report at exit changes the exit code.
+        QCOMPARE(run.Process().exitStatus(), QProcess::NormalExit);
+        QVERIFY2(run.Process().exitCode() == 0, run.Process().readAllStandardError().constData());
         const QRegularExpressionMatch context =
             QRegularExpression(QStringLiteral(R"(\[gl\] context (\d)\.(\d), depth (\d+) bits, stereo (on|off))"))
                 .match(run.Diagnostics());
