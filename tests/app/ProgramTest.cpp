@@ -94,7 +94,10 @@ private slots:
         ProgramRun run;
         const QString sessions = run.Root() + QStringLiteral("/sessions");
         QVERIFY(QDir().mkpath(sessions));
-        QCOMPARE(run.Run({QStringLiteral("--self-test"), sessions}), 0);
+        // The toolkit's own arguments pass the early option check.
+        QCOMPARE(run.Run({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--self-test"), sessions,
+                          QStringLiteral("-style=Fusion")}),
+                 0);
         const QJsonObject report = QJsonDocument::fromJson(ReadText(sessions + QStringLiteral("/self-test-report.json")).toUtf8()).object();
         QVERIFY(report.contains(QStringLiteral("results")));
         QVERIFY(report.value(QStringLiteral("results")).toArray().isEmpty());
@@ -125,6 +128,10 @@ private slots:
                                                   << "The self-test folder '/no/such/sessions' does not exist.";
         QTest::newRow("speed letters") << QStringList{"--play-tutorial", "x", "--speed", "abc"}
                                        << "The --speed value 'abc' is not a positive number.";
+        QTest::newRow("speed in a normal start") << QStringList{"--speed", "0"}
+                                                 << "The --speed value '0' is not a positive number.";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'.";
+        QTest::newRow("value missing") << QStringList{"--self-test"} << "Missing value after '--self-test'.";
     }
     void badOptionsAreRefused()
     {
@@ -133,6 +140,9 @@ private slots:
         ProgramRun run;
         QCOMPARE(run.Run(arguments), 1);
         QVERIFY(QString::fromUtf8(run.Process().readAllStandardError()).contains(message));
+        // Refused before anything is written, so the next start sees no unfinished session.
+        QVERIFY(run.Trace().isEmpty());
+        QVERIFY(!QFileInfo::exists(run.AppData()));
     }
 
     void tutorialThatCannotLoadEndsWithOne()
