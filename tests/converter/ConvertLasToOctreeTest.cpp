@@ -260,25 +260,28 @@ private slots:
         QCOMPARE(TemporariesIn(folder + "/out"), QStringList());
     }
 
-    // A cancel requested from the first progress report, whatever the phase,
-    // ends the conversion as cancelled and leaves no temporary files.
-    void cancelWhileRunning()
+    // A cancel requested from the first progress report ends the conversion as
+    // cancelled and leaves no temporary files. Header bounds that miss some
+    // points send the converter to measure them, which reports progress before
+    // it reads the first point, so a report comes however fast the machine is;
+    // a timed report during the first attempt cancels it just the same.
+    void cancelFromFirstProgressReport()
     {
         QTemporaryDir dir;
         const QString folder = korvane::test::MakeTempDir(dir);
         FixtureOptions options;
         options.compressed = true;
-        QVERIFY(korvane::test::WriteLasFixture(folder + "/big.laz", options,
-                                               korvane::test::MakeRandomPoints(400000, 9, 500, 500, 30)));
+        options.headerBounds = {{{500010.0, 4000010.0, 105.0}, {500050.0, 4000050.0, 110.0}}};
+        QVERIFY(korvane::test::WriteLasFixture(folder + "/narrow.laz", options,
+                                               korvane::test::MakeRandomPoints(20000, 9)));
         std::atomic<bool> cancel{false};
         std::atomic<int> reports{0};
-        const std::string result = Convert(folder + "/big.laz", folder + "/out", &cancel,
+        const std::string result = Convert(folder + "/narrow.laz", folder + "/out", &cancel,
                                            [&](const korvane::ConversionProgress&) {
                                                ++reports;
                                                cancel = true;
                                            });
-        if (reports == 0)
-            QSKIP("the conversion finished before its first progress report");
+        QVERIFY(reports > 0);
         QCOMPARE(result, std::string("Conversion cancelled"));
         QCOMPARE(TemporariesIn(folder + "/out"), QStringList());
     }

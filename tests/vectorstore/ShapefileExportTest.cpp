@@ -150,15 +150,15 @@ private slots:
         QVERIFY(exported.m_Polylines[3].m_Closed); // a rectangle in a polyline file is closed by its KIND
         QVERIFY(!exported.m_Polylines[1].m_Closed);
 
+        // GDAL reads the file back as an independent check; scripts/install-deps.sh installs it.
         const QString ogrinfo = QStandardPaths::findExecutable("ogrinfo");
-        if (!ogrinfo.isEmpty()) {
-            QProcess process;
-            process.start(ogrinfo, {"-ro", "-so", "-al", QString::fromStdString(result.outputPath)});
-            QVERIFY(process.waitForFinished(60000));
-            const QString summary = QString::fromUtf8(process.readAllStandardOutput());
-            QVERIFY2(summary.contains("Feature Count: 7"), qPrintable(summary));
-            QVERIFY2(summary.contains("3D Line String"), qPrintable(summary));
-        }
+        QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo (Debian package gdal-bin) is not on the PATH");
+        QProcess process;
+        process.start(ogrinfo, {"-ro", "-so", "-al", QString::fromStdString(result.outputPath)});
+        QVERIFY(process.waitForFinished(60000));
+        const QString summary = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(summary.contains("Feature Count: 7"), qPrintable(summary));
+        QVERIFY2(summary.contains("3D Line String"), qPrintable(summary));
     }
 
     // A line needs two vertices: GDAL must see saved and pending points alike.
