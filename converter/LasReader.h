@@ -14,6 +14,9 @@ laszip_POINTER openLasReader(const std::string& path);
 
 namespace korvane {
 
+// LASzip's own description of the last failure as " (LASzip: …)", or empty.
+std::string LaszipErrorText(laszip_POINTER reader);
+
 // Owns one open reader for the length of a scope.
 class LasReader
 {
