@@ -203,7 +203,7 @@ public:
     {
         m_file.setFileName(ToQString(m_path));
         if (!m_file.open(QIODevice::ReadOnly))
-            return Fail("cannot be opened");
+            return false;
         m_size = static_cast<std::uint64_t>(m_file.size());
         return true;
     }
@@ -405,10 +405,10 @@ bool CheckExtendedVlrs(HeaderProbe& probe, const HeaderFacts& facts)
 bool CheckLasHeaderAgainstFile(const std::string& path, std::string* error)
 {
     HeaderProbe probe(path, error);
+    // What is no LAS file at all, or cannot be opened, LASzip refuses by
+    // itself before it trusts any field, and its own message says so best.
     if (!probe.Open())
-        return false;
-    // What is no LAS file at all LASzip refuses by itself, before it trusts
-    // any field, and its own message says so best.
+        return true;
     HeaderBlock header{};
     if (!probe.Read(0, header.data(), header.size()) || !HasSignature(header))
         return true;
