@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -181,6 +182,28 @@ constexpr std::uint64_t kLaszipItemBytes = 6;
 constexpr std::uint16_t kLaszipRecordId = 22204;
 constexpr std::uint16_t kPointwiseCompressor = 1;
 
+// The item kinds of a laszip record that LASzip reads, with the size each
+// needs (0: any size of at least one byte) and the versions it decodes. A
+// record it cannot use makes its open fail, and that failure leaks.
+struct LaszipItemRule {
+    std::uint16_t type;
+    std::uint16_t size;
+    std::uint16_t versions; // bit v set: version v is read
+};
+constexpr std::array<LaszipItemRule, 10> kLaszipItems = {{
+    {0, 0, 0b110},    // extra bytes
+    {6, 20, 0b110},   // LAS 1.0-1.3 point
+    {7, 8, 0b110},    // GPS time
+    {8, 6, 0b110},    // RGB
+    {9, 29, 0b10},    // wave packet
+    {10, 30, 0b11100}, // LAS 1.4 point
+    {11, 6, 0b11100},  // LAS 1.4 RGB
+    {12, 8, 0b11100},  // LAS 1.4 RGB and NIR
+    {13, 29, 0b11000}, // LAS 1.4 wave packet
+    {14, 0, 0b11100},  // LAS 1.4 extra bytes
+}};
+constexpr std::uint16_t kLastCompressor = 3;
+
 // The smallest record each point format 0..10 needs.
 constexpr std::array<std::uint64_t, 11> kFormatRecordBytes = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
 
@@ -340,6 +363,35 @@ bool CheckUncompressedPoints(HeaderProbe& probe, const HeaderFacts& facts)
     return true;
 }
 
+// The laszip record as LASzip itself checks it before reading any point.
+bool CheckLaszipItems(HeaderProbe& probe, const unsigned char* record, std::uint64_t items,
+                      std::uint64_t recordLength)
+{
+    const std::uint16_t compressor = ReadLe<std::uint16_t>(record);
+    const std::uint16_t coder = ReadLe<std::uint16_t>(record + 2);
+    if (compressor > kLastCompressor || coder != 0)
+        return probe.Fail("the laszip record names compressor " + Num(compressor) + " with coder " + Num(coder));
+    std::uint64_t total = 0;
+    for (std::uint64_t i = 0; i < items; ++i) {
+        const unsigned char* item = record + kLaszipVlrFixedBytes + kLaszipItemBytes * i;
+        const std::uint16_t type = ReadLe<std::uint16_t>(item);
+        const std::uint16_t size = ReadLe<std::uint16_t>(item + 2);
+        const std::uint16_t version = ReadLe<std::uint16_t>(item + 4);
+        const auto rule = std::find_if(kLaszipItems.begin(), kLaszipItems.end(),
+                                       [type](const LaszipItemRule& r) { return r.type == type; });
+        const bool known = rule != kLaszipItems.end() && (rule->size == 0 ? size > 0 : size == rule->size)
+            && version < 16 && (rule->versions >> version & 1) != 0;
+        if (!known)
+            return probe.Fail("laszip item " + Num(i) + " (type " + Num(type) + ", " + Num(size) + " bytes, version "
+                              + Num(version) + ") cannot be decoded");
+        total += size;
+    }
+    if (total != recordLength)
+        return probe.Fail("the laszip items add up to " + Num(total) + " bytes, but point records have "
+                          + Num(recordLength));
+    return true;
+}
+
 bool CheckCompressedPoints(HeaderProbe& probe, const HeaderFacts& facts, const QByteArray& laszipRecord)
 {
     if (laszipRecord.size() < qsizetype(kLaszipVlrFixedBytes))
@@ -350,6 +402,8 @@ bool CheckCompressedPoints(HeaderProbe& probe, const HeaderFacts& facts, const Q
     if (items == 0 || std::uint64_t(laszipRecord.size()) != kLaszipVlrFixedBytes + kLaszipItemBytes * items)
         return probe.Fail("the laszip record of " + Num(laszipRecord.size()) + " bytes does not hold its "
                           + Num(items) + " item descriptions");
+    if (!CheckLaszipItems(probe, record, items, facts.recordLength))
+        return false;
     const std::uint64_t room = probe.Size() - facts.pointOffset;
     if (facts.pointCount / kMaxPointsPerCompressedByte > room)
         return probe.Fail(Num(facts.pointCount) + " compressed points cannot fit in the " + Num(room)

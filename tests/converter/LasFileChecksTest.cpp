@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <random>
 
 #include <cmath>
 #include <cstring>
@@ -320,6 +321,15 @@ private slots:
         QTest::newRow("laszip record with the wrong item count")
             << "a.laz" << With(laz, [laszip](QByteArray& b) { Put<quint16>(b, laszip + 32, 40); })
             << "does not hold its 40 item descriptions";
+        QTest::newRow("laszip item of a version LASzip cannot decode")
+            << "a.laz" << With(laz, [laszip](QByteArray& b) { Put<quint16>(b, laszip + 34 + 4, 5); })
+            << "laszip item 0 (type 6, 20 bytes, version 5) cannot be decoded";
+        QTest::newRow("laszip coder unknown")
+            << "a.laz" << With(laz, [laszip](QByteArray& b) { Put<quint16>(b, laszip + 2, 2); })
+            << "the laszip record names compressor 2 with coder 2";
+        QTest::newRow("laszip items shorter than the records")
+            << "a.laz" << With(laz, [](QByteArray& b) { Put<quint16>(b, 105, 22); })
+            << "the laszip items add up to 20 bytes, but point records have 22";
         QTest::newRow("chunk table listing more chunks than bytes")
             << "a.laz" << With(laz, [](QByteArray& b) {
                    quint32 offset = 0;
@@ -357,6 +367,41 @@ private slots:
         const QString measured
             = QString::fromStdString(korvane::MeasureLasBounds(path.toStdString(), nullptr, {}, &min, &max));
         QVERIFY2(measured.startsWith("could not open the file to measure its bounds: " + damage), qPrintable(measured));
+    }
+
+    // Random damage to the header and records of real files: every copy is
+    // either refused by the check or opened and read by LASzip without a
+    // sanitizer report.
+    void headerDamageSweep()
+    {
+        korvane::test::FixtureOptions lasOptions;
+        lasOptions.pointFormat = 3;
+        const QString lasPath = m_folder + "/sweep-source.las";
+        QVERIFY(korvane::test::WriteLasFixture(lasPath, lasOptions, korvane::test::MakeRandomPoints(40, 5)));
+        QFile lasFile(lasPath);
+        QVERIFY(lasFile.open(QIODevice::ReadOnly));
+        const QByteArray las = lasFile.readAll();
+        for (const QByteArray& valid : {las, SmallLaz(m_folder)}) {
+            quint32 pointOffset = 0;
+            std::memcpy(&pointOffset, valid.constData() + 96, 4);
+            const int damageable = int(pointOffset) + 8; // the header, its records and a chunk table position
+            const QString path = m_folder + "/sweep.laz";
+            std::mt19937 random(int(valid.size()));
+            for (int round = 0; round < 1000; ++round) {
+                QByteArray bytes = valid;
+                for (int flips = 0; flips < 1 + round % 4; ++flips) {
+                    const int at = int(random() % std::uint32_t(damageable));
+                    bytes[at] = round % 2 ? char(0xFF) : char(bytes[at] ^ char(1 << (random() % 8)));
+                }
+                WriteFile(m_folder, "sweep.laz", bytes);
+                std::string error;
+                if (!korvane::CheckLasHeaderAgainstFile(path.toStdString(), &error))
+                    continue;
+                korvane::Vector3 min{INFINITY, INFINITY, INFINITY};
+                korvane::Vector3 max{-INFINITY, -INFINITY, -INFINITY};
+                korvane::MeasureLasBounds(path.toStdString(), nullptr, {}, &min, &max);
+            }
+        }
     }
 
     void tooSmallFileFailsTheReaders()
