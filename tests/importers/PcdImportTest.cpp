@@ -8,6 +8,8 @@
 #include <pcl/io/pcd_io.h>
 #include <pcl/point_types.h>
 
+#include <random>
+
 using namespace korvane;
 
 namespace {
@@ -125,6 +127,51 @@ private slots:
         QVERIFY(las.ok);
         QCOMPARE(int(las.count), 50);
         QCOMPARE(int(las.points[0].intensity), 7);
+    }
+
+    // Random damage to PCL-written binary files: each copy is refused with a
+    // message or imported, without a sanitizer report.
+    void DamageSweep_data()
+    {
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("binary") << false;
+        QTest::newRow("binary_compressed") << true;
+    }
+    void DamageSweep()
+    {
+        QFETCH(bool, compressed);
+        QTemporaryDir dir;
+        const QString folder = test::MakeTempDir(dir);
+        pcl::PointCloud<pcl::PointXYZRGB> cloud;
+        for (int i = 0; i < 20; ++i) {
+            pcl::PointXYZRGB point;
+            point.x = float(i);
+            point.y = float(i % 7);
+            point.z = 0.5f * float(i);
+            point.r = std::uint8_t(i * 10);
+            cloud.push_back(point);
+        }
+        const QString source = folder + "/source.pcd";
+        const std::string native = QFile::encodeName(source).toStdString();
+        pcl::PCDWriter writer;
+        QCOMPARE(compressed ? writer.writeBinaryCompressed(native, cloud) : writer.writeBinary(native, cloud), 0);
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray valid = file.readAll();
+        std::mt19937 random(compressed ? 7 : 3);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bytes = valid;
+            if (round % 3 == 0) {
+                bytes.truncate(qsizetype(random() % std::uint32_t(valid.size())));
+            } else {
+                for (int flips = 0; flips < 1 + round % 3; ++flips)
+                    bytes[qsizetype(random() % std::uint32_t(valid.size()))] ^= char(1 << (random() % 8));
+            }
+            const QString pcd = test::WriteFixture(folder, "damaged.pcd", bytes);
+            QString error;
+            if (!ConvertPcdToLas(pcd, folder + "/out.las", &error))
+                QVERIFY2(!error.isEmpty(), qPrintable("silent failure in round " + QString::number(round)));
+        }
     }
 
     // Each damaged header is refused before PCL sees it, also when only the
