@@ -66,14 +66,51 @@ bool ParseCount(const QByteArray& word, std::uint64_t* value)
     return ok;
 }
 
+// Far more than any real cloud has, yet keeps a point's size in 32 bits the
+// way PCL stores it.
+constexpr std::uint64_t kMaxPointStep = std::uint64_t(1) << 24;
+
+// Checks each field's SIZE, TYPE and COUNT and adds up what one point holds.
+bool MeasureFields(const QList<QByteArray>& sizes, const QList<QByteArray>& types, const QList<QByteArray>& counts,
+                   PcdHeader* header, QString* problem)
+{
+    const qsizetype fieldCount = header->fields.size();
+    // Without COUNT PCL gives every field no values at all.
+    if (sizes.size() != fieldCount || types.size() != fieldCount || counts.size() != fieldCount) {
+        *problem = QStringLiteral("SIZE, TYPE and COUNT do not each give one value for each of the %1 fields")
+                       .arg(fieldCount);
+        return false;
+    }
+    for (qsizetype i = 0; i < fieldCount; ++i) {
+        std::uint64_t size = 0;
+        std::uint64_t count = 0;
+        const bool typed = ParseCount(sizes[i], &size) && types[i].size() == 1 && SizeFitsType(size, types[i][0]);
+        if (!typed) {
+            *problem = QStringLiteral("field %1 has SIZE %2 with TYPE %3")
+                           .arg(QString::fromLatin1(header->fields[i]), QString::fromLatin1(sizes[i]),
+                                QString::fromLatin1(types[i]));
+            return false;
+        }
+        if (!ParseCount(counts[i], &count) || count < 1 || count > kMaxPointStep) {
+            *problem = QStringLiteral("field %1 has COUNT %2").arg(QString::fromLatin1(header->fields[i]),
+                                                                   QString::fromLatin1(counts[i]));
+            return false;
+        }
+        header->elements += count;
+        header->pointStep += size * count;
+    }
+    if (header->pointStep > kMaxPointStep) {
+        *problem = QStringLiteral("a point of %1 bytes is beyond any real cloud").arg(header->pointStep);
+        return false;
+    }
+    return true;
+}
+
 // Reads the header lines up to DATA and checks that they agree with each
 // other; *problem says what does not.
 bool ParsePcdHeader(const QString& path, PcdHeader* header, QString* problem)
 {
     constexpr qint64 kMaxLine = 1 << 20;
-    // Far more than any real cloud has, yet keeps a point's size in 32 bits
-    // the way PCL stores it.
-    constexpr std::uint64_t kMaxPointStep = std::uint64_t(1) << 24;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *problem = QStringLiteral("the file cannot be opened");
@@ -128,35 +165,8 @@ bool ParsePcdHeader(const QString& path, PcdHeader* header, QString* problem)
         *problem = QStringLiteral("the header has no x, y and z fields");
         return false;
     }
-    const qsizetype fieldCount = header->fields.size();
-    // Without COUNT PCL gives every field no values at all.
-    if (sizes.size() != fieldCount || types.size() != fieldCount || counts.size() != fieldCount) {
-        *problem = QStringLiteral("SIZE, TYPE and COUNT do not each give one value for each of the %1 fields")
-                       .arg(fieldCount);
+    if (!MeasureFields(sizes, types, counts, header, problem))
         return false;
-    }
-    for (qsizetype i = 0; i < fieldCount; ++i) {
-        std::uint64_t size = 0;
-        std::uint64_t count = 0;
-        const bool typed = ParseCount(sizes[i], &size) && types[i].size() == 1 && SizeFitsType(size, types[i][0]);
-        if (!typed) {
-            *problem = QStringLiteral("field %1 has SIZE %2 with TYPE %3")
-                           .arg(QString::fromLatin1(header->fields[i]), QString::fromLatin1(sizes[i]),
-                                QString::fromLatin1(types[i]));
-            return false;
-        }
-        if (!ParseCount(counts[i], &count) || count < 1 || count > kMaxPointStep) {
-            *problem = QStringLiteral("field %1 has COUNT %2").arg(QString::fromLatin1(header->fields[i]),
-                                                                   QString::fromLatin1(counts[i]));
-            return false;
-        }
-        header->elements += count;
-        header->pointStep += size * count;
-    }
-    if (header->pointStep > kMaxPointStep) {
-        *problem = QStringLiteral("a point of %1 bytes is beyond any real cloud").arg(header->pointStep);
-        return false;
-    }
     // PCL takes the count from POINTS alone and the layout from WIDTH and
     // HEIGHT; its conversion trusts that they agree.
     if (!points) {
