@@ -48,6 +48,25 @@ QByteArray Floats(std::initializer_list<float> values)
     return bytes;
 }
 
+// 50 points with intensity 7.5 written by PCL itself; empty on failure.
+QString WritePclCloud(const QString& folder, bool compressed)
+{
+    pcl::PointCloud<pcl::PointXYZI> cloud;
+    for (int i = 0; i < 50; ++i) {
+        pcl::PointXYZI point;
+        point.x = float(i);
+        point.y = float(i % 7);
+        point.z = 0.5f * float(i);
+        point.intensity = 7.5f;
+        cloud.push_back(point);
+    }
+    const QString path = folder + "/cloud.pcd";
+    const std::string native = QFile::encodeName(path).toStdString();
+    pcl::PCDWriter writer;
+    const int result = compressed ? writer.writeBinaryCompressed(native, cloud) : writer.writeBinary(native, cloud);
+    return result == 0 ? path : QString();
+}
+
 } // namespace
 
 class PcdImportTest : public QObject
@@ -109,17 +128,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = test::MakeTempDir(dir);
-        pcl::PointCloud<pcl::PointXYZI> cloud;
-        for (int i = 0; i < 50; ++i) {
-            pcl::PointXYZI point;
-            point.x = float(i);
-            point.y = 2.0f * float(i);
-            point.z = 1.0f;
-            point.intensity = 7.5f;
-            cloud.push_back(point);
-        }
-        const QString pcd = folder + "/cloud.pcd";
-        QCOMPARE(pcl::PCDWriter().writeBinaryCompressed(QFile::encodeName(pcd).toStdString(), cloud), 0);
+        const QString pcd = WritePclCloud(folder, true);
+        QVERIFY(!pcd.isEmpty());
         QCOMPARE(DetectPcdFields(pcd), 1);
         QString error;
         QVERIFY2(ConvertPcdToLas(pcd, folder + "/out.las", &error), qPrintable(error));
@@ -142,19 +152,7 @@ private slots:
         QFETCH(bool, compressed);
         QTemporaryDir dir;
         const QString folder = test::MakeTempDir(dir);
-        pcl::PointCloud<pcl::PointXYZRGB> cloud;
-        for (int i = 0; i < 20; ++i) {
-            pcl::PointXYZRGB point;
-            point.x = float(i);
-            point.y = float(i % 7);
-            point.z = 0.5f * float(i);
-            point.r = std::uint8_t(i * 10);
-            cloud.push_back(point);
-        }
-        const QString source = folder + "/source.pcd";
-        const std::string native = QFile::encodeName(source).toStdString();
-        pcl::PCDWriter writer;
-        QCOMPARE(compressed ? writer.writeBinaryCompressed(native, cloud) : writer.writeBinary(native, cloud), 0);
+        const QString source = WritePclCloud(folder, compressed);
         QFile file(source);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray valid = file.readAll();
