@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -225,6 +226,14 @@ private slots:
         QTest::newRow("missing input") << "missing" << "Input file does not exist: ";
         QTest::newRow("no points") << "empty" << "Input file contains no points: ";
         QTest::newRow("not a LAS file") << "garbage" << "Conversion failed: PotreeConverter: could not open '";
+        // Bounds that would reach the margin's logarithm as a NaN, or make a
+        // cube of negative size.
+        QTest::newRow("NaN header bounds") << "nan bounds"
+                                           << "Conversion failed: The LAS header of <path> declares bounds that are "
+                                              "not finite numbers.";
+        QTest::newRow("inverted header bounds") << "inverted bounds"
+                                                << "Conversion failed: The LAS header of <path> declares a z minimum "
+                                                   "above its maximum.";
     }
     void failures()
     {
@@ -239,9 +248,15 @@ private slots:
             QFile file(source);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(400, 'x'));
+        } else if (kind.endsWith("bounds")) {
+            korvane::test::FixtureOptions options;
+            options.headerBounds = kind == "nan bounds"
+                ? std::pair<std::vector<double>, std::vector<double>>{{std::nan(""), 0, 0}, {1e6, 1e7, 1e3}}
+                : std::pair<std::vector<double>, std::vector<double>>{{0, 0, 500}, {1e6, 1e7, 100}};
+            QVERIFY(korvane::test::WriteLasFixture(source, options, korvane::test::MakeRandomPoints(100, 1)));
         }
         const QString result = QString::fromStdString(Convert(source, folder + "/out"));
-        QVERIFY2(result.startsWith(expectedPrefix), qPrintable(result));
+        QVERIFY2(result.startsWith(expectedPrefix.replace("<path>", source)), qPrintable(result));
         QCOMPARE(TemporariesIn(folder + "/out"), QStringList());
     }
 
