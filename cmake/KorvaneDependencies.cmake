@@ -36,4 +36,6 @@ target_link_libraries(Korvane::pcl INTERFACE "${PCL_IO_LIBRARY}" "${PCL_COMMON_L
 # XInput 2 raw motion for the trackball and second-mouse input on X11.
 if(NOT WIN32)
     pkg_check_modules(XCB_XINPUT REQUIRED IMPORTED_TARGET xcb xcb-xinput)
+    # Tests move the XTEST pointer to check that raw motion arrives.
+    pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb xcb-xtest)
 endif()
