@@ -97,10 +97,11 @@ SplatRenderer::~SplatRenderer()
 }
 
 std::unique_ptr<SplatRenderer> SplatRenderer::Create(QOpenGLFunctions_3_3_Core* gl,
-                                                     std::function<void()> onSortReady)
+                                                     std::function<void()> onSortReady,
+                                                     const SplatShaderSources& sources)
 {
     auto renderer = std::make_unique<SplatRenderer>(gl, std::move(onSortReady));
-    if (renderer->Initialize())
+    if (renderer->Initialize(sources))
         return renderer;
     qWarning().noquote() << k_UnavailableWarning;
     return nullptr;

@@ -41,7 +41,8 @@ public:
     // Builds the programs; false means splats cannot be drawn here.
     bool Initialize(const SplatShaderSources& sources = DefaultSplatShaderSources());
     // A renderer that initialised, or null after logging k_UnavailableWarning.
-    static std::unique_ptr<SplatRenderer> Create(QOpenGLFunctions_3_3_Core* gl, std::function<void()> onSortReady);
+    static std::unique_ptr<SplatRenderer> Create(QOpenGLFunctions_3_3_Core* gl, std::function<void()> onSortReady,
+                                                 const SplatShaderSources& sources = DefaultSplatShaderSources());
 
     bool HasCloud(const std::string& id) const;
     // Replaces the cloud's splats; an empty or null set only removes it.
