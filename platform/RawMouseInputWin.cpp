@@ -31,7 +31,8 @@ public:
             return;
         RAWINPUTDEVICE device{1, 2, RIDEV_REMOVE, nullptr};
         RegisterRawInputDevices(&device, 1, sizeof device);
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
         DestroyWindow(m_Window);
     }
 

@@ -161,11 +161,16 @@ void SplatRenderer::SetCloud(const std::string& id, std::shared_ptr<const SplatS
     GLint maxTextureBufferSize = 0;
     m_Gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     m_Gl->glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &maxTextureBufferSize);
-    // A set whose records are shorter than its count claims must not make
-    // the upload read past them.
+    // A damaged set whose records are shorter than its count claims must not
+    // make the upload read past them.
     const std::uint64_t available = std::min<std::uint64_t>(set->count, set->records.size() / 8);
+    if (available < set->count)
+        qWarning().noquote() << QStringLiteral("Splat cloud holds %1 of the %2 splats it declares; only those are "
+                                               "drawn.")
+                                    .arg(available)
+                                    .arg(set->count);
     const std::uint64_t n = SplatCapacity(available, m_TextureWidth, maxTextureSize, maxTextureBufferSize);
-    if (n < set->count)
+    if (n < available)
         logging::LogInfoText(SplatLimitMessage(n));
     if (n == 0)
         return;
@@ -316,7 +321,7 @@ void SplatRenderer::Render(const std::vector<std::string>& ids, const SplatFrame
 {
     m_LastDrawn.clear();
     m_LastFrameHalfResolution = false;
-    if (!m_ProjectionProgram || ids.empty() || frame.width <= 0 || frame.height <= 0)
+    if (!m_ProjectionProgram || ids.empty() || frame.width <= 0 || frame.height <= 0 || !frame.drawViewProjection)
         return;
     std::vector<CloudGpu*> drawList;
     for (const std::string& id : ids) {

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <limits>
 #include <cstring>
 
 #include <dlfcn.h>
@@ -300,6 +301,29 @@ private slots:
         RenderSorted(*renderer, {"c"});
         const Rgba c = Pixel(PixelOf(0, 0, 0));
         QVERIFY2(c.r > 200 && c.g < 50, qPrintable(QString("centre %1 %2 %3").arg(c.r).arg(c.g).arg(c.b)));
+        renderer->ReleaseGL();
+    }
+
+    // Damaged input: a position that is not a number is left out of every
+    // sorted order, and records shorter than the declared count are not
+    // read past.
+    void damagedSetsDrawWhatIsSound()
+    {
+        auto renderer = NewRenderer();
+        auto set = ThreeSplats();
+        AddSplat(*set, std::numeric_limits<float>::quiet_NaN(), 0, 0, {255, 255, 255, 255}, 0.25f);
+        renderer->SetCloud("c", set);
+        RenderSorted(*renderer, {"c"});
+        QCOMPARE(renderer->LastDrawnSplats(), 3u);
+        QVERIFY(Pixel(PixelOf(0, 0, 1)).r > 200);
+
+        auto truncated = ThreeSplats();
+        truncated->count = 1000;
+        QTest::ignoreMessage(QtWarningMsg, "Splat cloud holds 3 of the 1000 splats it declares; only those are drawn.");
+        renderer->SetCloud("c", truncated);
+        QVERIFY(renderer->HasCloud("c"));
+        RenderSorted(*renderer, {"c"});
+        QCOMPARE(renderer->LastDrawnSplats(), 3u);
         renderer->ReleaseGL();
     }
 

@@ -6,8 +6,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+#endif
 
 #include <map>
 
@@ -114,6 +116,17 @@ private slots:
         QCOMPARE(shared.starts, 2);
     }
 
+    // Wayland or the offscreen platform: one warning, and the system mouse
+    // works alone.
+    void withoutRawInputStartFails()
+    {
+        TrackballInput input(platform::CreateRawMouseSource("wayland"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TrackballInput: raw mouse input is not available on "
+                                                              "the \"wayland\" platform"));
+        QVERIFY(!input.Start());
+        QVERIFY(input.ListDevices().isEmpty());
+    }
+
     void reportsMotionPerDevice()
     {
         FakeSource::Shared shared;
@@ -161,6 +174,7 @@ private slots:
         QCOMPARE(input.ListDevices(), (DeviceList{{"Ball::p#2", "Ball"}, {"Ball::p", "Ball"}}));
     }
 
+#ifndef Q_OS_WIN
     // The X11 back end under Xvfb: the virtual pointers are listed, and
     // relative XTEST motion arrives as rawDelta of the XTEST pointer.
     void xinputReportsTheVirtualPointers()
@@ -196,6 +210,7 @@ private slots:
         QVERIFY2(arrived, "relative XTEST motion did not arrive as rawDelta");
         QCOMPARE(deltas[0], (QVariantList{xtestId, 7, -3}));
     }
+#endif
 };
 
 KORVANE_TEST(TrackballInputTest)
