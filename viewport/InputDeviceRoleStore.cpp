@@ -99,44 +99,40 @@ void InputDeviceRoleStore::AssignDevice(int role, const QString& deviceId)
         StoreRole(role, deviceId);
 }
 
+template <typename T>
+void InputDeviceRoleStore::StoreSetting(T& field, T value, const QString& key, void (InputDeviceRoleStore::*changed)(T))
+{
+    if (value == field)
+        return;
+    field = value;
+    m_Settings->setValue(key, value);
+    emit(this->*changed)(value);
+}
+
 void InputDeviceRoleStore::SetTrackballZSensitivity(double worldPerCount)
 {
-    if (!std::isfinite(worldPerCount) || worldPerCount == m_TrackballZSensitivity)
-        return;
-    m_TrackballZSensitivity = worldPerCount;
-    m_Settings->setValue(kTrackballZSensitivityKey, worldPerCount);
-    emit trackballZSensitivityChanged(worldPerCount);
+    if (std::isfinite(worldPerCount))
+        StoreSetting(m_TrackballZSensitivity, worldPerCount, kTrackballZSensitivityKey,
+                     &InputDeviceRoleStore::trackballZSensitivityChanged);
 }
 
 void InputDeviceRoleStore::SetPrimaryMouseSensitivity(double pixelsPerCount)
 {
     if (!std::isfinite(pixelsPerCount))
         return;
-    if (pixelsPerCount <= 0.0)
-        pixelsPerCount = kDefaultPrimaryMouseSensitivity;
-    if (pixelsPerCount == m_PrimaryMouseSensitivity)
-        return;
-    m_PrimaryMouseSensitivity = pixelsPerCount;
-    m_Settings->setValue(kPrimaryMouseSensitivityKey, pixelsPerCount);
-    emit primaryMouseSensitivityChanged(pixelsPerCount);
+    StoreSetting(m_PrimaryMouseSensitivity, pixelsPerCount > 0.0 ? pixelsPerCount : kDefaultPrimaryMouseSensitivity,
+                 kPrimaryMouseSensitivityKey, &InputDeviceRoleStore::primaryMouseSensitivityChanged);
 }
 
 void InputDeviceRoleStore::SetPrimaryMouseRawInput(bool enabled)
 {
-    if (enabled == m_PrimaryMouseRawInput)
-        return;
-    m_PrimaryMouseRawInput = enabled;
-    m_Settings->setValue(kPrimaryMouseRawInputKey, enabled);
-    emit primaryMouseRawInputChanged(enabled);
+    StoreSetting(m_PrimaryMouseRawInput, enabled, kPrimaryMouseRawInputKey,
+                 &InputDeviceRoleStore::primaryMouseRawInputChanged);
 }
 
 void InputDeviceRoleStore::SetHideOsCursorInStereo(bool enabled)
 {
-    if (enabled == m_HideOsCursorInStereo)
-        return;
-    m_HideOsCursorInStereo = enabled;
-    m_Settings->setValue(kHideOsCursorKey, enabled);
-    emit hideOsCursorInStereoChanged(enabled);
+    StoreSetting(m_HideOsCursorInStereo, enabled, kHideOsCursorKey, &InputDeviceRoleStore::hideOsCursorInStereoChanged);
 }
 
 void InputDeviceRoleStore::OnHidDelta(const QString& deviceId, int dx, int dy)

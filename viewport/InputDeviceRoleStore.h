@@ -64,6 +64,9 @@ signals:
 private:
     QString* IdOfRole(int role);
     void StoreRole(int role, const QString& deviceId);
+    // Stores a changed value, writes its key and emits its signal.
+    template <typename T>
+    void StoreSetting(T& field, T value, const QString& key, void (InputDeviceRoleStore::*changed)(T));
 
     QSettings* m_Settings;
     QString m_PrimaryMouseId;

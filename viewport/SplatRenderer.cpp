@@ -120,16 +120,17 @@ bool SplatRenderer::Initialize(const SplatShaderSources& sources)
         ReleaseGL();
         return false;
     }
-    m_Uniform.splats = gl.glGetUniformLocation(m_ProjectionProgram, "uSplats");
-    m_Uniform.texWidth = gl.glGetUniformLocation(m_ProjectionProgram, "uTexWidth");
-    m_Uniform.viewProj = gl.glGetUniformLocation(m_ProjectionProgram, "uViewProj");
-    m_Uniform.viewport = gl.glGetUniformLocation(m_ProjectionProgram, "uViewport");
-    m_Uniform.invCovScale = gl.glGetUniformLocation(m_ProjectionProgram, "uInvCovScale");
-    m_Uniform.fenceClipCount = gl.glGetUniformLocation(m_ProjectionProgram, "uFenceClipCount");
-    m_Uniform.fenceC0 = gl.glGetUniformLocation(m_ProjectionProgram, "uFenceC0");
-    m_Uniform.fenceU = gl.glGetUniformLocation(m_ProjectionProgram, "uFenceU");
-    m_Uniform.fenceV = gl.glGetUniformLocation(m_ProjectionProgram, "uFenceV");
-    m_Uniform.fenceZ = gl.glGetUniformLocation(m_ProjectionProgram, "uFenceZ");
+    auto projection = [&](const char* name) { return gl.glGetUniformLocation(m_ProjectionProgram, name); };
+    m_Uniform.splats = projection("uSplats");
+    m_Uniform.texWidth = projection("uTexWidth");
+    m_Uniform.viewProj = projection("uViewProj");
+    m_Uniform.viewport = projection("uViewport");
+    m_Uniform.invCovScale = projection("uInvCovScale");
+    m_Uniform.fenceClipCount = projection("uFenceClipCount");
+    m_Uniform.fenceC0 = projection("uFenceC0");
+    m_Uniform.fenceU = projection("uFenceU");
+    m_Uniform.fenceV = projection("uFenceV");
+    m_Uniform.fenceZ = projection("uFenceZ");
     m_Uniform.projected = gl.glGetUniformLocation(m_DrawProgram, "uProjected");
     m_Uniform.depthPass = gl.glGetUniformLocation(m_DrawProgram, "uDepthPass");
 
