@@ -406,6 +406,46 @@ private slots:
         renderer->ReleaseGL();
     }
 
+    // The colour pass is always timed (it decides on half resolution); the
+    // per-pass report appears only while debug recording is on, at most once
+    // a second.
+    void timesPassesAndReportsWhileRecording()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                                    const QString& text) {
+            if (text.startsWith("[splat] gpu"))
+                lines << text;
+        });
+        auto renderer = NewRenderer();
+        renderer->SetCloud("c", ThreeSplats());
+        auto renderFor = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                Clear();
+                renderer->Render({"c"}, Frame());
+                renderer->RenderDepth();
+                m_Gl->glFinish();
+                QTest::qWait(100);
+            }
+        };
+        renderFor(13);
+        const int quietLines = int(lines.size());
+        const double colourMs = renderer->LastFullResolutionColourMs();
+        logging::SetDebugRecordingEnabled(true);
+        renderFor(13);
+        logging::SetDebugRecordingEnabled(false);
+        qInstallMessageHandler(previous);
+        renderer->ReleaseGL();
+
+        QCOMPARE(quietLines, 0);
+        QVERIFY2(colourMs > 0.0, "the colour pass was not timed");
+        QVERIFY2(!lines.isEmpty() && lines.size() <= 2, qPrintable(lines.join('\n')));
+        const QRegularExpression format(
+            "^\\[splat\\] gpu proj \\d+\\.\\d ms colour \\d+\\.\\d ms depth \\d+\\.\\d ms \\| 0\\.00 M splats$");
+        QVERIFY2(format.match(lines.first()).hasMatch(), qPrintable(lines.first()));
+    }
+
     void failedInitialisationDrawsNothing()
     {
         SplatShaderSources broken = DefaultSplatShaderSources();
