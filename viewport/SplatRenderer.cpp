@@ -2,6 +2,7 @@
 
 #include "core/SplatSet.h"
 #include "core/logging/LogStream.h"
+#include "viewport/GlErrors.h"
 #include "viewport/SplatLimits.h"
 #include "viewport/SplatSorter.h"
 #include "viewport/SplatUploadFailureSimulation.h"
@@ -24,26 +25,6 @@ std::atomic<int>& SimulatedFailures()
 {
     static std::atomic<int> remaining{qEnvironmentVariableIntValue("KORVANE_DEBUG_SPLAT_OOM")};
     return remaining;
-}
-
-// Pending errors belong to whoever raised them, not to the next upload.
-void ClearGlErrors(QOpenGLFunctions_3_3_Core& gl)
-{
-    for (int i = 0; i < 32 && gl.glGetError() != GL_NO_ERROR; ++i) {
-    }
-}
-
-GLenum FirstGlError(QOpenGLFunctions_3_3_Core& gl)
-{
-    GLenum first = GL_NO_ERROR;
-    for (int i = 0; i < 32; ++i) {
-        const GLenum error = gl.glGetError();
-        if (error == GL_NO_ERROR)
-            break;
-        if (first == GL_NO_ERROR || error == GL_OUT_OF_MEMORY)
-            first = error;
-    }
-    return first;
 }
 
 } // namespace
@@ -239,7 +220,7 @@ bool SplatRenderer::UploadCloud(CloudGpu& cloud, const SplatSet& set, std::uint6
     gl.glBindTexture(GL_TEXTURE_BUFFER, 0);
     gl.glBindBuffer(GL_TEXTURE_BUFFER, 0);
 
-    GLenum error = FirstGlError(gl);
+    GLenum error = TakeGlError(gl);
     if (error == GL_NO_ERROR && TakeSimulatedSplatUploadFailure())
         error = GL_OUT_OF_MEMORY;
     if (error != GL_NO_ERROR) {

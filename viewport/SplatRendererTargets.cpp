@@ -2,6 +2,7 @@
 #include "viewport/SplatRenderer.h"
 
 #include "core/logging/LogStream.h"
+#include "viewport/GlErrors.h"
 #include "viewport/SplatLimits.h"
 
 #include <QElapsedTimer>
@@ -49,8 +50,7 @@ bool SplatRenderer::BeginHalfResolution(int width, int height)
     gl.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, depthAttachment,
                                              GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &componentType);
     // Attachments that do not exist raise errors that belong to nobody.
-    while (gl.glGetError() != GL_NO_ERROR) {
-    }
+    ClearGlErrors(gl);
     const GLenum depthFormat = HalfResolutionDepthFormat(GLenum(componentType), depthBits, stencilBits);
     if (depthFormat == 0)
         return false;
@@ -91,10 +91,11 @@ bool SplatRenderer::BeginHalfResolution(int width, int height)
 
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_SavedFramebuffer);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_HalfFramebuffer);
+    ClearGlErrors(gl); // only the blit's own errors switch half resolution off
     gl.glBlitFramebuffer(m_SavedViewport[0], m_SavedViewport[1], m_SavedViewport[0] + m_SavedViewport[2],
                          m_SavedViewport[1] + m_SavedViewport[3], 0, 0, m_HalfWidth, m_HalfHeight,
                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    if (gl.glGetError() != GL_NO_ERROR) {
+    if (TakeGlError(gl) != GL_NO_ERROR) {
         m_HalfResolutionDisabled = true;
         logging::LogInfoText(QStringLiteral(
             "Splats: half-resolution drawing while moving is not available here; drawing at full resolution."));
