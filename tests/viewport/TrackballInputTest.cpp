@@ -8,9 +8,11 @@
 
 #ifndef Q_OS_WIN
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 #endif
 
+#include <cstring>
 #include <map>
 
 using namespace korvane;
@@ -60,6 +62,62 @@ private:
 };
 
 using DeviceList = QList<QPair<QString, QString>>;
+
+#ifndef Q_OS_WIN
+// Sends one hierarchy change (a header and its 4-byte-aligned body) and waits
+// for the server to have applied it.
+bool ChangeHierarchy(xcb_connection_t* connection, QByteArray change)
+{
+    change.append(QByteArray((4 - change.size() % 4) % 4, '\0'));
+    const std::uint16_t words = std::uint16_t(change.size() / 4);
+    std::memcpy(change.data() + 2, &words, 2);
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_input_xi_change_hierarchy_checked(
+                        connection, 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(change.constData())));
+    free(error);
+    return error == nullptr;
+}
+
+// A new master pointer and keyboard pair: the server gives each an XTEST
+// slave, which arrives like a plugged-in mouse.
+bool AddMaster(xcb_connection_t* connection, const QByteArray& name)
+{
+    QByteArray change(8, '\0');
+    const std::uint16_t type = XCB_INPUT_HIERARCHY_CHANGE_TYPE_ADD_MASTER;
+    const std::uint16_t nameLength = std::uint16_t(name.size());
+    std::memcpy(change.data(), &type, 2);
+    std::memcpy(change.data() + 4, &nameLength, 2);
+    change[6] = 1; // send core events
+    change[7] = 1; // enable
+    change.append(name);
+    return ChangeHierarchy(connection, change);
+}
+
+int MasterPointerId(xcb_connection_t* connection, const QByteArray& name)
+{
+    xcb_input_xi_query_device_reply_t* reply = xcb_input_xi_query_device_reply(
+        connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL_MASTER), nullptr);
+    int id = -1;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply); reply && it.rem; xcb_input_xi_device_info_next(&it)) {
+        const QByteArray deviceName(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+        if (it.data->type == XCB_INPUT_DEVICE_TYPE_MASTER_POINTER && deviceName == name + " pointer")
+            id = it.data->deviceid;
+    }
+    free(reply);
+    return id;
+}
+
+bool RemoveMaster(xcb_connection_t* connection, int masterId)
+{
+    QByteArray change(12, '\0');
+    const std::uint16_t type = XCB_INPUT_HIERARCHY_CHANGE_TYPE_REMOVE_MASTER;
+    const std::uint16_t id = std::uint16_t(masterId);
+    std::memcpy(change.data(), &type, 2);
+    std::memcpy(change.data() + 4, &id, 2);
+    change[6] = XCB_INPUT_CHANGE_MODE_FLOAT;
+    return ChangeHierarchy(connection, change);
+}
+#endif
 
 } // namespace
 
@@ -209,6 +267,34 @@ private slots:
         xcb_disconnect(connection);
         QVERIFY2(arrived, "relative XTEST motion did not arrive as rawDelta");
         QCOMPARE(deltas[0], (QVariantList{xtestId, 7, -3}));
+    }
+
+    // Hierarchy changes reach the device list: a new master's XTEST pointer
+    // arrives, and leaves with its master.
+    void xinputFollowsTheDeviceHierarchy()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QFAIL("this test needs the xcb platform under an X server (run through ctest under xvfb-run)");
+        TrackballInput input;
+        QVERIFY(input.Start());
+        QSignalSpy added(&input, &TrackballInput::deviceAdded);
+        QSignalSpy removed(&input, &TrackballInput::deviceRemoved);
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(connection));
+        const QByteArray name = "korvane-test";
+        QVERIFY(AddMaster(connection, name));
+        const int master = MasterPointerId(connection, name);
+        QVERIFY(master > 0);
+        QTRY_VERIFY(!added.isEmpty());
+        const QString id = added.first().first().toString();
+        QCOMPARE(added.first().at(1).toString(), QString("korvane-test XTEST pointer"));
+        QVERIFY(input.ListDevices().contains({id, "korvane-test XTEST pointer"}));
+
+        QVERIFY(RemoveMaster(connection, master));
+        xcb_disconnect(connection);
+        QTRY_VERIFY(!removed.isEmpty());
+        QCOMPARE(removed.first().first().toString(), id);
+        QVERIFY(!input.ListDevices().contains({id, "korvane-test XTEST pointer"}));
     }
 #endif
 };
