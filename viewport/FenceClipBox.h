@@ -16,7 +16,8 @@ struct FenceClipBox {
     double topZ = 0.0;
 };
 
-// Draw passes clip to the union of at most this many boxes.
-inline constexpr int KORVANE_MAX_FENCE_CLIP = 16;
+// Draw passes clip to the union of at most this many boxes (the shaders'
+// KORVANE_MAX_FENCE_CLIP).
+inline constexpr int kMaxFenceClipBoxes = 16;
 
 } // namespace korvane

@@ -333,7 +333,7 @@ void SplatRenderer::Render(const std::vector<std::string>& ids, const SplatFrame
     const int targetHeight = halfResolution ? m_HalfHeight : frame.height;
 
     // Projection pass: ellipse records by transform feedback, nothing drawn.
-    const int fenceCount = int(std::min<std::size_t>(frame.fences.size(), KORVANE_MAX_FENCE_CLIP));
+    const int fenceCount = int(std::min<std::size_t>(frame.fences.size(), kMaxFenceClipBoxes));
     gl.glUseProgram(m_ProjectionProgram);
     gl.glUniform1i(m_Uniform.splats, 0);
     gl.glUniform1i(m_Uniform.texWidth, m_TextureWidth);
@@ -341,8 +341,8 @@ void SplatRenderer::Render(const std::vector<std::string>& ids, const SplatFrame
     gl.glUniform1i(m_Uniform.fenceClipCount, fenceCount);
     BeginGpuTimer(0, false, halfResolution);
     if (fenceCount > 0) {
-        float u[2 * KORVANE_MAX_FENCE_CLIP];
-        float v[2 * KORVANE_MAX_FENCE_CLIP];
+        float u[2 * kMaxFenceClipBoxes];
+        float v[2 * kMaxFenceClipBoxes];
         for (int i = 0; i < fenceCount; ++i) {
             u[2 * i] = float(frame.fences[std::size_t(i)].ux);
             u[2 * i + 1] = float(frame.fences[std::size_t(i)].uy);
@@ -397,10 +397,10 @@ void SplatRenderer::ProjectCloud(CloudGpu& cloud, const SplatFrameInput& frame)
     frame.drawViewProjection(cloud.origin, viewProjection);
     gl.glUniformMatrix4fv(m_Uniform.viewProj, 1, GL_FALSE, viewProjection);
     gl.glUniform1f(m_Uniform.invCovScale, cloud.covScale > 0.0f ? 1.0f / cloud.covScale : 1.0f);
-    const int fenceCount = int(std::min<std::size_t>(frame.fences.size(), KORVANE_MAX_FENCE_CLIP));
+    const int fenceCount = int(std::min<std::size_t>(frame.fences.size(), kMaxFenceClipBoxes));
     if (fenceCount > 0) {
-        float c0[2 * KORVANE_MAX_FENCE_CLIP];
-        float z[2 * KORVANE_MAX_FENCE_CLIP];
+        float c0[2 * kMaxFenceClipBoxes];
+        float z[2 * kMaxFenceClipBoxes];
         for (int i = 0; i < fenceCount; ++i) {
             const FenceClipBox& fence = frame.fences[std::size_t(i)];
             c0[2 * i] = float(fence.c0x - cloud.origin[0]);

@@ -11,6 +11,7 @@ namespace {
 
 // One splat in, one screen-space ellipse record out (transform feedback).
 const char* const kProjectionVertex = R"(#version 330 core
+#define KORVANE_MAX_FENCE_CLIP 16
 layout(location = 0) in uint aIndex;
 
 uniform usampler2D uSplats;
@@ -19,10 +20,10 @@ uniform mat4 uViewProj;
 uniform vec2 uViewport;
 uniform float uInvCovScale;
 uniform int uFenceClipCount;
-uniform vec2 uFenceC0[16];
-uniform vec2 uFenceU[16];
-uniform vec2 uFenceV[16];
-uniform vec2 uFenceZ[16];
+uniform vec2 uFenceC0[KORVANE_MAX_FENCE_CLIP];
+uniform vec2 uFenceU[KORVANE_MAX_FENCE_CLIP];
+uniform vec2 uFenceV[KORVANE_MAX_FENCE_CLIP];
+uniform vec2 uFenceZ[KORVANE_MAX_FENCE_CLIP];
 
 out vec4 tCenter;
 out vec4 tAxes;
@@ -43,7 +44,7 @@ bool InsideFences(vec3 p)
 {
     if (uFenceClipCount <= 0)
         return true;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < KORVANE_MAX_FENCE_CLIP; ++i) {
         if (i >= uFenceClipCount)
             break;
         vec2 u = uFenceU[i];
