@@ -21,6 +21,11 @@ namespace {
 constexpr GLsizeiptr kProjectedRecordBytes = 48; // three RGBA32F texels
 constexpr int kTexelsPerSplat = 2;
 
+int ClippingFences(const SplatFrameInput& frame)
+{
+    return int(std::min<std::size_t>(frame.fences.size(), kMaxFenceClipBoxes));
+}
+
 std::atomic<int>& SimulatedFailures()
 {
     static std::atomic<int> remaining{qEnvironmentVariableIntValue("KORVANE_DEBUG_SPLAT_OOM")};
@@ -333,7 +338,7 @@ void SplatRenderer::Render(const std::vector<std::string>& ids, const SplatFrame
     const int targetHeight = halfResolution ? m_HalfHeight : frame.height;
 
     // Projection pass: ellipse records by transform feedback, nothing drawn.
-    const int fenceCount = int(std::min<std::size_t>(frame.fences.size(), kMaxFenceClipBoxes));
+    const int fenceCount = ClippingFences(frame);
     gl.glUseProgram(m_ProjectionProgram);
     gl.glUniform1i(m_Uniform.splats, 0);
     gl.glUniform1i(m_Uniform.texWidth, m_TextureWidth);
@@ -397,7 +402,7 @@ void SplatRenderer::ProjectCloud(CloudGpu& cloud, const SplatFrameInput& frame)
     frame.drawViewProjection(cloud.origin, viewProjection);
     gl.glUniformMatrix4fv(m_Uniform.viewProj, 1, GL_FALSE, viewProjection);
     gl.glUniform1f(m_Uniform.invCovScale, cloud.covScale > 0.0f ? 1.0f / cloud.covScale : 1.0f);
-    const int fenceCount = int(std::min<std::size_t>(frame.fences.size(), kMaxFenceClipBoxes));
+    const int fenceCount = ClippingFences(frame);
     if (fenceCount > 0) {
         float c0[2 * kMaxFenceClipBoxes];
         float z[2 * kMaxFenceClipBoxes];

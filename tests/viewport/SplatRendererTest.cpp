@@ -380,6 +380,14 @@ private slots:
         renderer->Render({"c"}, frame);
         QCOMPARE(Pixel(PixelOf(0, 0, 1)).a, 0);
         QVERIFY(Pixel(PixelOf(2.0f, 0, 0)).g > 200);
+
+        // Only the first 16 boxes clip: a 17th around the green splat is
+        // ignored, so nothing is drawn.
+        frame.fences.assign(16, degenerate);
+        frame.fences.push_back(box);
+        Clear();
+        renderer->Render({"c"}, frame);
+        QCOMPARE(DrawnPixels(), 0);
         renderer->ReleaseGL();
     }
 
