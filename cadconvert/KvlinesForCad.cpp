@@ -1,0 +1,174 @@
+#include "cadconvert/KvlinesForCad.h"
+
+#include "cadconvert/CadMessages.h"
+#include "cadconvert/OutputFile.h"
+
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace korvane {
+
+namespace {
+
+constexpr char kMagic[8] = {'K', 'V', 'L', 'I', 'N', 'E', 'S', '1'};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Reads fields and knows how many bytes are left, so that no count in the
+// file makes the reader allocate more than the file can fill.
+class InputFile {
+public:
+    explicit InputFile(std::FILE* file)
+        : m_File(file)
+    {
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            const long size = std::ftell(file);
+            m_Left = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+        }
+        std::rewind(file);
+    }
+
+    bool Bytes(void* data, std::size_t size)
+    {
+        if (size == 0)
+            return true;
+        if (!Holds(size) || std::fread(data, 1, size, m_File) != size)
+            return false;
+        m_Left -= size;
+        return true;
+    }
+    bool U8(std::uint8_t& value) { return Bytes(&value, 1); }
+    bool U32(std::uint32_t& value)
+    {
+        unsigned char bytes[4];
+        if (!Bytes(bytes, 4))
+            return false;
+        value = qFromLittleEndian<quint32>(bytes);
+        return true;
+    }
+    bool Holds(std::uint64_t size) const { return m_Left >= size; }
+
+private:
+    std::FILE* m_File;
+    std::uint64_t m_Left = 0;
+};
+
+int Failed(const char* message, const char* path)
+{
+    CadMessage(message, path);
+    return 1;
+}
+
+int Failed(const char* message)
+{
+    CadMessage("%s", message);
+    return 1;
+}
+
+} // namespace
+
+int ReadKvlinesForCad(const char* path, CadDocument& document)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    if (!file)
+        return Failed("cannot open input: %s", path);
+    InputFile in(file.get());
+
+    char magic[8];
+    if (!in.Bytes(magic, 8) || std::memcmp(magic, kMagic, 8) != 0)
+        return Failed("not an .kvlines file: %s", path);
+    std::uint32_t layerCount = 0;
+    std::uint32_t polylineCount = 0;
+    if (!in.U32(layerCount) || !in.U32(polylineCount))
+        return Failed("truncated .kvlines header: %s", path);
+    unsigned char bounds[48];
+    if (!in.Bytes(bounds, sizeof bounds))
+        return Failed("truncated .kvlines AABB: %s", path);
+
+    // A layer record takes at least 8 bytes and a polyline 9.
+    if (in.Holds(8ull * layerCount))
+        document.m_Layers.Reserve(layerCount);
+    for (std::uint32_t i = 0; i < layerCount; ++i) {
+        std::uint32_t length = 0;
+        if (!in.U32(length))
+            return Failed("truncated .kvlines layer table");
+        if (!in.Holds(length))
+            return Failed("truncated .kvlines layer name");
+        std::string name(length, '\0');
+        if (!in.Bytes(name.data(), length))
+            return Failed("truncated .kvlines layer name");
+        std::uint32_t color = 0;
+        if (!in.U32(color))
+            return Failed("truncated .kvlines layer color");
+        document.m_Layers.Append(std::move(name), color);
+    }
+
+    if (in.Holds(9ull * polylineCount))
+        document.m_Polylines.Reserve(polylineCount);
+    for (std::uint32_t i = 0; i < polylineCount; ++i) {
+        std::uint32_t layer = 0;
+        std::uint8_t closed = 0;
+        std::uint32_t vertexCount = 0;
+        if (!in.U32(layer) || !in.U8(closed) || !in.U32(vertexCount))
+            return Failed("truncated .kvlines polyline header");
+        if (layer >= document.m_Layers.Count()) {
+            CadMessage("polyline references unknown layer %u", layer);
+            return 1;
+        }
+        CadPolyline& polyline = document.m_Polylines.Add(layer, closed);
+        const std::uint64_t bytes = 24ull * vertexCount;
+        if (!in.Holds(bytes))
+            return Failed("truncated .kvlines polyline vertices");
+        polyline.m_Coords.resize(3ull * vertexCount);
+        if (!in.Bytes(polyline.m_Coords.data(), bytes))
+            return Failed("truncated .kvlines polyline vertices");
+        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+            for (double& value : polyline.m_Coords)
+                value = qFromLittleEndian(value);
+        }
+    }
+    return 0;
+}
+
+int WriteKvlinesForCad(const char* path, const CadDocument& document)
+{
+    OutputFile out(path);
+    if (!out.Open())
+        return Failed("cannot open output: %s", path);
+    out.Bytes(kMagic, 8);
+    out.U32(static_cast<std::uint32_t>(document.m_Layers.Count()));
+    out.U32(static_cast<std::uint32_t>(document.m_Polylines.Count()));
+    double minimum[3];
+    double maximum[3];
+    ComputeKvlinesBounds(document, minimum, maximum);
+    for (double value : minimum)
+        out.F64(value);
+    for (double value : maximum)
+        out.F64(value);
+    for (const CadLayer& layer : document.m_Layers.Layers()) {
+        out.U32(static_cast<std::uint32_t>(layer.m_Name.size()));
+        out.Bytes(layer.m_Name.data(), layer.m_Name.size());
+        out.U32(layer.m_Color);
+    }
+    for (const CadPolyline& polyline : document.m_Polylines.Polylines()) {
+        out.U32(polyline.m_Layer);
+        out.U8(polyline.m_Closed);
+        out.U32(static_cast<std::uint32_t>(polyline.VertexCount()));
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            out.Bytes(polyline.m_Coords.data(), polyline.m_Coords.size() * sizeof(double));
+        } else {
+            for (double value : polyline.m_Coords)
+                out.F64(value);
+        }
+    }
+    if (!out.Commit())
+        return Failed("cannot write output: %s", path);
+    return 0;
+}
+
+} // namespace korvane
