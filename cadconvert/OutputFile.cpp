@@ -62,7 +62,19 @@ void OutputFile::Flush()
         const auto size = static_cast<qint64>(m_Buffer.size());
         m_Failed = m_File.write(m_Buffer.data(), size) != size;
     }
+    m_Flushed += m_Buffer.size();
     m_Buffer.clear();
+}
+
+void OutputFile::Patch(std::uint64_t offset, const std::vector<std::uint8_t>& bytes)
+{
+    Flush();
+    if (m_Failed)
+        return;
+    const auto size = static_cast<qint64>(bytes.size());
+    m_Failed = !m_File.seek(static_cast<qint64>(offset))
+               || m_File.write(reinterpret_cast<const char*>(bytes.data()), size) != size
+               || !m_File.seek(static_cast<qint64>(m_Flushed));
 }
 
 bool OutputFile::Commit()

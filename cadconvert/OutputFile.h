@@ -21,6 +21,11 @@ public:
     void U16(std::uint16_t value);
     void U32(std::uint32_t value);
     void F64(double value);
+    // Bytes handed over so far, the offset of the next byte.
+    std::uint64_t Position() const { return m_Flushed + m_Buffer.size(); }
+    // Rewrites bytes already written, such as a header whose offsets are
+    // known only at the end.
+    void Patch(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
     // Writes the rest and renames; false when any write or the rename failed.
     bool Commit();
 
@@ -29,6 +34,7 @@ private:
 
     QSaveFile m_File;
     std::vector<char> m_Buffer;
+    std::uint64_t m_Flushed = 0;
     bool m_Failed = false;
 };
 
