@@ -163,3 +163,199 @@ void AppendModularChar(std::vector<std::uint8_t>& out, std::int64_t value)
 }
 
 } // namespace korvane
+
+namespace korvane {
+
+void DwgBitReader::Seek(std::size_t bit)
+{
+    if (bit > m_BitCount) {
+        m_Failed = true;
+        m_Position = m_BitCount;
+        return;
+    }
+    m_Position = bit;
+}
+
+std::uint64_t DwgBitReader::Bits(int count)
+{
+    if (m_Failed || m_BitCount - m_Position < static_cast<std::size_t>(count)) {
+        m_Failed = true;
+        m_Position = m_BitCount;
+        return 0;
+    }
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i, ++m_Position)
+        value = (value << 1) | ((m_Data[m_Position / 8] >> (7 - m_Position % 8)) & 1u);
+    return value;
+}
+
+std::uint16_t DwgBitReader::RS()
+{
+    const std::uint16_t low = RC();
+    return static_cast<std::uint16_t>(low | (RC() << 8));
+}
+
+std::uint32_t DwgBitReader::RL()
+{
+    const std::uint32_t low = RS();
+    return low | (static_cast<std::uint32_t>(RS()) << 16);
+}
+
+double DwgBitReader::RD()
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= static_cast<std::uint64_t>(RC()) << (8 * i);
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::uint16_t DwgBitReader::BS()
+{
+    switch (BB()) {
+    case 0: return RS();
+    case 1: return RC();
+    case 2: return 0;
+    default: return 256;
+    }
+}
+
+std::uint32_t DwgBitReader::BL()
+{
+    switch (BB()) {
+    case 0: return RL();
+    case 1: return RC();
+    case 2: return 0;
+    default:
+        m_Failed = true; // not a valid code
+        return 0;
+    }
+}
+
+double DwgBitReader::BD()
+{
+    switch (BB()) {
+    case 0: return RD();
+    case 1: return 1.0;
+    case 2: return 0.0;
+    default:
+        m_Failed = true;
+        return 0.0;
+    }
+}
+
+double DwgBitReader::DD(double fallback)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &fallback, sizeof bits);
+    auto replace = [&](int firstByte, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int shift = 8 * (firstByte + i);
+            bits = (bits & ~(std::uint64_t(0xFF) << shift)) | (static_cast<std::uint64_t>(RC()) << shift);
+        }
+    };
+    switch (BB()) {
+    case 0: return fallback;
+    case 1: replace(0, 4); break;
+    case 2:
+        replace(4, 2);
+        replace(0, 4);
+        break;
+    default: return RD();
+    }
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+Vec3d DwgBitReader::Point3()
+{
+    const double x = BD();
+    const double y = BD();
+    return {x, y, BD()};
+}
+
+double DwgBitReader::BT()
+{
+    return B() ? 0.0 : BD();
+}
+
+Vec3d DwgBitReader::BE()
+{
+    return B() ? Vec3d{0.0, 0.0, 1.0} : Point3();
+}
+
+std::string DwgBitReader::TV()
+{
+    const std::uint16_t length = BS();
+    if (static_cast<std::size_t>(length) * 8 > m_BitCount - m_Position) {
+        m_Failed = true;
+        m_Position = m_BitCount;
+        return {};
+    }
+    std::string text(length, '\0');
+    for (char& c : text)
+        c = static_cast<char>(RC());
+    return text;
+}
+
+DwgBitReader::Ref DwgBitReader::H()
+{
+    const std::uint8_t head = RC();
+    Ref ref;
+    ref.m_Code = head >> 4;
+    const int count = head & 0x0F;
+    if (count > 8) {
+        m_Failed = true;
+        return ref;
+    }
+    for (int i = 0; i < count; ++i)
+        ref.m_Value = (ref.m_Value << 8) | RC();
+    return ref;
+}
+
+void DwgBitReader::SkipBytes(std::uint64_t count)
+{
+    if (count > (m_BitCount - m_Position) / 8) {
+        m_Failed = true;
+        m_Position = m_BitCount;
+        return;
+    }
+    m_Position += static_cast<std::size_t>(count * 8);
+}
+
+bool ReadModularShort(const std::uint8_t* data, std::size_t end, std::size_t& offset, std::uint32_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 30; shift += 15) {
+        if (offset > end || end - offset < 2)
+            return false;
+        const std::uint32_t word = data[offset] | (static_cast<std::uint32_t>(data[offset + 1]) << 8);
+        offset += 2;
+        value |= (word & 0x7FFFu) << shift;
+        if ((word & 0x8000u) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool ReadModularChar(const std::uint8_t* data, std::size_t end, std::size_t& offset, std::int64_t& value)
+{
+    std::uint64_t magnitude = 0;
+    for (int shift = 0; shift < 63; shift += 7) {
+        if (offset >= end)
+            return false;
+        const std::uint8_t byte = data[offset++];
+        if (byte & 0x80u) {
+            magnitude |= static_cast<std::uint64_t>(byte & 0x7Fu) << shift;
+            continue;
+        }
+        magnitude |= static_cast<std::uint64_t>(byte & 0x3Fu) << shift;
+        value = (byte & 0x40u) ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+        return true;
+    }
+    return false;
+}
+
+} // namespace korvane

@@ -43,11 +43,59 @@ private:
     std::size_t m_Bits = 0;
 };
 
+// Reads the same primitives from a byte range. Reading past the end yields
+// zeros and marks the reader failed, so damaged objects are noticed, never
+// read beyond.
+class DwgBitReader {
+public:
+    DwgBitReader(const std::uint8_t* data, std::size_t size)
+        : m_Data(data)
+        , m_BitCount(size * 8)
+    {
+    }
+
+    bool Ok() const { return !m_Failed; }
+    std::size_t Position() const { return m_Position; }
+    std::size_t BitCount() const { return m_BitCount; }
+    void Seek(std::size_t bit);
+
+    std::uint64_t Bits(int count);
+    bool B() { return Bits(1) != 0; }
+    unsigned BB() { return static_cast<unsigned>(Bits(2)); }
+    std::uint8_t RC() { return static_cast<std::uint8_t>(Bits(8)); }
+    std::uint16_t RS();
+    std::uint32_t RL();
+    double RD();
+    std::uint16_t BS();
+    std::uint32_t BL();
+    double BD();
+    double DD(double fallback);
+    Vec3d Point3();
+    double BT();
+    Vec3d BE();
+    std::string TV();
+    struct Ref {
+        unsigned m_Code = 0;
+        std::uint64_t m_Value = 0;
+    };
+    Ref H();
+    void SkipBytes(std::uint64_t count);
+
+private:
+    const std::uint8_t* m_Data;
+    std::size_t m_BitCount;
+    std::size_t m_Position = 0;
+    bool m_Failed = false;
+};
+
 // The drawing format's 16-bit CRC (reflected polynomial 0xA001) from a seed.
 std::uint16_t DwgCrc(const std::uint8_t* data, std::size_t size, std::uint16_t seed);
 
 // Modular shorts frame objects; signed modular chars fill the object map.
 void AppendModularShort(std::vector<std::uint8_t>& out, std::uint32_t value);
 void AppendModularChar(std::vector<std::uint8_t>& out, std::int64_t value);
+// Reads them back from data[offset, end); false when they run past the end.
+bool ReadModularShort(const std::uint8_t* data, std::size_t end, std::size_t& offset, std::uint32_t& value);
+bool ReadModularChar(const std::uint8_t* data, std::size_t end, std::size_t& offset, std::int64_t& value);
 
 } // namespace korvane

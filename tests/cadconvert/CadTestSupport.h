@@ -47,6 +47,11 @@ struct KvlinesBytes {
     KvlinesBytes& Layer(const QByteArray& name, quint32 color) { return U32(quint32(name.size())).Raw(name).U32(color); }
 };
 
+// Layers A (red), B (green), A again (white), "Țarc" (blue); a point, an open
+// polyline, a closed square, a one-vertex polyline (not written to DWG) and
+// an open one of two equal vertices.
+CadDocument SampleDocument();
+
 // Reads an exchange file through the tool's own reader; fails the test on error.
 bool ReadDocument(const QString& path, CadDocument& document);
 

@@ -67,27 +67,6 @@ bool ReadWithOgr(const QString& path, OgrLayers& layers, QString& error)
     return true;
 }
 
-// Layers A (red), B (green), A again (white), "Țarc" (blue); a point, an open
-// polyline, a closed square, a one-vertex polyline (not written) and an open
-// one of two equal vertices.
-CadDocument SampleDocument()
-{
-    CadDocument document;
-    document.m_Layers.Append("A", 0xFFFF0000u);
-    document.m_Layers.Append("B", 0xFF008000u);
-    document.m_Layers.Append("A", 0xFFFFFFFFu);
-    document.m_Layers.Append("Țarc", 0xFF0000FFu);
-    auto add = [&document](std::uint32_t layer, std::uint8_t closed, std::vector<double> coords) {
-        document.m_Polylines.Add(layer, closed).m_Coords = std::move(coords);
-    };
-    add(0, 1, {500000.25, 4400000.5, 12.75, 500000.25, 4400000.5, 12.75});
-    add(1, 0, {1, 2, 3, 4, 5, 6, 7.5, 8.5, 9.5});
-    add(2, 1, {0, 0, 0, 10, 0, 0, 10, 10, 1, 0, 10, 1});
-    add(3, 0, {3, 3, 3});
-    add(3, 0, {6, 6, 6, 6, 6, 6});
-    return document;
-}
-
 } // namespace
 
 class DwgWriterTest : public QObject {

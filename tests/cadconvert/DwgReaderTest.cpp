@@ -1,0 +1,255 @@
+#include "CadTestSupport.h"
+#include "cadconvert/CadColors.h"
+#include "cadconvert/DwgBits.h"
+#include "cadconvert/DwgReader.h"
+#include "cadconvert/DwgWriter.h"
+#include "cadconvert/KvlinesForCad.h"
+#include "support/TempDir.h"
+#include "support/TestRegistry.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <map>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+std::map<std::uint64_t, std::size_t> ObjectOffsets(const QByteArray& dwg)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(dwg.constData());
+    const std::size_t mapOffset = qFromLittleEndian<quint32>(data + 0x19 + 9 * 2 + 1);
+    std::map<std::uint64_t, std::size_t> offsets;
+    std::size_t position = mapOffset;
+    for (;;) {
+        const std::size_t size = (std::size_t(data[position]) << 8) | data[position + 1];
+        if (size <= 2)
+            return offsets;
+        std::size_t cursor = position + 2;
+        std::int64_t handle = 0;
+        std::int64_t offset = 0;
+        while (cursor < position + size) {
+            std::int64_t a = 0;
+            std::int64_t b = 0;
+            ReadModularChar(data, position + size, cursor, a);
+            ReadModularChar(data, position + size, cursor, b);
+            handle += a;
+            offset += b;
+            offsets[std::uint64_t(handle)] = std::size_t(offset);
+        }
+        position += size + 2;
+    }
+}
+
+struct ObjectSpan {
+    std::size_t m_Body = 0; // first byte after the size
+    std::size_t m_Size = 0;
+    std::uint16_t m_Type = 0;
+};
+
+ObjectSpan SpanAt(const QByteArray& dwg, std::size_t offset)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(dwg.constData());
+    ObjectSpan span;
+    std::uint32_t size = 0;
+    span.m_Body = offset;
+    ReadModularShort(data, std::size_t(dwg.size()), span.m_Body, size);
+    span.m_Size = size;
+    DwgBitReader bits(data + span.m_Body, size);
+    span.m_Type = bits.BS();
+    return span;
+}
+
+void FixObjectCrc(QByteArray& dwg, std::size_t offset, const ObjectSpan& span)
+{
+    auto* data = reinterpret_cast<std::uint8_t*>(dwg.data());
+    const std::uint16_t crc = DwgCrc(data + offset, span.m_Body + span.m_Size - offset, 0xC0C1);
+    qToLittleEndian<quint16>(crc, data + span.m_Body + span.m_Size);
+}
+
+// The second vertex of the first 3D polyline points back to the first, so
+// that the chain never reaches its last vertex.
+bool LoopVertexChain(QByteArray& dwg)
+{
+    const auto offsets = ObjectOffsets(dwg);
+    for (const auto& [handle, offset] : offsets) {
+        if (SpanAt(dwg, offset).m_Type != 16)
+            continue;
+        const std::size_t second = offsets.at(handle + 2);
+        const ObjectSpan span = SpanAt(dwg, second);
+        auto* body = reinterpret_cast<std::uint8_t*>(dwg.data()) + span.m_Body;
+        DwgBitReader bits(body, span.m_Size);
+        bits.BS();
+        const std::size_t refs = bits.RL();
+        bits.Seek(refs);
+        bits.H(); // owner
+        bits.H(); // extension dictionary
+        bits.H(); // previous
+        const std::size_t next = bits.Position();
+        const DwgBitReader::Ref ref = bits.H();
+        if (ref.m_Value != handle + 3 || !bits.Ok())
+            return false;
+        // Same length: rewrite the handle byte that follows the code byte.
+        const std::uint64_t target = handle + 1;
+        const std::size_t bit = next + 8 + 8 * ((ref.m_Value > 0xFF ? 2 : 1) - 1);
+        for (int i = 0; i < 8; ++i) {
+            const std::size_t at = bit + i;
+            const auto mask = std::uint8_t(0x80u >> (at % 8));
+            if ((target >> (7 - i)) & 1u)
+                body[at / 8] |= mask;
+            else
+                body[at / 8] &= std::uint8_t(~mask);
+        }
+        FixObjectCrc(dwg, second, span);
+        DwgBitReader check(body, span.m_Size);
+        check.Seek(next);
+        return check.H().m_Value == target;
+    }
+    return false;
+}
+
+QByteArray WrittenDrawing()
+{
+    QTemporaryDir dir;
+    const QString path = MakeTempDir(dir) + "/a.dwg";
+    if (WriteDwgFromKvlines(path.toLocal8Bit().constData(), SampleDocument(), kDwgVersionR2000) != 0)
+        qFatal("cannot write the sample drawing");
+    return ReadFile(path);
+}
+
+struct Read {
+    CadReadResult m_Result;
+    int m_Entities = 0;
+    std::size_t m_Vertices = 0;
+};
+
+Read ReadBytes(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = MakeTempDir(dir) + "/a.dwg";
+    if (!WriteFile(path, bytes))
+        qFatal("cannot write %s", qPrintable(path));
+    Read read;
+    read.m_Result = ReadDwgFile(path.toLocal8Bit().constData(), [&read](const CadEntity& entity) {
+        ++read.m_Entities;
+        read.m_Vertices += entity.m_Vertices.size();
+    });
+    return read;
+}
+
+} // namespace
+
+class DwgReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // .kvlines to DWG and back gives the same polylines on the same layer
+    // names, every vertex once, and the nearest standard colour.
+    void exportedDrawingReadsBackEqual()
+    {
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        const CadDocument original = SampleDocument();
+        QCOMPARE(WriteKvlinesForCad((folder + "/a.kvlines").toLocal8Bit().constData(), original), 0);
+        QCOMPARE(RunTool({folder + "/a.kvlines", folder + "/a.dwg"}).m_ExitCode, 0);
+        const ToolRun back = RunTool({folder + "/a.dwg", folder + "/b.kvlines"});
+        QCOMPARE(back.m_Stderr, QByteArray());
+        QCOMPARE(back.m_ExitCode, 0);
+        CadDocument read;
+        QVERIFY(ReadDocument(folder + "/b.kvlines", read));
+
+        const std::vector<std::string> names = {"A", "B", "A (2)", "Țarc"};
+        std::vector<const CadPolyline*> written;
+        for (const CadPolyline& polyline : original.m_Polylines.Polylines()) {
+            if (polyline.VertexCount() >= 2)
+                written.push_back(&polyline);
+        }
+        QCOMPARE(read.m_Polylines.Count(), written.size());
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            const CadPolyline& got = read.m_Polylines[i];
+            QCOMPARE(got.m_Coords, written[i]->m_Coords);
+            QCOMPARE(got.m_Closed != 0, written[i]->m_Closed != 0);
+            const CadLayer& layer = read.m_Layers[got.m_Layer];
+            QCOMPARE(layer.m_Name, names[written[i]->m_Layer]);
+            QCOMPARE(layer.m_Color, AciToArgb(NearestAciColor(original.m_Layers[written[i]->m_Layer].m_Color)));
+        }
+    }
+
+    // Damage never crashes or hangs the reader: a file it cannot start on is
+    // a critical error; a damaged object or a looping vertex chain is left out
+    // and the rest is read.
+    void damagedDrawingsEndWithAStatus_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("entities");
+        QTest::addColumn<QString>("detail");
+        const QByteArray good = WrittenDrawing();
+        const auto offsets = ObjectOffsets(good);
+
+        QTest::newRow("clean") << good << 0 << 4 << "";
+        QTest::newRow("empty") << QByteArray() << 0x1000 << 0 << "not a DWG drawing";
+        QTest::newRow("AutoCAD 2004") << QByteArray(good).replace(0, 6, "AC1018") << 0x1000 << 0
+                                      << "DWG version AC1018 (AutoCAD 2004) cannot be read; save the drawing as "
+                                         "AutoCAD 2000 DWG or as DXF";
+        QTest::newRow("cut in the file header") << good.left(20) << 0x1000 << 0 << "the DWG file header is cut short";
+        QByteArray badHeader = good;
+        badHeader[0x1E] = char(badHeader[0x1E] ^ 0x40);
+        QTest::newRow("file header CRC") << badHeader << 0x1000 << 0 << "the DWG file header is damaged (CRC)";
+        QTest::newRow("cut before the map") << good.left(good.size() / 2) << 0x1000 << 0
+                                            << "the DWG object map is missing or outside the file";
+        QByteArray hugeSections = good;
+        qToLittleEndian<quint32>(0x7FFFFFFF, hugeSections.data() + 0x15);
+        QTest::newRow("huge section count") << hugeSections << 0x1000 << 0 << "the DWG file header is damaged";
+
+        // The last object is the final 3D polyline's end marker; damage the
+        // point instead, the first entity after the tables.
+        QByteArray badObject = good;
+        for (const auto& [handle, offset] : offsets) {
+            if (SpanAt(good, offset).m_Type == 27) {
+                badObject[int(offset + 6)] = char(badObject[int(offset + 6)] ^ 0x10);
+                break;
+            }
+        }
+        QTest::newRow("damaged point") << badObject << 0x80 << 3 << "";
+        QByteArray loop = good;
+        QVERIFY(LoopVertexChain(loop));
+        QTest::newRow("looping vertex chain") << loop << 0x80 << 3 << "";
+    }
+    void damagedDrawingsEndWithAStatus()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        QFETCH(int, entities);
+        QFETCH(QString, detail);
+        const Read read = ReadBytes(bytes);
+        QCOMPARE(read.m_Result.m_Status, status);
+        QCOMPARE(read.m_Entities, entities);
+        QCOMPARE(QString::fromStdString(read.m_Result.m_Detail), detail);
+    }
+
+    // Random damage anywhere in the file: the reader ends every time, within
+    // the file (the sanitizers watch every access).
+    void randomDamageIsContained()
+    {
+        const QByteArray good = WrittenDrawing();
+        QRandomGenerator random(20260101);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bytes = good;
+            const int flips = 1 + int(random.bounded(8));
+            for (int i = 0; i < flips; ++i) {
+                const int at = int(random.bounded(bytes.size()));
+                bytes[at] = char(random.bounded(256));
+            }
+            if (round % 3 == 0)
+                bytes.truncate(int(random.bounded(bytes.size())));
+            const Read read = ReadBytes(bytes);
+            QVERIFY(read.m_Entities <= 4);
+        }
+    }
+};
+
+KORVANE_TEST(DwgReaderTest)
+#include "DwgReaderTest.moc"
