@@ -1,6 +1,7 @@
 #include "CadTestSupport.h"
 #include "cadconvert/CadColors.h"
 #include "cadconvert/DwgBits.h"
+#include "cadconvert/DwgObjectEncoder.h"
 #include "cadconvert/DwgReader.h"
 #include "cadconvert/DwgWriter.h"
 #include "cadconvert/KvlinesForCad.h"
@@ -110,6 +111,58 @@ bool LoopVertexChain(QByteArray& dwg)
     return false;
 }
 
+// Appends objects to a written drawing with a new object map that lists
+// them too, so that the reader meets the entity kinds the writer never
+// produces.
+QByteArray WithObjects(const QByteArray& dwg, const std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>& added)
+{
+    QByteArray out = dwg;
+    auto offsets = ObjectOffsets(dwg);
+    for (const auto& [handle, bytes] : added) {
+        offsets[handle] = std::size_t(out.size());
+        out.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+    std::vector<std::uint8_t> map;
+    auto entry = offsets.begin();
+    for (;;) {
+        std::vector<std::uint8_t> part;
+        std::int64_t handle = 0;
+        std::int64_t offset = 0;
+        for (int n = 0; n < 100 && entry != offsets.end(); ++n, ++entry) {
+            AppendModularChar(part, std::int64_t(entry->first) - handle);
+            AppendModularChar(part, std::int64_t(entry->second) - offset);
+            handle = std::int64_t(entry->first);
+            offset = std::int64_t(entry->second);
+        }
+        std::vector<std::uint8_t> section = {std::uint8_t((part.size() + 2) >> 8), std::uint8_t(part.size() + 2)};
+        section.insert(section.end(), part.begin(), part.end());
+        const std::uint16_t crc = DwgCrc(section.data(), section.size(), 0xC0C1);
+        section.push_back(std::uint8_t(crc >> 8));
+        section.push_back(std::uint8_t(crc));
+        map.insert(map.end(), section.begin(), section.end());
+        if (part.empty())
+            break;
+    }
+    auto* header = reinterpret_cast<std::uint8_t*>(out.data());
+    qToLittleEndian<quint32>(quint32(out.size()), header + 0x19 + 9 * 2 + 1);
+    qToLittleEndian<quint32>(quint32(map.size()), header + 0x19 + 9 * 2 + 5);
+    const std::uint32_t sections = qFromLittleEndian<quint32>(header + 0x15);
+    qToLittleEndian<quint16>(DwgCrc(header, 0x19 + 9 * sections, 0) ^ 0x3CC4, header + 0x19 + 9 * sections);
+    out.append(reinterpret_cast<const char*>(map.data()), qsizetype(map.size()));
+    return out;
+}
+
+// The first object of a type, by handle.
+std::vector<std::uint64_t> HandlesOfType(const QByteArray& dwg, std::uint16_t type)
+{
+    std::vector<std::uint64_t> handles;
+    for (const auto& [handle, offset] : ObjectOffsets(dwg)) {
+        if (SpanAt(dwg, offset).m_Type == type)
+            handles.push_back(handle);
+    }
+    return handles;
+}
+
 QByteArray WrittenDrawing()
 {
     QTemporaryDir dir;
@@ -174,6 +227,153 @@ private slots:
             const CadLayer& layer = read.m_Layers[got.m_Layer];
             QCOMPARE(layer.m_Name, names[written[i]->m_Layer]);
             QCOMPARE(layer.m_Color, AciToArgb(NearestAciColor(original.m_Layers[written[i]->m_Layer].m_Color)));
+        }
+    }
+
+    // Lines, arcs, circles, lightweight and 2D polylines as the format stores
+    // them, one of them in paper space: the model-space ones arrive sampled
+    // and in world coordinates.
+    void otherEntityKindsAreRead()
+    {
+        const QByteArray good = WrittenDrawing();
+        const std::uint64_t layer = HandlesOfType(good, 51).front();
+        const std::uint64_t paperSpace = HandlesOfType(good, 49).at(1);
+        std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> added;
+        std::uint64_t next = 0x1000;
+        DwgObjectEncoder::EntityLinks model;
+        auto add = [&](DwgObjectEncoder& object) { added.emplace_back(next++, object.Finish()); };
+
+        DwgObjectEncoder line(19, next); // (1, 2, 3) to (1, 5, 3)
+        line.EntityCommon(model, layer);
+        line.Data().B(false);
+        line.Data().RD(1.0);
+        line.Data().BB(0); // end x as start x
+        line.Data().RD(2.0);
+        line.Data().BB(3);
+        line.Data().RD(5.0);
+        line.Data().RD(3.0);
+        line.Data().BB(0);
+        line.Data().Thickness0();
+        line.Data().ExtrusionZ();
+        add(line);
+
+        DwgObjectEncoder arc(17, next); // mirrored: object (3, 0), 0 to 90 degrees
+        arc.EntityCommon(model, layer);
+        arc.Data().Point3({3, 0, 0});
+        arc.Data().BD(1.0);
+        arc.Data().Thickness0();
+        arc.Data().B(false);
+        arc.Data().Point3({0, 0, -1});
+        arc.Data().BD(0.0);
+        arc.Data().BD(M_PI / 2);
+        add(arc);
+
+        DwgObjectEncoder circle(18, next);
+        circle.EntityCommon(model, layer);
+        circle.Data().Point3({5, 5, 1});
+        circle.Data().BD(2.0);
+        circle.Data().Thickness0();
+        circle.Data().ExtrusionZ();
+        add(circle);
+
+        DwgObjectEncoder lw(77, next); // closed (0,0) bulge 1, (2,0), (2,2) at elevation 4
+        lw.EntityCommon(model, layer);
+        lw.Data().BS(512 | 16 | 8);
+        lw.Data().BD(4.0);
+        lw.Data().BL(3);
+        lw.Data().BL(3);
+        lw.Data().RD(0.0);
+        lw.Data().RD(0.0);
+        lw.Data().BB(3);
+        lw.Data().RD(2.0);
+        lw.Data().BB(0);
+        lw.Data().BB(0);
+        lw.Data().BB(3);
+        lw.Data().RD(2.0);
+        lw.Data().BD(1.0);
+        lw.Data().BD(0.0);
+        lw.Data().BD(0.0);
+        add(lw);
+
+        const std::uint64_t polylineHandle = next;
+        DwgObjectEncoder polyline(15, polylineHandle); // the same square as an old-style polyline
+        polyline.EntityCommon(model, layer);
+        polyline.Data().BS(1);
+        polyline.Data().BS(0);
+        polyline.Data().BD(0.0);
+        polyline.Data().BD(0.0);
+        polyline.Data().Thickness0();
+        polyline.Data().BD(4.0);
+        polyline.Data().ExtrusionZ();
+        polyline.Refs().Handle(4, polylineHandle + 1);
+        polyline.Refs().Handle(4, polylineHandle + 3);
+        polyline.Refs().Handle(3, polylineHandle + 4);
+        add(polyline);
+        const Vec3d corners[3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}};
+        for (int i = 0; i < 3; ++i) {
+            DwgObjectEncoder::EntityLinks links;
+            links.m_Owner = polylineHandle;
+            links.m_Linked = true;
+            links.m_Previous = i > 0 ? next - 1 : 0;
+            links.m_Next = i < 2 ? next + 1 : 0;
+            DwgObjectEncoder vertex(10, next);
+            vertex.EntityCommon(links, layer);
+            vertex.Data().RC(0);
+            vertex.Data().Point3(corners[i]);
+            vertex.Data().BD(0.0);
+            vertex.Data().BD(0.0);
+            vertex.Data().BD(i == 0 ? 1.0 : 0.0);
+            vertex.Data().BD(0.0);
+            add(vertex);
+        }
+        DwgObjectEncoder::EntityLinks owned;
+        owned.m_Owner = polylineHandle;
+        DwgObjectEncoder seqend(6, next);
+        seqend.EntityCommon(owned, layer);
+        add(seqend);
+
+        DwgObjectEncoder::EntityLinks paper;
+        paper.m_Owner = paperSpace;
+        DwgObjectEncoder sheetLine(19, next);
+        sheetLine.EntityCommon(paper, layer);
+        sheetLine.Data().B(true);
+        sheetLine.Data().RD(1000.0);
+        sheetLine.Data().BB(0);
+        sheetLine.Data().RD(1000.0);
+        sheetLine.Data().BB(0);
+        sheetLine.Data().Thickness0();
+        sheetLine.Data().ExtrusionZ();
+        add(sheetLine);
+
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        QVERIFY(WriteFile(folder + "/kinds.dwg", WithObjects(good, added)));
+        const ToolRun run = RunTool({folder + "/kinds.dwg", folder + "/kinds.kvlines"});
+        QCOMPARE(run.m_Stderr, QByteArray());
+        QCOMPARE(run.m_ExitCode, 0);
+        CadDocument document;
+        QVERIFY(ReadDocument(folder + "/kinds.kvlines", document));
+        QCOMPARE(document.m_Polylines.Count(), std::size_t(4 + 5));
+        auto near = [](const CadPolyline& p, std::size_t v, double x, double y, double z) {
+            const double* c = p.m_Coords.data() + 3 * v;
+            return std::abs(c[0] - x) < 1e-9 && std::abs(c[1] - y) < 1e-9 && std::abs(c[2] - z) < 1e-9;
+        };
+        const CadPolyline& readLine = document.m_Polylines[4];
+        QCOMPARE(readLine.m_Coords, (std::vector<double>{1, 2, 3, 1, 5, 3}));
+        const CadPolyline& readArc = document.m_Polylines[5];
+        QCOMPARE(readArc.VertexCount(), std::size_t(33));
+        QVERIFY(near(readArc, 0, -4, 0, 0));
+        QVERIFY(near(readArc, 32, -3, 1, 0));
+        const CadPolyline& readCircle = document.m_Polylines[6];
+        QCOMPARE(readCircle.VertexCount(), std::size_t(32));
+        QVERIFY(readCircle.m_Closed);
+        QVERIFY(near(readCircle, 8, 5, 7, 1));
+        for (std::size_t i : {7u, 8u}) {
+            const CadPolyline& square = document.m_Polylines[i];
+            QCOMPARE(square.VertexCount(), std::size_t(34));
+            QVERIFY(square.m_Closed);
+            QVERIFY(near(square, 16, 1, -1, 4));
+            QVERIFY(near(square, 33, 2, 2, 4));
         }
     }
 
