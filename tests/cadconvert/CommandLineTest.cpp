@@ -1,6 +1,8 @@
 #include "CadTestSupport.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
+#include "vectorstore/CadConvertLauncher.h"
+#include "vectorstore/Kvlines.h"
 
 #include <QDir>
 #include <QTest>
@@ -161,6 +163,33 @@ private slots:
         CadDocument document;
         QVERIFY(ReadDocument(folder + "/new.kvlines", document));
         QCOMPARE(document.m_Polylines.Count(), std::size_t(20000));
+    }
+
+    // Korvane's launcher and exchange-file reader work with the real tool:
+    // the About probe, a drawing import and an export with its error text.
+    void launcherDrivesTheRealTool()
+    {
+        QCOMPARE(CadConvertVersionOf(ToolPath().toStdString()), std::string("0.1.0"));
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        QVERIFY(WriteFile(folder + "/site.dxf", ManyLines(3)));
+        const std::string drawing = (folder + "/site.dxf").toStdString();
+        std::string error;
+        QVERIFY2(RunCadConvertProgram(ToolPath().toStdString(), drawing, KvlinesPathFor(drawing), &error), error.c_str());
+        LineGeometry geometry;
+        QVERIFY2(ReadKvlines(KvlinesPathFor(drawing), geometry, &error), error.c_str());
+        QCOMPARE(geometry.m_Polylines.size(), std::size_t(3));
+        QCOMPARE(geometry.m_Styles.at(1).m_LayerName, std::string("A"));
+
+        QVERIFY2(WriteKvlines((folder + "/export.kvlines").toStdString(), geometry, &error), error.c_str());
+        QVERIFY2(RunCadConvertProgram(ToolPath().toStdString(), (folder + "/export.kvlines").toStdString(),
+                                      (folder + "/export.dwg").toStdString(), &error),
+                 error.c_str());
+        QVERIFY(QFile::exists(folder + "/export.dwg"));
+        QVERIFY(!RunCadConvertProgram(ToolPath().toStdString(), (folder + "/missing.kvlines").toStdString(),
+                                      (folder + "/x.dwg").toStdString(), &error));
+        QCOMPARE(error, "Sidecar failed (exit code 1): korvane-cad-convert v0.1.0: cannot open input: "
+                            + (folder + "/missing.kvlines").toStdString() + "\n");
     }
 };
 
