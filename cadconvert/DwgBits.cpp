@@ -1,17 +1,22 @@
 #include "cadconvert/DwgBits.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvane {
 
 void DwgBitWriter::Bits(std::uint64_t value, int count)
 {
-    for (int i = count - 1; i >= 0; --i) {
-        if (m_Bits % 8 == 0)
+    // Fills the current byte from the most significant end, a byte at a time.
+    while (count > 0) {
+        const int used = static_cast<int>(m_Bits % 8);
+        if (used == 0)
             m_Bytes.push_back(0);
-        if ((value >> i) & 1u)
-            m_Bytes.back() |= static_cast<std::uint8_t>(0x80u >> (m_Bits % 8));
-        ++m_Bits;
+        const int take = std::min(8 - used, count);
+        const auto part = static_cast<unsigned>((value >> (count - take)) & ((1u << take) - 1u));
+        m_Bytes.back() |= static_cast<std::uint8_t>(part << (8 - used - take));
+        m_Bits += static_cast<std::size_t>(take);
+        count -= take;
     }
 }
 
@@ -184,8 +189,14 @@ std::uint64_t DwgBitReader::Bits(int count)
         return 0;
     }
     std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i, ++m_Position)
-        value = (value << 1) | ((m_Data[m_Position / 8] >> (7 - m_Position % 8)) & 1u);
+    while (count > 0) {
+        const int used = static_cast<int>(m_Position % 8);
+        const int take = std::min(8 - used, count);
+        const unsigned part = (m_Data[m_Position / 8] >> (8 - used - take)) & ((1u << take) - 1u);
+        value = (value << take) | part;
+        m_Position += static_cast<std::size_t>(take);
+        count -= take;
+    }
     return value;
 }
 

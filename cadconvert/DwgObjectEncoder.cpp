@@ -50,8 +50,11 @@ std::vector<std::uint8_t> DwgObjectEncoder::Finish()
 {
     m_Data.PatchRL(m_SizePosition, static_cast<std::uint32_t>(m_Data.BitCount()));
     const std::vector<std::uint8_t>& refs = m_Refs.Bytes();
-    for (std::size_t bit = 0; bit < m_Refs.BitCount(); ++bit)
-        m_Data.Bits((refs[bit / 8] >> (7 - bit % 8)) & 1u, 1);
+    const std::size_t whole = m_Refs.BitCount() / 8;
+    for (std::size_t i = 0; i < whole; ++i)
+        m_Data.RC(refs[i]);
+    if (const int rest = static_cast<int>(m_Refs.BitCount() % 8))
+        m_Data.Bits(refs[whole] >> (8 - rest), rest);
     const std::vector<std::uint8_t>& body = m_Data.Bytes();
     std::vector<std::uint8_t> object;
     object.reserve(body.size() + 6);

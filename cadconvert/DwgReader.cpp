@@ -81,6 +81,8 @@ public:
 private:
     bool ReadFileHeader();
     bool ReadObjectMap(std::uint64_t offset, std::uint64_t size);
+    // The type of the object at an offset, without checking it; 0 when unreadable.
+    std::uint16_t PeekType(std::uint32_t offset) const;
     bool Open(std::uint64_t handle, DwgObject& object);
     void Damaged() { m_Result.m_Status |= kCadReadDamagedObject; }
     std::uint64_t Resolve(const DwgBitReader::Ref& ref, std::uint64_t self) const;
@@ -99,7 +101,6 @@ private:
     std::uint64_t m_MapOffset = 0;
     std::uint64_t m_MapSize = 0;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> m_Map; // handle, offset, in object order
-    std::unordered_map<std::uint64_t, std::uint32_t> m_Offsets;
     std::deque<CadDrawingLayer> m_LayerStore;
     std::unordered_map<std::uint64_t, const CadDrawingLayer*> m_Layers;
     std::unordered_map<std::uint64_t, CadSpace> m_BlockSpaces;
@@ -113,8 +114,21 @@ CadReadResult DwgReader::Run()
         return m_Result;
     m_Result.m_ObjectCount = m_Map.size();
     ReadTables();
-    for (const auto& entry : m_Map)
-        ReadEntity(entry.first);
+    for (const auto& entry : m_Map) {
+        switch (PeekType(entry.second)) {
+        case kDwgTypeLine:
+        case kDwgTypeArc:
+        case kDwgTypeCircle:
+        case kDwgTypePoint:
+        case kDwgTypeLwPolyline:
+        case kDwgTypePolyline2d:
+        case kDwgTypePolyline3d:
+            ReadEntity(entry.first);
+            break;
+        default:
+            break;
+        }
+    }
     return m_Result;
 }
 
@@ -200,20 +214,32 @@ bool DwgReader::ReadObjectMap(std::uint64_t offset, std::uint64_t size)
                 Damaged();
                 continue;
             }
-            const auto key = static_cast<std::uint64_t>(handle);
-            if (m_Offsets.emplace(key, static_cast<std::uint32_t>(location)).second)
-                m_Map.emplace_back(key, static_cast<std::uint32_t>(location));
+            m_Map.emplace_back(static_cast<std::uint64_t>(handle), static_cast<std::uint32_t>(location));
         }
         position += partSize + 2;
     }
-    std::sort(m_Map.begin(), m_Map.end());
+    // A handle listed twice keeps its first location.
+    std::stable_sort(m_Map.begin(), m_Map.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_Map.erase(std::unique(m_Map.begin(), m_Map.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                m_Map.end());
     return true;
+}
+
+std::uint16_t DwgReader::PeekType(std::uint32_t offset) const
+{
+    std::size_t cursor = offset;
+    std::uint32_t size = 0;
+    if (!ReadModularShort(m_Data, m_Size, cursor, size) || size > m_Size - cursor)
+        return 0;
+    DwgBitReader bits(m_Data + cursor, size);
+    return bits.BS();
 }
 
 bool DwgReader::Open(std::uint64_t handle, DwgObject& object)
 {
-    const auto found = m_Offsets.find(handle);
-    if (found == m_Offsets.end())
+    const auto found = std::lower_bound(m_Map.begin(), m_Map.end(), handle,
+                                        [](const auto& entry, std::uint64_t key) { return entry.first < key; });
+    if (found == m_Map.end() || found->first != handle)
         return false;
     std::size_t cursor = found->second;
     std::uint32_t size = 0;
@@ -289,13 +315,14 @@ bool DwgReader::ReadEntityRefs(DwgObject& object, EntityCommon& common)
 void DwgReader::ReadTables()
 {
     for (const auto& entry : m_Map) {
+        const std::uint16_t type = PeekType(entry.second);
+        if (type != kDwgTypeLayer && type != kDwgTypeBlockHeader)
+            continue;
         DwgObject object;
         if (!Open(entry.first, object)) {
             Damaged();
             continue;
         }
-        if (object.m_Type != kDwgTypeLayer && object.m_Type != kDwgTypeBlockHeader)
-            continue;
         DwgBitReader& bits = object.m_Bits;
         bits.BL(); // reactors
         const std::string name = m_Text.ToUtf8(bits.TV());
@@ -323,18 +350,8 @@ void DwgReader::ReadTables()
 void DwgReader::ReadEntity(std::uint64_t handle)
 {
     DwgObject object;
-    if (!Open(handle, object))
-        return; // counted as damage when the tables were read
-    switch (object.m_Type) {
-    case kDwgTypeLine:
-    case kDwgTypeArc:
-    case kDwgTypeCircle:
-    case kDwgTypePoint:
-    case kDwgTypeLwPolyline:
-    case kDwgTypePolyline2d:
-    case kDwgTypePolyline3d:
-        break;
-    default:
+    if (!Open(handle, object)) {
+        Damaged();
         return;
     }
     EntityCommon common;
