@@ -2,13 +2,13 @@
 
 #include "cadconvert/CadText.h"
 #include "core/AsciiCase.h"
+#include "core/CFile.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <numbers>
 #include <unordered_map>
 
@@ -17,10 +17,6 @@ namespace korvane {
 namespace {
 
 constexpr std::size_t kBufferBytes = 1 << 20; // also the longest line taken
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -465,7 +461,7 @@ void DxfParser::EmitPolyline()
 
 CadReadResult ReadDxfFile(const char* path, const CadEntityVisitor& visit)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    CFilePtr file(std::fopen(path, "rb"));
     if (!file) {
         CadReadResult result;
         result.m_Status = kCadReadCritical;

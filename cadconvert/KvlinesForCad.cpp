@@ -2,61 +2,19 @@
 
 #include "cadconvert/CadMessages.h"
 #include "cadconvert/OutputFile.h"
+#include "core/CFile.h"
+#include "vectorstore/KvlinesInput.h"
 
 #include <QtEndian>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace korvane {
 
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'L', 'I', 'N', 'E', 'S', '1'};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Reads fields and knows how many bytes are left, so that no count in the
-// file makes the reader allocate more than the file can fill.
-class InputFile {
-public:
-    explicit InputFile(std::FILE* file)
-        : m_File(file)
-    {
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long size = std::ftell(file);
-            m_Left = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-        }
-        std::rewind(file);
-    }
-
-    bool Bytes(void* data, std::size_t size)
-    {
-        if (size == 0)
-            return true;
-        if (!Holds(size) || std::fread(data, 1, size, m_File) != size)
-            return false;
-        m_Left -= size;
-        return true;
-    }
-    bool U8(std::uint8_t& value) { return Bytes(&value, 1); }
-    bool U32(std::uint32_t& value)
-    {
-        unsigned char bytes[4];
-        if (!Bytes(bytes, 4))
-            return false;
-        value = qFromLittleEndian<quint32>(bytes);
-        return true;
-    }
-    bool Holds(std::uint64_t size) const { return m_Left >= size; }
-
-private:
-    std::FILE* m_File;
-    std::uint64_t m_Left = 0;
-};
 
 int Failed(const char* message, const char* path)
 {
@@ -74,10 +32,10 @@ int Failed(const char* message)
 
 int ReadKvlinesForCad(const char* path, CadDocument& document)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    CFilePtr file(std::fopen(path, "rb"));
     if (!file)
         return Failed("cannot open input: %s", path);
-    InputFile in(file.get());
+    KvlinesInput in(file.get());
 
     char magic[8];
     if (!in.Bytes(magic, 8) || std::memcmp(magic, kMagic, 8) != 0)

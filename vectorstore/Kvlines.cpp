@@ -1,12 +1,14 @@
 #include "vectorstore/Kvlines.h"
 
+#include "core/CFile.h"
+#include "vectorstore/KvlinesInput.h"
+
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace korvane {
 
@@ -14,69 +16,12 @@ namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'L', 'I', 'N', 'E', 'S', '1'};
 
-struct FileCloser {
-    void operator()(std::FILE* file) const
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 bool Fail(std::string* error, const char* message)
 {
     if (error)
         *error = message;
     return false;
 }
-
-class Reader {
-public:
-    explicit Reader(std::FILE* file)
-        : m_File(file)
-    {
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long size = std::ftell(file);
-            m_Size = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-        }
-        std::fseek(file, 0, SEEK_SET);
-    }
-
-    bool Bytes(void* data, std::size_t size)
-    {
-        if (size == 0)
-            return true;
-        if (std::fread(data, 1, size, m_File) != size)
-            return false;
-        m_Offset += size;
-        return true;
-    }
-    bool U32(std::uint32_t& value)
-    {
-        unsigned char bytes[4];
-        if (!Bytes(bytes, 4))
-            return false;
-        value = qFromLittleEndian<quint32>(bytes);
-        return true;
-    }
-    bool U8(std::uint8_t& value) { return Bytes(&value, 1); }
-    bool F64(double& value)
-    {
-        unsigned char bytes[8];
-        if (!Bytes(bytes, 8))
-            return false;
-        value = qFromLittleEndian<double>(bytes);
-        return true;
-    }
-    // Whether the file still holds this many bytes; a corrupt count must not
-    // make the reader allocate memory the file cannot fill.
-    bool Holds(std::uint64_t bytes) const { return m_Offset <= m_Size && m_Size - m_Offset >= bytes; }
-
-private:
-    std::FILE* m_File;
-    std::uint64_t m_Size = 0;
-    std::uint64_t m_Offset = 0;
-};
 
 class Writer {
 public:
@@ -165,10 +110,10 @@ bool ReadKvlines(const std::string& path, LineGeometry& geometry, std::string* e
 {
     geometry.m_Styles.clear();
     geometry.m_Polylines.clear();
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    CFilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return Fail(error, "Failed to open .kvlines file");
-    Reader in(file.get());
+    KvlinesInput in(file.get());
 
     char magic[8];
     if (!in.Bytes(magic, 8))
@@ -243,7 +188,7 @@ bool WriteKvlines(const std::string& path, const LineGeometry& geometry, std::st
         return Fail(error, "Too many layers to write");
     if (geometry.m_Polylines.size() > kKvlinesMaxPolylines)
         return Fail(error, "Too many polylines to write");
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    CFilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return Fail(error, "Failed to create .kvlines file");
     Writer out(file.get());
