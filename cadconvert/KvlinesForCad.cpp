@@ -69,26 +69,16 @@ int ReadKvlinesForCad(const char* path, CadDocument& document)
     if (in.Holds(9ull * polylineCount))
         document.m_Polylines.Reserve(polylineCount);
     for (std::uint32_t i = 0; i < polylineCount; ++i) {
-        std::uint32_t layer = 0;
-        std::uint8_t closed = 0;
-        std::uint32_t vertexCount = 0;
-        if (!in.U32(layer) || !in.U8(closed) || !in.U32(vertexCount))
+        KvlinesInput::PolylineHeader header;
+        if (!in.Polyline(header))
             return Failed("truncated .kvlines polyline header");
-        if (layer >= document.m_Layers.Count()) {
-            CadMessage("polyline references unknown layer %u", layer);
+        if (header.m_Layer >= document.m_Layers.Count()) {
+            CadMessage("polyline references unknown layer %u", header.m_Layer);
             return 1;
         }
-        CadPolyline& polyline = document.m_Polylines.Add(layer, closed);
-        const std::uint64_t bytes = 24ull * vertexCount;
-        if (!in.Holds(bytes))
+        CadPolyline& polyline = document.m_Polylines.Add(header.m_Layer, header.m_Closed);
+        if (!in.Vertices(polyline.m_Coords, header.m_VertexCount))
             return Failed("truncated .kvlines polyline vertices");
-        polyline.m_Coords.resize(3ull * vertexCount);
-        if (!in.Bytes(polyline.m_Coords.data(), bytes))
-            return Failed("truncated .kvlines polyline vertices");
-        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
-            for (double& value : polyline.m_Coords)
-                value = qFromLittleEndian(value);
-        }
     }
     return 0;
 }

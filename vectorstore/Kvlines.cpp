@@ -156,28 +156,20 @@ bool ReadKvlines(const std::string& path, LineGeometry& geometry, std::string* e
     if (in.Holds(9ull * polylineCount))
         geometry.m_Polylines.reserve(polylineCount);
     for (std::uint32_t i = 0; i < polylineCount; ++i) {
-        std::uint32_t layerIndex = 0;
-        std::uint8_t closed = 0;
-        std::uint32_t vertexCount = 0;
-        if (!in.U32(layerIndex) || !in.U8(closed) || !in.U32(vertexCount))
+        KvlinesInput::PolylineHeader header;
+        if (!in.Polyline(header))
             return Fail(error, "Truncated file: cannot read polyline header");
+        const std::uint32_t layerIndex = header.m_Layer;
+        const std::uint32_t vertexCount = header.m_VertexCount;
         if (layerIndex >= layerCount)
             return Fail(error, "Polyline references unknown layer");
         if (vertexCount > kKvlinesMaxVertices)
             return Fail(error, "Polyline vertex count exceeds sanity limit");
         LinePolyline& record = geometry.m_Polylines.emplace_back();
         record.m_StyleIndex = static_cast<std::int32_t>(layerIndex);
-        record.m_Closed = closed != 0;
-        const std::uint64_t bytes = 24ull * vertexCount;
-        if (!in.Holds(bytes))
+        record.m_Closed = header.m_Closed != 0;
+        if (!in.Vertices(record.m_Coords, vertexCount))
             return Fail(error, "Truncated file: cannot read polyline vertices");
-        record.m_Coords.resize(3ull * vertexCount);
-        if (!in.Bytes(record.m_Coords.data(), bytes))
-            return Fail(error, "Truncated file: cannot read polyline vertices");
-        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
-            for (double& value : record.m_Coords)
-                value = qFromLittleEndian(value);
-        }
     }
     return true;
 }

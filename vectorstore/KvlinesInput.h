@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace korvane {
 
@@ -46,6 +47,32 @@ public:
         if (!Bytes(bytes, 8))
             return false;
         value = qFromLittleEndian<double>(bytes);
+        return true;
+    }
+    // A polyline record's layer index, closed byte and vertex count.
+    struct PolylineHeader {
+        std::uint32_t m_Layer = 0;
+        std::uint8_t m_Closed = 0;
+        std::uint32_t m_VertexCount = 0;
+    };
+    bool Polyline(PolylineHeader& header)
+    {
+        return U32(header.m_Layer) && U8(header.m_Closed) && U32(header.m_VertexCount);
+    }
+    // A polyline's vertices as x, y, z doubles; nothing is allocated unless
+    // the file holds them all.
+    bool Vertices(std::vector<double>& coords, std::uint32_t vertexCount)
+    {
+        const std::uint64_t bytes = 24ull * vertexCount;
+        if (!Holds(bytes))
+            return false;
+        coords.resize(3ull * vertexCount);
+        if (!Bytes(coords.data(), bytes))
+            return false;
+        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+            for (double& value : coords)
+                value = qFromLittleEndian(value);
+        }
         return true;
     }
     // Whether the file still holds this many bytes.
