@@ -50,7 +50,6 @@ using CadEntityVisitor = std::function<void(const CadEntity&)>;
 // that were left out.
 inline constexpr int kCadReadCritical = 0x1000;
 inline constexpr int kCadReadDamagedObject = 0x80;
-inline constexpr int kCadReadUnsupported = 0x800;
 
 struct CadReadResult {
     int m_Status = 0;
