@@ -414,6 +414,14 @@ private slots:
             }
         }
         QTest::newRow("damaged point") << badObject << 0x80 << 3 << "";
+        // A lightweight polyline claiming more points than its object holds.
+        DwgObjectEncoder::EntityLinks model;
+        DwgObjectEncoder huge(77, 0x1000);
+        huge.EntityCommon(model, HandlesOfType(good, 51).front());
+        huge.Data().BS(0);
+        huge.Data().BL(0x7FFFFFFF);
+        huge.Data().RD(1.0);
+        QTest::newRow("huge point count") << WithObjects(good, {{0x1000, huge.Finish()}}) << 0x80 << 4 << "";
         QByteArray loop = good;
         QVERIFY(LoopVertexChain(loop));
         QTest::newRow("looping vertex chain") << loop << 0x80 << 3 << "";

@@ -20,6 +20,7 @@ namespace {
 // vertex lists (a point is one vertex).
 struct OgrFeature {
     bool m_Point = false;
+    QString m_Color; // "#RRGGBBAA" of the layer's colour index
     std::vector<double> m_Coords;
 };
 using OgrLayers = std::map<QString, std::vector<OgrFeature>>;
@@ -49,13 +50,18 @@ bool ReadWithOgr(const QString& path, OgrLayers& layers, QString& error)
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression layerLine(R"(^Layer name: (.*)$)");
     static const QRegularExpression geometryLine(R"(^\s+(POINT|LINESTRING) Z \((.*)\)$)");
+    static const QRegularExpression colorLine(R"(^\s+color \(String\) = (#[0-9A-F]+)$)");
     QString current;
+    QString color;
     for (const QString& line : text.split('\n')) {
         if (const auto match = layerLine.match(line); match.hasMatch()) {
             current = ResolveEscapes(match.captured(1));
             layers[current];
+        } else if (const auto colorMatch = colorLine.match(line); colorMatch.hasMatch()) {
+            color = colorMatch.captured(1);
         } else if (const auto geometry = geometryLine.match(line); geometry.hasMatch()) {
             OgrFeature feature;
+            feature.m_Color = color;
             feature.m_Point = geometry.captured(1) == "POINT";
             for (const QString& vertex : geometry.captured(2).split(',')) {
                 for (const QString& value : vertex.split(' ', Qt::SkipEmptyParts))
@@ -95,9 +101,13 @@ private slots:
         QCOMPARE(layers["A"].size(), std::size_t(1));
         QVERIFY(layers["A"][0].m_Point);
         QCOMPARE(layers["A"][0].m_Coords, (std::vector<double>{500000.25, 4400000.5, 12.75}));
+        // Red stays index 1, green 128 becomes index 3 (full green), white 7.
+        QCOMPARE(layers["A"][0].m_Color, QString("#FF0000FF"));
+        QCOMPARE(layers["B"][0].m_Color, QString("#00FF00FF"));
         QCOMPARE(layers["B"].size(), std::size_t(1));
         QCOMPARE(layers["B"][0].m_Coords, (std::vector<double>{1, 2, 3, 4, 5, 6, 7.5, 8.5, 9.5}));
         QCOMPARE(layers["A (2)"].size(), std::size_t(1));
+        QCOMPARE(layers["A (2)"][0].m_Color, QString("#FFFFFFFF"));
         QCOMPARE(layers["A (2)"][0].m_Coords, (std::vector<double>{0, 0, 0, 10, 0, 0, 10, 10, 1, 0, 10, 1}));
         QCOMPARE(layers["Țarc"].size(), std::size_t(1));
         QVERIFY(!layers["Țarc"][0].m_Point);
