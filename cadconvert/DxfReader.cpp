@@ -178,6 +178,9 @@ CadReadResult DxfParser::Run(std::FILE* file)
         const LineReader::Result first = lines.Next(codeLine);
         if (first == LineReader::Result::End)
             break;
+        // Some programs start UTF-8 drawings with a byte order mark.
+        if (!sawSection && codeLine.substr(0, 3) == "\xEF\xBB\xBF")
+            codeLine.remove_prefix(3);
         long code = 0;
         if (first == LineReader::Result::TooLong || !ParseInt(codeLine, code)
             || lines.Next(value) != LineReader::Result::Line) {

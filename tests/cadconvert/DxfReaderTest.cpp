@@ -170,6 +170,7 @@ private slots:
         QTest::newRow("not a drawing") << QByteArray("hello\nworld\n") << 0x1000 << 0 << 0;
         QTest::newRow("odd line count") << QByteArray("0\nSECTION\n2") << 0x80 << 0 << 0;
         QTest::newRow("clean") << twoLines << 0 << 2 << 4;
+        QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + twoLines << 0 << 2 << 4;
         QTest::newRow("cut in an entity") << twoLines.left(twoLines.indexOf("LINE", 40) + 12) << 0x80 << 1 << 2;
         QTest::newRow("cut after a section") << twoLines.chopped(6) << 0x80 << 2 << 4;
         QTest::newRow("nan") << Entities(kLine + "0\nPOINT\n10\nnan\n20\n0\n30\n0\n") << 0x80 << 1 << 2;
