@@ -21,11 +21,11 @@ void SetError(QString* error, const QString& text)
         *error = text;
 }
 
-bool StampGeneratingSoftware(const QString& path)
+bool StampGeneratingSoftware(const QString& path, const char* software)
 {
     constexpr qint64 kGeneratingSoftwareOffset = 58;
     char field[32] = {};
-    std::strncpy(field, "Korvane", sizeof field);
+    std::strncpy(field, software, sizeof field);
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.seek(kGeneratingSoftwareOffset)
            && file.write(field, sizeof field) == qint64(sizeof field);
@@ -127,9 +127,9 @@ bool LasPointWriter::Open(const QString& path, const LasOutputHeader& values, QS
     header->version_major = 1;
     header->version_minor = 2;
     std::memset(header->generating_software, 0, sizeof header->generating_software);
-    std::strncpy(header->generating_software, "Korvane", sizeof header->generating_software);
-    header->point_data_format = values.withColor ? 2 : 0;
-    header->point_data_record_length = values.withColor ? 26 : 20;
+    std::strncpy(header->generating_software, values.software, sizeof header->generating_software);
+    header->point_data_format = (values.withColor ? 2 : 0) + (values.withGpsTime ? 1 : 0);
+    header->point_data_record_length = (values.withColor ? 26 : 20) + (values.withGpsTime ? 8 : 0);
     header->x_scale_factor = values.scale[0];
     header->y_scale_factor = values.scale[1];
     header->z_scale_factor = values.scale[2];
@@ -158,11 +158,13 @@ bool LasPointWriter::Open(const QString& path, const LasOutputHeader& values, QS
     laszip_get_point_pointer(m_Writer, &point);
     m_Point = point;
     m_WithColor = values.withColor;
+    m_Software = values.software;
     return true;
 }
 
 bool LasPointWriter::Write(double x, double y, double z, std::uint16_t intensity, std::uint16_t red,
-                           std::uint16_t green, std::uint16_t blue, const char* failText, QString* error)
+                           std::uint16_t green, std::uint16_t blue, const char* failText, QString* error,
+                           double gpsTime)
 {
     auto* point = static_cast<laszip_point*>(m_Point);
     // Only the fields the importers own are reset: the extra-bytes pointer of
@@ -178,7 +180,7 @@ bool LasPointWriter::Write(double x, double y, double z, std::uint16_t intensity
     point->scan_angle_rank = 0;
     point->user_data = 0;
     point->point_source_ID = 0;
-    point->gps_time = 0.0;
+    point->gps_time = gpsTime;
     const double coordinates[3] = {x, y, z};
     laszip_set_coordinates(m_Writer, coordinates);
     point->intensity = intensity;
@@ -211,7 +213,7 @@ bool LasPointWriter::Finish(bool stamp, QString* error)
         laszip_destroy(m_Writer);
     // LASzip stamps its own name over the generating software when it
     // writes the header, so the field is set once the file is complete.
-    if (ok && wasOpen && stamp && !StampGeneratingSoftware(m_Path)) {
+    if (ok && wasOpen && stamp && !StampGeneratingSoftware(m_Path, m_Software)) {
         SetError(error, QStringLiteral("Failed to close LAS writer: cannot update the header of ") + m_Path);
         ok = false;
     }

@@ -26,6 +26,8 @@ struct LasPointBounds {
 // Header values shared by every importer's LAS 1.2 output.
 struct LasOutputHeader {
     bool withColor = false;
+    bool withGpsTime = false; // point format 1 (3 with colour)
+    const char* software = "Korvane"; // the generating-software field
     double scale[3] = {0.001, 0.001, 0.001};
     double offset[3] = {0.0, 0.0, 0.0};
     double min[3] = {0.0, 0.0, 0.0};
@@ -64,7 +66,8 @@ public:
     bool Open(const QString& path, const LasOutputHeader& header, QString* error);
     // `failText` starts the message of a failed write ("Failed to write point: ").
     bool Write(double x, double y, double z, std::uint16_t intensity, std::uint16_t red,
-               std::uint16_t green, std::uint16_t blue, const char* failText, QString* error);
+               std::uint16_t green, std::uint16_t blue, const char* failText, QString* error,
+               double gpsTime = 0.0);
     // Finishes the file; the writer is destroyed whatever the result.
     bool Close(QString* error);
     // Closes without looking at the result, after an earlier failure.
@@ -79,6 +82,7 @@ private:
     void* m_Point = nullptr;
     bool m_WithColor = false;
     bool m_Open = false;
+    const char* m_Software = "Korvane";
 };
 
 } // namespace korvane

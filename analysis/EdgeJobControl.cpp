@@ -1,0 +1,47 @@
+#include "analysis/EdgeJobControl.h"
+
+namespace korvane {
+
+void EdgeJobControl::Cancel()
+{
+    cancelled = true;
+    {
+        std::lock_guard lock(stateMutex);
+        paused = false;
+    }
+    stateChanged.notify_all();
+}
+
+void EdgeJobControl::Accept()
+{
+    accepted = true;
+    {
+        std::lock_guard lock(stateMutex);
+        paused = false;
+    }
+    stateChanged.notify_all();
+}
+
+void EdgeJobControl::SetPaused(bool value)
+{
+    {
+        std::lock_guard lock(stateMutex);
+        paused = value;
+    }
+    stateChanged.notify_all();
+}
+
+bool EdgeJobControl::IsPaused()
+{
+    std::lock_guard lock(stateMutex);
+    return paused;
+}
+
+bool EdgeJobControl::WaitWhilePaused()
+{
+    std::unique_lock lock(stateMutex);
+    stateChanged.wait(lock, [this] { return !paused || cancelled; });
+    return !cancelled;
+}
+
+} // namespace korvane
