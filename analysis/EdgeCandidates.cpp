@@ -15,11 +15,6 @@ int Round(double v)
     return int(std::round(v));
 }
 
-bool Valid(const HeightCurve& heights, int j)
-{
-    return j >= 0 && j < int(heights.size()) && !std::isnan(heights[size_t(j)]);
-}
-
 double Centre(double x0, double b, int j)
 {
     return x0 + (j + 0.5) * b;
@@ -61,7 +56,7 @@ EdgeLineFit FitLine(const HeightCurve& heights, double x0, double b, int from, i
         return fit;
     double n = 0.0, sx = 0.0, sz = 0.0, sxx = 0.0, sxz = 0.0;
     for (int j = from; j < to; ++j) {
-        if (!Valid(heights, j))
+        if (!HasHeight(heights, j))
             continue;
         const double x = Centre(x0, b, j);
         const double z = heights[size_t(j)];
@@ -80,7 +75,7 @@ EdgeLineFit FitLine(const HeightCurve& heights, double x0, double b, int from, i
     fit.intercept = (sz - fit.slope * sx) / n;
     double squares = 0.0;
     for (int j = from; j < to; ++j) {
-        if (!Valid(heights, j))
+        if (!HasHeight(heights, j))
             continue;
         const double r = heights[size_t(j)] - fit.At(Centre(x0, b, j));
         squares += r * r;
@@ -90,10 +85,15 @@ EdgeLineFit FitLine(const HeightCurve& heights, double x0, double b, int from, i
     return fit;
 }
 
-std::vector<EdgeCandidate> SuppressNearCandidates(std::vector<EdgeCandidate> candidates, double minDistance)
+void SortStrongestFirst(std::vector<EdgeCandidate>& candidates)
 {
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const EdgeCandidate& a, const EdgeCandidate& b) { return a.strength > b.strength; });
+}
+
+std::vector<EdgeCandidate> SuppressNearCandidates(std::vector<EdgeCandidate> candidates, double minDistance)
+{
+    SortStrongestFirst(candidates);
     std::vector<EdgeCandidate> kept;
     for (const EdgeCandidate& c : candidates) {
         const bool near = std::any_of(kept.begin(), kept.end(), [&](const EdgeCandidate& k) {
@@ -125,7 +125,7 @@ std::vector<EdgeCandidate> FindStepCandidates(int corner, const HeightCurve& hei
         const EdgeLineFit& upper = up ? right : left;
         const double t = std::max(left.rms + right.rms, 0.01);
         // Bins of the window around the boundary; the walks stay inside it.
-        auto inWindow = [&](int j) { return j >= i - u - w && j <= i + u + w - 1 && Valid(heights, j); };
+        auto inWindow = [&](int j) { return j >= i - u - w && j <= i + u + w - 1 && HasHeight(heights, j); };
         const int towardUpper = up ? 1 : -1;
         int lowerBin = up ? i - u - 1 : i + u;
         while (inWindow(lowerBin + towardUpper)
@@ -190,18 +190,18 @@ std::vector<EdgeCandidate> FindRailHeadCandidates(const HeightCurve& heights, do
     auto lowest = [&](int from, int to) {
         double low = std::numeric_limits<double>::quiet_NaN();
         for (int j = std::max(from, 0); j <= std::min(to, n - 1); ++j) {
-            if (Valid(heights, j) && (std::isnan(low) || heights[size_t(j)] < low))
+            if (HasHeight(heights, j) && (std::isnan(low) || heights[size_t(j)] < low))
                 low = heights[size_t(j)];
         }
         return low;
     };
     for (int i = 0; i < n; ++i) {
-        if (!Valid(heights, i))
+        if (!HasHeight(heights, i))
             continue;
         const double f = heights[size_t(i)];
         bool peak = true;
         for (int j = i - peakReach; j <= i + peakReach && peak; ++j)
-            peak = j == i || !Valid(heights, j) || heights[size_t(j)] <= f;
+            peak = j == i || !HasHeight(heights, j) || heights[size_t(j)] <= f;
         if (!peak)
             continue;
         const double leftBase = lowest(i - e, i - d);
@@ -216,9 +216,9 @@ std::vector<EdgeCandidate> FindRailHeadCandidates(const HeightCurve& heights, do
             continue;
         const double half = base + rise / 2.0;
         int first = i, last = i;
-        while (Valid(heights, first - 1) && heights[size_t(first - 1)] >= half)
+        while (HasHeight(heights, first - 1) && heights[size_t(first - 1)] >= half)
             --first;
-        while (Valid(heights, last + 1) && heights[size_t(last + 1)] >= half)
+        while (HasHeight(heights, last + 1) && heights[size_t(last + 1)] >= half)
             ++last;
         if ((last - first + 1) * b > 0.15)
             continue;
@@ -268,8 +268,7 @@ std::vector<EdgeCandidate> FindProfileCandidates(std::int32_t kind, const Height
     }
     if (kind == MultipleEdges) {
         Append(found, FindFaceCandidates(heights, x0, b, points));
-        std::stable_sort(found.begin(), found.end(),
-                         [](const EdgeCandidate& a, const EdgeCandidate& c) { return a.strength > c.strength; });
+        SortStrongestFirst(found);
         Cap(found, 16);
     }
     return found;

@@ -2,6 +2,7 @@
 
 #include "analysis/EdgeTypes.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,14 @@ struct EdgeLineFit {
 // The height curve: one height per bin across the guide, NaN where empty;
 // bin j spans x0 + j*b .. x0 + (j+1)*b.
 using HeightCurve = std::vector<double>;
+
+inline bool HasHeight(const HeightCurve& heights, int bin)
+{
+    return bin >= 0 && bin < int(heights.size()) && !std::isnan(heights[size_t(bin)]);
+}
+
+// Strongest first, equal strengths in their present order.
+void SortStrongestFirst(std::vector<EdgeCandidate>& candidates);
 
 EdgeLineFit FitLine(const HeightCurve& heights, double x0, double b, int from, int to, double minFill);
 // Strongest first (stable among equal strengths); a candidate closer than

@@ -85,11 +85,7 @@ std::vector<ListedNode> ListCorridorNodes(const ProfileBand& band, const std::ve
 
 std::vector<EdgeCorridorPiece> CutCorridorPieces(const std::vector<EdgePoint>& guide)
 {
-    std::vector<EdgePoint> kept;
-    for (const EdgePoint& p : guide) {
-        if (kept.empty() || std::pow(p.x - kept.back().x, 2) + std::pow(p.y - kept.back().y, 2) > 1e-8)
-            kept.push_back(p);
-    }
+    const std::vector<EdgePoint> kept = RemoveRepeatedVertices(guide);
     std::vector<EdgeCorridorPiece> pieces;
     for (size_t i = 0; i + 1 < kept.size(); ++i) {
         const double length = std::hypot(kept[i + 1].x - kept[i].x, kept[i + 1].y - kept[i].y);

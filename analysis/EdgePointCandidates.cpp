@@ -11,11 +11,6 @@ namespace korvane {
 
 namespace {
 
-bool Valid(const HeightCurve& heights, int j)
-{
-    return j >= 0 && j < int(heights.size()) && !std::isnan(heights[size_t(j)]);
-}
-
 // The faces on one side (g = +1 toward positive across, -1 toward negative)
 // of every data gap in the curve.
 void FindFacesToward(int g, const HeightCurve& heights, double x0, double b, const std::vector<ProfilePoint>& points,
@@ -26,24 +21,24 @@ void FindFacesToward(int g, const HeightCurve& heights, double x0, double b, con
     const int m = std::max(3, int(std::round(0.25 / b)));
     const int slots = int(std::ceil((b + 0.6) / 0.02));
     for (int i = 0; i < n; ++i) {
-        if (!Valid(heights, i) || i + d * g < 0 || i + d * g >= n)
+        if (!HasHeight(heights, i) || i + d * g < 0 || i + d * g >= n)
             continue;
         bool gap = true;
         for (int k = 1; k <= d && gap; ++k)
-            gap = !Valid(heights, i + k * g);
+            gap = !HasHeight(heights, i + k * g);
         int filled = 0;
         for (int k = 0; k < m; ++k)
-            filled += Valid(heights, i - k * g) ? 1 : 0;
+            filled += HasHeight(heights, i - k * g) ? 1 : 0;
         if (!gap || filled < 0.6 * m)
             continue;
         std::vector<double> ground;
         for (int k = m; k < 2 * m; ++k) {
-            if (Valid(heights, i - k * g))
+            if (HasHeight(heights, i - k * g))
                 ground.push_back(heights[size_t(i - k * g)]);
         }
         if (ground.size() < 2) {
             for (int k = 0; k < m; ++k) {
-                if (Valid(heights, i - k * g))
+                if (HasHeight(heights, i - k * g))
                     ground.push_back(heights[size_t(i - k * g)]);
             }
         }
@@ -202,8 +197,7 @@ std::vector<EdgeCandidate> FindWireCandidates(const std::vector<ProfilePoint>& p
         candidate.type = EdgeCandidateType::Wire;
         found.push_back(candidate);
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const EdgeCandidate& x, const EdgeCandidate& y) { return x.strength > y.strength; });
+    SortStrongestFirst(found);
     if (found.size() > 12)
         found.resize(12);
     return found;

@@ -22,22 +22,6 @@ double AngleBetween(double ax, double ay, double bx, double by)
     return std::acos(std::clamp(ax * bx + ay * by, -1.0, 1.0));
 }
 
-std::vector<EdgePoint> WithoutRepeatedVertices(const std::vector<EdgePoint>& guide)
-{
-    std::vector<EdgePoint> kept;
-    for (const EdgePoint& p : guide) {
-        if (kept.empty()) {
-            kept.push_back(p);
-            continue;
-        }
-        const double dx = p.x - kept.back().x;
-        const double dy = p.y - kept.back().y;
-        if (dx * dx + dy * dy > 1e-8)
-            kept.push_back(p);
-    }
-    return kept;
-}
-
 } // namespace
 
 EdgeTracer::EdgeTracer(const EdgeDetectionParams& params)
@@ -80,7 +64,7 @@ void EdgeTracer::ComputeStationTangents(const std::vector<double>& stations, std
 
 bool EdgeTracer::Init(const std::vector<EdgePoint>& guide, double density, std::string& error)
 {
-    m_Guide = WithoutRepeatedVertices(guide);
+    m_Guide = RemoveRepeatedVertices(guide);
     m_GuideStations.assign(m_Guide.size(), 0.0);
     for (size_t i = 1; i < m_Guide.size(); ++i)
         m_GuideStations[i] =

@@ -22,4 +22,16 @@ double EdgeDetectionParams::EffectiveSearchWidth() const
     return kind == RailHead ? 1.0 : 2.0;
 }
 
+std::vector<EdgePoint> RemoveRepeatedVertices(const std::vector<EdgePoint>& guide)
+{
+    std::vector<EdgePoint> kept;
+    for (const EdgePoint& p : guide) {
+        const double dx = kept.empty() ? 1.0 : p.x - kept.back().x;
+        const double dy = kept.empty() ? 1.0 : p.y - kept.back().y;
+        if (dx * dx + dy * dy > 1e-8)
+            kept.push_back(p);
+    }
+    return kept;
+}
+
 } // namespace korvane

@@ -71,6 +71,10 @@ struct EdgeProgress {
     std::string message;
 };
 
+// The guide without repeated vertices: a vertex is kept when it is the first
+// or lies more than 1e-4 m in XY from the last one kept.
+std::vector<EdgePoint> RemoveRepeatedVertices(const std::vector<EdgePoint>& guide);
+
 using EdgeProgressCallback = std::function<void(std::shared_ptr<const EdgeProgress>)>;
 
 } // namespace korvane

@@ -305,8 +305,8 @@ private slots:
     {
         const QString copy = m_Folder + "/truncated";
         QVERIFY(QDir().mkpath(copy + "/octree"));
-        for (const QString& name : {"metadata.json", "hierarchy.bin", "octree.bin"})
-            QVERIFY(QFile::copy(QString::fromStdString(m_Octree->Folder()) + "/" + name, copy + "/octree/" + name));
+        for (const char* name : {"metadata.json", "hierarchy.bin", "octree.bin"})
+            QVERIFY(QFile::copy(QString::fromStdString(m_Octree->Folder()) + "/" + name, copy + "/octree/" + QString(name)));
         QFile bin(copy + "/octree/octree.bin");
         QVERIFY(bin.resize(bin.size() / 2));
         OctreeMetadata metadata{};
