@@ -1,7 +1,7 @@
 #include "analysis/AnalysisWorkers.h"
 
 #include <algorithm>
-#include <system_error>
+#include <exception>
 
 namespace korvane {
 
@@ -21,7 +21,7 @@ bool AnalysisWorkers::Start(std::function<void()> body, std::function<void()> ca
             done->store(true);
         });
         m_Workers.push_back({std::move(thread), std::move(cancel), std::move(done)});
-    } catch (const std::system_error& failure) {
+    } catch (const std::exception& failure) {
         if (error)
             *error = failure.what();
         return false;

@@ -258,6 +258,11 @@ bool StartEdgeDetectionJob(AnalysisWorkers& workers, std::vector<EdgePoint>& gui
                            std::vector<OctreeQuerySource>& sources, std::shared_ptr<EdgeJobControl>& control,
                            EdgeProgressCallback& callback, std::string* error)
 {
+    if (!control || !callback) {
+        if (error)
+            *error = "An edge-detection job needs its control and its progress callback.";
+        return false;
+    }
     std::shared_ptr<EdgeJobControl> jobControl = std::move(control);
     auto body = [guide = std::move(guide), params, sources = std::move(sources), jobControl,
                  callback = std::move(callback)]() mutable {

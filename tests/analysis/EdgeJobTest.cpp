@@ -383,6 +383,19 @@ private slots:
         QCOMPARE(recorder.Count(), size_t(0));
     }
 
+    void startNeedsControlAndCallback()
+    {
+        AnalysisWorkers workers;
+        std::vector<EdgePoint> guide{{0, 0, 100}, {10, 0, 100}};
+        std::vector<OctreeQuerySource> sources{m_Octree->Source()};
+        std::shared_ptr<EdgeJobControl> control;
+        EdgeProgressCallback callback = [](std::shared_ptr<const EdgeProgress>) {};
+        std::string error;
+        QVERIFY(!StartEdgeDetectionJob(workers, guide, Params(), sources, control, callback, &error));
+        QVERIFY(!error.empty());
+        QCOMPARE(workers.RunningCount(), size_t(0));
+    }
+
 private:
     QTemporaryDir m_Dir;
     QString m_Folder;

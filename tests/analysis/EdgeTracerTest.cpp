@@ -314,11 +314,25 @@ private slots:
         QVERIFY(std::abs(WindowedFitValue(values, stations, split, 0, 0.5, 2.0) - 1.375) < 1e-9);
     }
 
-    // Several edges: two curbs 3 m apart become two polylines.
+    // Several edges: two curbs 3 m apart become two polylines; a patch
+    // along 3 m of the road gives tracks too short to keep, which do not
+    // stop the search.
+    void multipleEdges_data()
+    {
+        QTest::addColumn<bool>("patch");
+        QTest::newRow("two curbs") << false;
+        QTest::newRow("two curbs and a short patch") << true;
+    }
     void multipleEdges()
     {
-        const SceneSurface twoCurbs = [](double, double y) { return std::abs(y) > 1.5 ? 0.15 : 0.0; };
-        const EdgeTraceResult result = Trace(Params(MultipleEdges, 1.0), Scene(twoCurbs));
+        QFETCH(bool, patch);
+        const SceneSurface twoCurbs = [patch](double x, double y) {
+            if (patch && x > 8.0 && x < 11.0 && y > -0.2 && y < 0.4)
+                return 0.1;
+            return std::abs(y) > 1.5 ? 0.15 : 0.0;
+        };
+        const EdgeTraceResult result = Trace(Params(MultipleEdges, 0.5), Scene(twoCurbs));
+        QCOMPARE(result.profilesDone, std::uint64_t(41));
         QCOMPARE(result.polylines.size(), size_t(2));
         QCOMPARE(result.foundProfiles, result.profilesDone);
         for (const auto& line : result.polylines) {
