@@ -2,6 +2,7 @@
 
 #include "importers/LasOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -36,11 +37,12 @@ double WireZ(int wire, double x)
 
 bool WriteRoadScene(const QString& path, std::uint64_t points, double* length, QString* error)
 {
-    // 90 % ground points at the density that spreads them over the road.
-    const double density = 300.0;
+    // 90 % ground points, over at least 2,020 m of road (room for a 2 km
+    // guide) and at most 1,000 points per square metre.
     const double width = 2.0 * RoadLayout::kHalfWidth;
     const std::uint64_t groundPoints = points * 9 / 10;
-    *length = double(groundPoints) / (density * width);
+    *length = std::max(2020.0, double(groundPoints) / (1000.0 * width));
+    const double density = double(groundPoints) / (*length * width);
     const std::uint64_t wirePoints = std::uint64_t(*length / kWireStep) * 3;
 
     LasPointBounds bounds;

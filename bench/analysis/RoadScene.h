@@ -17,7 +17,8 @@ struct RoadLayout {
     static constexpr double kWireZ[3] = {7.0, 7.4, 7.8}; // at the poles, 50 m apart
 };
 
-// Writes a LAS file of a straight road along x from 0 to length: flat
+// Writes a LAS file of a straight road along x from 0 to length (at least
+// 2,020 m, at most 1,000 points per square metre): flat
 // road, curbs, sidewalks, shoulders, two rails and three sagging wires.
 // Returns false with *error on failure.
 bool WriteRoadScene(const QString& path, std::uint64_t points, double* length, QString* error);
