@@ -3,6 +3,7 @@
 #include "analysis/AnalysisWorkers.h"
 #include "analysis/EdgeJob.h"
 #include "analysis/EdgeTracer.h"
+#include "core/logging/LogStream.h"
 #include "octree/OctreeHierarchy.h"
 #include "octree/OctreeLoader.h"
 #include "support/TempDir.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <chrono>
@@ -329,10 +331,16 @@ private slots:
         const ProfileBand first{0, 0, 100, 20, 0, 100, 5};
         const ProfileBand second{19, 0, 100, 40, 0, 100, 5};
         std::vector<EdgePoint> a, b;
+        logging::SetDebugRecordingEnabled(true);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(R"(^\[Edge\] corridor: \d+ nodes, [1-9]\d* disk reads, 0 )"
+                                                            R"(reused, \d+ points read, \d+ kept in \d+ ms$)"));
         QVERIFY(ReadEdgeCorridor(first, {m_Octree->Source()}, control, nodes, a));
         QVERIFY(!nodes.empty());
         const NodeMeshDataPtr root = nodes.at(m_Octree->Hierarchy()->Root());
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(R"(^\[Edge\] corridor: \d+ nodes, \d+ disk reads, [1-9]\d* )"
+                                                            R"(reused, \d+ points read, \d+ kept in \d+ ms$)"));
         QVERIFY(ReadEdgeCorridor(second, {m_Octree->Source()}, control, nodes, b));
+        logging::SetDebugRecordingEnabled(false);
         QCOMPARE(nodes.at(m_Octree->Hierarchy()->Root()), root);
         size_t expectedA = 0, overlapA = 0, overlapB = 0;
         // The converter stores positions on a 1 mm grid.

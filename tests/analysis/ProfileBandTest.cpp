@@ -1,11 +1,13 @@
 #include "AnalysisFixture.h"
 
 #include "analysis/ProfileQuery.h"
+#include "core/logging/LogStream.h"
 #include "octree/OctreeHierarchy.h"
 #include "octree/OctreeLoader.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <atomic>
@@ -182,7 +184,13 @@ private slots:
         const ProfileBand band = Band(5, 0, 55, 0, 8);
         std::vector<ProfileWorldPoint> out;
         const size_t cap = 5000;
+        logging::SetDebugRecordingEnabled(true);
+        // One line for the first source only: the full cap stops the query.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(R"(^\[Profile\]   octree-src done in \d+ ms visited= \d+ )"
+                                                            R"(pruned= \d+ cache-hits= 0 disk-reads= \d+ in-band= 5000 )"
+                                                            R"(\(cap reached\) : .*cloud\.las$)"));
         QueryProfileBandOctrees(band, {m_Octree->Source(), m_Octree->Source()}, out, cap, nullptr, false);
+        logging::SetDebugRecordingEnabled(false);
         QCOMPARE(out.size(), cap);
         std::vector<int> perBin(50, 0);
         for (const ProfileWorldPoint& p : out)
