@@ -165,6 +165,26 @@ private slots:
         }
     }
 
+    // A closed guide that runs beside the curb, back on its other side and
+    // home again finds the curb on both long legs.
+    void closedGuide()
+    {
+        Recorder recorder;
+        const auto last = RunJob({{5, 0, 100}, {35, 0, 100}, {35, 1, 100}, {5, 1, 100}, {5, 0, 100}}, Params(RoadEdge),
+                                 {m_Octree->Source()}, recorder);
+        QVERIFY(last && last->finished && last->message.empty());
+        QCOMPARE(last->profilesDone, last->profilesTotal);
+        QVERIFY(!last->result.polylines.empty());
+        // Both legs lie on the curb line, so the middle 20 m hold the edge
+        // points of two legs.
+        size_t middle = 0;
+        for (const EdgePoint& p : last->result.points) {
+            QVERIFY2(std::abs(p.y - 0.5) < 0.06, qPrintable(QString::number(p.y)));
+            middle += p.x > 10 && p.x < 30 ? 1 : 0;
+        }
+        QVERIFY2(double(middle) > 1.6 * 20.0 / last->result.spacing, qPrintable(QString::number(middle)));
+    }
+
     void failures_data()
     {
         QTest::addColumn<std::vector<EdgePoint>>("guide");
