@@ -64,11 +64,6 @@ QString StoredLanguage()
     return QSettings().value(QStringLiteral("language")).toString();
 }
 
-QAction* Action(MainWindow& window, const char* name)
-{
-    return qobject_cast<QAction*>(FindObjectByName(&window, QString::fromLatin1(name)));
-}
-
 // Qt posts the language change to the windows; let it arrive.
 void Switch(MainWindow& window, const char* code)
 {
@@ -78,7 +73,7 @@ void Switch(MainWindow& window, const char* code)
 
 void Trigger(MainWindow& window, const char* action)
 {
-    Action(window, action)->trigger();
+    Find(&window, action)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
@@ -107,15 +102,15 @@ private slots:
         Switch(*window, "ro");
         ExpectTexts(*window, Retranslated);
         QCOMPARE(StoredLanguage(), QStringLiteral("ro"));
-        QVERIFY(Action(*window, "settings.lang-romanian")->isChecked());
-        QVERIFY(!Action(*window, "settings.lang-english")->isChecked());
+        QVERIFY(Find(window.get(), "settings.lang-romanian")->isChecked());
+        QVERIFY(!Find(window.get(), "settings.lang-english")->isChecked());
         QCOMPARE(FindObjectByName(window.get(), QStringLiteral("statusbar.ortho"))->property("text").toString(),
                  QStringLiteral("Ortho"));
 
         Switch(*window, "en");
         ExpectTexts(*window, [](const Row&) { return false; });
         QCOMPARE(StoredLanguage(), QStringLiteral("en"));
-        QVERIFY(Action(*window, "settings.lang-english")->isChecked());
+        QVERIFY(Find(window.get(), "settings.lang-english")->isChecked());
     }
 
     // The language menu goes through the same switch.
@@ -124,15 +119,15 @@ private slots:
         const auto window = MakeWindow();
         Trigger(*window, "settings.lang-romanian");
         QCOMPARE(StoredLanguage(), QStringLiteral("ro"));
-        QCOMPARE(Action(*window, "file.exit")->text(), QStringLiteral("&Ieșire"));
+        QCOMPARE(Find(window.get(), "file.exit")->text(), QStringLiteral("&Ieșire"));
         Trigger(*window, "settings.lang-english");
-        QCOMPARE(Action(*window, "file.exit")->text(), QStringLiteral("E&xit"));
+        QCOMPARE(Find(window.get(), "file.exit")->text(), QStringLiteral("E&xit"));
     }
 
     void choosingTheCurrentLanguageChangesNothing()
     {
         const auto window = MakeWindow();
-        QSignalSpy changed(Action(*window, "file.exit"), &QAction::changed);
+        QSignalSpy changed(Find(window.get(), "file.exit"), &QAction::changed);
         Switch(*window, "en");
         QCOMPARE(changed.count(), 0);
         QVERIFY(!QSettings().contains(QStringLiteral("language")));
@@ -146,15 +141,15 @@ private slots:
             const auto window = MakeWindow();
             Switch(*window, "xx");
             QCOMPARE(StoredLanguage(), QStringLiteral("xx"));
-            QCOMPARE(Action(*window, "file.exit")->text(), QStringLiteral("E&xit"));
-            QVERIFY(Action(*window, "settings.lang-english")->isChecked());
+            QCOMPARE(Find(window.get(), "file.exit")->text(), QStringLiteral("E&xit"));
+            QVERIFY(Find(window.get(), "settings.lang-english")->isChecked());
         }
         const auto window = MakeWindow(QStringLiteral("xx"));
-        QCOMPARE(Action(*window, "file.exit")->text(), QStringLiteral("E&xit"));
-        QVERIFY(Action(*window, "settings.lang-english")->isChecked());
+        QCOMPARE(Find(window.get(), "file.exit")->text(), QStringLiteral("E&xit"));
+        QVERIFY(Find(window.get(), "settings.lang-english")->isChecked());
         // From there Romanian still switches.
         Switch(*window, "ro");
-        QCOMPARE(Action(*window, "file.exit")->text(), QStringLiteral("&Ieșire"));
+        QCOMPARE(Find(window.get(), "file.exit")->text(), QStringLiteral("&Ieșire"));
     }
 
     // Texts with a value keep it through a switch.
@@ -163,7 +158,7 @@ private slots:
         const auto window = MakeWindow();
         const QString radius = SnapRadiusValueText(*window);
         QVERIFY(!radius.isEmpty());
-        QAction* fullScreen = Action(*window, "view.fullscreen");
+        QAction* fullScreen = Find(window.get(), "view.fullscreen");
         fullScreen->trigger();
         QCOMPARE(fullScreen->text(), QStringLiteral("Exit Full Screen"));
         Switch(*window, "ro");

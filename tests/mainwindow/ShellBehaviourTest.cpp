@@ -24,17 +24,6 @@ using namespace korvane::test;
 
 namespace {
 
-QAction* Action(MainWindow& window, const char* name)
-{
-    return qobject_cast<QAction*>(FindObjectByName(&window, QString::fromLatin1(name)));
-}
-
-template <class T>
-T* Widget(MainWindow& window, const char* name)
-{
-    return qobject_cast<T*>(FindObjectByName(&window, QString::fromLatin1(name)));
-}
-
 QLabel* StatusLabel(MainWindow& window, const QString& text)
 {
     for (QLabel* label : window.statusBar()->findChildren<QLabel*>()) {
@@ -98,7 +87,7 @@ private slots:
     void snapRadiusSliderAndPanelFollowEachOther()
     {
         const auto window = MakeWindow();
-        auto* slider = Widget<QSlider>(*window, "statusbar.snap-radius");
+        auto* slider = Find<QSlider>(window.get(), "statusbar.snap-radius");
         auto* panel = window->findChild<ControlPanel*>();
         QCOMPARE(slider->value(), panel->GetSnapRadiusPx());
         slider->setValue(30);
@@ -112,7 +101,7 @@ private slots:
     void stereoComboAndPanelFollowEachOther()
     {
         const auto window = MakeWindow();
-        auto* combo = Widget<QComboBox>(*window, "rendering.stereo-mode");
+        auto* combo = Find<QComboBox>(window.get(), "rendering.stereo-mode");
         auto* panel = window->findChild<ControlPanel*>();
         QCOMPARE(combo->count(), 8);
         QCOMPARE(combo->itemText(7), QStringLiteral("Active Polarization"));
@@ -126,8 +115,8 @@ private slots:
     {
         const auto window = MakeWindow();
         auto* panel = window->findChild<ControlPanel*>();
-        QAction* terrain = Action(*window, "snap.terrain");
-        QAction* las = Action(*window, "snap.vertex");
+        QAction* terrain = Find(window.get(), "snap.terrain");
+        QAction* las = Find(window.get(), "snap.vertex");
         QCOMPARE(panel->GetSnapElements(), 4);
         // The panel never lets the mask go empty: the last element stays on.
         terrain->trigger();
@@ -142,19 +131,19 @@ private slots:
         QVERIFY(!terrain->isChecked());
         QCOMPARE(panel->GetSnapElements(), 2);
         // Snap modes exclude each other and follow the panel.
-        Action(*window, "snap.2d")->trigger();
+        Find(window.get(), "snap.2d")->trigger();
         QCOMPARE(panel->SnapMode(), 0);
-        QVERIFY(!Action(*window, "snap.3d")->isChecked());
+        QVERIFY(!Find(window.get(), "snap.3d")->isChecked());
         panel->ApplyCommand(QStringLiteral("snap.plane"));
-        QVERIFY(Action(*window, "snap.plane")->isChecked());
-        QVERIFY(!Action(*window, "snap.2d")->isChecked());
+        QVERIFY(Find(window.get(), "snap.plane")->isChecked());
+        QVERIFY(!Find(window.get(), "snap.2d")->isChecked());
     }
 
     void perpendicularSnapAndOrthoBoxMirrorEachOther()
     {
         const auto window = MakeWindow();
-        QAction* perpendicular = Action(*window, "snap.perpendicular");
-        auto* box = Widget<QCheckBox>(*window, "statusbar.ortho");
+        QAction* perpendicular = Find(window.get(), "snap.perpendicular");
+        auto* box = Find<QCheckBox>(window.get(), "statusbar.ortho");
         perpendicular->setChecked(true);
         QVERIFY(box->isChecked());
         QCOMPARE(QSettings().value(QStringLiteral("snap/perpendicularArmed")).toBool(), true);
@@ -165,8 +154,8 @@ private slots:
         // The stored choice comes back with the next window.
         QSettings().setValue(QStringLiteral("snap/perpendicularArmed"), true);
         auto window2 = std::make_unique<MainWindow>();
-        QVERIFY(Action(*window2, "snap.perpendicular")->isChecked());
-        QVERIFY(Widget<QCheckBox>(*window2, "statusbar.ortho")->isChecked());
+        QVERIFY(Find(window2.get(), "snap.perpendicular")->isChecked());
+        QVERIFY(Find<QCheckBox>(window2.get(), "statusbar.ortho")->isChecked());
     }
 
     void toolBarCaptionsFollowNamesAndOrientation()
@@ -182,7 +171,7 @@ private slots:
             QVERIFY(!caption->isVisibleTo(window.get()));
         window->SetToolbarNamesVisible(true);
 
-        auto* snap = Widget<QToolBar>(*window, "SnapToolBar");
+        auto* snap = Find<QToolBar>(window.get(), "SnapToolBar");
         window->addToolBar(Qt::LeftToolBarArea, snap);
         QCOMPARE(snap->orientation(), Qt::Vertical);
         QVERIFY(!captions["SnapToolBar"]->isVisibleTo(window.get()));
@@ -217,10 +206,10 @@ private slots:
         QVERIFY(placeholder);
         QCOMPARE(placeholder->objectName(), QStringLiteral("viewport-floating-placeholder"));
         QCOMPARE(window->findChildren<QWidget*>(QStringLiteral("viewport-floating-placeholder")).size(), 1);
-        QCOMPARE(Widget<QLabel>(*window, "viewport-floating-placeholder.label")->text(),
+        QCOMPARE(Find<QLabel>(window.get(), "viewport-floating-placeholder.label")->text(),
                  QStringLiteral("The 3D viewport is in a separate window."));
 
-        Widget<QPushButton>(*window, "viewport-floating-placeholder.redock")->click();
+        Find<QPushButton>(window.get(), "viewport-floating-placeholder.redock")->click();
         QVERIFY(!viewport->isFloating());
         QTRY_VERIFY(!window->findChild<QWidget*>(QStringLiteral("viewport-floating-placeholder")));
         QVERIFY(!window->centralWidget());
@@ -245,7 +234,7 @@ private slots:
         const auto window = MakeWindow();
         auto* project = window->findChild<ProjectDocument*>();
         auto* panel = window->findChild<ControlPanel*>();
-        auto* combo = Widget<QComboBox>(*window, "statusbar.layer-combo");
+        auto* combo = Find<QComboBox>(window.get(), "statusbar.layer-combo");
 
         window->PopulateLayerCombo();
         QVERIFY(!combo->isVisibleTo(window.get()));
@@ -271,11 +260,11 @@ private slots:
     {
         QSettings().setValue(QStringLiteral("mcp/enabled"), QStringLiteral("maybe"));
         auto window = std::make_unique<MainWindow>();
-        QAction* enabled = Action(*window, "settings.mcp-enabled");
+        QAction* enabled = Find(window.get(), "settings.mcp-enabled");
         QVERIFY(!enabled->isChecked());
         enabled->trigger();
         QCOMPARE(QSettings().value(QStringLiteral("mcp/enabled")).toBool(), true);
-        QCOMPARE(Action(*window, "settings.mcp-status")->text(), QStringLiteral("Status: disabled"));
+        QCOMPARE(Find(window.get(), "settings.mcp-status")->text(), QStringLiteral("Status: disabled"));
     }
 };
 

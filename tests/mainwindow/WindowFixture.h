@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FindObjectByName.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,13 @@ template <class T>
 T* Named(QObject* root, const char* name)
 {
     return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+// The first control of that name under the window (FindObjectByName).
+template <class T = QAction>
+T* Find(QObject* window, const char* name)
+{
+    return qobject_cast<T*>(FindObjectByName(window, QString::fromLatin1(name)));
 }
 
 // Every action a tool bar shows, its labelled row included.
