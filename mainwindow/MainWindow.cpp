@@ -86,6 +86,14 @@ MainWindow::~MainWindow()
     }
 }
 
+// One wiring file per sender; made once every widget exists.
+void MainWindow::SetupConnections()
+{
+    WireControlPanel();
+    WireProjectDocument();
+    SetToolbarNamesVisible(d->settings.value(QStringLiteral("ui/toolbarNamesVisible"), true).toBool());
+}
+
 const ActionHub& MainWindow::Actions() const
 {
     return d->actions;

@@ -30,6 +30,7 @@ void MainWindow::SetupMenuBar()
     BuildMenu(RecordMenu());
     BuildMenu(TestsMenu());
     BuildMenu(HelpMenu());
+    d->actions.Action(ids::About)->setMenuRole(QAction::AboutRole);
     d->actions.Connect(ids::ReportIssue, this, &MainWindow::OnReportIssue);
 }
 

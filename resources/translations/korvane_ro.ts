@@ -755,4 +755,79 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
             <translation>O versiune mai nouă de Korvane este disponibilă — clic pentru detalii</translation>
         </message>
     </context>
+    <context>
+        <name>korvane::logging::LogDock</name>
+        <message>
+            <source>Logs</source>
+            <translation>Jurnale</translation>
+        </message>
+        <message>
+            <source>All</source>
+            <translation>Toate</translation>
+        </message>
+        <message>
+            <source>Info and above</source>
+            <translation>Informații și mai grave</translation>
+        </message>
+        <message>
+            <source>Warnings and above</source>
+            <translation>Avertismente și mai grave</translation>
+        </message>
+        <message>
+            <source>Errors only</source>
+            <translation>Doar erori</translation>
+        </message>
+        <message>
+            <source>Search</source>
+            <translation>Căutare</translation>
+        </message>
+        <message>
+            <source>Previous match</source>
+            <translation>Potrivirea anterioară</translation>
+        </message>
+        <message>
+            <source>Next match</source>
+            <translation>Potrivirea următoare</translation>
+        </message>
+        <message>
+            <source>Auto-scroll</source>
+            <translation>Derulare automată</translation>
+        </message>
+        <message>
+            <source>Record debug messages</source>
+            <translation>Înregistrează mesajele de depanare</translation>
+        </message>
+        <message>
+            <source>Also record developer debug messages (many lines; useful when investigating a problem). Show them with the level filter "All".</source>
+            <translation>Înregistrează și mesajele de depanare pentru dezvoltatori (multe linii; utile când se investighează o problemă). Le afișați cu filtrul de nivel „Toate”.</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>Copiere</translation>
+        </message>
+        <message>
+            <source>Copy the selected lines, or all shown lines</source>
+            <translation>Copiază liniile selectate sau toate liniile afișate</translation>
+        </message>
+        <message>
+            <source>Clear</source>
+            <translation>Golire</translation>
+        </message>
+        <message>
+            <source>Clear the window (the log file is kept)</source>
+            <translation>Golește fereastra (fișierul jurnal se păstrează)</translation>
+        </message>
+        <message>
+            <source>Open Folder</source>
+            <translation>Deschidere dosar</translation>
+        </message>
+        <message>
+            <source>Open the folder with the session log files</source>
+            <translation>Deschide dosarul cu fișierele jurnal ale sesiunilor</translation>
+        </message>
+        <message>
+            <source>Report an Issue…</source>
+            <translation>Raportare problemă…</translation>
+        </message>
+    </context>
 </TS>

@@ -89,7 +89,7 @@ static std::vector<Row> MenuActions()
 
         {"view.fullscreen", "Enter Full Screen", "Ecran complet", Off, QKeySequence::FullScreen},
         {"view.restore-default-layout", "Restore Default Layout", "Restaurare aranjament implicit", Enabled},
-        {"view.logs", "Logs", nullptr, Off}, // the log dock starts hidden
+        {"view.logs", "Logs", "Jurnale", Off}, // the log dock starts hidden
 
         {"settings.lang-english", "English", "English", Off},
         {"settings.lang-romanian", "Română", "Română", Off},
@@ -248,7 +248,7 @@ static std::vector<Row> DocksAndWidgets()
         {"viewport-dock", "Viewport", "Vedere 3D", Enabled},
         {"EditedAttribsInspector", "Edit Attributes", "Editare atribute", Enabled},
         {"HeightProfileDock", "Height Profile", "Profil de înălțime", Enabled},
-        {"dock.logs", "Logs", nullptr, Enabled},
+        {"dock.logs", "Logs", "Jurnale", Enabled},
         {"rendering.stereo-mode", "Stereo rendering mode", "Modul de randare stereo", Enabled},
         {"update.available-button", "Update available", "Actualizare disponibilă", Waits},
         {"statusbar.snap-radius", "", "", Enabled},

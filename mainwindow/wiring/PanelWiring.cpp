@@ -3,7 +3,6 @@
 
 #include "core/ActionIds.h"
 #include "panels/ControlPanel.h"
-#include "project/ProjectDocument.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,13 +26,6 @@ void CheckQuietly(QAction* action, bool checked)
 }
 
 } // namespace
-
-void MainWindow::SetupConnections()
-{
-    WireControlPanel();
-    WireProjectDocument();
-    SetToolbarNamesVisible(d->settings.value(QStringLiteral("ui/toolbarNamesVisible"), true).toBool());
-}
 
 void MainWindow::WireControlPanel()
 {
@@ -74,13 +66,6 @@ void MainWindow::WireControlPanel()
         panel->SetCurrentLayer(code);
         emit panel->CurrentLayerChanged(code);
     });
-}
-
-void MainWindow::WireProjectDocument()
-{
-    // Queued: the catalog is rebuilt once the change that announced it is done.
-    connect(d->project, &ProjectDocument::LayerCatalogChanged, this, &MainWindow::PopulateLayerCombo,
-            Qt::QueuedConnection);
 }
 
 } // namespace korvane
