@@ -59,15 +59,6 @@ void ActionHub::BindHandler(QAction* action, const ActionRow& row, Entry& entry)
             entry.bound = true;
         }
         break;
-    case ActionHandler::PanelWhenChecked:
-        if (ControlPanel* panel = m_Panel) {
-            QObject::connect(action, &QAction::triggered, panel, [panel, id](bool checked) {
-                if (checked)
-                    panel->ApplyCommand(id);
-            });
-            entry.bound = true;
-        }
-        break;
     case ActionHandler::Waits:
     case ActionHandler::Local:
         break;

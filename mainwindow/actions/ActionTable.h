@@ -32,8 +32,6 @@ enum class ActionHandler {
     Local,
     // `triggered` runs the control panel's command of the same id.
     Panel,
-    // `triggered` with checked true runs the control panel's command.
-    PanelWhenChecked,
     // Its handler belongs to a part of the program that is not built yet:
     // the action exists under its object name and stays disabled.
     Waits,

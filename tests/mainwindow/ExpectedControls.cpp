@@ -152,32 +152,32 @@ static std::vector<Row> ToolBarActions()
         {"nav.projection-ortho", "Orthographic projection (2D) — also snaps the camera to top-down view",
          "Proiecție ortografică (2D) — aduce și camera în vedere de sus", Off | Waits, {}, nav},
 
-        {"object.point", "Draw Point (P)", "Desenare punct (P)", Off, {}, draw},
-        {"object.polyline", "Draw Polyline (L)", "Desenare polilinie (L)", Off, {}, draw},
-        {"object.polygon", "Draw Polygon (G)", "Desenare poligon (G)", Off, {}, draw},
-        {"object.polygon-auto", "Polygon auto-complete (H)", "Poligon cu completare automată (H)", Off, {}, draw},
+        {"object.point", "Draw Point (P)", "Desenare punct (P)", Off | Waits, {}, draw},
+        {"object.polyline", "Draw Polyline (L)", "Desenare polilinie (L)", Off | Waits, {}, draw},
+        {"object.polygon", "Draw Polygon (G)", "Desenare poligon (G)", Off | Waits, {}, draw},
+        {"object.polygon-auto", "Polygon auto-complete (H)", "Poligon cu completare automată (H)", Off | Waits, {}, draw},
         {"object.circle", "Draw Circle (O) — click centre then radius point",
-         "Desenare cerc (O) — clic pe centru, apoi pe un punct al razei", Off, {}, draw},
+         "Desenare cerc (O) — clic pe centru, apoi pe un punct al razei", Off | Waits, {}, draw},
         {"object.arc", "Draw Arc (A) — click start, end, then a point on the arc",
-         "Desenare arc (A) — clic pe început, pe sfârșit, apoi pe un punct al arcului", Off, {}, draw},
+         "Desenare arc (A) — clic pe început, pe sfârșit, apoi pe un punct al arcului", Off | Waits, {}, draw},
         {"object.curve",
          "Draw Curve (V) — left-click to add control points, right-click to finish; tessellated as a smooth "
          "Catmull-Rom polyline",
          "Desenare curbă (V) — clic stânga adaugă puncte de control, clic dreapta termină; rezultă o polilinie "
          "netedă Catmull-Rom",
-         Off, {}, draw},
+         Off | Waits, {}, draw},
         {"object.rectangle",
          "Draw Rectangle (R): three clicks — the first two define one edge, the third sets the perpendicular width "
          "within the plane through all three points.",
          "Desenare dreptunghi (R): trei clicuri — primele două definesc o latură, al treilea stabilește lățimea "
          "perpendiculară în planul care trece prin cele trei puncte.",
-         Off, {}, draw},
+         Off | Waits, {}, draw},
         {"object.cutpolygon", "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it",
          "Tăiere (N) — trasați o linie peste un poligon (de două ori) sau peste o polilinie (o dată) pentru a-l "
          "împărți",
-         Off, {}, draw},
+         Off | Waits, {}, draw},
         {"object.polygonFromPolylines", "Polygon from Polylines (Y) — left-click a polyline that closes into a polygon",
-         "Poligon din polilinii (Y) — clic stânga pe o polilinie care se închide într-un poligon", Off, {}, draw},
+         "Poligon din polilinii (Y) — clic stânga pe o polilinie care se închide într-un poligon", Off | Waits, {}, draw},
         {"geometry.explode",
          "Explode Polygon (X): click a polygon's boundary to open it into a polyline starting and ending at that "
          "point.",
@@ -196,9 +196,9 @@ static std::vector<Row> ToolBarActions()
          "Unire poligoane: clic pe două poligoane cu o latură comună pentru a le uni într-unul singur (latura "
          "comună este eliminată).",
          Off | Waits, {}, draw},
-        {"delete.tool", "Delete Vertex (D)", "Ștergere vârf (D)", Off, {}, draw},
-        {"move.vertex", "Move Vertex (M)", "Mutare vârf (M)", Off, {}, draw},
-        {"insert.vertex", "Insert Vertex (I)", "Inserare vârf (I)", Off, {}, draw},
+        {"delete.tool", "Delete Vertex (D)", "Ștergere vârf (D)", Off | Waits, {}, draw},
+        {"move.vertex", "Move Vertex (M)", "Mutare vârf (M)", Off | Waits, {}, draw},
+        {"insert.vertex", "Insert Vertex (I)", "Inserare vârf (I)", Off | Waits, {}, draw},
 
         // The Select and Snap tool bars show the menu's own actions, with tool tips.
         {"select.any", "Select anything (S) — tries Polygon → Polyline → Point",

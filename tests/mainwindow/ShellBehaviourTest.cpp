@@ -179,20 +179,6 @@ private slots:
         QVERIFY(captions["SnapToolBar"]->isVisibleTo(window.get()));
     }
 
-    void checkingTheCheckedDrawingButtonLeavesNoneChecked()
-    {
-        const auto window = MakeWindow();
-        QAction* polygon = ToolBarAction(window.get(), "DrawingToolBar", "object.polygon");
-        QAction* arc = ToolBarAction(window.get(), "DrawingToolBar", "object.arc");
-        polygon->trigger();
-        QVERIFY(polygon->isChecked());
-        arc->trigger();
-        QVERIFY(arc->isChecked());
-        QVERIFY(!polygon->isChecked());
-        arc->trigger();
-        QVERIFY(!arc->isChecked());
-    }
-
     void floatingViewportLeavesAPlaceholderUntilDocked()
     {
         const auto window = MakeWindow();
