@@ -35,6 +35,8 @@ inline constexpr char SnapLine[] = "snap.line";
 inline constexpr char SnapTerrain[] = "snap.terrain";
 inline constexpr char SnapOrthophoto[] = "snap.orthophoto";
 inline constexpr char SnapPerpendicular[] = "snap.perpendicular";
+// The four snap-element actions, in menu order.
+inline constexpr const char* SnapElementIds[] = {SnapVertex, SnapLine, SnapTerrain, SnapOrthophoto};
 
 // Vectoring modes
 inline constexpr char VecAuto[] = "vec.auto";

@@ -37,6 +37,19 @@ int IndexOf(const std::array<std::string_view, N>& table, std::string_view id)
 
 } // namespace
 
+int ControlPanel::SnapElementBit(std::string_view id)
+{
+    if (id == ids::SnapLine)
+        return SnapVectorVertices;
+    if (id == ids::SnapVertex)
+        return SnapCloudPoints;
+    if (id == ids::SnapTerrain)
+        return SnapTerrain;
+    if (id == ids::SnapOrthophoto)
+        return SnapOrthophoto;
+    return 0;
+}
+
 ControlPanel::ControlPanel(QWidget* parent)
     : QWidget(parent)
     , m_Statistics(new QLabel(this))
@@ -70,9 +83,7 @@ void ControlPanel::ApplyCommand(const QString& id)
             m_CursorGlyph = glyph;
             emit CursorGlyphChanged(glyph);
         }
-    } else if (key == ids::SnapVertex || key == ids::SnapLine || key == ids::SnapTerrain
-               || key == ids::SnapOrthophoto) {
-        const int bit = key == ids::SnapLine ? 1 : key == ids::SnapVertex ? 2 : key == ids::SnapTerrain ? 4 : 8;
+    } else if (const int bit = SnapElementBit(key); bit != 0) {
         ApplySnapElements(m_SnapElements ^ bit);
     } else if (key == ids::DeleteTool) {
         emit DeleteModeChanged(1);
@@ -95,9 +106,9 @@ void ControlPanel::ApplySnapMode(std::uint8_t mode)
 
 void ControlPanel::ApplySnapElements(int mask)
 {
-    mask &= 0xF;
+    mask &= SnapVectorVertices | SnapCloudPoints | SnapTerrain | SnapOrthophoto;
     if (mask == 0)
-        mask = 4;
+        mask = SnapTerrain;
     if (mask == m_SnapElements)
         return;
     m_SnapElements = mask;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/SnapElementMask.h"
+
 #include <QWidget>
 
 #include <cstdint>
 #include <set>
+#include <string_view>
 
 class QLabel;
 class QListWidget;
@@ -24,8 +27,11 @@ class ControlPanel : public QWidget
 public:
     explicit ControlPanel(QWidget* parent = nullptr);
 
-    // Snap element bits: 1 vector vertex then line, 2 LAS points, 4 terrain,
-    // 8 orthophoto.
+    // The SnapElementMask bit of a snap-element action id ("snap.vertex",
+    // "snap.line", "snap.terrain", "snap.orthophoto"), 0 for any other id.
+    static int SnapElementBit(std::string_view id);
+
+    // A SnapElementMask.
     int GetSnapElements() const { return m_SnapElements; }
     int GetSnapRadiusPx() const { return m_SnapRadiusPx; }
     int SnapMode() const { return m_SnapMode; }
@@ -72,7 +78,7 @@ private:
     QLabel* m_Statistics;
     QListWidget* m_Layers;
     int m_SnapMode = 1;
-    int m_SnapElements = 4;
+    int m_SnapElements = SnapTerrain;
     int m_SnapRadiusPx = 12;
     int m_VectoringMode = -1;
     int m_DrawObject = 1;

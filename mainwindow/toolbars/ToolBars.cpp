@@ -34,17 +34,6 @@ const std::array<const char*, 8> kStereoModes = {
     QT_TRANSLATE_NOOP("korvane::MainWindow", "Active Polarization"),
 };
 
-struct SnapElement {
-    const char* id;
-    int bit;
-};
-const std::array<SnapElement, 4> kSnapElements = {{
-    {ids::SnapVertex, 2},
-    {ids::SnapLine, 1},
-    {ids::SnapTerrain, 4},
-    {ids::SnapOrthophoto, 8},
-}};
-
 const char kUpdateButtonStyle[] =
     "QToolButton {  background-color: #2e7d32;  color: white;  border: 1px solid #1b5e20;  border-radius: 4px;  "
     "padding: 4px 10px;  font-weight: bold;}QToolButton:hover { background-color: #388e3c; }"
@@ -165,11 +154,12 @@ void MainWindow::SetupSnapToolBar()
 
     // On the tool bar the element actions go through the element handler,
     // which reads back what the panel made of the mask.
-    for (const SnapElement& element : kSnapElements) {
-        QAction* action = d->actions.Action(element.id);
+    for (const char* id : ids::SnapElementIds) {
+        QAction* action = d->actions.Action(id);
         disconnect(action, &QAction::triggered, d->controlPanel, nullptr);
-        connect(action, &QAction::triggered, this,
-                [this, action, bit = element.bit](bool checked) { OnSnapElementTriggered(action, bit, checked); });
+        connect(action, &QAction::triggered, this, [this, action, bit = ControlPanel::SnapElementBit(id)](bool checked) {
+            OnSnapElementTriggered(action, bit, checked);
+        });
     }
 
     QAction* perpendicular = d->actions.Action(ids::SnapPerpendicular);
@@ -197,8 +187,7 @@ void MainWindow::OnSnapElementTriggered(QAction* action, int bit, bool checked)
         action->setChecked(false);
         return;
     }
-    const int mask = checked ? panel->GetSnapElements() | bit : panel->GetSnapElements() & ~bit & 0xF;
-    panel->ApplySnapElements(mask);
+    panel->ApplySnapElements(checked ? panel->GetSnapElements() | bit : panel->GetSnapElements() & ~bit);
     const QSignalBlocker blocker(action);
     action->setChecked(panel->GetSnapElements() & bit);
 }

@@ -46,10 +46,8 @@ void MainWindow::WireControlPanel()
     connect(panel, &ControlPanel::SnapElementsChanged, this, [this, &hub](int mask) {
         if (d->stereoModeOn)
             return;
-        CheckQuietly(hub.Action(ids::SnapLine), mask & 1);
-        CheckQuietly(hub.Action(ids::SnapVertex), mask & 2);
-        CheckQuietly(hub.Action(ids::SnapTerrain), mask & 4);
-        CheckQuietly(hub.Action(ids::SnapOrthophoto), mask & 8);
+        for (const char* id : ids::SnapElementIds)
+            CheckQuietly(hub.Action(id), mask & ControlPanel::SnapElementBit(id));
     });
     connect(panel, &ControlPanel::CursorGlyphChanged, this, [&hub](int glyph) {
         const std::array<const char*, 4> glyphs = {ids::CursorGlyph0, ids::CursorGlyph1, ids::CursorGlyph2,
