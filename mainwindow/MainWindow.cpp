@@ -5,6 +5,8 @@
 #include "app/CommandLog.h"
 #include "core/logging/LogFiles.h"
 #include "project/ProjectDocument.h"
+#include "viewport/InputDeviceRoleStore.h"
+#include "viewport/TrackballInput.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -38,6 +40,13 @@ QString StoredLanguage(const QSettings& settings)
 
 } // namespace
 
+MainWindow::Private::Private(MainWindow* window)
+    : actions(window)
+{
+}
+
+MainWindow::Private::~Private() = default;
+
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , d(std::make_unique<Private>(this))
@@ -48,6 +57,10 @@ MainWindow::MainWindow(QWidget* parent)
     logging::CommandLog::Install();
 
     d->project = new ProjectDocument(this);
+
+    d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
+    d->trackball = std::make_unique<TrackballInput>(this);
+    connect(d->trackball.get(), &TrackballInput::rawDelta, d->deviceRoles.get(), &InputDeviceRoleStore::OnHidDelta);
 
     // Every text below is made in the stored language.
     LoadTranslation(StoredLanguage(d->settings));
@@ -90,6 +103,7 @@ MainWindow::~MainWindow()
 void MainWindow::SetupConnections()
 {
     WireControlPanel();
+    WireDeviceRoles();
     WireProjectDocument();
     SetToolbarNamesVisible(d->settings.value(QStringLiteral("ui/toolbarNamesVisible"), true).toBool());
 }

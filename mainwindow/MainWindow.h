@@ -120,6 +120,7 @@ private:
     // Wiring
     void SetupConnections();
     void WireControlPanel();
+    void WireDeviceRoles();
     void WireProjectDocument();
 
     void OfferIssueReportAfterCrash();

@@ -28,6 +28,8 @@ namespace korvane {
 
 class ControlPanel;
 class EditedAttribsInspector;
+class InputDeviceRoleStore;
+class TrackballInput;
 class ElidingLabel;
 class HeightProfileDock;
 class ProjectDocument;
@@ -42,6 +44,10 @@ class LogDock;
 // window's Qt children free them.
 struct MainWindow::Private {
     QSettings settings;
+    // Both read and write their keys through `settings`; both are also Qt
+    // children of the window.
+    std::unique_ptr<InputDeviceRoleStore> deviceRoles;
+    std::unique_ptr<TrackballInput> trackball;
 
     // Docks (the viewer is a placeholder widget until the viewport exists).
     QWidget* viewer = nullptr;
@@ -101,10 +107,8 @@ struct MainWindow::Private {
 
     int applicationMode = 0; // 0 View, 1 Edit
 
-    explicit Private(MainWindow* window)
-        : actions(window)
-    {
-    }
+    explicit Private(MainWindow* window);
+    ~Private();
 };
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 #include "core/logging/LogStream.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
+#include "viewport/InputDeviceRoleStore.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -154,8 +155,9 @@ void MainWindow::SyncTrackballLabel()
 {
     if (!d->trackballLabel)
         return;
-    // No device roles exist yet, so no trackball is ever assigned.
-    if (d->stereoModeOn) {
+    const bool trackballAssigned =
+        d->deviceRoles && !d->deviceRoles->DeviceIdForRole(TrackballRole).isEmpty();
+    if (d->stereoModeOn && !trackballAssigned) {
         d->trackballLabel->setText(tr("Trackball: (None) — assign one in Settings → Controls to control Z"));
         d->trackballLabel->show();
     } else {
