@@ -3,6 +3,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "app/CommandLog.h"
+#include "core/StoredSettings.h"
 #include "core/logging/LogFiles.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
@@ -105,7 +106,7 @@ void MainWindow::SetupConnections()
     WireControlPanel();
     WireDeviceRoles();
     WireProjectDocument();
-    SetToolbarNamesVisible(d->settings.value(QStringLiteral("ui/toolbarNamesVisible"), true).toBool());
+    SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
 
 const ActionHub& MainWindow::Actions() const

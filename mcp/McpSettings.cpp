@@ -1,5 +1,7 @@
 #include "mcp/McpSettings.h"
 
+#include "core/StoredSettings.h"
+
 #include <QSettings>
 #include <QVariant>
 
@@ -12,13 +14,7 @@ const QString kPortKey = QStringLiteral("mcp/port");
 
 bool IsEnabledInSettings()
 {
-    const QVariant value = QSettings().value(kEnabledKey);
-    // QSettings gives back text from an INI file; only the two spellings of a
-    // boolean count, anything else keeps the server off.
-    const QString text = value.toString().trimmed().toLower();
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    return text == QLatin1String("true") || text == QLatin1String("1");
+    return StoredBool(QSettings(), kEnabledKey, false);
 }
 
 void SetEnabledInSettings(bool enabled)

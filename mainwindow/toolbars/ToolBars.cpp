@@ -3,6 +3,7 @@
 #include "mainwindow/toolbars/ToolBarTables.h"
 
 #include "core/ActionIds.h"
+#include "core/StoredSettings.h"
 #include "panels/ControlPanel.h"
 #include "resources/IconRegistry.h"
 
@@ -163,7 +164,7 @@ void MainWindow::SetupSnapToolBar()
     }
 
     QAction* perpendicular = d->actions.Action(ids::SnapPerpendicular);
-    perpendicular->setChecked(d->settings.value(QStringLiteral("snap/perpendicularArmed"), false).toBool());
+    perpendicular->setChecked(StoredBool(d->settings, QStringLiteral("snap/perpendicularArmed"), false));
     connect(perpendicular, &QAction::toggled, this, &MainWindow::OnPerpendicularSnapToggled);
     d->actions.MarkBound(perpendicular);
     if (d->orthoBox) {

@@ -179,6 +179,31 @@ private slots:
         QVERIFY(captions["SnapToolBar"]->isVisibleTo(window.get()));
     }
 
+    // Mistyped stored switches fall back to their defaults.
+    void storedSwitchesFallBackWhenMistyped()
+    {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("snap/perpendicularArmed"), QStringLiteral("maybe"));
+        settings.setValue(QStringLiteral("ui/toolbarNamesVisible"), QStringLiteral("nope"));
+        // Shown wide enough for every caption; a tool bar hides what does not fit.
+        const auto build = [] {
+            auto window = std::make_unique<MainWindow>();
+            window->resize(2400, 800);
+            window->show();
+            return window;
+        };
+        auto window = build();
+        QVERIFY(!Find(window.get(), "snap.perpendicular")->isChecked());
+        for (QLabel* caption : Captions(*window))
+            QVERIFY(caption->isVisibleTo(window.get()));
+
+        settings.setValue(QStringLiteral("ui/toolbarNamesVisible"), false);
+        window = build();
+        for (QLabel* caption : Captions(*window))
+            QVERIFY(!caption->isVisibleTo(window.get()));
+    }
+
     void floatingViewportLeavesAPlaceholderUntilDocked()
     {
         const auto window = MakeWindow();
