@@ -4,13 +4,13 @@
 
 #include <memory>
 
+class QDockWidget;
 class QMenu;
 class QToolBar;
 
 namespace korvane {
 
 class ActionHub;
-struct ActionRow;
 struct LodStatisticsGL;
 struct MenuSpec;
 struct StateSnapshot;
