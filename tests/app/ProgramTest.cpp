@@ -191,8 +191,7 @@ private slots:
 
     void openGlContextSurvivesMissingStereoVisuals()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X display (the test command runs under Xvfb)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X display (the test command runs under Xvfb)");
         ProgramRun run;
         QProcessEnvironment env = run.Process().processEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -18,8 +18,6 @@
 #include <limits>
 #include <cstring>
 
-#include <dlfcn.h>
-#include <link.h>
 
 using namespace korvane;
 
@@ -69,20 +67,6 @@ std::shared_ptr<SplatSet> ThreeSplats()
     AddSplat(*set, 0, 0, -1, {0, 0, 255, 255}, 0.25f);
     AddSplat(*set, 2.0f, 0, 0, {0, 255, 0, 255}, 0.04f);
     return set;
-}
-
-// Mesa's software driver keeps a few blit allocations until exit and is
-// unloaded before the leak check runs, which then cannot name it for the
-// suppression list. Keeping every loaded DRI driver resident lets it.
-void PinDriDrivers()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
 }
 
 } // namespace
@@ -198,7 +182,6 @@ private slots:
         m_Gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(&m_Context);
         QVERIFY(m_Gl);
         QVERIFY(m_Gl->initializeOpenGLFunctions());
-        PinDriDrivers();
         m_Target = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize,
                                                               QOpenGLFramebufferObject::CombinedDepthStencil);
         QVERIFY(m_Target->isValid());
