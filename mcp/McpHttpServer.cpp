@@ -106,7 +106,7 @@ void McpHttpServer::OnNewConnection()
         connection.timer = new QTimer(socket);
         connection.timer->setSingleShot(true);
         connect(connection.timer, &QTimer::timeout, this, [this, socket] { OnTimeout(socket); });
-        connection.timer->start(kRequestTimeoutMs);
+        connection.timer->start(m_RequestTimeoutMs);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
     }
 }
@@ -259,7 +259,7 @@ void McpHttpServer::WriteResponse(QTcpSocket* socket, int status, const QByteArr
     const auto connection = m_Connections.find(socket);
     if (connection != m_Connections.end()) {
         connection->answered = true;
-        connection->timer->start(kRequestTimeoutMs);
+        connection->timer->start(m_RequestTimeoutMs);
     }
     socket->write(message);
     socket->flush();

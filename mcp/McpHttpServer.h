@@ -38,6 +38,8 @@ public:
     quint16 Port() const { return m_Port; }
     McpProtocolHandler& Handler() { return m_Handler; }
     int ConnectionCount() const { return static_cast<int>(m_Connections.size()); }
+    // For connections accepted from now on.
+    void SetRequestTimeout(int milliseconds) { m_RequestTimeoutMs = milliseconds; }
 
     // Called with true before and false after "tools/call" and "resources/read".
     std::function<void(bool)> m_BusyCallback;
@@ -63,6 +65,7 @@ private:
 
     QTcpServer* m_TcpServer = nullptr;
     quint16 m_Port = 0;
+    int m_RequestTimeoutMs = kRequestTimeoutMs;
     QHash<QTcpSocket*, Connection> m_Connections;
     McpProtocolHandler m_Handler;
     // A request that arrives while another is served (a nested event loop ran)
