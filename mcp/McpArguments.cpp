@@ -7,6 +7,23 @@
 
 namespace korvane::mcp {
 
+namespace {
+
+// Every element of an array, taken as an object, in order; nothing for a
+// value that is no array.
+template <typename Convert>
+auto ConvertEach(const QJsonValue& value, Convert convert)
+{
+    const QJsonArray array = value.toArray();
+    std::vector<decltype(convert(QJsonObject()))> converted;
+    converted.reserve(static_cast<std::size_t>(array.size()));
+    for (const QJsonValue& element : array)
+        converted.push_back(convert(element.toObject()));
+    return converted;
+}
+
+} // namespace
+
 McpGeometryRef ParseGeometryRef(const QJsonObject& object)
 {
     McpGeometryRef ref;
@@ -24,12 +41,7 @@ McpGeometryRef ParseGeometryRef(const QJsonObject& object)
 
 std::vector<McpGeometryRef> ParseGeometryRefArray(const QJsonValue& array)
 {
-    const QJsonArray ids = array.toArray();
-    std::vector<McpGeometryRef> refs;
-    refs.reserve(static_cast<std::size_t>(ids.size()));
-    for (const QJsonValue& id : ids)
-        refs.push_back(ParseGeometryRef(id.toObject()));
-    return refs;
+    return ConvertEach(array, &ParseGeometryRef);
 }
 
 std::vector<McpGeometryRef> ParseGeometryRefs(const QJsonValue& arguments)
@@ -45,12 +57,7 @@ McpPoint ParsePoint(const QJsonObject& object)
 
 std::vector<McpPoint> ParsePointArray(const QJsonValue& array)
 {
-    const QJsonArray points = array.toArray();
-    std::vector<McpPoint> parsed;
-    parsed.reserve(static_cast<std::size_t>(points.size()));
-    for (const QJsonValue& point : points)
-        parsed.push_back(ParsePoint(point.toObject()));
-    return parsed;
+    return ConvertEach(array, &ParsePoint);
 }
 
 std::vector<McpPoint> ParsePoints(const QJsonValue& arguments)
