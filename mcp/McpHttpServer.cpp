@@ -126,6 +126,12 @@ void McpHttpServer::OnReadyRead(QTcpSocket* socket)
 void McpHttpServer::OnTimeout(QTcpSocket* socket)
 {
     const auto connection = m_Connections.find(socket);
+    if (connection != m_Connections.end() && connection->draining) {
+        connection->draining = false;
+        connection->timer->start(m_RequestTimeoutMs);
+        socket->disconnectFromHost();
+        return;
+    }
     if (connection == m_Connections.end() || connection->answered) {
         // Answered, or closed by Stop, and the client has not taken the
         // response in time.
@@ -139,7 +145,13 @@ void McpHttpServer::OnTimeout(QTcpSocket* socket)
 void McpHttpServer::Serve(QTcpSocket* socket)
 {
     auto connection = m_Connections.find(socket);
-    if (connection == m_Connections.end() || connection->answered)
+    if (connection == m_Connections.end())
+        return;
+    if (connection->draining) {
+        Drain(socket, *connection);
+        return;
+    }
+    if (connection->answered)
         return;
     connection->buffer.append(socket->readAll());
 
@@ -147,13 +159,16 @@ void McpHttpServer::Serve(QTcpSocket* socket)
     QString error;
     const HttpParseResult parsed = ParseHttpRequest(connection->buffer, request, error);
     if (parsed == HttpParseResult::Incomplete) {
-        if (connection->timedOut)
+        if (connection->timedOut) {
+            connection->draining = true;
             WriteText(socket, 408, QStringLiteral("Request Timeout"));
+        }
         return;
     }
     connection->answered = true;
     connection->buffer.clear();
     if (parsed == HttpParseResult::Error) {
+        connection->draining = true;
         WriteText(socket, 400, QStringLiteral("Bad Request: %1").arg(error));
         return;
     }
@@ -164,6 +179,16 @@ void McpHttpServer::Serve(QTcpSocket* socket)
         HandleRequest(socket, request);
     }
     ServeDeferred();
+}
+
+void McpHttpServer::Drain(QTcpSocket* socket, Connection& connection)
+{
+    socket->readAll();
+    if (connection.drainStarted.hasExpired(m_RequestTimeoutMs)) {
+        socket->abort();
+        return;
+    }
+    connection.timer->start(kLingerMs);
 }
 
 void McpHttpServer::ServeDeferred()
@@ -256,13 +281,22 @@ void McpHttpServer::WriteResponse(QTcpSocket* socket, int status, const QByteArr
     message += "\r\n";
     message += body;
 
-    const auto connection = m_Connections.find(socket);
-    if (connection != m_Connections.end()) {
-        connection->answered = true;
-        connection->timer->start(m_RequestTimeoutMs);
-    }
     socket->write(message);
     socket->flush();
+    const auto connection = m_Connections.find(socket);
+    if (connection == m_Connections.end()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    connection->answered = true;
+    // Bytes after a whole request (a pipelined one) are dropped the same way.
+    if (connection->draining || socket->bytesAvailable() > 0) {
+        connection->draining = true;
+        connection->drainStarted.start();
+        Drain(socket, *connection);
+        return;
+    }
+    connection->timer->start(m_RequestTimeoutMs);
     socket->disconnectFromHost();
 }
 

@@ -3,6 +3,7 @@
 #include "mcp/HttpFraming.h"
 #include "mcp/McpProtocolHandler.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -28,6 +29,9 @@ public:
     static constexpr int kMaxConnections = 16;
     // A request must arrive whole, and its response be taken, within this time.
     static constexpr int kRequestTimeoutMs = 30000;
+    // How long a client that keeps sending after its answer must pause before
+    // the connection closes.
+    static constexpr int kLingerMs = 200;
 
     explicit McpHttpServer(QObject* parent = nullptr);
     ~McpHttpServer() override;
@@ -50,6 +54,11 @@ private:
         QTimer* timer = nullptr;
         bool answered = false;
         bool timedOut = false;
+        // Answered before the whole request was read: the rest is read and
+        // dropped until the client pauses, since closing a socket with unread
+        // bytes resets it and the client may lose the answer.
+        bool draining = false;
+        QElapsedTimer drainStarted;
     };
 
     void OnNewConnection();
@@ -57,6 +66,7 @@ private:
     void OnTimeout(QTcpSocket* socket);
     void Serve(QTcpSocket* socket);
     void ServeDeferred();
+    void Drain(QTcpSocket* socket, Connection& connection);
     void HandleRequest(QTcpSocket* socket, const HttpRequest& request);
     void WriteResponse(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body,
                        const QString& headerName = {}, const QString& headerValue = {});

@@ -214,6 +214,18 @@ private slots:
         QVERIFY(reply.headers.contains("mcp-session-id"));
     }
 
+    void oversizedBodySentAnywayStillGetsItsAnswer()
+    {
+        // Like a client that sends its whole body before it reads.
+        const QByteArray body(6 * 1024 * 1024, 'a');
+        LoopbackClient client(m_Fixture->server.Port());
+        client.Send("POST /mcp HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
+                    + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const HttpReply reply = client.Wait();
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(reply.body, QByteArray("Bad Request: Content-Length exceeds the 4194304-byte limit"));
+    }
+
     void takenPortFallsBackAndSessionsSurviveRestart()
     {
         QTcpServer blocker;
