@@ -24,11 +24,10 @@ void SetEnabledInSettings(bool enabled)
 
 quint16 ConfiguredPort()
 {
-    bool ok = false;
-    const int port = QSettings().value(kPortKey).toString().trimmed().toInt(&ok);
-    if (!ok || port < 1 || port > 65535)
-        return kDefaultPort;
-    return static_cast<quint16>(port);
+    // Only the low 16 bits count; 0, and text that is no number, leave the
+    // choice to the system.
+    const QVariant value = QSettings().value(kPortKey, kDefaultPort);
+    return static_cast<quint16>(value.toString().trimmed().toUInt() & 0xFFFFu);
 }
 
 } // namespace korvane::mcp

@@ -9,7 +9,8 @@ inline constexpr quint16 kDefaultPort = 47891;
 // "mcp/enabled", false when absent or not a boolean.
 bool IsEnabledInSettings();
 void SetEnabledInSettings(bool enabled);
-// "mcp/port": the default port when absent, not a number or out of 1..65535.
+// "mcp/port" cut to 16 bits; the default port when absent, 0 (any free port)
+// when it is not a number.
 quint16 ConfiguredPort();
 
 } // namespace korvane::mcp

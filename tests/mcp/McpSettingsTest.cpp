@@ -6,8 +6,9 @@
 
 using namespace korvane;
 
-// Stored values that are absent, mistyped or out of range fall back to the
-// server off and the default port.
+// A stored "enabled" that is absent or mistyped keeps the server off; the port
+// keeps its low 16 bits, and 0 or text that is no number lets the system
+// choose a free port.
 class McpSettingsTest : public QObject
 {
     Q_OBJECT
@@ -50,9 +51,10 @@ private slots:
         QTest::newRow("absent") << QVariant() << 47891;
         QTest::newRow("valid") << QVariant(8080) << 8080;
         QTest::newRow("text") << QVariant(QStringLiteral(" 9000 ")) << 9000;
-        QTest::newRow("zero") << QVariant(0) << 47891;
-        QTest::newRow("too large") << QVariant(70000) << 47891;
-        QTest::newRow("not a number") << QVariant(QStringLiteral("http")) << 47891;
+        QTest::newRow("zero") << QVariant(0) << 0;
+        QTest::newRow("low 16 bits") << QVariant(70000) << 4464;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("http")) << 0;
+        QTest::newRow("negative") << QVariant(-5) << 0;
     }
     void port()
     {
