@@ -4,6 +4,7 @@
 #include "viewport/GlContextCheck.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -116,8 +117,11 @@ void PointCloudGLWidget::initializeGL()
                 &PointCloudGLWidget::OnUploadCompleted, Qt::QueuedConnection);
     }
 
-    // A node without a class buffer reads class 0.
-    glVertexAttribI4ui(2, 0, 0, 0, 0);
+    // A node without a class buffer reads class 0. The immediate form is not
+    // part of the core function table, so it is looked up.
+    using VertexAttribI4ui = void(QOPENGLF_APIENTRYP)(GLuint, GLuint, GLuint, GLuint, GLuint);
+    if (auto setClass = reinterpret_cast<VertexAttribI4ui>(context()->getProcAddress("glVertexAttribI4ui")))
+        setClass(2, 0, 0, 0, 0);
 
     static constexpr float kCorners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
     glGenVertexArrays(1, &m_BackgroundArray);
