@@ -3,7 +3,10 @@
 #include "app/SurfaceFormat.h"
 
 #include <QOpenGLContext>
+#include <QPixmap>
+#include <QScreen>
 #include <QOpenGLFunctions>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -74,6 +77,17 @@ ViewportCapture CaptureFrame(PointCloudGLWidget& window, bool hideGeometry)
     if (!window.CaptureViewport(hideGeometry, capture, error))
         qWarning().noquote() << "capture failed:" << error;
     return capture;
+}
+
+QImage ShownFrame(PointCloudGLWidget& window)
+{
+    QSignalSpy swapped(&window, &QOpenGLWindow::frameSwapped);
+    window.update();
+    if (!swapped.wait(5000))
+        return {};
+    // The X server holds what the window shows.
+    QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QColor PixelAt(const QImage& image, double fx, double fy)

@@ -43,6 +43,10 @@ void LookDown(Camera& camera, Vec3d target, double distance);
 // none arrives.
 ViewportCapture CaptureFrame(PointCloudGLWidget& window, bool hideGeometry = false);
 
+// Paints a fresh frame and reads what it put on screen, for frames the
+// capture refuses (stereo); a null image when no frame came.
+QImage ShownFrame(PointCloudGLWidget& window);
+
 // The pixel at fractions (fx, fy) of the image, y counted from the top.
 QColor PixelAt(const QImage& image, double fx, double fy);
 // Channel-wise distance.
