@@ -82,6 +82,8 @@ public:
     bool IsGlReady() const { return m_GlReady; }
     bool CircleSplatsSupported() const { return m_CirclesSupported; }
     size_t PendingUploadCount() const { return m_PendingUploadCount; }
+    // False when node uploads run on the viewport's own context.
+    bool IsUploadWorkerReady() const { return UploadWorkerReady(); }
     size_t DrawnNodeCount() const { return m_NodeDrawList.size(); }
     size_t RecycledBufferCount() const;
     // Points of the adopted (drawable) nodes.
