@@ -123,16 +123,9 @@ void PointCloudGLWidget::initializeGL()
     if (auto setClass = reinterpret_cast<VertexAttribI4ui>(context()->getProcAddress("glVertexAttribI4ui")))
         setClass(2, 0, 0, 0, 0);
 
-    static constexpr float kCorners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
-    glGenVertexArrays(1, &m_BackgroundArray);
-    glGenBuffers(1, &m_BackgroundBuffer);
-    glBindVertexArray(m_BackgroundArray);
-    glBindBuffer(GL_ARRAY_BUFFER, m_BackgroundBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(kCorners), kCorners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // The gradient reads the corners of the screen quad and ignores its
+    // texture coordinates.
+    CreateScreenQuad(m_BackgroundArray, m_BackgroundBuffer);
 }
 
 void PointCloudGLWidget::resizeGL(int w, int h)

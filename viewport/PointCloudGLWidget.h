@@ -195,12 +195,16 @@ private:
     void ProbePointCoord();
     void DeletePrograms();
     void CreateScreenQuad(GLuint& vertexArray, GLuint& buffer);
+    // Draws a screen quad with two textures on units 0 and 1, depth test
+    // off; the caller has made the program current and set its uniforms.
+    void DrawTexturedQuad(GLuint quadArray, GLuint texture0, GLuint texture1);
 
     // Render targets (PointCloudGLWidgetTargets.cpp)
     void EnsureEdlTarget(int width, int height);
     void ReleaseEdlTarget();
     void EnsureStereoTarget(int width, int height);
     void ReleaseStereoTarget();
+    GLuint CreateColorTexture(int width, int height);
     void OnEdlRetryTimeout();
     GLenum DrainGlErrors();
 

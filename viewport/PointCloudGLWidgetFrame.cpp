@@ -111,23 +111,12 @@ void PointCloudGLWidget::DrawStereo(int deviceWidth, int deviceHeight)
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, deviceWidth, deviceHeight);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
         glUseProgram(composite.id);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_Stereo.leftTexture);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, m_Stereo.rightTexture);
         if (composite.Has(Uniform::LeftEye))
             glUniform1i(composite.Loc(Uniform::LeftEye), 0);
         if (composite.Has(Uniform::RightEye))
             glUniform1i(composite.Loc(Uniform::RightEye), 1);
-        glBindVertexArray(m_Stereo.quadArray);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glBindVertexArray(0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glEnable(GL_DEPTH_TEST);
+        DrawTexturedQuad(m_Stereo.quadArray, m_Stereo.leftTexture, m_Stereo.rightTexture);
         break;
     }
     case 5: {

@@ -46,10 +46,10 @@ const ProgramSpec kPrograms[] = {
     {ProgramId::SolidColorAlpha, "solidalpha", shaders::kPositionOnlyVertex, nullptr,
      shaders::kSolidColorAlphaFragment},
     {ProgramId::VertexColor, "vertexcolor", shaders::kVertexColorVertex, nullptr, shaders::kVertexColorFragment},
-    {ProgramId::WideLine, "wideline", shaders::kVertexColorVertex, shaders::kWideLineGeometry,
+    {ProgramId::WideLine, "wideline", shaders::kVertexColorVertex, shaders::WideLineGeometry(),
      shaders::kWideLineFragment},
     {ProgramId::SegmentQuad, "segmentquad", shaders::kSegmentQuadVertex, nullptr, shaders::kWideLineFragment},
-    {ProgramId::DashedLine, "dashedline", shaders::kVertexColorVertex, shaders::kDashedLineGeometry,
+    {ProgramId::DashedLine, "dashedline", shaders::kVertexColorVertex, shaders::DashedLineGeometry(),
      shaders::kDashedLineFragment},
 };
 
@@ -175,6 +175,22 @@ void PointCloudGLWidget::CreateScreenQuad(GLuint& vertexArray, GLuint& buffer)
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void PointCloudGLWidget::DrawTexturedQuad(GLuint quadArray, GLuint texture0, GLuint texture1)
+{
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, texture1);
+    glBindVertexArray(quadArray);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void PointCloudGLWidget::ProbePointCoord()

@@ -119,12 +119,7 @@ void PointCloudGLWidget::RenderOctreeBoxes(const float viewProj[16])
 void PointCloudGLWidget::CompositeEdl()
 {
     const GlProgram& edl = m_Programs[size_t(ProgramId::Edl)];
-    glDisable(GL_DEPTH_TEST);
     glUseProgram(edl.id);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_Edl.colorTexture);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, m_Edl.depthTexture);
     glUniform1i(edl.Loc(Uniform::ColorTex), 0);
     glUniform1i(edl.Loc(Uniform::DepthTex), 1);
     glUniform1f(edl.Loc(Uniform::EdlRadius), m_EdlRadius);
@@ -135,13 +130,7 @@ void PointCloudGLWidget::CompositeEdl()
     m_Camera.GetClippingRange(nearClip, farClip);
     glUniform1f(edl.Loc(Uniform::NearClip), float(nearClip));
     glUniform1f(edl.Loc(Uniform::FarClip), float(farClip));
-    glBindVertexArray(m_Edl.quadArray);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glEnable(GL_DEPTH_TEST);
+    DrawTexturedQuad(m_Edl.quadArray, m_Edl.colorTexture, m_Edl.depthTexture);
 }
 
 void PointCloudGLWidget::SetOctreeBoxLines(std::vector<float> positions, std::vector<float> colors)

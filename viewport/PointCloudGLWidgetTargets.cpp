@@ -55,6 +55,18 @@ GLenum PointCloudGLWidget::DrainGlErrors()
     return first;
 }
 
+// An RGBA8 texture without data, linearly filtered; left bound.
+GLuint PointCloudGLWidget::CreateColorTexture(int width, int height)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return texture;
+}
+
 void PointCloudGLWidget::EnsureEdlTarget(int width, int height)
 {
     if (m_EdlDisabled || m_EdlRetryPending)
@@ -68,11 +80,7 @@ void PointCloudGLWidget::EnsureEdlTarget(int width, int height)
     glBindFramebuffer(GL_FRAMEBUFFER, m_Edl.framebuffer);
     const GLenum fboError = DrainGlErrors();
 
-    glGenTextures(1, &m_Edl.colorTexture);
-    glBindTexture(GL_TEXTURE_2D, m_Edl.colorTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    m_Edl.colorTexture = CreateColorTexture(width, height);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_Edl.colorTexture, 0);
@@ -160,13 +168,8 @@ void PointCloudGLWidget::EnsureStereoTarget(int width, int height)
     ReleaseStereoTarget();
     m_Stereo.width = width;
     m_Stereo.height = height;
-    for (GLuint* texture : {&m_Stereo.leftTexture, &m_Stereo.rightTexture}) {
-        glGenTextures(1, texture);
-        glBindTexture(GL_TEXTURE_2D, *texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
+    m_Stereo.leftTexture = CreateColorTexture(width, height);
+    m_Stereo.rightTexture = CreateColorTexture(width, height);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenRenderbuffers(1, &m_Stereo.depthStencil);
     glBindRenderbuffer(GL_RENDERBUFFER, m_Stereo.depthStencil);

@@ -1,5 +1,7 @@
 #include "viewport/ShaderSources.h"
 
+#include <string>
+
 namespace korvane::shaders {
 
 const char* const kPointVertex = R"(#version 330 core
@@ -210,62 +212,27 @@ void main()
 }
 )";
 
-const char* const kWideLineGeometry = R"(#version 330 core
+namespace {
+
+// One segment in, a quad of uLineWidth pixels out; with DASHED the corners
+// also carry the pixel distance along the segment.
+const char* const kLineGeometryBody = R"(
 layout(lines) in;
 layout(triangle_strip, max_vertices = 4) out;
 uniform vec2 uViewportSize;
 uniform float uLineWidth;
 in vec3 vColor[];
 out vec3 gColor;
-void Corner(vec4 clip, vec2 offset, vec3 color)
-{
-    gl_Position = vec4((clip.xy / clip.w + offset) * clip.w, clip.z, clip.w);
-    gColor = color;
-    EmitVertex();
-}
-void main()
-{
-    vec4 c0 = gl_in[0].gl_Position;
-    vec4 c1 = gl_in[1].gl_Position;
-    if (c0.w == 0.0 || c1.w == 0.0)
-        return;
-    vec2 halfSize = uViewportSize * 0.5;
-    vec2 d = c1.xy / c1.w * halfSize - c0.xy / c0.w * halfSize;
-    if (dot(d, d) < 1e-6)
-        return;
-    d = normalize(d);
-    vec2 offset = vec2(-d.y, d.x) * (uLineWidth * 0.5) / halfSize;
-    Corner(c0, offset, vColor[0]);
-    Corner(c0, -offset, vColor[0]);
-    Corner(c1, offset, vColor[1]);
-    Corner(c1, -offset, vColor[1]);
-    EndPrimitive();
-}
-)";
-
-const char* const kWideLineFragment = R"(#version 330 core
-in vec3 gColor;
-uniform float uAlpha;
-out vec4 fragColor;
-void main()
-{
-    fragColor = vec4(gColor, uAlpha);
-}
-)";
-
-const char* const kDashedLineGeometry = R"(#version 330 core
-layout(lines) in;
-layout(triangle_strip, max_vertices = 4) out;
-uniform vec2 uViewportSize;
-uniform float uLineWidth;
-in vec3 vColor[];
-out vec3 gColor;
+#ifdef DASHED
 out float gDash;
+#endif
 void Corner(vec4 clip, vec2 offset, vec3 color, float dash)
 {
     gl_Position = vec4((clip.xy / clip.w + offset) * clip.w, clip.z, clip.w);
     gColor = color;
+#ifdef DASHED
     gDash = dash;
+#endif
     EmitVertex();
 }
 void main()
@@ -286,6 +253,30 @@ void main()
     Corner(c1, offset, vColor[1], len);
     Corner(c1, -offset, vColor[1], len);
     EndPrimitive();
+}
+)";
+
+} // namespace
+
+const char* WideLineGeometry()
+{
+    static const std::string source = std::string("#version 330 core\n") + kLineGeometryBody;
+    return source.c_str();
+}
+
+const char* DashedLineGeometry()
+{
+    static const std::string source = std::string("#version 330 core\n#define DASHED 1\n") + kLineGeometryBody;
+    return source.c_str();
+}
+
+const char* const kWideLineFragment = R"(#version 330 core
+in vec3 gColor;
+uniform float uAlpha;
+out vec4 fragColor;
+void main()
+{
+    fragColor = vec4(gColor, uAlpha);
 }
 )";
 

@@ -25,9 +25,9 @@ extern const char* const kMarkerGeometry;
 extern const char* const kMarkerFragment;
 
 // Wide and dashed lines: one segment becomes a quad of a pixel width.
-extern const char* const kWideLineGeometry;
+const char* WideLineGeometry();
+const char* DashedLineGeometry();
 extern const char* const kWideLineFragment; // gColor, uAlpha; also the segment quad's
-extern const char* const kDashedLineGeometry;
 extern const char* const kDashedLineFragment;
 
 // Instanced segments drawn as 4-vertex strips.

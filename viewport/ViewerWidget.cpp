@@ -11,6 +11,22 @@
 
 namespace korvane {
 
+namespace {
+
+// Hands a setting to the window when there is one, and repaints it when
+// asked.
+template <typename Setter, typename... Values>
+void Forward(PointCloudGLWidget* window, bool repaint, Setter setter, Values&&... values)
+{
+    if (!window)
+        return;
+    (window->*setter)(std::forward<Values>(values)...);
+    if (repaint)
+        window->update();
+}
+
+} // namespace
+
 struct ViewerWidget::Private {
     PointCloudGLWidget* window = nullptr;
     QWidget* container = nullptr;
@@ -167,42 +183,32 @@ void ViewerWidget::ToggleKeyLegend(bool)
 
 void ViewerWidget::SetColorHandler(int handlerIndex)
 {
-    if (d->window)
-        d->window->SetColorHandler(handlerIndex);
+    Forward(d->window, false, &PointCloudGLWidget::SetColorHandler, handlerIndex);
 }
 
 void ViewerWidget::SetStereoMode(int stereoMode)
 {
-    if (!d->window)
-        return;
-    d->window->SetStereoMode(stereoMode);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetStereoMode, stereoMode);
 }
 
 void ViewerWidget::SetStereoEyeAngle(float degrees)
 {
-    if (!d->window)
-        return;
-    d->window->SetStereoEyeAngle(degrees);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetStereoEyeAngle, degrees);
 }
 
 void ViewerWidget::SetCloudColorMode(std::string cloudId, int index)
 {
-    if (d->window)
-        d->window->SetCloudColorMode(cloudId, index);
+    Forward(d->window, false, &PointCloudGLWidget::SetCloudColorMode, cloudId, index);
 }
 
 void ViewerWidget::SetCloudLayerColor(std::string cloudId, QColor color)
 {
-    if (d->window)
-        d->window->SetCloudLayerColor(cloudId, color);
+    Forward(d->window, false, &PointCloudGLWidget::SetCloudLayerColor, cloudId, color);
 }
 
 void ViewerWidget::SetCloudElevationRange(std::string cloudId, double minZ, double maxZ)
 {
-    if (d->window)
-        d->window->SetCloudElevationRange(cloudId, minZ, maxZ);
+    Forward(d->window, false, &PointCloudGLWidget::SetCloudElevationRange, cloudId, minZ, maxZ);
 }
 
 void ViewerWidget::SetLodDetailThreshold(int size)
@@ -239,100 +245,67 @@ void ViewerWidget::SetShowOctreeBoxes(bool enabled)
 
 void ViewerWidget::SetPointSizeFloat(float size)
 {
-    if (!d->window)
-        return;
-    d->window->SetPointSizeFloat(size);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetPointSizeFloat, size);
 }
 
 void ViewerWidget::SetFieldOfView(int fov)
 {
-    if (!d->window)
-        return;
-    d->window->SetFieldOfView(fov);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetFieldOfView, fov);
 }
 
 void ViewerWidget::SetProjectionOrthographic(bool ortho)
 {
-    if (!d->window)
-        return;
-    d->window->SetProjectionOrthographic(ortho);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetProjectionOrthographic, ortho);
 }
 
 void ViewerWidget::SetOpacity(float opacity)
 {
-    if (!d->window)
-        return;
-    d->window->SetOpacity(opacity);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetOpacity, opacity);
 }
 
 void ViewerWidget::SetPointSizingMode(int mode)
 {
-    if (!d->window)
-        return;
-    d->window->SetPointSizingMode(mode);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetPointSizingMode, mode);
 }
 
 void ViewerWidget::SetQualityMode(int mode)
 {
-    if (!d->window)
-        return;
-    d->window->SetQualityMode(mode);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetQualityMode, mode);
 }
 
 void ViewerWidget::SetEdlEnabled(bool enabled)
 {
-    if (!d->window)
-        return;
-    d->window->SetEdlEnabled(enabled);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetEdlEnabled, enabled);
 }
 
 void ViewerWidget::SetEdlRadius(float radius)
 {
-    if (!d->window)
-        return;
-    d->window->SetEdlRadius(radius);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetEdlRadius, radius);
 }
 
 void ViewerWidget::SetEdlStrength(float strength)
 {
-    if (!d->window)
-        return;
-    d->window->SetEdlStrength(strength);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetEdlStrength, strength);
 }
 
 void ViewerWidget::SetBackgroundMode(int mode)
 {
-    if (!d->window)
-        return;
-    d->window->SetBackgroundMode(mode);
-    d->window->update();
+    Forward(d->window, true, &PointCloudGLWidget::SetBackgroundMode, mode);
 }
 
 void ViewerWidget::SetBenchmarkMode(bool enabled)
 {
-    if (d->window)
-        d->window->SetBenchmarkMode(enabled);
+    Forward(d->window, false, &PointCloudGLWidget::SetBenchmarkMode, enabled);
 }
 
 void ViewerWidget::SetVSyncEnabled(bool enabled)
 {
-    if (d->window)
-        d->window->SetVSyncEnabled(enabled);
+    Forward(d->window, false, &PointCloudGLWidget::SetVSyncEnabled, enabled);
 }
 
 void ViewerWidget::SetNavigationMode(int mode)
 {
-    if (d->window)
-        d->window->SetNavigationMode(mode);
+    Forward(d->window, false, &PointCloudGLWidget::SetNavigationMode, mode);
 }
 
 void ViewerWidget::SetPointBudget(int points)
@@ -348,8 +321,7 @@ void ViewerWidget::SetPointBudget(int points)
 
 void ViewerWidget::SetReferenceOrigin(double x, double y, double z)
 {
-    if (d->window)
-        d->window->SetReferenceOrigin(x, y, z);
+    Forward(d->window, false, &PointCloudGLWidget::SetReferenceOrigin, x, y, z);
 }
 
 } // namespace korvane

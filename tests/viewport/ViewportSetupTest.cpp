@@ -128,6 +128,7 @@ private slots:
         auto window = MakeShownWindow(320, 240);
         QVERIFY(window);
         window->UploadNodeMesh("site", "r", WhiteSquare());
+        QVERIFY(QTest::qWaitFor([&] { return window->DrawnNodeCount() == 1; }, 5000));
         window->SetPointSizeFloat(4.0f);
         LookDown(window->GetCamera(), kSiteCenter, 50.0);
         QVERIFY(!window->IsEdlActive());
@@ -196,6 +197,7 @@ private slots:
 
         // The window keeps drawing, without shading.
         window->UploadNodeMesh("site", "r", WhiteSquare());
+        QVERIFY(QTest::qWaitFor([&] { return window->DrawnNodeCount() == 1; }, 5000));
         window->SetPointSizeFloat(4.0f);
         LookDown(window->GetCamera(), kSiteCenter, 50.0);
         const ViewportCapture capture = CaptureFrame(*window);
