@@ -74,7 +74,7 @@ struct Scene {
             return false;
         loader = std::make_unique<AsyncNodeLoader>(reader.get(), &hierarchy);
         loader->Start();
-        box = hierarchy.Root()->box;
+        box = metadata.tightBoundingBox.HalfDiagonal() > 0 ? metadata.tightBoundingBox : hierarchy.Root()->box;
         return true;
     }
 };
@@ -182,7 +182,10 @@ int main(int argc, char** argv)
     viewer.ResetLodTracking();
     viewer.AddLodManager(&manager);
     Camera& camera = window.GetCamera();
-    const Vec3d center = scene.box.Center();
+    // Aim a little above the ground rather than at the box centre, which
+    // may lie high above a flat survey.
+    Vec3d center = scene.box.Center();
+    center.z = scene.box.minZ + 0.2 * (scene.box.maxZ - scene.box.minZ);
     const double radius = scene.box.HalfDiagonal();
 
     for (const int budget : {1000000, 4000000, 8000000}) {
@@ -191,37 +194,46 @@ int main(int argc, char** argv)
         window.NotifyCameraChanged();
         SettleMs(viewer, window, manager);
 
-        // The scripted flight: a half orbit closing in, one event a frame.
+        // The scripted flight: a half orbit closing in, one camera event a
+        // frame. The event's own cost (node selection, upload requests and
+        // adopting finished uploads) is measured apart from the frame, whose
+        // vertex work llvmpipe does on this thread.
         const int steps = 120;
-        double cpu = 0;
-        double wall = 0;
+        double eventCpu = 0;
+        double frameWall = 0;
         for (int i = 0; i < steps; ++i) {
             const double t = double(i) / steps;
             const double cpuStart = ThreadCpuMs();
-            QElapsedTimer frame;
-            frame.start();
             Place(camera, center, 0.3 + std::numbers::pi * t, 0.6 - 0.3 * t, radius * (1.8 - 1.3 * t));
             window.NotifyCameraChanged();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 0);
+            eventCpu += ThreadCpuMs() - cpuStart;
+            QElapsedTimer frame;
+            frame.start();
             WaitFrame(window);
-            cpu += ThreadCpuMs() - cpuStart;
-            wall += frame.nsecsElapsed() / 1e6;
+            frameWall += frame.nsecsElapsed() / 1e6;
         }
-        std::printf("budget %d M: flight %.2f ms GUI-thread CPU and %.2f ms wall per camera step, %llu points "
-                    "drawn at the end\n",
-                    budget / 1000000, cpu / steps, wall / steps, qulonglong(window.ResidentPointCount()));
+        std::printf("budget %d M: %.2f ms GUI-thread CPU per camera event outside rendering, %.1f ms per frame, "
+                    "%.2f M points drawn at the end\n",
+                    budget / 1000000, eventCpu / steps, frameWall / steps, window.ResidentPointCount() / 1e6);
 
-        // A jump to the far side: time until everything wanted is drawn.
-        Place(camera, center + Vec3d{radius * 0.3, radius * 0.3, 0}, 3.5, 0.4, radius * 0.4);
+        // A jump to a close view of another corner: time until everything
+        // wanted is drawn.
+        Place(camera, center + Vec3d{radius * 0.4, -radius * 0.4, 0}, 3.5, 0.5, radius * 0.25);
         window.NotifyCameraChanged();
         const uint64_t before = window.ResidentPointCount();
         const double settle = SettleMs(viewer, window, manager);
-        std::printf("budget %d M: full view %.0f ms after a jump, %llu points resident (%.1f M points/s streamed)\n",
-                    budget / 1000000, settle, qulonglong(window.ResidentPointCount()),
-                    settle > 0 ? double(window.ResidentPointCount()) / settle / 1000.0 : 0.0);
-        Q_UNUSED(before);
+        const double streamed = double(window.ResidentPointCount()) - double(before);
+        std::printf("budget %d M: full view %.0f ms after a jump, %.2f M points resident (%.1f M points/s streamed)\n",
+                    budget / 1000000, settle, window.ResidentPointCount() / 1e6,
+                    settle > 0 && streamed > 0 ? streamed / settle / 1000.0 : 0.0);
     }
 
-    // Recolouring 8 M resident points happens on the GUI thread.
+    // Back to the overview at the 8 M budget: the colour switch recolours
+    // every resident point on the GUI thread.
+    Place(camera, center, 0.3, 0.8, radius * 1.2);
+    window.NotifyCameraChanged();
+    SettleMs(viewer, window, manager);
     QElapsedTimer stall;
     stall.start();
     window.SetCloudColorMode("bench", 2);
@@ -249,7 +261,7 @@ int main(int argc, char** argv)
         std::printf("last capture saved to %s\n", qPrintable(png));
     else
         std::fprintf(stderr, "capture failed: %s\n", qPrintable(error));
-    bench::Report(QStringLiteral("viewport"), double(window.ResidentPointCount()), QStringLiteral("points"), 0);
+    std::printf("peak memory %.0f MiB\n", bench::PeakMemoryMiB());
 
     viewer.RemoveLodManager(&manager);
     viewer.StopLodTracking();

@@ -1,5 +1,6 @@
 #include "ViewportFixture.h"
 #include "core/CloudColorMode.h"
+#include "core/DefaultClassColors.h"
 #include "support/TestRegistry.h"
 
 #include <QtTest>
@@ -29,6 +30,15 @@ constexpr double kLeft = 0.43;
 constexpr double kRight = 0.57;
 constexpr double kTop = 0.407;
 constexpr double kBottom = 0.593;
+
+std::array<QColor, 256> DefaultPalette()
+{
+    static constexpr auto kColors = DefaultClassColors();
+    std::array<QColor, 256> palette;
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = QColor(kColors[i].r, kColors[i].g, kColors[i].b);
+    return palette;
+}
 
 QColor Gray(double value)
 {
@@ -97,6 +107,9 @@ private slots:
         QTest::newRow("intensity") << 3 << Gray(0.25) << Gray(0.5) << Gray(0.75) << Gray(1.0);
         QTest::newRow("classification") << 5 << QColor(153, 102, 51) << QColor(229, 51, 51) << QColor(0, 128, 255)
                                         << QColor(153, 102, 51);
+        // One node at level 0 of at least 1: the start of the ramp.
+        QTest::newRow("level of detail") << 9 << QColor(0, 0, 255) << QColor(0, 0, 255) << QColor(0, 0, 255)
+                                         << QColor(0, 0, 255);
         QTest::newRow("phong") << 8 << Gray(0.15) << Gray(0.15) << Gray(0.15) << Gray(0.15);
         QTest::newRow("layer") << 10 << QColor(10, 200, 90) << QColor(10, 200, 90) << QColor(10, 200, 90)
                                << QColor(10, 200, 90);
@@ -133,6 +146,30 @@ private slots:
         const QImage image = Shot();
         QCOMPARE(PixelAt(image, kRight, kTop), QColor(0, 0, 0));
         QCOMPARE(PixelAt(image, kLeft, kTop), QColor(255, 0, 0));
+    }
+
+    void paletteAndVisibilityRecolourInPlace()
+    {
+        m_Window->SetCloudColorMode("site", 5);
+        auto palette = DefaultPalette();
+        palette[2] = QColor(200, 0, 200);
+        m_Window->SetClassificationColors(palette);
+        QImage image = Shot();
+        QCOMPARE(PixelAt(image, kLeft, kTop), QColor(200, 0, 200));
+        QCOMPARE(PixelAt(image, kRight, kBottom), QColor(200, 0, 200));
+        m_Window->SetClassificationColors(DefaultPalette());
+
+        // The colour handler switches every cloud with nodes.
+        m_Window->SetColorHandler(1);
+        QCOMPARE(m_Window->GetCloudColorMode("site"), 1);
+        QVERIFY(ColorDistance(PixelAt(Shot(), kLeft, kTop), Gray(0.9)) <= 2);
+
+        m_Window->SetCloudVisible("site", false);
+        image = Shot();
+        QCOMPARE(PixelAt(image, kLeft, kTop), QColor(0, 0, 0));
+        QCOMPARE(m_Window->DrawnNodeCount(), size_t(0));
+        m_Window->SetCloudVisible("site", true);
+        QCOMPARE(m_Window->DrawnNodeCount(), size_t(1));
     }
 
     void opacityBlendsOverBackground()

@@ -110,6 +110,30 @@ private slots:
         QCOMPARE(error, QStringLiteral("The viewport is not visible (minimised or hidden)."));
     }
 
+    void mouseAndWheelMoveTheCamera()
+    {
+        PointCloudGLWidget window;
+        window.resize(400, 300);
+        QSignalSpy changed(&window, &PointCloudGLWidget::CameraChanged);
+        Camera& camera = window.GetCamera();
+        const double distance = camera.GetDistance();
+
+        QWheelEvent wheel(QPointF(200, 150), QPointF(200, 150), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window, &wheel);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(std::abs(camera.GetDistance() - distance / 1.1) < 1e-9);
+
+        // A left drag orbits about the focal point, keeping the distance.
+        const Vec3d before = camera.Position();
+        QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(&window, QPoint(180, 100));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(180, 100));
+        QVERIFY(Length(camera.Position() - before) > 0.1);
+        QVERIFY(std::abs(camera.GetDistance() - distance / 1.1) < 1e-9);
+        QVERIFY(changed.count() >= 2);
+    }
+
     void brokenProgramsAreSkipped_data()
     {
         QTest::addColumn<QByteArray>("broken");
