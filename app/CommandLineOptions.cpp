@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvane {
@@ -14,6 +15,21 @@ const QString kFilter = QStringLiteral("filter");
 const QString kPlayTutorial = QStringLiteral("play-tutorial");
 const QString kSpeed = QStringLiteral("speed");
 const QString kLoop = QStringLiteral("loop");
+
+// Arguments that QGuiApplication, QApplication and the X11 platform consume,
+// written with one or two leading dashes. Listing one too many only leaves it
+// to the parser that runs after QApplication.
+const QStringList kToolkitOptionsWithValue = {
+    QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
+    QStringLiteral("qwindowtitle"), QStringLiteral("title"), QStringLiteral("qwindowicon"), QStringLiteral("icon"),
+    QStringLiteral("session"), QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("display"),
+    QStringLiteral("name"), QStringLiteral("visual")};
+const QStringList kToolkitSwitches = {QStringLiteral("reverse"), QStringLiteral("testability"),
+                                      QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+                                      QStringLiteral("dograb"), QStringLiteral("sync")};
+const QStringList kToolkitAssignments = {QStringLiteral("style="), QStringLiteral("stylesheet="),
+                                         QStringLiteral("qmljsdebugger=")};
 
 } // namespace
 
@@ -64,6 +80,28 @@ QString ValidateStartupOptions(const StartupOptions& options, const QCommandLine
     if (!ok || !(speed > 0.0) || !std::isfinite(speed))
         return QStringLiteral("The --speed value '%1' is not a positive number.").arg(parser.value(kSpeed));
     return {};
+}
+
+QStringList WithoutToolkitArguments(const QStringList& arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (i == 0 || !argument.startsWith(QLatin1Char('-'))) {
+            kept << argument;
+            continue;
+        }
+        const QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+        if (kToolkitOptionsWithValue.contains(name)) {
+            ++i; // its value goes with it
+            continue;
+        }
+        const bool assignment = std::any_of(kToolkitAssignments.begin(), kToolkitAssignments.end(),
+                                            [&](const QString& prefix) { return name.startsWith(prefix); });
+        if (!assignment && !kToolkitSwitches.contains(name))
+            kept << argument;
+    }
+    return kept;
 }
 
 } // namespace korvane

@@ -24,4 +24,9 @@ StartupOptions ReadStartupOptions(const QCommandLineParser& parser);
 // Empty when the options can be acted on; otherwise a sentence for the user.
 QString ValidateStartupOptions(const StartupOptions& options, const QCommandLineParser& parser);
 
+// The command line without the toolkit's own start-up arguments (platform,
+// style, X display and the like), which QApplication takes out of argv before
+// the option parser runs; lets the options be checked before it exists.
+QStringList WithoutToolkitArguments(const QStringList& arguments);
+
 } // namespace korvane

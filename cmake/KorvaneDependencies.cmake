@@ -32,3 +32,10 @@ find_library(PCL_COMMON_LIBRARY NAMES pcl_common REQUIRED)
 add_library(Korvane::pcl INTERFACE IMPORTED)
 target_include_directories(Korvane::pcl INTERFACE "${PCL_INCLUDE_DIR}")
 target_link_libraries(Korvane::pcl INTERFACE "${PCL_IO_LIBRARY}" "${PCL_COMMON_LIBRARY}" Eigen3::Eigen)
+
+# XInput 2 raw motion for the trackball and second-mouse input on X11.
+if(NOT WIN32)
+    pkg_check_modules(XCB_XINPUT REQUIRED IMPORTED_TARGET xcb xcb-xinput)
+    # Tests move the XTEST pointer to check that raw motion arrives.
+    pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb xcb-xtest)
+endif()

@@ -229,6 +229,12 @@ std::vector<Source> MakeLasSource(const std::string& readerPath, const BoundsOve
     const std::uint64_t fileSize = fs::file_size(readerPath);
     Vector3 min = override ? override->first : header.min;
     Vector3 max = override ? override->second : header.max;
+    // The margins below take the logarithm of the bounds; a damaged header
+    // must stop here rather than reach that with an infinity or a NaN.
+    const double lower[3] = {min.x, min.y, min.z};
+    const double upper[3] = {max.x, max.y, max.z};
+    if (const std::string problem = LasBoundsProblem(readerPath, lower, upper, header.numPoints); !problem.empty())
+        throw std::runtime_error(problem);
     *headerMin = min;
     *headerMax = max;
     for (int a = 0; a < 3; ++a) {
@@ -271,13 +277,17 @@ SourceStats ComputeSourceStats(const std::vector<Source>& sources)
 std::string MeasureLasBounds(const std::string& readerPath, const std::atomic<bool>* cancel,
                              const ConversionProgressCallback& progress, Vector3* min, Vector3* max)
 {
+    std::string damage;
+    if (!CheckLasHeaderAgainstFile(readerPath, &damage))
+        return "could not open the file to measure its bounds: " + damage;
     laszip_POINTER reader = nullptr;
     if (laszip_create(&reader) != 0 || !reader)
         return "could not create a LAS reader";
     laszip_BOOL compressed = 0;
     if (laszip_open_reader(reader, readerPath.c_str(), &compressed) != 0) {
+        const std::string reason = LaszipErrorText(reader);
         laszip_destroy(reader);
-        return "could not open the file to measure its bounds";
+        return "could not open the file to measure its bounds" + reason;
     }
     laszip_header* header = nullptr;
     laszip_point* point = nullptr;

@@ -1,11 +1,16 @@
 #include "converter/LasReader.h"
 
+#include "importers/LasFileChecks.h"
+
 #include <stdexcept>
 
 namespace chunker_countsort_laszip {
 
 laszip_POINTER openLasReader(const std::string& path)
 {
+    std::string damage;
+    if (!korvane::CheckLasHeaderAgainstFile(path, &damage))
+        throw std::runtime_error("PotreeConverter: " + damage);
     laszip_POINTER reader = nullptr;
     if (laszip_create(&reader) != 0 || !reader)
         throw std::runtime_error("PotreeConverter: laszip_create failed for '" + path + "'");
@@ -16,11 +21,12 @@ laszip_POINTER openLasReader(const std::string& path)
     }
     laszip_BOOL compressed = 0;
     if (laszip_open_reader(reader, path.c_str(), &compressed) != 0) {
+        const std::string reason = korvane::LaszipErrorText(reader);
         laszip_destroy(reader);
         throw std::runtime_error(
             "PotreeConverter: could not open '" + path
             + "'. The file may be missing, locked by another program, on a disconnected drive, "
-              "truncated, or at a path this reader cannot represent.");
+              "truncated, or at a path this reader cannot represent." + reason);
     }
     return reader;
 }
@@ -28,6 +34,14 @@ laszip_POINTER openLasReader(const std::string& path)
 } // namespace chunker_countsort_laszip
 
 namespace korvane {
+
+std::string LaszipErrorText(laszip_POINTER reader)
+{
+    laszip_CHAR* text = nullptr;
+    if (laszip_get_error(reader, &text) != 0 || !text || !*text)
+        return {};
+    return std::string(" (LASzip: ") + text + ")";
+}
 
 LasReader::LasReader(const std::string& path)
     : m_path(path), m_reader(chunker_countsort_laszip::openLasReader(path))

@@ -6,13 +6,17 @@
 
 namespace chunker_countsort_laszip {
 
-// An open LASzip reader in compatibility mode; the caller closes it with
+// An open LASzip reader in compatibility mode, opened only after the header
+// passed CheckLasHeaderAgainstFile; the caller closes it with
 // laszip_close_reader and frees it with laszip_destroy (or uses LasReader).
 laszip_POINTER openLasReader(const std::string& path);
 
 } // namespace chunker_countsort_laszip
 
 namespace korvane {
+
+// LASzip's own description of the last failure as " (LASzip: …)", or empty.
+std::string LaszipErrorText(laszip_POINTER reader);
 
 // Owns one open reader for the length of a scope.
 class LasReader

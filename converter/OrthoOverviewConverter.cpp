@@ -1,5 +1,8 @@
 #include "converter/OrthoOverviewConverter.h"
 
+#include "importers/ImportGuard.h"
+#include "octree/TiledTiffReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +15,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace korvane {
@@ -24,12 +28,15 @@ QString FromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-TIFF* OpenTiff(const std::string& path)
+using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
+
+// Closed on every way out, an exception's included.
+TiffHandle OpenTiff(const std::string& path)
 {
 #ifdef Q_OS_WIN
-    return TIFFOpenW(FromUtf8(path).toStdWString().c_str(), "r");
+    return TiffHandle(TIFFOpenW(FromUtf8(path).toStdWString().c_str(), "r"), &TIFFClose);
 #else
-    return TIFFOpen(path.c_str(), "r");
+    return TiffHandle(TIFFOpen(path.c_str(), "r"), &TIFFClose);
 #endif
 }
 
@@ -61,9 +68,15 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
         *error = "The orthophoto is not tiled: " + sourcePath;
         return false;
     }
-    TIFF* tiff = OpenTiff(sourcePath);
+    TiffHandle tiff = OpenTiff(sourcePath);
     if (!tiff) {
         *error = "Could not open TIFF file: " + sourcePath;
+        return false;
+    }
+    // The tile buffer below is sized from these tags: a damaged file could
+    // otherwise ask for gigabytes.
+    if (const char* problem = TiledTiffProblem(tiff.get(), georeference)) {
+        *error = "Could not build the overview of " + sourcePath + ": " + problem;
         return false;
     }
     const std::uint32_t width = georeference.imageWidth;
@@ -92,7 +105,6 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
     for (std::uint32_t ty = 0; ty < tilesDown; ++ty) {
         for (std::uint32_t tx = 0; tx < tilesAcross; ++tx) {
             if (cancel && cancel->load()) {
-                TIFFClose(tiff);
                 *cancelled = true;
                 return false;
             }
@@ -100,8 +112,7 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
             const std::uint32_t y0 = ty * tileHeight;
             const std::uint32_t validWidth = std::min(tileWidth, width - x0);
             const std::uint32_t validHeight = std::min(tileHeight, height - y0);
-            if (!TIFFReadRGBATile(tiff, x0, y0, tile.data())) {
-                TIFFClose(tiff);
+            if (!TIFFReadRGBATile(tiff.get(), x0, y0, tile.data())) {
                 *error = "Failed to decode tile at (" + std::to_string(tx) + "," + std::to_string(ty)
                     + ") in " + sourcePath;
                 return false;
@@ -129,7 +140,7 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
             }
         }
     }
-    TIFFClose(tiff);
+    tiff.reset();
 
     QByteArray rgba(static_cast<qsizetype>(pixels * 4), '\0');
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -207,8 +218,16 @@ void OrthoOverviewConverter::Convert(const std::string& sourcePath, const OrthoG
         };
         std::string error;
         bool cancelled = false;
-        const bool ok = BuildOrthoOverview(sourcePath, georeference, outputFolder, &shared->cancel,
-                                           progress, &error, &cancelled);
+        bool ok = false;
+        // Nothing may leave this thread: an exception here would end the program.
+        try {
+            ok = BuildOrthoOverview(sourcePath, georeference, outputFolder, &shared->cancel, progress, &error,
+                                    &cancelled);
+        } catch (...) {
+            ok = false;
+            cancelled = false;
+            error = "Could not build the overview of " + sourcePath + ": " + CurrentExceptionText().toStdString();
+        }
         std::lock_guard lock(shared->mutex);
         if (shared->alive && !cancelled)
             QMetaObject::invokeMethod(this, [this, ok, error] { emit ConversionFinished(ok, error); },

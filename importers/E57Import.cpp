@@ -1,6 +1,8 @@
 #include "importers/E57Import.h"
 
+#include "importers/ImportGuard.h"
 #include "importers/LasOutput.h"
+#include "importers/SampleValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +132,10 @@ bool ForEachValidPoint(e57::Reader& reader, std::int64_t scanIndex, const E57Sca
                 continue;
             double world[3];
             placement.Apply(buffers.x[i], buffers.y[i], buffers.z[i], world);
+            // A NaN coordinate would slip past the bounds and reach the LAS
+            // quantisation; such a point has no place and counts as invalid.
+            if (!std::isfinite(world[0]) || !std::isfinite(world[1]) || !std::isfinite(world[2]))
+                continue;
             visit(world, buffers, i);
         }
     }
@@ -182,14 +188,13 @@ bool WriteE57ScanPoints(e57::Reader& reader, std::int64_t scanIndex, const E57Sc
                 double value = buffers.intensity[i];
                 if (info.intensityRange > 0.0)
                     value = (value - info.intensityMin) / info.intensityRange;
-                value = std::clamp(value, 0.0, 1.0);
-                intensity = std::uint16_t(std::trunc(value * 65535.0 + 0.5));
+                intensity = UnitToChannel(value);
             }
             std::uint16_t rgb[3] = {0, 0, 0};
             if (state.hasColor && scanColor) {
                 const std::uint16_t raw[3] = {buffers.red[i], buffers.green[i], buffers.blue[i]};
                 for (int c = 0; c < 3; ++c)
-                    rgb[c] = std::uint16_t(std::clamp(double(raw[c]) * info.colorScale, 0.0, 65535.0));
+                    rgb[c] = ClampToChannel(double(raw[c]) * info.colorScale);
             }
             if (!state.writer->Write(p[0], p[1], p[2], intensity, rgb[0], rgb[1], rgb[2], "Failed to write LAS point: ",
                                      &state.error))
@@ -197,7 +202,9 @@ bool WriteE57ScanPoints(e57::Reader& reader, std::int64_t scanIndex, const E57Sc
         });
 }
 
-bool ConvertE57ToLas(const QString& e57Path, const QString& lasPath, QString* error)
+namespace {
+
+bool ConvertE57ToLasUnguarded(const QString& e57Path, const QString& lasPath, QString* error)
 {
     e57::Reader reader(e57Path, e57::ReaderOptions{});
     if (!reader.IsOpen()) {
@@ -264,6 +271,16 @@ bool ConvertE57ToLas(const QString& e57Path, const QString& lasPath, QString* er
         return false;
     }
     return writer.Close(error);
+}
+
+} // namespace
+
+bool ConvertE57ToLas(const QString& e57Path, const QString& lasPath, QString* error)
+{
+    // The reader and the LAS writer release themselves when an exception
+    // unwinds the conversion.
+    return GuardImport(QStringLiteral("Error reading E57: %1: %2"), e57Path, error,
+                       [&]() { return ConvertE57ToLasUnguarded(e57Path, lasPath, error); });
 }
 
 } // namespace korvane

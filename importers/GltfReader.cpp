@@ -1,5 +1,7 @@
 #include "importers/GltfReader.h"
 
+#include "importers/SampleValues.h"
+
 #include <QJsonArray>
 
 #include <algorithm>

@@ -4,8 +4,11 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace korvane {
 namespace {
@@ -58,6 +61,14 @@ std::uint64_t PointCountOf(QFile& file, const HeaderBlock& header)
     return count != 0 ? count : legacy;
 }
 
+void BoundsOf(const HeaderBlock& header, double min[3], double max[3])
+{
+    for (int a = 0; a < 3; ++a) {
+        max[a] = ReadLe<double>(header.data() + 179 + 16 * a);
+        min[a] = ReadLe<double>(header.data() + 187 + 16 * a);
+    }
+}
+
 bool OpenHeader(const std::string& path, QFile& file, HeaderBlock* header)
 {
     file.setFileName(ToQString(path));
@@ -75,12 +86,15 @@ bool ReadLasHeaderBounds(const std::string& path, double* minX, double* minY, do
     HeaderBlock header{};
     if (!OpenHeader(path, file, &header))
         return false;
-    *minX = ReadLe<double>(header.data() + 187);
-    *minY = ReadLe<double>(header.data() + 203);
-    *minZ = ReadLe<double>(header.data() + 219);
-    *maxX = ReadLe<double>(header.data() + 179);
-    *maxY = ReadLe<double>(header.data() + 195);
-    *maxZ = ReadLe<double>(header.data() + 211);
+    double min[3];
+    double max[3];
+    BoundsOf(header, min, max);
+    *minX = min[0];
+    *minY = min[1];
+    *minZ = min[2];
+    *maxX = max[0];
+    *maxY = max[1];
+    *maxZ = max[2];
     return true;
 }
 
@@ -135,6 +149,13 @@ bool ValidateLasFile(const std::string& path, std::string* error)
         return false;
     }
     const std::uint64_t count = PointCountOf(file, header);
+    double min[3];
+    double max[3];
+    BoundsOf(header, min, max);
+    if (std::string problem = LasBoundsProblem(path, min, max, count); !problem.empty()) {
+        *error = std::move(problem);
+        return false;
+    }
     const bool compressed = path.size() >= 4
         && (path.compare(path.size() - 4, 4, ".laz") == 0
             || path.compare(path.size() - 4, 4, ".LAZ") == 0);
@@ -150,6 +171,322 @@ bool ValidateLasFile(const std::string& path, std::string* error)
         return false;
     }
     return true;
+}
+
+namespace {
+
+constexpr std::uint64_t kVlrHeaderBytes = 54;
+constexpr std::uint64_t kEvlrHeaderBytes = 60;
+constexpr std::uint64_t kLaszipVlrFixedBytes = 34;
+constexpr std::uint64_t kLaszipItemBytes = 6;
+constexpr std::uint16_t kLaszipRecordId = 22204;
+constexpr std::uint16_t kPointwiseCompressor = 1;
+
+// The item kinds of a laszip record that LASzip reads, with the size each
+// needs (0: any size of at least one byte) and the versions it decodes. A
+// record it cannot use makes its open fail, and that failure leaks.
+struct LaszipItemRule {
+    std::uint16_t type;
+    std::uint16_t size;
+    std::uint16_t versions; // bit v set: version v is read
+};
+constexpr std::array<LaszipItemRule, 10> kLaszipItems = {{
+    {0, 0, 0b110},    // extra bytes
+    {6, 20, 0b110},   // LAS 1.0-1.3 point
+    {7, 8, 0b110},    // GPS time
+    {8, 6, 0b110},    // RGB
+    {9, 29, 0b10},    // wave packet
+    {10, 30, 0b11100}, // LAS 1.4 point
+    {11, 6, 0b11100},  // LAS 1.4 RGB
+    {12, 8, 0b11100},  // LAS 1.4 RGB and NIR
+    {13, 29, 0b11000}, // LAS 1.4 wave packet
+    {14, 0, 0b11100},  // LAS 1.4 extra bytes
+}};
+constexpr std::uint16_t kLastCompressor = 3;
+
+// The smallest record each point format 0..10 needs.
+constexpr std::array<std::uint64_t, 11> kFormatRecordBytes = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
+
+// LASzip's arithmetic coder gives every symbol at least 1/2^15 of the range
+// and decodes at least one 64- or 128-symbol model per point, so the range
+// shrinks by a fixed fraction per point and a byte of output holds at most a
+// few thousand points (about 2900; 45 000 if only a bit model were left).
+// 2^18 per byte stays far above either, so no real file is refused, while a
+// count of billions in a file of a few hundred bytes is.
+constexpr std::uint64_t kMaxPointsPerCompressedByte = std::uint64_t(1) << 18;
+
+// Reads a header for the consistency check: the fields it needs sit in the
+// first 375 bytes (fewer for older versions) and in records found by seeking.
+class HeaderProbe
+{
+public:
+    HeaderProbe(const std::string& path, std::string* error) : m_path(path), m_error(error) {}
+
+    bool Open()
+    {
+        m_file.setFileName(ToQString(m_path));
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+        m_size = static_cast<std::uint64_t>(m_file.size());
+        return true;
+    }
+
+    std::uint64_t Size() const { return m_size; }
+
+    // Reads sizeof(T) bytes at offset; false when the file ends before them.
+    template <typename T>
+    bool At(std::uint64_t offset, T* value)
+    {
+        unsigned char bytes[sizeof(T)];
+        if (offset > m_size || m_size - offset < sizeof(T) || !m_file.seek(static_cast<qint64>(offset))
+            || m_file.read(reinterpret_cast<char*>(bytes), sizeof(T)) != qint64(sizeof(T)))
+            return false;
+        *value = ReadLe<T>(bytes);
+        return true;
+    }
+
+    bool Read(std::uint64_t offset, void* target, std::uint64_t length)
+    {
+        return offset <= m_size && m_size - offset >= length && m_file.seek(static_cast<qint64>(offset))
+            && m_file.read(static_cast<char*>(target), static_cast<qint64>(length)) == qint64(length);
+    }
+
+    bool Fail(const std::string& detail)
+    {
+        *m_error = "Damaged LAS header in " + m_path + ": " + detail + ".";
+        return false;
+    }
+
+private:
+    std::string m_path;
+    std::string* m_error;
+    QFile m_file;
+    std::uint64_t m_size = 0;
+};
+
+struct HeaderFacts {
+    int minor = 0;
+    std::uint64_t headerSize = 0;
+    std::uint64_t pointOffset = 0;
+    std::uint64_t vlrCount = 0;
+    int format = 0;
+    bool compressed = false;
+    std::uint64_t recordLength = 0;
+    std::uint64_t pointCount = 0;
+};
+
+std::string Num(std::uint64_t value)
+{
+    return std::to_string(value);
+}
+
+bool CheckLayout(HeaderProbe& probe, const HeaderBlock& header, HeaderFacts* facts)
+{
+    facts->minor = header[25];
+    facts->headerSize = ReadLe<std::uint16_t>(header.data() + 94);
+    facts->pointOffset = ReadLe<std::uint32_t>(header.data() + 96);
+    facts->vlrCount = ReadLe<std::uint32_t>(header.data() + 100);
+    facts->format = header[104] & 0x3F;
+    facts->compressed = (header[104] & 0xC0) != 0;
+    facts->recordLength = ReadLe<std::uint16_t>(header.data() + 105);
+    facts->pointCount = ReadLe<std::uint32_t>(header.data() + 107);
+
+    const std::uint64_t needed = facts->minor >= 4 ? kLas14HeaderBytes : facts->minor == 3 ? 235 : kHeaderBytes;
+    if (facts->headerSize < needed)
+        return probe.Fail("a LAS 1." + Num(facts->minor) + " header needs " + Num(needed)
+                          + " bytes, but the header size is " + Num(facts->headerSize));
+    if (facts->headerSize > probe.Size())
+        return probe.Fail("the header size of " + Num(facts->headerSize) + " bytes exceeds the file size of "
+                          + Num(probe.Size()) + " bytes");
+    if (facts->pointOffset < facts->headerSize || facts->pointOffset > probe.Size())
+        return probe.Fail("the point data offset " + Num(facts->pointOffset) + " lies outside the "
+                          + Num(facts->headerSize) + "-byte header and the " + Num(probe.Size()) + "-byte file");
+    if (facts->format >= int(kFormatRecordBytes.size()))
+        return probe.Fail("point format " + Num(facts->format) + " does not exist");
+    if (facts->recordLength < kFormatRecordBytes[facts->format])
+        return probe.Fail("point records of " + Num(facts->recordLength) + " bytes are shorter than the "
+                          + Num(kFormatRecordBytes[facts->format]) + " bytes of point format "
+                          + Num(facts->format));
+    if (facts->minor >= 4) {
+        std::uint64_t extended = 0;
+        if (!probe.At(kExtendedCountOffset, &extended))
+            return probe.Fail("the LAS 1.4 point count cannot be read");
+        facts->pointCount = std::max(facts->pointCount, extended);
+    }
+    for (int a = 0; a < 3; ++a) {
+        const double scale = ReadLe<double>(header.data() + 131 + 8 * a);
+        const double offset = ReadLe<double>(header.data() + 155 + 8 * a);
+        if (!std::isfinite(scale) || scale == 0.0 || !std::isfinite(offset))
+            return probe.Fail(std::string("the ") + "xyz"[a] + " scale factor or offset is zero or not a finite number");
+    }
+    return true;
+}
+
+// Walks the variable-length records between the header and the point data;
+// hands back the laszip record's data when there is one.
+bool CheckVlrs(HeaderProbe& probe, const HeaderFacts& facts, QByteArray* laszipRecord)
+{
+    const std::uint64_t room = facts.pointOffset - facts.headerSize;
+    if (facts.vlrCount > room / kVlrHeaderBytes)
+        return probe.Fail(Num(facts.vlrCount) + " variable-length records cannot fit in the " + Num(room)
+                          + " bytes before the point data");
+    std::uint64_t position = facts.headerSize;
+    for (std::uint64_t i = 0; i < facts.vlrCount; ++i) {
+        std::array<unsigned char, kVlrHeaderBytes> vlr{};
+        if (position + kVlrHeaderBytes > facts.pointOffset || !probe.Read(position, vlr.data(), vlr.size()))
+            return probe.Fail("variable-length record " + Num(i) + " runs into the point data at byte "
+                              + Num(facts.pointOffset));
+        const std::uint64_t length = ReadLe<std::uint16_t>(vlr.data() + 20);
+        const std::uint64_t end = position + kVlrHeaderBytes + length;
+        if (end > facts.pointOffset)
+            return probe.Fail("variable-length record " + Num(i) + " of " + Num(length)
+                              + " bytes runs into the point data at byte " + Num(facts.pointOffset));
+        const bool laszip = std::memcmp(vlr.data() + 2, "laszip encoded", 15) == 0
+            && ReadLe<std::uint16_t>(vlr.data() + 18) == kLaszipRecordId;
+        if (laszip) {
+            laszipRecord->resize(static_cast<qsizetype>(length));
+            if (!probe.Read(position + kVlrHeaderBytes, laszipRecord->data(), length))
+                return probe.Fail("the laszip record cannot be read");
+        }
+        position = end;
+    }
+    return true;
+}
+
+bool CheckUncompressedPoints(HeaderProbe& probe, const HeaderFacts& facts)
+{
+    const std::uint64_t room = probe.Size() - facts.pointOffset;
+    if (facts.pointCount > room / facts.recordLength)
+        return probe.Fail(Num(facts.pointCount) + " points of " + Num(facts.recordLength)
+                          + " bytes do not fit in the " + Num(room) + " bytes after byte "
+                          + Num(facts.pointOffset));
+    return true;
+}
+
+// The laszip record as LASzip itself checks it before reading any point.
+bool CheckLaszipItems(HeaderProbe& probe, const unsigned char* record, std::uint64_t items,
+                      std::uint64_t recordLength)
+{
+    const std::uint16_t compressor = ReadLe<std::uint16_t>(record);
+    const std::uint16_t coder = ReadLe<std::uint16_t>(record + 2);
+    if (compressor > kLastCompressor || coder != 0)
+        return probe.Fail("the laszip record names compressor " + Num(compressor) + " with coder " + Num(coder));
+    std::uint64_t total = 0;
+    for (std::uint64_t i = 0; i < items; ++i) {
+        const unsigned char* item = record + kLaszipVlrFixedBytes + kLaszipItemBytes * i;
+        const std::uint16_t type = ReadLe<std::uint16_t>(item);
+        const std::uint16_t size = ReadLe<std::uint16_t>(item + 2);
+        const std::uint16_t version = ReadLe<std::uint16_t>(item + 4);
+        const auto rule = std::find_if(kLaszipItems.begin(), kLaszipItems.end(),
+                                       [type](const LaszipItemRule& r) { return r.type == type; });
+        const bool known = rule != kLaszipItems.end() && (rule->size == 0 ? size > 0 : size == rule->size)
+            && version < 16 && (rule->versions >> version & 1) != 0;
+        if (!known)
+            return probe.Fail("laszip item " + Num(i) + " (type " + Num(type) + ", " + Num(size) + " bytes, version "
+                              + Num(version) + ") cannot be decoded");
+        total += size;
+    }
+    if (total != recordLength)
+        return probe.Fail("the laszip items add up to " + Num(total) + " bytes, but point records have "
+                          + Num(recordLength));
+    return true;
+}
+
+bool CheckCompressedPoints(HeaderProbe& probe, const HeaderFacts& facts, const QByteArray& laszipRecord)
+{
+    if (laszipRecord.size() < qsizetype(kLaszipVlrFixedBytes))
+        return probe.Fail(laszipRecord.isNull() ? std::string("the point data is compressed but the laszip record is missing")
+                                                : "the laszip record is only " + Num(laszipRecord.size()) + " bytes");
+    const auto* record = reinterpret_cast<const unsigned char*>(laszipRecord.constData());
+    const std::uint64_t items = ReadLe<std::uint16_t>(record + 32);
+    if (items == 0 || std::uint64_t(laszipRecord.size()) != kLaszipVlrFixedBytes + kLaszipItemBytes * items)
+        return probe.Fail("the laszip record of " + Num(laszipRecord.size()) + " bytes does not hold its "
+                          + Num(items) + " item descriptions");
+    if (!CheckLaszipItems(probe, record, items, facts.recordLength))
+        return false;
+    const std::uint64_t room = probe.Size() - facts.pointOffset;
+    if (facts.pointCount / kMaxPointsPerCompressedByte > room)
+        return probe.Fail(Num(facts.pointCount) + " compressed points cannot fit in the " + Num(room)
+                          + " bytes after byte " + Num(facts.pointOffset));
+    if (ReadLe<std::uint16_t>(record) == kPointwiseCompressor)
+        return true;
+    // Chunked data starts with the position of its chunk table (or −1, and
+    // the position in the file's last 8 bytes). A table outside the file is
+    // left to LASzip, which reads such files without seeking; one inside it
+    // cannot list more chunks than there are bytes of chunks before it.
+    std::int64_t table = 0;
+    if (!probe.At(facts.pointOffset, &table))
+        return facts.pointCount == 0 || probe.Fail("the chunk table position is missing");
+    if (table == -1 && probe.Size() >= 8)
+        probe.At(probe.Size() - 8, &table);
+    const std::uint64_t first = facts.pointOffset + 8;
+    std::uint32_t chunks = 0;
+    if (table < 0 || std::uint64_t(table) < first || !probe.At(std::uint64_t(table) + 4, &chunks))
+        return true;
+    if (chunks > std::uint64_t(table) - first)
+        return probe.Fail("the chunk table lists " + Num(chunks) + " chunks in " + Num(std::uint64_t(table) - first)
+                          + " bytes of point data");
+    return true;
+}
+
+bool CheckExtendedVlrs(HeaderProbe& probe, const HeaderFacts& facts)
+{
+    std::uint64_t start = 0;
+    std::uint32_t count = 0;
+    if (!probe.At(235, &start) || !probe.At(243, &count))
+        return probe.Fail("the extended record fields cannot be read");
+    if (count == 0)
+        return true;
+    if (start < facts.pointOffset || start > probe.Size())
+        return probe.Fail("extended records start at byte " + Num(start) + ", outside the point data end and the "
+                          + Num(probe.Size()) + "-byte file");
+    if (count > (probe.Size() - start) / kEvlrHeaderBytes)
+        return probe.Fail(Num(count) + " extended records cannot fit in the " + Num(probe.Size() - start)
+                          + " bytes after byte " + Num(start));
+    std::uint64_t position = start;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint64_t length = 0;
+        if (!probe.At(position + 20, &length) || length > probe.Size() - position - kEvlrHeaderBytes)
+            return probe.Fail("extended record " + Num(i) + " runs past the end of the "
+                              + Num(probe.Size()) + "-byte file");
+        position += kEvlrHeaderBytes + length;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CheckLasHeaderAgainstFile(const std::string& path, std::string* error)
+{
+    HeaderProbe probe(path, error);
+    // What is no LAS file at all, or cannot be opened, LASzip refuses by
+    // itself before it trusts any field, and its own message says so best.
+    if (!probe.Open())
+        return true;
+    HeaderBlock header{};
+    if (!probe.Read(0, header.data(), header.size()) || !HasSignature(header))
+        return true;
+    HeaderFacts facts;
+    QByteArray laszipRecord;
+    if (!CheckLayout(probe, header, &facts) || !CheckVlrs(probe, facts, &laszipRecord))
+        return false;
+    if (facts.compressed ? !CheckCompressedPoints(probe, facts, laszipRecord) : !CheckUncompressedPoints(probe, facts))
+        return false;
+    return facts.minor < 4 || CheckExtendedVlrs(probe, facts);
+}
+
+std::string LasBoundsProblem(const std::string& path, const double min[3], const double max[3],
+                             std::uint64_t pointCount)
+{
+    for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(min[a]) || !std::isfinite(max[a]))
+            return "The LAS header of " + path + " declares bounds that are not finite numbers.";
+    }
+    for (int a = 0; a < 3; ++a) {
+        if (pointCount > 0 && min[a] > max[a])
+            return "The LAS header of " + path + " declares a " + "xyz"[a] + " minimum above its maximum.";
+    }
+    return {};
 }
 
 } // namespace korvane

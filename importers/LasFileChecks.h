@@ -22,4 +22,20 @@ bool ReadLasPointCount(const std::string& path, std::uint64_t* count);
 // sentence describing the problem.
 bool ValidateLasFile(const std::string& path, std::string* error);
 
+// Whether the header of a LAS or LAZ file can describe the file it heads:
+// header, variable-length records, point data and extended records all lie
+// inside the file, and no count claims more than the file can hold. LASzip
+// allocates whatever the header asks for and mishandles its own clean-up when
+// a read fails part-way, so every reader is opened only after this check.
+// A file too short for a header or without the LASF signature passes: LASzip
+// refuses it before reading any field. On failure *error names the file and
+// the field at fault.
+bool CheckLasHeaderAgainstFile(const std::string& path, std::string* error);
+
+// Empty when a declared box can be used; otherwise one sentence naming the
+// file. Non-finite bounds are refused always, a minimum above the maximum only
+// when the file declares points (empty files often store an inverted box).
+std::string LasBoundsProblem(const std::string& path, const double min[3], const double max[3],
+                             std::uint64_t pointCount);
+
 } // namespace korvane

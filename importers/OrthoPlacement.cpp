@@ -164,9 +164,14 @@ bool ReadOrthoGeoreference(const QString& path, OrthoGeoreference& out, QString*
             return false;
         }
         double thirdTerm = 0.0;
-        if (!ReadWorldFile(*world, xScale, yScale, result.originWorldX, result.originWorldY, secondTerm, thirdTerm,
-                           error))
+        double centreX = 0.0;
+        double centreY = 0.0;
+        if (!ReadWorldFile(*world, xScale, yScale, centreX, centreY, secondTerm, thirdTerm, error))
             return false;
+        // A world file names the centre of the upper-left pixel, while the
+        // origin here is that pixel's outer corner (as with GeoTIFF tags).
+        result.originWorldX = centreX - xScale / 2.0;
+        result.originWorldY = centreY + yScale / 2.0;
         if (std::fabs(thirdTerm) > 1e-9) {
             SetError(error, QStringLiteral("Orthophoto world file specifies a rotated/skewed placement, which is not "
                                            "supported: ")

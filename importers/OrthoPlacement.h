@@ -16,7 +16,8 @@ bool ReadOrthoGeoreference(const QString& path, OrthoGeoreference& out, QString*
 // `extension` (no dot), both compared without regard to ASCII case.
 std::optional<QString> FindSiblingFile(const QString& imagePath, const QString& extension);
 
-// Reads the six numbers A, D, B, E, C, F of a world file.
+// Reads the six numbers A, D, B, E, C, F of a world file. The origin handed
+// out is C, F as written: the centre of the upper-left pixel, not its corner.
 bool ReadWorldFile(const QString& worldPath, double& xScale, double& yScale, double& originX, double& originY,
                    double& secondTerm, double& thirdTerm, QString* error);
 

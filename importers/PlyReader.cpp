@@ -1,5 +1,7 @@
 #include "importers/PlyReader.h"
 
+#include "importers/SampleValues.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -217,13 +219,11 @@ bool CheckPlyVertexElement(const PlyElement& element, const PlyRoles& roles, QSt
 
 std::uint16_t ScalePlyChannel(double value, PlyType type)
 {
-    if (std::isnan(value))
-        return 0;
     if (type == PlyInt8 || type == PlyUInt8)
-        return std::uint16_t(std::trunc(std::clamp(value, 0.0, 255.0) * 257.0));
+        return ClampToChannel(value * 257.0);
     if ((type == PlyFloat32 || type == PlyFloat64) && value <= 1.0)
         return UnitToChannel(value);
-    return std::uint16_t(std::trunc(std::clamp(value, 0.0, 65535.0)));
+    return ClampToChannel(value);
 }
 
 double ReadPlyValue(const std::uint8_t* bytes, PlyType type)

@@ -1,5 +1,7 @@
 #include "importers/SogReader.h"
 
+#include "importers/SampleValues.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

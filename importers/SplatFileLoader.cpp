@@ -1,6 +1,7 @@
 #include "importers/SplatFileLoader.h"
 
 #include "importers/GltfReader.h"
+#include "importers/ImportGuard.h"
 #include "importers/LasOutput.h"
 #include "importers/PlyReader.h"
 #include "importers/SogReader.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -31,20 +31,9 @@ QString UnsupportedExtension(const QString& extension)
         .arg(extension);
 }
 
-// Readers report damage through their result, but allocation failures and
-// library exceptions must not leave the importer either.
-template <typename Call>
-bool Guarded(const QString& path, QString& error, Call call)
-{
-    try {
-        return call();
-    } catch (const std::exception& exception) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(exception.what()));
-    } catch (...) {
-        error = QStringLiteral("Cannot read %1.").arg(path);
-    }
-    return false;
-}
+// Readers report damage through their result; allocation failures and
+// library exceptions are turned into a message as well.
+const QString kCannotRead = QStringLiteral("Cannot read %1: %2");
 
 bool ReadPlyInfo(const QString& path, SplatFileInfo& out, QString& error)
 {
@@ -123,7 +112,7 @@ bool SplatFileLoader::ReadInfo(const QString& path, SplatFileInfo& out, QString*
     QString message;
     SplatFileInfo result;
     const QString extension = splat::LowerCaseExtension(path);
-    const bool ok = Guarded(path, message, [&]() {
+    const bool ok = GuardImport(kCannotRead, path, &message, [&]() {
         if (extension == QLatin1String("ply"))
             return ReadPlyInfo(path, result, message);
         if (extension == QLatin1String("splat")) {
@@ -161,7 +150,7 @@ bool SplatFileLoader::ReadInfo(const QString& path, SplatFileInfo& out, QString*
 bool SplatFileLoader::Stream(const QString& path, const splat::PointCallback& callback, QString& error)
 {
     const QString extension = splat::LowerCaseExtension(path);
-    return Guarded(path, error, [&]() {
+    return GuardImport(kCannotRead, path, &error, [&]() {
         if (extension == QLatin1String("ply"))
             return splat::StreamPly(path, callback, error);
         if (extension == QLatin1String("splat"))

@@ -52,11 +52,4 @@ void ToZUp(OutPoint& point)
     }
 }
 
-std::uint16_t UnitToChannel(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return std::uint16_t(std::trunc(std::clamp(value, 0.0, 1.0) * 65535.0 + 0.5));
-}
-
 } // namespace korvane::splat

@@ -36,7 +36,4 @@ void SetCovariance(OutPoint& point, double q0, double q1, double q2, double q3, 
 // From the Y-down frame of splat PLY, .splat and SOG files: (x, y, z) -> (x, z, -y).
 void ToZUp(OutPoint& point);
 
-// A real value in [0, 1] as a 16-bit channel: clamp, scale, round.
-std::uint16_t UnitToChannel(double value);
-
 } // namespace korvane::splat

@@ -1,5 +1,7 @@
 #include "importers/SpzReader.h"
 
+#include "importers/SampleValues.h"
+
 #include <QFile>
 
 #include <zlib.h>

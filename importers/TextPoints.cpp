@@ -1,6 +1,7 @@
 #include "importers/TextPoints.h"
 
 #include "core/logging/LogStream.h"
+#include "importers/ImportGuard.h"
 #include "importers/LasOutput.h"
 
 #include <QFile>
@@ -208,7 +209,9 @@ bool ParseTextNumber(const QString& field, double* value)
     return ParseNumber(field, value);
 }
 
-bool ReadTextPoints(const QString& path, TextPoints& out, QString* error)
+namespace {
+
+bool ReadAutomaticColumns(const QString& path, TextPoints& out, QString* error)
 {
     ClearPoints(out);
     TextLineSource source;
@@ -257,8 +260,8 @@ bool ReadTextPoints(const QString& path, TextPoints& out, QString* error)
     return true;
 }
 
-bool ReadTextPointsWithColumns(const QString& path, int xColumn, int yColumn, int zColumn, int nameColumn,
-                               TextPoints& out, QString* error)
+bool ReadChosenColumns(const QString& path, int xColumn, int yColumn, int zColumn, int nameColumn, TextPoints& out,
+                       QString* error)
 {
     ClearPoints(out);
     if (xColumn < 0 || yColumn < 0 || zColumn < 0) {
@@ -296,7 +299,7 @@ bool ReadTextPointsWithColumns(const QString& path, int xColumn, int yColumn, in
     return true;
 }
 
-bool ReadTextPreview(const QString& path, int maxRows, TextPreview& out, QString* error)
+bool ReadPreviewRows(const QString& path, int maxRows, TextPreview& out, QString* error)
 {
     out = TextPreview{};
     TextLineSource source;
@@ -325,6 +328,36 @@ bool ReadTextPreview(const QString& path, int maxRows, TextPreview& out, QString
         return false;
     }
     return true;
+}
+
+// Whole files are held in memory, so a large one can exhaust it; that ends
+// the read with a message like any damaged line.
+const QString kReadFailed = QStringLiteral("Error reading text file %1: %2");
+
+} // namespace
+
+bool ReadTextPoints(const QString& path, TextPoints& out, QString* error)
+{
+    if (GuardImport(kReadFailed, path, error, [&]() { return ReadAutomaticColumns(path, out, error); }))
+        return true;
+    ClearPoints(out);
+    return false;
+}
+
+bool ReadTextPointsWithColumns(const QString& path, int xColumn, int yColumn, int zColumn, int nameColumn,
+                               TextPoints& out, QString* error)
+{
+    if (GuardImport(kReadFailed, path, error, [&]() {
+            return ReadChosenColumns(path, xColumn, yColumn, zColumn, nameColumn, out, error);
+        }))
+        return true;
+    ClearPoints(out);
+    return false;
+}
+
+bool ReadTextPreview(const QString& path, int maxRows, TextPreview& out, QString* error)
+{
+    return GuardImport(kReadFailed, path, error, [&]() { return ReadPreviewRows(path, maxRows, out, error); });
 }
 
 bool GuessTextColumns(const QString& path, int& xColumn, int& yColumn, int& zColumn, int& nameColumn)

@@ -43,6 +43,26 @@ void Refuse(const std::string& path, const char* problem)
 
 } // namespace
 
+const char* TiledTiffProblem(TIFF* tiff, const OrthoGeoreference& georeference)
+{
+    uint32_t imageWidth = 0;
+    uint32_t imageHeight = 0;
+    uint32_t tileWidth = 0;
+    uint32_t tileHeight = 0;
+    const bool tagged = TIFFIsTiled(tiff) && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &imageWidth)
+        && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &imageHeight)
+        && TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth)
+        && TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+    if (!tagged || imageWidth == 0 || imageHeight == 0 || tileWidth == 0 || tileHeight == 0)
+        return "the file is not a tiled image with non-zero sizes";
+    if (imageWidth != georeference.imageWidth || imageHeight != georeference.imageHeight
+        || tileWidth != georeference.tileWidth || tileHeight != georeference.tileHeight)
+        return "its image or tile size differs from its placement";
+    if (uint64_t(tileWidth) * tileHeight > kMaxTilePixels)
+        return "its tiles are too large";
+    return nullptr;
+}
+
 TiledTiffReader::TiledTiffReader(const std::string& path, const OrthoGeoreference& georeference)
 {
     if (const char* problem = PlacementProblem(georeference)) {
@@ -52,33 +72,17 @@ TiledTiffReader::TiledTiffReader(const std::string& path, const OrthoGeoreferenc
     TIFF* tiff = OpenTiff(path);
     if (!tiff)
         return;
-    uint32_t imageWidth = 0;
-    uint32_t imageHeight = 0;
-    uint32_t tileWidth = 0;
-    uint32_t tileHeight = 0;
-    const bool tagged = TIFFIsTiled(tiff) && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &imageWidth)
-        && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &imageHeight)
-        && TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth)
-        && TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
-    const char* problem = nullptr;
-    if (!tagged || imageWidth == 0 || imageHeight == 0 || tileWidth == 0 || tileHeight == 0)
-        problem = "the file is not a tiled image with non-zero sizes";
-    else if (imageWidth != georeference.imageWidth || imageHeight != georeference.imageHeight
-             || tileWidth != georeference.tileWidth || tileHeight != georeference.tileHeight)
-        problem = "its image or tile size differs from its placement";
-    else if (uint64_t(tileWidth) * tileHeight > kMaxTilePixels)
-        problem = "its tiles are too large";
-    if (problem) {
+    if (const char* problem = TiledTiffProblem(tiff, georeference)) {
         Refuse(path, problem);
         TIFFClose(tiff);
         return;
     }
     m_Tiff = tiff;
-    m_ImageWidth = imageWidth;
-    m_ImageHeight = imageHeight;
-    m_TileWidth = tileWidth;
-    m_TileHeight = tileHeight;
-    m_Raster.resize(size_t(tileWidth) * tileHeight);
+    m_ImageWidth = georeference.imageWidth;
+    m_ImageHeight = georeference.imageHeight;
+    m_TileWidth = georeference.tileWidth;
+    m_TileHeight = georeference.tileHeight;
+    m_Raster.resize(size_t(m_TileWidth) * m_TileHeight);
 }
 
 TiledTiffReader::~TiledTiffReader()

@@ -11,6 +11,12 @@ typedef struct tiff TIFF;
 
 namespace korvane {
 
+// Why an open TIFF cannot be read as the tiled image its placement
+// describes, or null when it can: the file must be tiled with non-zero
+// sizes that agree with the placement, and its tiles may hold at most
+// 8192 x 8192 pixels. Only then may a tile buffer be sized from the tags.
+const char* TiledTiffProblem(TIFF* tiff, const OrthoGeoreference& georeference);
+
 // The open tiled TIFF of one orthophoto tile thread. The tile buffer is
 // sized from the file's own tile tags, and a file whose tags disagree with
 // the placement it was opened for is not read at all: the placement decides

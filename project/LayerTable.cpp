@@ -9,6 +9,7 @@
 #include <QStringConverter>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace korvane {
@@ -152,7 +153,15 @@ int LayerTable::NextFreeCode() const
     int largest = 0;
     for (const LayerDefinition& layer : m_Layers)
         largest = std::max(largest, layer.code);
-    return largest + 1;
+    if (largest < std::numeric_limits<int>::max())
+        return largest + 1;
+    // largest + 1 would wrap to a negative code, and the document would then
+    // refuse or reuse one; hand out the smallest free positive code instead.
+    // The index holds every code in use, and with n rows one of 1..n+1 is free.
+    int code = 1;
+    while (m_CodeIndex.contains(code))
+        ++code;
+    return code;
 }
 
 bool LayerTable::ImportLayerCodesCsv(const QString& path, LayerTable* out, QString* error)

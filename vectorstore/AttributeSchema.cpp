@@ -1,5 +1,6 @@
 #include "vectorstore/AttributeSchema.h"
 
+#include "vectorstore/BundleSlots.h"
 #include "vectorstore/ShapelibSupport.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,9 @@ std::vector<QString> DefaultAttributeSchema()
 
 QString NormalizeDbfFieldName(const QString& name)
 {
-    return name.trimmed().toUpper().left(10);
+    // The 10 are bytes of the stored UTF-8 name: ÜBERPRÜFT has nine letters
+    // but eleven bytes.
+    return QString::fromStdString(EditedGeometryShapeExporter::DbfFieldName(name.trimmed().toUpper()));
 }
 
 std::vector<QString> ReadAttributeSchemaFromDbf(const QString& shpPath, QString* error)
@@ -99,6 +102,13 @@ std::vector<QString> ImportAttributeSchemaCsv(const QString& csvPath, QString* e
                                "to 10 characters \u2014 please shorten this name in the CSV and try again.")
                                 .arg(cell)
                                 .arg(cell.size()));
+            const qsizetype bytes = cell.toUtf8().size();
+            if (bytes > XBASE_FLDNAME_LEN_WRITE)
+                return fail(Tr("Attribute name \"%1\" takes %2 bytes. Shapefile DBF column names are limited to 10 "
+                               "bytes, and letters such as \u00dc take two \u2014 please shorten this name in the CSV "
+                               "and try again.")
+                                .arg(cell)
+                                .arg(bytes));
             const QString name = NormalizeDbfFieldName(cell);
             if (Contains(names, name))
                 return fail(Tr("Duplicate attribute name in CSV after normalisation: \"%1\"").arg(name));

@@ -9,7 +9,8 @@ namespace korvane {
 // The user attribute columns of a project, in DBF column order.
 std::vector<QString> DefaultAttributeSchema();
 
-// Trimmed, upper case, at most 10 characters (the dBASE column-name limit).
+// Trimmed, upper case, at most 10 bytes of UTF-8 (the dBASE column-name
+// limit), cut at a character boundary.
 QString NormalizeDbfFieldName(const QString& name);
 
 // The user columns of an existing shapefile's DBF, framework columns left out.

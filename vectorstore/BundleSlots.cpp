@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 
 namespace korvane::EditedGeometryShapeExporter {
@@ -117,25 +118,26 @@ bool CreateShapefileFiles(const std::string& path, const std::vector<QString>& s
     }
 
     ShpPtr shp(SHPCreate(shpPath.c_str(), shapeType));
-    if (!shp) {
-        SetError(error, "Failed to create shapefile: " + shpPath);
-        return false;
-    }
-    DbfPtr dbf = CreateDbf(base);
-    if (!dbf) {
-        SetError(error, "Failed to create DBF: " + base + ".dbf");
-        return false;
-    }
-    if (!AddFrameworkColumns(dbf.get(), schema)) {
-        SetError(error, "Failed to add DBF fields to: " + base + ".dbf");
-        return false;
-    }
-    if (measureColumn && DBFAddField(dbf.get(), measureColumn, FTDouble, 20, 6) < 0) {
-        SetError(error, std::string("Failed to add ") + measureColumn + " column to: " + base + ".dbf");
-        return false;
-    }
+    DbfPtr dbf = shp ? CreateDbf(base) : DbfPtr();
+    std::string failure;
+    if (!shp)
+        failure = "Failed to create shapefile: " + shpPath;
+    else if (!dbf)
+        failure = "Failed to create DBF: " + base + ".dbf";
+    else if (!AddFrameworkColumns(dbf.get(), schema))
+        failure = "Failed to add DBF fields to: " + base + ".dbf";
+    else if (measureColumn && DBFAddField(dbf.get(), measureColumn, FTDouble, 20, 6) < 0)
+        failure = std::string("Failed to add ") + measureColumn + " column to: " + base + ".dbf";
     dbf.reset();
     shp.reset();
+    if (!failure.empty()) {
+        // None of these existed before: a half-made slot would later be
+        // taken for one that holds drawings.
+        for (const char* extension : {".shp", ".shx", ".dbf"})
+            QFile::remove(QString::fromStdString(base + extension));
+        SetError(error, std::move(failure));
+        return false;
+    }
     WriteCpgIfMissing(base);
     return true;
 }
@@ -157,7 +159,10 @@ bool AddFrameworkColumns(DBFHandle dbf, const std::vector<QString>& schema)
             return false;
     }
     for (const QString& name : schema) {
-        if (DBFAddField(dbf, name.toUtf8().constData(), FTString, kUserColumnWidth, 0) < 0)
+        // Two names that are one once stored could not be told apart again.
+        const std::string stored = DbfFieldName(name);
+        if (DBFGetFieldIndex(dbf, stored.c_str()) >= 0
+            || DBFAddField(dbf, stored.c_str(), FTString, kUserColumnWidth, 0) < 0)
             return false;
     }
     return true;
@@ -278,8 +283,32 @@ SlotColumns ResolveSlotColumns(DBFHandle dbf, const std::vector<QString>& schema
     columns.id = FieldIndex(dbf, kIdColumn);
     columns.user.reserve(schema.size());
     for (const QString& name : schema)
-        columns.user.push_back(FieldIndex(dbf, name.toUtf8().constData()));
+        columns.user.push_back(FindUserColumn(dbf, name));
     return columns;
+}
+
+int SlotColumns::SharedUserColumn() const
+{
+    for (std::size_t i = 0; i < user.size(); ++i) {
+        if (user[i] >= 0 && std::find(user.begin(), user.begin() + static_cast<std::ptrdiff_t>(i), user[i])
+                                != user.begin() + static_cast<std::ptrdiff_t>(i))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string DbfFieldName(const QString& name)
+{
+    return CutUtf8(name.toStdString(), XBASE_FLDNAME_LEN_WRITE);
+}
+
+int FindUserColumn(DBFHandle dbf, const QString& name)
+{
+    const int column = FieldIndex(dbf, DbfFieldName(name).c_str());
+    const std::string utf8 = name.toStdString();
+    if (column >= 0 || utf8.size() <= XBASE_FLDNAME_LEN_WRITE)
+        return column;
+    return FieldIndex(dbf, utf8.substr(0, XBASE_FLDNAME_LEN_WRITE).c_str());
 }
 
 LayerDbfInfo LookupLayerDbfInfo(const LayerDbfInfoMap& layers, int layerCode)
@@ -297,6 +326,19 @@ std::string ColorToHex(std::uint32_t color)
     return text;
 }
 
+std::string StoredDbfText(DBFHandle dbf, int column, const std::string& text)
+{
+    if (column < 0)
+        return {};
+    int width = 0;
+    DBFGetFieldInfo(dbf, column, nullptr, &width, nullptr);
+    std::string value = width > 0 ? CutUtf8(text, static_cast<std::size_t>(width)) : text;
+    const std::size_t first = value.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return value.substr(first, value.find_last_not_of(' ') - first + 1);
+}
+
 bool WriteClampedString(DBFHandle dbf, int record, int column, const char* text, int* clampCounter)
 {
     if (column < 0)
@@ -307,10 +349,8 @@ bool WriteClampedString(DBFHandle dbf, int record, int column, const char* text,
     std::string value = text ? text : "";
     if (width > 0 && value.size() > static_cast<std::size_t>(width)) {
         const std::size_t before = value.size();
-        std::size_t kept = static_cast<std::size_t>(width);
-        while (kept > 0 && (static_cast<unsigned char>(value[kept]) & 0xC0u) == 0x80u)
-            --kept;
-        value.resize(kept);
+        value = CutUtf8(std::move(value), static_cast<std::size_t>(width));
+        const std::size_t kept = value.size();
         qWarning("EditedGeometryShapeExporter: value too long for DBF column '%s' (width %d) \xE2\x80\x94 "
                  "clamped from %zu to %zu bytes",
                  name, width, before, kept);

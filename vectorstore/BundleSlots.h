@@ -90,14 +90,30 @@ struct SlotColumns {
     {
         return layer >= 0 && kind >= 0 && layerName >= 0 && layerType >= 0 && layerColor >= 0;
     }
+    // The first schema position whose column is also an earlier position's
+    // column, -1 when every found column is distinct.
+    int SharedUserColumn() const;
 };
 SlotColumns ResolveSlotColumns(DBFHandle dbf, const std::vector<QString>& schema);
+
+// A DBF column name holds 10 bytes: the UTF-8 name cut at a character
+// boundary, the form in which columns are created and looked up.
+std::string DbfFieldName(const QString& name);
+// The column of a schema name: its stored form, or, for a name cut mid-character
+// by earlier writers, its first 10 bytes; -1 when there is none.
+int FindUserColumn(DBFHandle dbf, const QString& name);
 
 LayerDbfInfo LookupLayerDbfInfo(const LayerDbfInfoMap& layers, int layerCode);
 std::string ColorToHex(std::uint32_t color);
 
 // Writes UTF-8 text cut to the column width at a character boundary; a cut is
 // logged and counted. A negative column is a success without writing.
+// A text as the column gives it back: cut to the column width at a character
+// boundary, without the blanks a DBF pads with and shapelib trims on reading;
+// empty for a missing column. Comparing texts in this form matches a value
+// with the one written for it.
+std::string StoredDbfText(DBFHandle dbf, int column, const std::string& text);
+
 bool WriteClampedString(DBFHandle dbf, int record, int column, const char* text, int* clampCounter = nullptr);
 
 // One UTF-8 value per schema column: missing values are empty, values beyond

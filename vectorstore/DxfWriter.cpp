@@ -28,12 +28,14 @@ bool Integer(std::FILE* file, int code, int value)
     return std::fprintf(file, "%d\n%d\n", code, value) > 0;
 }
 
-// "%.10g" in the C locale whatever the process locale is: a decimal comma
+// The shortest digits that read back as the same double, in the C locale
+// whatever the process locale is: projected coordinates need all of theirs
+// (a fixed ten would round 32431234.567 to centimetres), and a decimal comma
 // would make the drawing unreadable.
 bool Real(std::FILE* file, int code, double value)
 {
     char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::general, 10);
+    const auto result = std::to_chars(digits, digits + sizeof(digits), value);
     *result.ptr = '\0';
     return std::fprintf(file, "%d\n%s\n", code, digits) > 0;
 }

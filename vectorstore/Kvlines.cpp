@@ -1,12 +1,14 @@
 #include "vectorstore/Kvlines.h"
 
+#include "core/CFile.h"
+#include "vectorstore/KvlinesInput.h"
+
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace korvane {
 
@@ -14,69 +16,12 @@ namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'L', 'I', 'N', 'E', 'S', '1'};
 
-struct FileCloser {
-    void operator()(std::FILE* file) const
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 bool Fail(std::string* error, const char* message)
 {
     if (error)
         *error = message;
     return false;
 }
-
-class Reader {
-public:
-    explicit Reader(std::FILE* file)
-        : m_File(file)
-    {
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long size = std::ftell(file);
-            m_Size = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-        }
-        std::fseek(file, 0, SEEK_SET);
-    }
-
-    bool Bytes(void* data, std::size_t size)
-    {
-        if (size == 0)
-            return true;
-        if (std::fread(data, 1, size, m_File) != size)
-            return false;
-        m_Offset += size;
-        return true;
-    }
-    bool U32(std::uint32_t& value)
-    {
-        unsigned char bytes[4];
-        if (!Bytes(bytes, 4))
-            return false;
-        value = qFromLittleEndian<quint32>(bytes);
-        return true;
-    }
-    bool U8(std::uint8_t& value) { return Bytes(&value, 1); }
-    bool F64(double& value)
-    {
-        unsigned char bytes[8];
-        if (!Bytes(bytes, 8))
-            return false;
-        value = qFromLittleEndian<double>(bytes);
-        return true;
-    }
-    // Whether the file still holds this many bytes; a corrupt count must not
-    // make the reader allocate memory the file cannot fill.
-    bool Holds(std::uint64_t bytes) const { return m_Offset <= m_Size && m_Size - m_Offset >= bytes; }
-
-private:
-    std::FILE* m_File;
-    std::uint64_t m_Size = 0;
-    std::uint64_t m_Offset = 0;
-};
 
 class Writer {
 public:
@@ -165,10 +110,10 @@ bool ReadKvlines(const std::string& path, LineGeometry& geometry, std::string* e
 {
     geometry.m_Styles.clear();
     geometry.m_Polylines.clear();
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    CFilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return Fail(error, "Failed to open .kvlines file");
-    Reader in(file.get());
+    KvlinesInput in(file.get());
 
     char magic[8];
     if (!in.Bytes(magic, 8))
@@ -211,28 +156,20 @@ bool ReadKvlines(const std::string& path, LineGeometry& geometry, std::string* e
     if (in.Holds(9ull * polylineCount))
         geometry.m_Polylines.reserve(polylineCount);
     for (std::uint32_t i = 0; i < polylineCount; ++i) {
-        std::uint32_t layerIndex = 0;
-        std::uint8_t closed = 0;
-        std::uint32_t vertexCount = 0;
-        if (!in.U32(layerIndex) || !in.U8(closed) || !in.U32(vertexCount))
+        KvlinesInput::PolylineHeader header;
+        if (!in.Polyline(header))
             return Fail(error, "Truncated file: cannot read polyline header");
+        const std::uint32_t layerIndex = header.m_Layer;
+        const std::uint32_t vertexCount = header.m_VertexCount;
         if (layerIndex >= layerCount)
             return Fail(error, "Polyline references unknown layer");
         if (vertexCount > kKvlinesMaxVertices)
             return Fail(error, "Polyline vertex count exceeds sanity limit");
         LinePolyline& record = geometry.m_Polylines.emplace_back();
         record.m_StyleIndex = static_cast<std::int32_t>(layerIndex);
-        record.m_Closed = closed != 0;
-        const std::uint64_t bytes = 24ull * vertexCount;
-        if (!in.Holds(bytes))
+        record.m_Closed = header.m_Closed != 0;
+        if (!in.Vertices(record.m_Coords, vertexCount))
             return Fail(error, "Truncated file: cannot read polyline vertices");
-        record.m_Coords.resize(3ull * vertexCount);
-        if (!in.Bytes(record.m_Coords.data(), bytes))
-            return Fail(error, "Truncated file: cannot read polyline vertices");
-        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
-            for (double& value : record.m_Coords)
-                value = qFromLittleEndian(value);
-        }
     }
     return true;
 }
@@ -243,7 +180,7 @@ bool WriteKvlines(const std::string& path, const LineGeometry& geometry, std::st
         return Fail(error, "Too many layers to write");
     if (geometry.m_Polylines.size() > kKvlinesMaxPolylines)
         return Fail(error, "Too many polylines to write");
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    CFilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return Fail(error, "Failed to create .kvlines file");
     Writer out(file.get());

@@ -1,6 +1,7 @@
 #include "vectorstore/PendingAppend.h"
 
 #include "vectorstore/IdSidecar.h"
+#include "vectorstore/RingOrientation.h"
 
 #include <algorithm>
 
@@ -71,6 +72,13 @@ bool OpenSlotFiles(BundleSlot& slot, const std::vector<QString>& schema, ShapeWr
     if (!slot.columns.HasFramework()) {
         result.Fail("Bundle slot DBF is missing one or more framework fields (LAYER, KIND, LNAME, LTYPE, LCOLOR): "
                     + slot.path);
+        return false;
+    }
+    // Names cut to the same 10 bytes by earlier writers share one column:
+    // writing both would put one attribute's values into the other's column.
+    if (const int shared = slot.columns.SharedUserColumn(); shared >= 0) {
+        result.Fail("Bundle slot DBF has no column of its own for attribute \""
+                    + schema[static_cast<std::size_t>(shared)].toStdString() + "\": " + slot.path);
         return false;
     }
     return true;
@@ -176,8 +184,11 @@ bool IndexExistingRecords(BundleSlot& slot, const std::vector<QString>& schema, 
             const int column = slot.columns.user[c];
             values[c] = (column < 0 || DBFIsAttributeNULL(dbf, i, column))
                             ? std::string()
-                            : std::string(DBFReadStringAttribute(dbf, i, column));
+                            : StoredDbfText(dbf, column, DBFReadStringAttribute(dbf, i, column));
         }
+        // Rings written before their orientation was enforced still match
+        // the same record written now.
+        OrientRings(*shape);
         slot.signatures.insert(RecordSignature(kind, layer, values, ShapeVertices(*shape)));
     }
     return true;
@@ -199,8 +210,11 @@ ShpObjectPtr BuildShape(int shapeType, const VertexLists& v)
     if (shapeType == SHPT_POINTZ)
         return ShpObjectPtr(SHPCreateSimpleObject(shapeType, 1, v.xs.data(), v.ys.data(), v.zs.data()));
     const int partStart = 0;
-    return ShpObjectPtr(SHPCreateObject(shapeType, -1, 1, &partStart, nullptr, v.Count(), v.xs.data(),
-                                        v.ys.data(), v.zs.data(), nullptr));
+    ShpObjectPtr shape(SHPCreateObject(shapeType, -1, 1, &partStart, nullptr, v.Count(), v.xs.data(), v.ys.data(),
+                                       v.zs.data(), nullptr));
+    if (shape)
+        OrientRings(*shape);
+    return shape;
 }
 
 bool AppendRecordToSlot(BundleSlot& slot, int recordKind, int layerCode, const std::vector<QString>& attributes,
@@ -209,16 +223,21 @@ bool AppendRecordToSlot(BundleSlot& slot, int recordKind, int layerCode, const s
 {
     recordIndex = -1;
     const std::vector<std::string> values = UserColumnValues(attributes, slot.columns.user.size());
-    if (!slot.signatures.insert(RecordSignature(recordKind, layerCode, values, vertices)).second) {
-        ++result.duplicateCount;
-        return true;
-    }
-    const LayerDbfInfo layer = LookupLayerDbfInfo(layers, layerCode);
     ShpObjectPtr shape = BuildShape(slot.shapeType, vertices);
     if (!shape) {
         result.Fail("Failed to build record for bundle slot: " + slot.path);
         return false;
     }
+    // The record is compared in the form the slot stores it, as the records
+    // already there were read back.
+    std::vector<std::string> storedValues(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        storedValues[i] = StoredDbfText(slot.dbf.get(), slot.columns.user[i], values[i]);
+    if (!slot.signatures.insert(RecordSignature(recordKind, layerCode, storedValues, ShapeVertices(*shape))).second) {
+        ++result.duplicateCount;
+        return true;
+    }
+    const LayerDbfInfo layer = LookupLayerDbfInfo(layers, layerCode);
     ClearShapelibError();
     const int r = SHPWriteObject(slot.shp.get(), -1, shape.get());
     if (r < 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/FileReplace.h"
 #include "vectorstore/IdSidecar.h"
+#include "vectorstore/RingOrientation.h"
 #include "vectorstore/ShapelibSupport.h"
 
 #include <QFile>
@@ -152,6 +153,8 @@ bool WriteCleanedCopy(const std::string& basePath, const std::string& shpPath, c
         if (!keep[static_cast<std::size_t>(i)])
             continue;
         ShpObjectPtr shape(SHPReadObject(source.get(), i));
+        if (shape)
+            OrientRings(*shape);
         if (!shape || SHPWriteObject(copy.get(), -1, shape.get()) < 0) {
             SetError(error, "Could not copy record " + std::to_string(i) + " of " + shpPath);
             return false;

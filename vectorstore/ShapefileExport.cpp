@@ -169,7 +169,12 @@ bool WritePolyLineZRecord(SHPHandle shp, DBFHandle dbf, const VertexLists& verti
                           const std::vector<std::string>& userValues, int kind, const LayerDbfInfo& layer,
                           const std::string& shpPath, int* counter, ShapeWriteResult& result)
 {
-    ShpObjectPtr shape = BuildShape(SHPT_ARCZ, vertices);
+    // A line needs two vertices: a point, saved or pending, is written as its
+    // vertex twice.
+    VertexLists line = vertices;
+    if (line.Count() == 1)
+        line.Add(line.xs[0], line.ys[0], line.zs[0]);
+    ShpObjectPtr shape = BuildShape(SHPT_ARCZ, line);
     if (!shape) {
         result.Fail("Failed to build PolyLineZ record for: " + shpPath);
         return false;
@@ -258,9 +263,7 @@ ShapeWriteResult ExportToShapefile(const std::vector<std::string>& sources, cons
         for (PendingPoint& point : pending.points) {
             if (excludedLayers.count(point.layerCode))
                 continue;
-            VertexLists twice = PointVertices(point);
-            twice.Add(point.x, point.y, point.z);
-            if (!exportRecord(point, kRecordKindPoint, twice, result.pointCount))
+            if (!exportRecord(point, kRecordKindPoint, PointVertices(point), result.pointCount))
                 return result;
         }
     }

@@ -1,5 +1,6 @@
 #include "vectorstore/ShapefileReader.h"
 
+#include "vectorstore/BundleSlots.h"
 #include "vectorstore/ShapelibSupport.h"
 
 #include <QDir>
@@ -133,21 +134,34 @@ bool CheckShapefileSidecars(const std::string& path, std::string* error)
     return true;
 }
 
-QStringDecoder ShapefileTextDecoder(const std::string& path)
+DbfTextDecoder ShapefileTextDecoder(const std::string& path)
 {
     const QFileInfo info(QString::fromStdString(path));
-    QFile cpg(info.absolutePath() + "/" + info.completeBaseName() + ".cpg");
+    const QString base = info.absolutePath() + "/" + info.completeBaseName();
+    QFile cpg(base + ".cpg");
     if (cpg.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QByteArray name = cpg.readLine().trimmed();
         if (!name.isEmpty()) {
             if (const auto encoding = QStringConverter::encodingForName(name.constData()))
-                return QStringDecoder(*encoding, QStringConverter::Flag::Stateless);
+                return DbfTextDecoder(*encoding);
+        }
+        return DbfTextDecoder();
+    }
+    // Without a .cpg the DBF header's language-driver byte names the code
+    // page, as in files from dBASE and from older GIS programs.
+    constexpr qint64 kLanguageDriverOffset = 29;
+    QFile dbf(QString::fromStdString(ex::FindSidecar(base.toStdString(), "dbf")));
+    if (dbf.open(QIODevice::ReadOnly) && dbf.seek(kLanguageDriverOffset)) {
+        char languageDriver = 0;
+        if (dbf.getChar(&languageDriver)) {
+            if (auto decoder = DbfTextDecoder::ForLanguageDriver(static_cast<std::uint8_t>(languageDriver)))
+                return std::move(*decoder);
         }
     }
-    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return DbfTextDecoder();
 }
 
-QString ReadDbfAttributeText(DBFHandle dbf, int row, int field, DBFFieldType type, QStringDecoder& decoder)
+QString ReadDbfAttributeText(DBFHandle dbf, int row, int field, DBFFieldType type, DbfTextDecoder& decoder)
 {
     if (!dbf || field < 0 || row < 0 || row >= DBFGetRecordCount(dbf) || DBFIsAttributeNULL(dbf, row, field))
         return {};
@@ -158,11 +172,11 @@ QString ReadDbfAttributeText(DBFHandle dbf, int row, int field, DBFFieldType typ
         return QString::number(DBFReadDoubleAttribute(dbf, row, field), 'g', 6);
     case FTLogical: {
         const char* value = DBFReadLogicalAttribute(dbf, row, field);
-        return value ? decoder.decode(QByteArrayView(value)) : QString();
+        return value ? decoder.Decode(QByteArrayView(value)) : QString();
     }
     default: {
         const char* value = DBFReadStringAttribute(dbf, row, field);
-        return value ? decoder.decode(QByteArrayView(value)) : QString();
+        return value ? decoder.Decode(QByteArrayView(value)) : QString();
     }
     }
 }
@@ -248,7 +262,7 @@ bool LoadShapefile(const std::string& path, LineGeometry& geometry, std::string*
     std::vector<int> schemaFields;
     std::vector<DBFFieldType> schemaTypes;
     for (const QString& name : schema) {
-        const int index = field(name.toUtf8().constData());
+        const int index = db ? ex::FindUserColumn(db, name) : -1;
         schemaFields.push_back(index);
         schemaTypes.push_back(index >= 0 ? DBFGetFieldInfo(db, index, nullptr, nullptr, nullptr) : FTInvalid);
         if (db && index < 0 && report)
@@ -263,13 +277,13 @@ bool LoadShapefile(const std::string& path, LineGeometry& geometry, std::string*
             const bool isFramework = std::any_of(std::begin(framework), std::end(framework),
                                                  [&](const char* f) { return column == f; });
             const bool inSchema = std::any_of(schema.begin(), schema.end(),
-                                              [&](const QString& s) { return s.toStdString() == column; });
+                                              [&](const QString& s) { return ex::DbfFieldName(s) == column; });
             if (!isFramework && !inSchema)
                 ++report->droppedColumns;
         }
     }
 
-    QStringDecoder decoder = ShapefileTextDecoder(path);
+    DbfTextDecoder decoder = ShapefileTextDecoder(path);
     std::unordered_map<int, int> styleByCode;
     if (layerField < 0) {
         LineStyle style;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/LineGeometry.h"
+#include "vectorstore/DbfCodePages.h"
 
 #include <QString>
-#include <QStringDecoder>
 
 #include <shapefil.h>
 
@@ -28,8 +28,10 @@ bool LoadShapefile(const std::string& path, LineGeometry& geometry, std::string*
                    ShapefileLoadReport* report = nullptr);
 
 bool CheckShapefileSidecars(const std::string& path, std::string* error);
-QStringDecoder ShapefileTextDecoder(const std::string& path);
-QString ReadDbfAttributeText(DBFHandle dbf, int row, int field, DBFFieldType type, QStringDecoder& decoder);
+// The .cpg's encoding when Qt knows its name; without a .cpg, the code page
+// of the DBF header's language-driver byte; UTF-8 otherwise.
+DbfTextDecoder ShapefileTextDecoder(const std::string& path);
+QString ReadDbfAttributeText(DBFHandle dbf, int row, int field, DBFFieldType type, DbfTextDecoder& decoder);
 QString ShapeTypeName(int shapeType);
 
 void AppendPointRecord(LineGeometry& geometry, const LinePolyline& recordTemplate, double x, double y, double z);

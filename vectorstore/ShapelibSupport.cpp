@@ -14,6 +14,17 @@ void AppendDetail(std::string& message, const std::string& detail)
         message += " \xE2\x80\x94 " + detail;
 }
 
+std::string CutUtf8(std::string text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t kept = maxBytes;
+    while (kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0u) == 0x80u)
+        --kept;
+    text.resize(kept);
+    return text;
+}
+
 std::string StripShpSuffix(const std::string& path)
 {
     return EditedGeometryShapeExporter::EndsWithShp(path) ? path.substr(0, path.size() - 4) : path;

@@ -2,6 +2,7 @@
 
 #include <shapefil.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,10 @@ namespace korvane {
 
 // Appends " — " and the detail to a message when the detail is not empty.
 void AppendDetail(std::string& message, const std::string& detail);
+
+// The first bytes of UTF-8 text, at most maxBytes, ending on a character
+// boundary.
+std::string CutUtf8(std::string text, std::size_t maxBytes);
 
 // The path without a final ".shp" of any letter case; other paths unchanged.
 std::string StripShpSuffix(const std::string& path);

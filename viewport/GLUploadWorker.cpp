@@ -39,7 +39,7 @@ GLUploadWorker::Result EmptyResult(const GLUploadWorker::Request& request)
 
 // Everything that lives on the upload thread. The public object stays on its
 // owner's thread so that it can have a Qt parent; work reaches the thread as
-// queued calls on `receiver`, which preserves request order.
+// queued calls on m_Receiver, which preserves request order.
 class GLUploadWorker::Thread
 {
 public:
@@ -50,13 +50,16 @@ public:
 
     QString Start(QOpenGLContext* shareContext);
     void Stop();
-    void Upload(Request& request);
-    void Delete(const DeleteRequest& request);
-
-    QObject receiver;
+    // Queued to the upload thread, in call order.
+    void PostUpload(Request request);
+    void PostDelete(const DeleteRequest& request);
 
 private:
+    void Upload(Request& request);
+    void Delete(const DeleteRequest& request);
     void WarnOnce(bool& warned, const char* text);
+
+    QObject m_Receiver;
 
     GLUploadWorker& m_Owner;
     QThread m_Thread;
@@ -88,7 +91,7 @@ QString GLUploadWorker::Thread::Start(QOpenGLContext* shareContext)
         return QStringLiteral("its offscreen surface could not be created");
     }
 
-    receiver.moveToThread(&m_Thread);
+    m_Receiver.moveToThread(&m_Thread);
     m_Context->moveToThread(&m_Thread);
     m_Thread.setObjectName(QStringLiteral("GLUpload"));
     m_Thread.start(QThread::InheritPriority);
@@ -96,7 +99,7 @@ QString GLUploadWorker::Thread::Start(QOpenGLContext* shareContext)
 
     bool current = false;
     QMetaObject::invokeMethod(
-        &receiver,
+        &m_Receiver,
         [this, &current] {
             if (!m_Context->makeCurrent(m_Surface.get()))
                 return;
@@ -122,7 +125,7 @@ void GLUploadWorker::Thread::Stop()
         // The context is released and handed back on its own thread, after
         // every request queued before this point.
         QMetaObject::invokeMethod(
-            &receiver,
+            &m_Receiver,
             [this, home] {
                 m_Functions.reset();
                 if (QOpenGLContext::currentContext() == m_Context.get())
@@ -136,6 +139,17 @@ void GLUploadWorker::Thread::Stop()
     }
     m_Surface.reset();
     m_Context.reset();
+}
+
+void GLUploadWorker::Thread::PostUpload(Request request)
+{
+    QMetaObject::invokeMethod(
+        &m_Receiver, [this, request = std::move(request)]() mutable { Upload(request); }, Qt::QueuedConnection);
+}
+
+void GLUploadWorker::Thread::PostDelete(const DeleteRequest& request)
+{
+    QMetaObject::invokeMethod(&m_Receiver, [this, request] { Delete(request); }, Qt::QueuedConnection);
 }
 
 void GLUploadWorker::Thread::WarnOnce(bool& warned, const char* text)
@@ -234,20 +248,14 @@ void GLUploadWorker::QueueUpload(Request request)
         emit UploadCompleted(EmptyResult(request));
         return;
     }
-    QMetaObject::invokeMethod(
-        &m_Thread->receiver, [thread = m_Thread.get(), request = std::move(request)]() mutable {
-            thread->Upload(request);
-        },
-        Qt::QueuedConnection);
+    m_Thread->PostUpload(std::move(request));
 }
 
 void GLUploadWorker::QueueDeleteBuffers(DeleteRequest request)
 {
     if (!m_Ready)
         return;
-    QMetaObject::invokeMethod(
-        &m_Thread->receiver, [thread = m_Thread.get(), request] { thread->Delete(request); },
-        Qt::QueuedConnection);
+    m_Thread->PostDelete(request);
 }
 
 } // namespace korvane

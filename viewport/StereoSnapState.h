@@ -23,8 +23,10 @@ public:
     std::uint8_t MomentaryBits() const;
     // Switches momentary bits on or off, keeping the mask within 0x0f.
     void SetBits(std::uint8_t bits, bool on);
-    // Ignored while not active.
+    // Both are ignored while not active.
     void SetZControl(bool on);
+    // Replaces the mask that Exit will restore (a snap setting changed while
+    // in stereo).
     void SetSavedMask(std::uint8_t mask);
 
     bool IsActive() const { return m_Active != 0; }

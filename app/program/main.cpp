@@ -23,6 +23,7 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <optional>
 
 using namespace korvane;
 
@@ -34,26 +35,34 @@ void OnAboutToQuit()
     logging::LogHub::Instance()->ClearNotifier();
 }
 
-// Help and version requests are answered before anything else exists: they
-// need no display, and a session log left by them would read as a crash.
-void AnswerHelpRequest(int argc, char** argv)
+// Help requests and options that cannot be acted on are answered before
+// anything else exists: they need no display, and a trace or session log left
+// by a refused start would read as a crash at the next one.
+std::optional<int> AnswerBeforeStart(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == "-h" || argument == "--help" || argument == "-?" || argument == "--help-all") {
-            QCoreApplication app(argc, argv);
-            QCommandLineParser parser;
-            AddStartupOptions(parser);
-            parser.process(app); // prints the help and ends the process
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    arguments = WithoutToolkitArguments(arguments);
+    QCommandLineParser parser;
+    AddStartupOptions(parser);
+    if (!parser.parse(arguments) || parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        QCoreApplication app(argc, argv);
+        parser.process(arguments); // prints the error or the help and ends the process
     }
+    if (const QString problem = ValidateStartupOptions(ReadStartupOptions(parser), parser); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    AnswerHelpRequest(argc, argv);
+    if (const std::optional<int> refused = AnswerBeforeStart(argc, argv))
+        return *refused;
     StartupTrace("main() entered");
     QSurfaceFormat::setDefaultFormat(DefaultSurfaceFormat());
 
@@ -92,11 +101,6 @@ int main(int argc, char** argv)
     parser.process(app);
     StartupTrace("after QCommandLineParser::process");
     const StartupOptions options = ReadStartupOptions(parser);
-    if (const QString problem = ValidateStartupOptions(options, parser); !problem.isEmpty()) {
-        qWarning().noquote() << "[korvane]" << problem;
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
-    }
     FallBackWithoutStereoIfNeeded();
 
     SetTutorialPlaybackMode(options.playTutorial);

@@ -8,6 +8,7 @@
 
 #include "SurveyGenerator.h"
 #include "converter/ConvertLasToOctree.h"
+#include "converter/LasReader.h"
 #include "converter/SamplerPoisson.h"
 #include "converter/chunker_countsort_laszip.h"
 #include "converter/indexer.h"
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 #include <thread>
@@ -64,21 +66,18 @@ std::uint64_t RawRead(const std::string& path, qint64* elapsedNs)
 {
     QElapsedTimer timer;
     timer.start();
-    laszip_POINTER reader = nullptr;
-    laszip_create(&reader);
-    laszip_BOOL compressed = 0;
-    if (laszip_open_reader(reader, path.c_str(), &compressed) != 0) {
-        laszip_destroy(reader);
+    std::uint64_t count = 0;
+    try {
+        // The converter's own reader, so the bench opens only headers it would accept.
+        korvane::LasReader reader(path);
+        const laszip_header* header = reader.header();
+        count = std::max<std::uint64_t>(header->number_of_point_records, header->extended_number_of_point_records);
+        for (std::uint64_t i = 0; i < count; ++i)
+            laszip_read_point(reader.handle());
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
         return 0;
     }
-    laszip_header* header = nullptr;
-    laszip_get_header_pointer(reader, &header);
-    const std::uint64_t count = std::max<std::uint64_t>(header->number_of_point_records,
-                                                        header->extended_number_of_point_records);
-    for (std::uint64_t i = 0; i < count; ++i)
-        laszip_read_point(reader);
-    laszip_close_reader(reader);
-    laszip_destroy(reader);
     *elapsedNs = timer.nsecsElapsed();
     return count;
 }

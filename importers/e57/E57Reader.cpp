@@ -1,5 +1,6 @@
 #include "importers/e57/E57Reader.h"
 
+#include "importers/SampleValues.h"
 #include "importers/e57/E57Paging.h"
 
 #include <QFile>
@@ -15,6 +16,12 @@
 namespace korvane::e57 {
 
 namespace {
+
+// The XML section holds only the file's metadata: scan headers, poses and
+// prototypes. Real files stay far below this.
+constexpr std::uint64_t kMaxXmlLength = std::uint64_t(256) << 20;
+// Standard E57 elements nest about ten levels deep.
+constexpr std::size_t kMaxXmlDepth = 64;
 
 std::uint64_t ReadLe64(const std::uint8_t* p)
 {
@@ -83,6 +90,11 @@ std::unique_ptr<XmlNode> ParseXml(const QByteArray& xml, QString& error)
             node->name = reader.name().toString();
             for (const QXmlStreamAttribute& attribute : reader.attributes())
                 node->attributes.insert(attribute.name().toString(), attribute.value().toString());
+            // The tree is freed recursively, so its depth must stay bounded.
+            if (stack.size() >= kMaxXmlDepth) {
+                error = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth);
+                return nullptr;
+            }
             XmlNode* raw = node.get();
             if (stack.empty()) {
                 if (root) {
@@ -391,13 +403,13 @@ std::int64_t CompressedVectorReader::read()
                 const std::uint64_t raw = stream.Read(bits);
                 value = field.singlePrecision ? double(std::bit_cast<float>(std::uint32_t(raw)))
                                               : std::bit_cast<double>(raw);
-                integer = std::isfinite(value) && std::fabs(value) < 9.2e18 ? std::int64_t(value) : 0;
+                integer = TruncateToInt64(value);
             } else {
                 integer = std::int64_t(std::uint64_t(field.minimum) + (bits ? stream.Read(bits) : 0));
                 value = field.kind == FieldKind::ScaledInteger ? double(integer) * field.scale + field.offset
                                                                : double(integer);
                 if (field.kind == FieldKind::ScaledInteger)
-                    integer = std::int64_t(value);
+                    integer = TruncateToInt64(value);
             }
             switch (kind) {
             case 1:
@@ -465,6 +477,12 @@ bool Reader::Impl::Open(const QString& path, const ReaderOptions& options)
     if (xmlOffset % kPageSize >= kPagePayload || xmlLogical > source->LogicalSize()
         || xmlLength > source->LogicalSize() - xmlLogical)
         return Fail(QStringLiteral("%1 has an XML section outside the file").arg(path));
+    // The file's size bounds the section only where the file is not sparse.
+    if (xmlLength > kMaxXmlLength)
+        return Fail(QStringLiteral("%1 declares an XML section of %2 bytes, more than the %3 bytes this reader accepts")
+                        .arg(path)
+                        .arg(xmlLength)
+                        .arg(kMaxXmlLength));
     QByteArray xml(qsizetype(xmlLength), Qt::Uninitialized);
     if (!source->ReadLogical(xmlLogical, std::size_t(xmlLength), reinterpret_cast<std::uint8_t*>(xml.data()), readError))
         return Fail(readError);

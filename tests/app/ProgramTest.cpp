@@ -94,7 +94,10 @@ private slots:
         ProgramRun run;
         const QString sessions = run.Root() + QStringLiteral("/sessions");
         QVERIFY(QDir().mkpath(sessions));
-        QCOMPARE(run.Run({QStringLiteral("--self-test"), sessions}), 0);
+        // The toolkit's own arguments pass the early option check.
+        QCOMPARE(run.Run({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--self-test"), sessions,
+                          QStringLiteral("-style=Fusion")}),
+                 0);
         const QJsonObject report = QJsonDocument::fromJson(ReadText(sessions + QStringLiteral("/self-test-report.json")).toUtf8()).object();
         QVERIFY(report.contains(QStringLiteral("results")));
         QVERIFY(report.value(QStringLiteral("results")).toArray().isEmpty());
@@ -125,6 +128,10 @@ private slots:
                                                   << "The self-test folder '/no/such/sessions' does not exist.";
         QTest::newRow("speed letters") << QStringList{"--play-tutorial", "x", "--speed", "abc"}
                                        << "The --speed value 'abc' is not a positive number.";
+        QTest::newRow("speed in a normal start") << QStringList{"--speed", "0"}
+                                                 << "The --speed value '0' is not a positive number.";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'.";
+        QTest::newRow("value missing") << QStringList{"--self-test"} << "Missing value after '--self-test'.";
     }
     void badOptionsAreRefused()
     {
@@ -133,6 +140,9 @@ private slots:
         ProgramRun run;
         QCOMPARE(run.Run(arguments), 1);
         QVERIFY(QString::fromUtf8(run.Process().readAllStandardError()).contains(message));
+        // Refused before anything is written, so the next start sees no unfinished session.
+        QVERIFY(run.Trace().isEmpty());
+        QVERIFY(!QFileInfo::exists(run.AppData()));
     }
 
     void tutorialThatCannotLoadEndsWithOne()
@@ -181,18 +191,18 @@ private slots:
 
     void openGlContextSurvivesMissingStereoVisuals()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X display (the test command runs under Xvfb)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X display (the test command runs under Xvfb)");
         ProgramRun run;
         QProcessEnvironment env = run.Process().processEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The X and GL client libraries keep allocations until exit.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         run.Process().setProcessEnvironment(env);
         run.Process().start(QStringLiteral(KORVANE_PROGRAM_PATH), {});
         QTRY_VERIFY_WITH_TIMEOUT(run.Trace().contains(QStringLiteral("before app.exec()")), 60000);
         ::kill(pid_t(run.Process().processId()), SIGTERM);
         QVERIFY(run.Process().waitForFinished(30000));
+        // A leak report at exit changes the exit code.
+        QCOMPARE(run.Process().exitStatus(), QProcess::NormalExit);
+        QVERIFY2(run.Process().exitCode() == 0, run.Process().readAllStandardError().constData());
         const QRegularExpressionMatch context =
             QRegularExpression(QStringLiteral(R"(\[gl\] context (\d)\.(\d), depth (\d+) bits, stereo (on|off))"))
                 .match(run.Diagnostics());

@@ -138,6 +138,27 @@ private slots:
         QCOMPARE(ValidateStartupOptions(ReadStartupOptions(parser), parser), problem);
     }
 
+    void toolkitArgumentsAreLeftOut_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("none") << QStringList{"korvane", "--loop"} << QStringList{"korvane", "--loop"};
+        QTest::newRow("with values") << QStringList{"korvane", "-platform", "xcb", "--self-test", "d", "--display", ":1"}
+                                     << QStringList{"korvane", "--self-test", "d"};
+        QTest::newRow("switches and assignments")
+            << QStringList{"korvane", "-reverse", "--style=Fusion", "-qmljsdebugger=port:1", "--speed=2"}
+            << QStringList{"korvane", "--speed=2"};
+        QTest::newRow("unknown kept") << QStringList{"korvane", "--platforms", "x"}
+                                      << QStringList{"korvane", "--platforms", "x"};
+        QTest::newRow("value missing at the end") << QStringList{"korvane", "-style"} << QStringList{"korvane"};
+    }
+    void toolkitArgumentsAreLeftOut()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, kept);
+        QCOMPARE(WithoutToolkitArguments(arguments), kept);
+    }
+
     void optionsAreRead()
     {
         QCommandLineParser parser;

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -225,6 +226,14 @@ private slots:
         QTest::newRow("missing input") << "missing" << "Input file does not exist: ";
         QTest::newRow("no points") << "empty" << "Input file contains no points: ";
         QTest::newRow("not a LAS file") << "garbage" << "Conversion failed: PotreeConverter: could not open '";
+        // Bounds that would reach the margin's logarithm as a NaN, or make a
+        // cube of negative size.
+        QTest::newRow("NaN header bounds") << "nan bounds"
+                                           << "Conversion failed: The LAS header of <path> declares bounds that are "
+                                              "not finite numbers.";
+        QTest::newRow("inverted header bounds") << "inverted bounds"
+                                                << "Conversion failed: The LAS header of <path> declares a z minimum "
+                                                   "above its maximum.";
     }
     void failures()
     {
@@ -239,9 +248,15 @@ private slots:
             QFile file(source);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(400, 'x'));
+        } else if (kind.endsWith("bounds")) {
+            korvane::test::FixtureOptions options;
+            options.headerBounds = kind == "nan bounds"
+                ? std::pair<std::vector<double>, std::vector<double>>{{std::nan(""), 0, 0}, {1e6, 1e7, 1e3}}
+                : std::pair<std::vector<double>, std::vector<double>>{{0, 0, 500}, {1e6, 1e7, 100}};
+            QVERIFY(korvane::test::WriteLasFixture(source, options, korvane::test::MakeRandomPoints(100, 1)));
         }
         const QString result = QString::fromStdString(Convert(source, folder + "/out"));
-        QVERIFY2(result.startsWith(expectedPrefix), qPrintable(result));
+        QVERIFY2(result.startsWith(expectedPrefix.replace("<path>", source)), qPrintable(result));
         QCOMPARE(TemporariesIn(folder + "/out"), QStringList());
     }
 
@@ -260,25 +275,28 @@ private slots:
         QCOMPARE(TemporariesIn(folder + "/out"), QStringList());
     }
 
-    // A cancel requested from the first progress report, whatever the phase,
-    // ends the conversion as cancelled and leaves no temporary files.
-    void cancelWhileRunning()
+    // A cancel requested from the first progress report ends the conversion as
+    // cancelled and leaves no temporary files. Header bounds that miss some
+    // points send the converter to measure them, which reports progress before
+    // it reads the first point, so a report comes however fast the machine is;
+    // a timed report during the first attempt cancels it just the same.
+    void cancelFromFirstProgressReport()
     {
         QTemporaryDir dir;
         const QString folder = korvane::test::MakeTempDir(dir);
         FixtureOptions options;
         options.compressed = true;
-        QVERIFY(korvane::test::WriteLasFixture(folder + "/big.laz", options,
-                                               korvane::test::MakeRandomPoints(400000, 9, 500, 500, 30)));
+        options.headerBounds = {{{500010.0, 4000010.0, 105.0}, {500050.0, 4000050.0, 110.0}}};
+        QVERIFY(korvane::test::WriteLasFixture(folder + "/narrow.laz", options,
+                                               korvane::test::MakeRandomPoints(20000, 9)));
         std::atomic<bool> cancel{false};
         std::atomic<int> reports{0};
-        const std::string result = Convert(folder + "/big.laz", folder + "/out", &cancel,
+        const std::string result = Convert(folder + "/narrow.laz", folder + "/out", &cancel,
                                            [&](const korvane::ConversionProgress&) {
                                                ++reports;
                                                cancel = true;
                                            });
-        if (reports == 0)
-            QSKIP("the conversion finished before its first progress report");
+        QVERIFY(reports > 0);
         QCOMPARE(result, std::string("Conversion cancelled"));
         QCOMPARE(TemporariesIn(folder + "/out"), QStringList());
     }

@@ -4,6 +4,7 @@
 #include "support/TestRegistry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -23,7 +24,8 @@ std::uint32_t PixelAt(std::uint32_t x, std::uint32_t y)
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-// A tiled RGBA TIFF whose pixel (x, y) is PixelAt(x, y).
+// An RGBA TIFF whose pixel (x, y) is PixelAt(x, y), in square tiles, or in
+// one strip when `tile` is 0.
 bool WriteTiledTiff(const QString& path, std::uint32_t width, std::uint32_t height, std::uint32_t tile)
 {
     TIFF* tiff = TIFFOpen(path.toUtf8().constData(), "w");
@@ -31,14 +33,24 @@ bool WriteTiledTiff(const QString& path, std::uint32_t width, std::uint32_t heig
         return false;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tile);
-    TIFFSetField(tiff, TIFFTAG_TILELENGTH, tile);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     const std::uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    if (tile == 0) {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+        std::vector<std::uint32_t> strip(std::size_t(width) * height);
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                strip[std::size_t(y) * width + x] = PixelAt(x, y);
+        const bool ok = TIFFWriteEncodedStrip(tiff, 0, strip.data(), tmsize_t(strip.size() * 4)) >= 0;
+        TIFFClose(tiff);
+        return ok;
+    }
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tile);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, tile);
     std::vector<std::uint8_t> buffer(std::size_t(tile) * tile * 4);
     for (std::uint32_t ty = 0; ty < height; ty += tile) {
         for (std::uint32_t tx = 0; tx < width; tx += tile) {
@@ -57,6 +69,37 @@ bool WriteTiledTiff(const QString& path, std::uint32_t width, std::uint32_t heig
     }
     TIFFClose(tiff);
     return true;
+}
+
+// Rewrites the tile width and length tags of a little-endian TIFF in place,
+// as 32-bit values: a small file whose tags ask for a huge tile buffer.
+bool PatchTileTags(const QString& path, std::uint32_t tile)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("II*"))
+        return false;
+    auto at = [&bytes](qsizetype offset, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = value << 8 | std::uint8_t(bytes[offset + i]);
+        return value;
+    };
+    const qsizetype ifd = at(4, 4);
+    int patched = 0;
+    for (std::uint32_t entry = 0; entry < at(ifd, 2); ++entry) {
+        const qsizetype offset = ifd + 2 + 12 * entry;
+        const std::uint32_t tag = at(offset, 2);
+        if (tag != TIFFTAG_TILEWIDTH && tag != TIFFTAG_TILELENGTH)
+            continue;
+        const std::uint8_t values[10] = {4, 0, 1, 0, 0, 0, std::uint8_t(tile), std::uint8_t(tile >> 8),
+                                         std::uint8_t(tile >> 16), std::uint8_t(tile >> 24)};
+        bytes.replace(offset + 2, 10, reinterpret_cast<const char*>(values), 10);
+        ++patched;
+    }
+    return patched == 2 && file.seek(0) && file.write(bytes) == bytes.size();
 }
 
 korvane::OrthoGeoreference Georeference(std::uint32_t width, std::uint32_t height, std::uint32_t tile)
@@ -165,6 +208,50 @@ private slots:
         QVERIFY(!korvane::BuildOrthoOverview((m_folder + "/none.tif").toStdString(), Georeference(10, 10, 0),
                                              (m_folder + "/none_ortho").toStdString(), nullptr, {}, &error, &cancelled));
         QVERIFY(!cancelled);
+    }
+
+    // The tile buffer is sized from the file's tags only after they pass the
+    // checks of the tile reader; a damaged file fails with its name.
+    void damagedTileTags_data()
+    {
+        QTest::addColumn<int>("fileTile");
+        QTest::addColumn<int>("placementTile");
+        QTest::addColumn<bool>("tiled");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("tiles of 2^40 pixels") << (1 << 20) << (1 << 20) << true << "its tiles are too large";
+        QTest::newRow("tiles above 8192 x 8192") << 8208 << 8208 << true << "its tiles are too large";
+        QTest::newRow("tags differ from placement")
+            << 16 << 32 << true << "its image or tile size differs from its placement";
+        QTest::newRow("not tiled") << 16 << 16 << false << "the file is not a tiled image with non-zero sizes";
+    }
+    void damagedTileTags()
+    {
+        QFETCH(int, fileTile);
+        QFETCH(int, placementTile);
+        QFETCH(bool, tiled);
+        QFETCH(QString, problem);
+        const QString source = m_folder + "/damaged.tif";
+        QFile::remove(source);
+        QVERIFY(WriteTiledTiff(source, 16, 16, tiled ? 16 : 0));
+        if (tiled && fileTile != 16)
+            QVERIFY(PatchTileTags(source, std::uint32_t(fileTile)));
+        const std::string out = (m_folder + "/damaged_ortho").toStdString();
+        const QString expected = "Could not build the overview of " + source + ": " + problem;
+        std::string error;
+        bool cancelled = true;
+        QVERIFY(!korvane::BuildOrthoOverview(source.toStdString(), Georeference(16, 16, placementTile), out, nullptr,
+                                             {}, &error, &cancelled));
+        QVERIFY(!cancelled);
+        QCOMPARE(QString::fromStdString(error), expected);
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(out)));
+
+        // The same through the converter's worker thread.
+        korvane::OrthoOverviewConverter converter;
+        QSignalSpy finished(&converter, &korvane::OrthoOverviewConverter::ConversionFinished);
+        converter.Convert(source.toStdString(), Georeference(16, 16, placementTile), out);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(QString::fromStdString(finished.at(0).at(1).value<std::string>()), expected);
     }
 
     void converterRunsOneBuildAtATime()

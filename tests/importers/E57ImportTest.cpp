@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace korvane;
 using e57::WriterField;
@@ -75,6 +76,41 @@ void WriteAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(bytes);
+}
+
+// Writes fresh checksums into every page after an edit, so only the
+// intended damage remains.
+void Reseal(QByteArray& bytes)
+{
+    for (qsizetype page = 0; page + 1024 <= bytes.size(); page += 1024) {
+        const std::uint32_t crc = e57::Crc32c(reinterpret_cast<const std::uint8_t*>(bytes.constData() + page), 1020);
+        bytes[page + 1020] = char(crc >> 24);
+        bytes[page + 1021] = char(crc >> 16);
+        bytes[page + 1022] = char(crc >> 8);
+        bytes[page + 1023] = char(crc);
+    }
+}
+
+// A paged file whose XML section is `xml`: damage the writer cannot produce.
+QByteArray PagedFile(const QByteArray& xml)
+{
+    QByteArray logical(qsizetype(e57::kPagePayload), '\0');
+    logical.replace(0, 8, QByteArray(e57::kFileSignature, 8));
+    logical += xml;
+    while (logical.size() % qsizetype(e57::kPagePayload))
+        logical += ' ';
+    const std::uint64_t pages = std::uint64_t(logical.size()) / e57::kPagePayload;
+    const std::uint64_t fields[] = {1 | std::uint64_t(0) << 32, pages * e57::kPageSize, e57::kPageSize,
+                                    std::uint64_t(xml.size()), e57::kPageSize};
+    for (int f = 0; f < 5; ++f) {
+        for (int i = 0; i < 8; ++i)
+            logical[8 + 8 * f + i] = char(fields[f] >> (8 * i));
+    }
+    QByteArray bytes;
+    for (std::uint64_t page = 0; page < pages; ++page)
+        bytes += logical.mid(qsizetype(page * e57::kPagePayload), qsizetype(e57::kPagePayload)) + QByteArray(4, '\0');
+    Reseal(bytes);
+    return bytes;
 }
 
 } // namespace
@@ -246,6 +282,12 @@ private slots:
         QTest::newRow("above max") << 0.0 << 100.0 << 150.0 << 65535;
         QTest::newRow("equal limits clamp") << 5.0 << 5.0 << 0.25 << 16384;
         QTest::newRow("equal limits large") << 5.0 << 5.0 << 7.0 << 65535;
+        // A non-finite intensity carries no value: it is stored as absent.
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN raw") << 0.0 << 100.0 << std::numeric_limits<double>::quiet_NaN() << 0;
+        QTest::newRow("infinite raw") << 0.0 << 100.0 << inf << 0;
+        QTest::newRow("infinite raw, no limits") << 0.0 << 0.0 << inf << 0;
+        QTest::newRow("infinite limits") << -inf << 100.0 << 5.0 << 0;
     }
     void IntensityScaling()
     {
@@ -275,6 +317,30 @@ private slots:
         QCOMPARE(int(las.points[0].blue), 65535);
     }
 
+    // Damaged samples: a NaN coordinate drops its point in both passes, and a
+    // colour whose scale factor reads as NaN is stored as black.
+    void NonFiniteSamples()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        WriterScan scan = TableScan({Float("cartesianX"), Float("cartesianY"), Float("cartesianZ"),
+                                     Scaled("colorRed", 0, 255, 0.5, 0), Integer("colorGreen", 0, 255),
+                                     Integer("colorBlue", 0, 255)},
+                                    {{1, 2, 3, 100, 50, 60}, {nan, 0, 0, 1, 1, 1}, {4, 5, 6, 10, 20, 30}});
+        const QString path = Write("nonfinite.e57", {scan});
+        QByteArray bytes = ReadAll(path);
+        QVERIFY(bytes.contains("scale=\"0.5\""));
+        bytes.replace("scale=\"0.5\"", "scale=\"nan\"");
+        Reseal(bytes);
+        WriteAll(path, bytes);
+        const test::LasTestFile las = Convert(path);
+        QVERIFY(las.ok);
+        QCOMPARE(las.points.size(), std::size_t(2));
+        QCOMPARE(las.points[1].x, 4.0);
+        QCOMPARE(int(las.points[0].red), 0);
+        QCOMPARE(int(las.points[0].green), 50 * 257);
+        QCOMPARE(int(las.points[1].blue), 30 * 257);
+    }
+
     void SphericalScanBecomesCartesian()
     {
         WriterScan scan = TableScan({Float("sphericalRange"), Float("sphericalAzimuth"), Float("sphericalElevation")},
@@ -298,6 +364,8 @@ private slots:
         QTest::newRow("no scans") << "noscans" << "E57 file contains no Data3D scans: ";
         QTest::newRow("all invalid") << "invalid" << "E57 file contains no valid points: ";
         QTest::newRow("records beyond data") << "records" << "end before all records were read";
+        QTest::newRow("deeply nested XML") << "deep xml" << "has a malformed XML section: elements nested deeper than";
+        QTest::newRow("huge XML section") << "huge xml" << "declares an XML section of 1500000000000 bytes";
     }
     void Failures()
     {
@@ -326,21 +394,25 @@ private slots:
             bytes[8] = 2;
         else if (damage == "tiny")
             bytes = bytes.left(100);
+        else if (damage == "deep xml")
+            bytes = PagedFile("<e57Root>" + QByteArray("<a>").repeated(200000));
         else if (damage == "records")
             bytes.replace("recordCount=\"3000\"", "recordCount=\"9000\"");
-        if (damage == "version" || damage == "records" || damage == "signature") {
-            // Re-seal the edited page so only the intended damage remains.
-            for (qsizetype page = 0; page + 1024 <= bytes.size(); page += 1024) {
-                const std::uint32_t crc =
-                    e57::Crc32c(reinterpret_cast<const std::uint8_t*>(bytes.constData() + page), 1020);
-                bytes[page + 1020] = char(crc >> 24);
-                bytes[page + 1021] = char(crc >> 16);
-                bytes[page + 1022] = char(crc >> 8);
-                bytes[page + 1023] = char(crc);
-            }
+        // A sparse file of 2 TiB whose header claims 1.5 TB of XML: its size no
+        // longer bounds the section, and the buffer must not be asked for.
+        constexpr std::uint64_t kHugeXml = 1500000000000;
+        if (damage == "huge xml") {
+            for (int i = 0; i < 8; ++i)
+                bytes[32 + i] = char(kHugeXml >> (8 * i));
         }
+        if (damage == "version" || damage == "records" || damage == "signature" || damage == "huge xml")
+            Reseal(bytes);
         if (damage != "missing")
             WriteAll(path, bytes);
+        if (damage == "huge xml") {
+            QFile sparse(path);
+            QVERIFY2(sparse.resize(qint64(1) << 41), qPrintable(sparse.errorString()));
+        }
         QString message;
         QVERIFY(!ConvertE57ToLas(path, path + ".las", &message));
         QVERIFY2(message.contains(error), qPrintable(message));

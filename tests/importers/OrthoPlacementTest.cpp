@@ -66,14 +66,22 @@ private slots:
             << QList<double>{1, 1, 7, 8} << "";
         QTest::newRow("five tie values fall back") << QList<double>{1, 1} << QList<double>{0, 0, 0, 7, 8}
                                                    << QByteArray("0.5 0 0 -0.5 1000 2000")
-                                                   << QList<double>{0.5, 0.5, 1000, 2000} << "";
+                                                   << QList<double>{0.5, 0.5, 999.75, 2000.25} << "";
         QTest::newRow("world file") << QList<double>{} << QList<double>{} << QByteArray("0.5\n0\n0\n-0.5\n1000\n2000\n")
-                                    << QList<double>{0.5, 0.5, 1000, 2000} << "";
+                                    << QList<double>{0.5, 0.5, 999.75, 2000.25} << "";
+        // A world file's C and F name the upper-left pixel's centre; the
+        // origin is its corner, where the matching GeoTIFF tags put it.
+        QTest::newRow("world file matches geotiff corner")
+            << QList<double>{} << QList<double>{} << QByteArray("0.25 0 0 -0.24 500.125 799.88")
+            << QList<double>{0.25, 0.24, 500, 800} << "";
+        QTest::newRow("geotiff of the same placement")
+            << QList<double>{0.25, 0.24, 0} << QList<double>{0, 0, 0, 500, 800, 0} << QByteArray()
+            << QList<double>{0.25, 0.24, 500, 800} << "";
         QTest::newRow("tiny second term accepted") << QList<double>{} << QList<double>{}
                                                    << QByteArray("0.5 0.000000001 0 -0.5 1000 2000")
-                                                   << QList<double>{0.5, 0.5, 1000, 2000} << "";
+                                                   << QList<double>{0.5, 0.5, 999.75, 2000.25} << "";
         QTest::newRow("seven numbers") << QList<double>{} << QList<double>{} << QByteArray("0.5 0 0 -0.5 1000 2000 7")
-                                       << QList<double>{0.5, 0.5, 1000, 2000} << "";
+                                       << QList<double>{0.5, 0.5, 999.75, 2000.25} << "";
         QTest::newRow("rotated") << QList<double>{} << QList<double>{} << QByteArray("0.5 0.00001 0 -0.5 1000 2000")
                                  << QList<double>{}
                                  << "Orthophoto placement is rotated/skewed, which is not supported: ortho.tif";

@@ -1,4 +1,5 @@
 #include "importers/PlyReader.h"
+#include "importers/SampleValues.h"
 #include "importers/SplatFileLoader.h"
 #include "SplatFixtures.h"
 #include "support/TempDir.h"

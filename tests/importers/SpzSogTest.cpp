@@ -1,3 +1,4 @@
+#include "importers/SampleValues.h"
 #include "importers/SogReader.h"
 #include "importers/SplatFileLoader.h"
 #include "importers/SpzReader.h"

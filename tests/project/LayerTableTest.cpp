@@ -40,6 +40,11 @@ private slots:
         QTest::newRow("empty") << QList<int>{} << 1;
         QTest::newRow("unordered") << QList<int>{3, 10, 7} << 11;
         QTest::newRow("non-positive") << QList<int>{-4, 0} << 1;
+        // Past the largest code there is no room: the smallest free positive
+        // code is taken, never one already in use.
+        QTest::newRow("largest is int max") << QList<int>{2147483647, 1, 2, 4} << 3;
+        QTest::newRow("int max alone") << QList<int>{2147483647} << 1;
+        QTest::newRow("int max, 1..3 used") << QList<int>{3, 2147483647, 2, 1, -5} << 4;
     }
     void nextFreeCode()
     {

@@ -4,12 +4,15 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 using korvane::IconRegistry;
 
 namespace {
+
+constexpr char kFreshRun[] = "KORVANE_ICON_REGISTRY_FRESH_RUN";
 
 QString Name(std::string_view name)
 {
@@ -40,11 +43,27 @@ class IconRegistryTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Runs first: the registry is process-wide and nothing un-initialises it.
+    // The registry is process-wide and nothing un-initialises it, so the state
+    // before Init is checked in a fresh run of this program that runs only
+    // this function, whichever test classes ran before in this one.
     void iconBeforeInitWarnsAndUsesLightTheme()
     {
-        if (IconRegistry::IsInitialized())
-            QSKIP("the registry was initialised by an earlier test");
+        if (!qEnvironmentVariableIsSet(kFreshRun)) {
+            QProcess fresh;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kFreshRun), QStringLiteral("1"));
+            fresh.setProcessEnvironment(env);
+            fresh.setProcessChannelMode(QProcess::MergedChannels);
+            fresh.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("-class"), QStringLiteral("IconRegistryTest"),
+                         QString::fromLatin1(QTest::currentTestFunction())});
+            QVERIFY(fresh.waitForFinished(120000));
+            const QByteArray output = fresh.readAll();
+            QVERIFY2(fresh.exitStatus() == QProcess::NormalExit && fresh.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("Totals: 3 passed, 0 failed"), output.constData());
+            return;
+        }
+        QVERIFY(!IconRegistry::IsInitialized());
         const QString warning = QStringLiteral("IconRegistry::Icon(object.polyline) called before "
                                                "Init() — defaulting to light theme");
         QTest::ignoreMessage(QtWarningMsg, qUtf8Printable(warning));

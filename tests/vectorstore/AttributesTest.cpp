@@ -91,6 +91,10 @@ private slots:
         QCOMPARE(NormalizeDbfFieldName("  road_type "), QString("ROAD_TYPE"));
         QCOMPARE(NormalizeDbfFieldName("surface_material"), QString("SURFACE_MA"));
         QCOMPARE(NormalizeDbfFieldName("   "), QString());
+        // The limit is the 10 bytes a DBF column name holds, cut between letters.
+        QCOMPARE(NormalizeDbfFieldName(QString::fromUtf8("überprüfte")), QString::fromUtf8("ÜBERPRÜF"));
+        QCOMPARE(NormalizeDbfFieldName(QString::fromUtf8("înălțime")), QString::fromUtf8("ÎNĂLȚIM"));
+        QCOMPARE(NormalizeDbfFieldName(QString::fromUtf8("abcdefghiș")), QString("ABCDEFGHI"));
     }
 
     void schemaFromDbf()
@@ -98,7 +102,10 @@ private slots:
         QTemporaryDir dir;
         const QString folder = test::MakeTempDir(dir);
         const std::string path = ex::SlotPath(folder.toStdString(), "site", kSlotPolylines);
-        QVERIFY(ex::CreateSlotShapefile(path, {"ATRIBUT1", "atribut1"}, kSlotPolylines));
+        std::vector<test::FixtureField> fields;
+        for (const char* name : {"ID", "LAYER", "KIND", "LNAME", "LTYPE", "LCOLOR", "ATRIBUT1", "atribut1", "LENGTH"})
+            fields.push_back({name, FTString, 10, 0});
+        QVERIFY(test::WriteShapefile(ex::ShapefileBasePath(path), SHPT_ARCZ, {}, fields, {}));
         QString error;
         QCOMPARE(ReadAttributeSchemaFromDbf(QString::fromStdString(path), &error),
                  (std::vector<QString>{"ATRIBUT1", "LENGTH"}));
@@ -126,6 +133,11 @@ private slots:
                                   << "Attribute name \"abcdefghijk\" is 11 characters long. Shapefile DBF column names "
                                      "are limited to 10 characters \u2014 please shorten this name in the CSV and try "
                                      "again.";
+        QTest::newRow("too many bytes") << QByteArray("ÎNĂLȚIME") << QStringList{}
+                                        << QString::fromUtf8(
+                                               "Attribute name \"ÎNĂLȚIME\" takes 11 bytes. Shapefile DBF column "
+                                               "names are limited to 10 bytes, and letters such as \u00dc take two "
+                                               "\u2014 please shorten this name in the CSV and try again.");
         QTest::newRow("only comments") << QByteArray("# a\n\n   \n#b") << QStringList{} << "";
     }
     void schemaFromCsv()

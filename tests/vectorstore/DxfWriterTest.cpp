@@ -1,10 +1,9 @@
+#include "Oracles.h"
 #include "ShapefileFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 #include "vectorstore/DxfWriter.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace korvane;
@@ -58,19 +57,8 @@ private slots:
     // An independent reader must accept the file and see the same entities.
     void outputIsReadableByAnotherDxfReader()
     {
-        QString python;
-        for (const QString& candidate : {QStandardPaths::findExecutable("python3"), QString("/usr/bin/python3")}) {
-            if (candidate.isEmpty())
-                continue;
-            QProcess probe;
-            probe.start(candidate, {"-c", "import ezdxf"});
-            if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
-                python = candidate;
-                break;
-            }
-        }
-        if (python.isEmpty())
-            QSKIP("no python3 with ezdxf is installed");
+        const QString python = test::PythonWithEzdxf();
+        QVERIFY2(!python.isEmpty(), "no python3 with ezdxf is installed");
         QTemporaryDir dir;
         const QString path = test::MakeTempDir(dir) + "/small.dxf";
         QVERIFY(WriteDxfR12(path.toStdString(), SmallGeometry(), nullptr, {99}));
@@ -86,19 +74,53 @@ for e in doc.modelspace():
     else:
         print('polyline', e.dxf.layer, e.is_closed, len(e), tuple(e.vertices[0].dxf.location))
 )";
-        QProcess reader;
-        reader.start(python, {"-c", script, path});
-        QVERIFY(reader.waitForFinished(60000));
-        const QString out = QString::fromUtf8(reader.readAllStandardOutput());
-        QVERIFY2(reader.exitCode() == 0, qPrintable(QString::fromUtf8(reader.readAllStandardError())));
+        QString out;
+        QString err;
+        QVERIFY2(test::RunProgram(python, {"-c", script, path}, &out, &err), qPrintable(err));
         QVERIFY2(out.startsWith("AC1009\n"), qPrintable(out));
         QVERIFY2(out.contains("layer Road_edge__left_ 3\n"), qPrintable(out));
         QVERIFY2(out.contains("layer Kerb 1\n"), qPrintable(out));
-        QVERIFY2(out.contains("polyline Road_edge__left_ False 2 (1234567.123, 0.5, 1e-20)\n"), qPrintable(out));
+        QVERIFY2(out.contains("polyline Road_edge__left_ False 2 (1234567.12345, 0.5, 1e-20)\n"), qPrintable(out));
         QVERIFY2(out.contains("polyline Kerb True 4 (0.0, 0.0, 1.0)\n"), qPrintable(out));
         QVERIFY2(out.contains("point Kerb (2.25, 3.5, -1.0)\n"), qPrintable(out));
         QVERIFY2(out.contains("point Kerb (9.0, 9.0, 9.0)\n"), qPrintable(out));
         QCOMPARE(out.count("polyline"), 2);
+    }
+
+    // Projected coordinates keep every digit they have: millimetres of a
+    // 32-million easting, and values with long binary fractions read back
+    // bit for bit.
+    void coordinatesKeepTheirPrecision()
+    {
+        const QString python = test::PythonWithEzdxf();
+        QVERIFY2(!python.isEmpty(), "no python3 with ezdxf is installed");
+        const std::vector<double> coords = {32431234.567, 5412345.678, 123.456, 0.1 + 0.2, -1e-7, 1e21};
+        LineGeometry geometry;
+        geometry.m_Styles = {{"Survey", 0xFFFFFFFFu, 0}};
+        geometry.m_Polylines = {Record(0, 1, false, coords)};
+        QTemporaryDir dir;
+        const QString path = test::MakeTempDir(dir) + "/utm.dxf";
+        QVERIFY(WriteDxfR12(path.toStdString(), geometry));
+        QVERIFY(test::ReadAll(path).contains("\n10\n32431234.567\n20\n5412345.678\n"));
+        const char* script = R"(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace():
+    for v in e.vertices:
+        print(*(repr(c) for c in v.dxf.location))
+)";
+        QString out;
+        QString err;
+        QVERIFY2(test::RunProgram(python, {"-c", script, path}, &out, &err), qPrintable(err));
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QStringList values = lines[0].split(' ') + lines[1].split(' ');
+        QCOMPARE(values.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            bool ok = false;
+            const double value = values[i].toDouble(&ok);
+            QVERIFY2(ok && value == coords[static_cast<std::size_t>(i)], qPrintable(values[i]));
+        }
     }
 
     void emptyGeometryHasAllSections()

@@ -1,10 +1,14 @@
+#include "Oracles.h"
 #include "ShapefileFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 #include "vectorstore/IdSidecar.h"
 #include "vectorstore/PendingAppend.h"
+#include "vectorstore/ShapefileReader.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -124,8 +128,8 @@ private slots:
         QCOMPARE(DbfString(polygons, 0, "LCOLOR"), std::string("#80FF0000"));
         QCOMPARE(DbfString(polygons, 1, "ATRIBUT2"), std::string("y"));
         QCOMPARE(test::DbfLayout(polygons).size(), std::size_t(9));
-        QCOMPARE(ShpVertices(polygons, 2),
-                 (std::vector<double>{0, 0, 5, 2, 0, 5, 2, 3, 5, 0, 3, 5, 0, 0, 5}));
+        QCOMPARE(ShpVertices(polygons, 2), // clockwise, as the format winds outer rings
+                 (std::vector<double>{0, 0, 5, 0, 3, 5, 2, 3, 5, 2, 0, 5, 0, 0, 5}));
         QCOMPARE(DbfInteger(polygons, 2, "KIND"), 3);
         QCOMPARE(DbfDouble(polygons, 2, "AREA"), 6.0);
         QCOMPARE(DbfString(polygons, 2, "LNAME"), std::string());
@@ -160,6 +164,91 @@ private slots:
         QCOMPARE(written.duplicateCount, 0);
         QCOMPARE(near.points[2].objectId, 4);
         QCOMPARE(test::ShpRecordCount(bundle.Base(bundle.paths.points)), 4);
+    }
+
+    // A retried save must find the records it wrote although the DBF gave
+    // their texts back cut to the column width or without their blanks.
+    void retriedSaveSkipsRecordsStoredCutOrTrimmed()
+    {
+        Bundle bundle;
+        QVERIFY(bundle.CreateAll());
+        const QString tooLong = QString(200, QChar(0x00FC)); // 400 bytes for a 254-byte column
+        PendingEdits edits;
+        edits.points = {Point(1, 1, 1, 7, {tooLong, "x"}), Point(2, 2, 2, 7, {"trailing  ", " leading"}),
+                        Point(3, 3, 3, 7, {QString(254, 'a') + "b", "   "})};
+        PendingPolyline line;
+        line.layerCode = 9;
+        line.coords = {0, 0, 0, 1, 1, 1};
+        line.attributes = {tooLong};
+        edits.polylines.push_back(line);
+        ShapeWriteResult result = ex::AppendPendingEdits(bundle.paths, edits, kLayers, kSchema);
+        QVERIFY2(result.ok, result.error.c_str());
+        QCOMPARE(result.pointCount, 3);
+        QCOMPARE(result.polylineCount, 1);
+        const std::string points = bundle.Base(bundle.paths.points);
+        QCOMPARE(DbfString(points, 0, "ATRIBUT1"), QString(127, QChar(0x00FC)).toStdString());
+
+        result = ex::AppendPendingEdits(bundle.paths, edits, kLayers, kSchema);
+        QVERIFY2(result.ok, result.error.c_str());
+        QCOMPARE(result.duplicateCount, 4);
+        QCOMPARE(result.pointCount, 0);
+        QCOMPARE(result.polylineCount, 0);
+        QCOMPARE(test::ShpRecordCount(points), 3);
+        QCOMPARE(test::ShpRecordCount(bundle.Base(bundle.paths.lines)), 1);
+        QCOMPARE(edits.points[2].objectId, 3); // identifiers kept, none handed out again
+    }
+
+    // Column names from project files written before the limit was counted
+    // in bytes: a DBF column holds only their first 10 bytes.
+    void nonAsciiColumnNamesKeepTheirValues()
+    {
+        const std::vector<QString> schema = {QString::fromUtf8("ÜBERPRÜFT"), QString::fromUtf8("ÎNĂLȚIME"),
+                                             "ATRIBUT1"};
+        Bundle bundle; // no slot yet: the append creates it
+        PendingEdits edits;
+        edits.points = {Point(1, 2, 3, 7, {"da", "2.5", "x"})};
+        const ShapeWriteResult result = ex::AppendPendingEdits(bundle.paths, edits, kLayers, schema);
+        QVERIFY2(result.ok, result.error.c_str());
+
+        const QString dbfdump = test::FindProgram("dbfdump");
+        QVERIFY2(!dbfdump.isEmpty(), "dbfdump (shapelib tools) is not installed");
+        QString out;
+        const auto multiline = QRegularExpression::MultilineOption;
+        QVERIFY(test::RunProgram(dbfdump, {"-m", QString::fromStdString(bundle.Base(bundle.paths.points) + ".dbf")},
+                                 &out));
+        QVERIFY2(out.contains(QRegularExpression(QString::fromUtf8("^ÜBERPRÜF: da *$"), multiline)), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression(QString::fromUtf8("^ÎNĂLȚIM: 2\\.5 *$"), multiline)), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression("^ATRIBUT1: x *$", multiline)), qPrintable(out));
+
+        LineGeometry read;
+        QVERIFY(LoadShapefile(bundle.paths.points, read, nullptr, nullptr, schema));
+        QCOMPARE(read.m_Polylines[0].m_Attributes, (std::vector<QString>{"da", "2.5", "x"}));
+    }
+
+    // Names that earlier writers cut to the same 10 bytes share one column:
+    // the save fails rather than write one attribute over the other.
+    void attributesSharingOneColumnFailTheSave()
+    {
+        Bundle bundle;
+        const std::vector<QString> schema = {"ABCDEFGHIJ_OLD", "ABCDEFGHIJ_NEW"};
+        std::vector<test::FixtureField> fields = test::SlotFrameworkFields();
+        fields.push_back({"ABCDEFGHIJ", FTString, 254, 0});
+        fields.push_back({"ABCDEFGHIJ", FTString, 254, 0});
+        const std::string points = bundle.Base(bundle.paths.points);
+        QVERIFY(test::WriteShapefile(points, SHPT_POINTZ, {}, fields, {}));
+        PendingEdits edits;
+        edits.points = {Point(1, 2, 3, 7, {"old", "new"})};
+        const ShapeWriteResult result = ex::AppendPendingEdits(bundle.paths, edits, kLayers, schema);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, "Bundle slot DBF has no column of its own for attribute \"ABCDEFGHIJ_NEW\": "
+                                   + bundle.paths.points);
+        QCOMPARE(test::ShpRecordCount(points), 0);
+
+        // A slot is never created with two such columns.
+        std::string error;
+        QVERIFY(!ex::CreateSlotShapefile(bundle.paths.lines, schema, kSlotPolylines, &error));
+        QCOMPARE(error, "Failed to add DBF fields to: " + bundle.Base(bundle.paths.lines) + ".dbf");
+        QVERIFY(QDir(QString::fromStdString(bundle.folder)).entryList({"site_polylines.*"}).isEmpty());
     }
 
     void idColumnIsAddedAndIdentifiersNeverReused_data()

@@ -17,9 +17,7 @@ using test::ReadAll;
 
 namespace {
 
-const std::vector<test::FixtureField> kFields = {{"ID", FTInteger, 10, 0},    {"LAYER", FTInteger, 10, 0},
-                                                 {"KIND", FTInteger, 10, 0},  {"LNAME", FTString, 80, 0},
-                                                 {"LTYPE", FTInteger, 10, 0}, {"LCOLOR", FTString, 9, 0}};
+const std::vector<test::FixtureField>& kFields = test::SlotFrameworkFields();
 
 // Four points with identifiers 1..4; the listed records become NULL shapes.
 void WriteFixture(const std::string& base, const std::vector<int>& deleted, bool withId = true)

@@ -1,3 +1,4 @@
+#include "Oracles.h"
 #include "ShapefileFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
@@ -132,8 +133,8 @@ private slots:
             QCOMPARE(DbfInteger(out, i, "ID"), i + 1);
             QCOMPARE(DbfInteger(out, i, "KIND"), kinds[i]);
         }
-        // A stored point keeps its single vertex; the CAD export turns it back into a point.
-        QCOMPARE(test::ShpVertices(out, 0), (std::vector<double>{1, 2, 3}));
+        // A stored point is a line of its vertex twice, like a pending one.
+        QCOMPARE(test::ShpVertices(out, 0), (std::vector<double>{1, 2, 3, 1, 2, 3}));
         QCOMPARE(test::ShpVertices(out, 4), (std::vector<double>{5, 5, 5, 5, 5, 5}));
         QCOMPARE(test::ShpVertices(out, 5).size(), std::size_t(12));
         QCOMPARE(test::ShpVertices(out, 6).size(), std::size_t(12)); // already closed: not closed twice
@@ -149,15 +150,34 @@ private slots:
         QVERIFY(exported.m_Polylines[3].m_Closed); // a rectangle in a polyline file is closed by its KIND
         QVERIFY(!exported.m_Polylines[1].m_Closed);
 
+        // GDAL reads the file back as an independent check; scripts/install-deps.sh installs it.
         const QString ogrinfo = QStandardPaths::findExecutable("ogrinfo");
-        if (!ogrinfo.isEmpty()) {
-            QProcess process;
-            process.start(ogrinfo, {"-ro", "-so", "-al", QString::fromStdString(result.outputPath)});
-            QVERIFY(process.waitForFinished(60000));
-            const QString summary = QString::fromUtf8(process.readAllStandardOutput());
-            QVERIFY2(summary.contains("Feature Count: 7"), qPrintable(summary));
-            QVERIFY2(summary.contains("3D Line String"), qPrintable(summary));
-        }
+        QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo (Debian package gdal-bin) is not on the PATH");
+        QProcess process;
+        process.start(ogrinfo, {"-ro", "-so", "-al", QString::fromStdString(result.outputPath)});
+        QVERIFY(process.waitForFinished(60000));
+        const QString summary = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(summary.contains("Feature Count: 7"), qPrintable(summary));
+        QVERIFY2(summary.contains("3D Line String"), qPrintable(summary));
+    }
+
+    // A line needs two vertices: GDAL must see saved and pending points alike.
+    void singleExportWritesEveryPointAsTwoVertices()
+    {
+        Project project;
+        QVERIFY(QDir().mkpath(QString::fromStdString(project.folder + "/out")));
+        PendingEdits pending = SomePending();
+        const bool pointsOnly[3] = {true, false, false};
+        const ShapeWriteResult result = ex::ExportToShapefile(project.Sources(), project.Out("points.shp"), pending,
+                                                              kLayers, kSchema, {}, pointsOnly);
+        QVERIFY2(result.ok, result.error.c_str());
+        const QString ogrinfo = test::FindProgram("ogrinfo");
+        QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo (GDAL) is not installed");
+        QString out;
+        QVERIFY(test::RunProgram(ogrinfo, {"-ro", "-al", "-q", QString::fromStdString(result.outputPath)}, &out));
+        QVERIFY2(out.contains("LINESTRING Z (1 2 3,1 2 3)"), qPrintable(out)); // saved
+        QVERIFY2(out.contains("LINESTRING Z (5 5 5,5 5 5)"), qPrintable(out)); // pending
+        QCOMPARE(out.count("LINESTRING"), 2);
     }
 
     void splitExportWritesOneFilePerKind()

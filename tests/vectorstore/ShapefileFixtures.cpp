@@ -55,6 +55,14 @@ bool WriteShapefile(const std::string& base, int shapeType, const std::vector<Fi
     return ok;
 }
 
+const std::vector<FixtureField>& SlotFrameworkFields()
+{
+    static const std::vector<FixtureField> fields = {{"ID", FTInteger, 10, 0},    {"LAYER", FTInteger, 10, 0},
+                                                     {"KIND", FTInteger, 10, 0},  {"LNAME", FTString, 80, 0},
+                                                     {"LTYPE", FTInteger, 10, 0}, {"LCOLOR", FTString, 9, 0}};
+    return fields;
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);

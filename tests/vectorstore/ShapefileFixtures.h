@@ -21,6 +21,10 @@ struct FixtureShape {
     std::vector<double> xyz; // x, y, z per vertex
 };
 
+// The columns of a slot's DBF before the user columns: ID, LAYER, KIND,
+// LNAME, LTYPE, LCOLOR with the program's own types and widths.
+const std::vector<FixtureField>& SlotFrameworkFields();
+
 // Writes base.shp/.shx/.dbf with the given shapes and one DBF row per shape;
 // rows[i][f] is the text written into field f (integers and doubles parsed).
 bool WriteShapefile(const std::string& base, int shapeType, const std::vector<FixtureShape>& shapes,

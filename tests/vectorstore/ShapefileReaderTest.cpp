@@ -1,3 +1,4 @@
+#include "Oracles.h"
 #include "ShapefileFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
@@ -189,6 +190,63 @@ private slots:
         QVERIFY(test::WriteAll(QString::fromStdString(base + ".cpg"), "no-such-encoding"));
         QVERIFY(LoadShapefile(base + ".shp", geometry, nullptr, nullptr, {"ATRIBUT1"}));
         QCOMPARE(geometry.m_Polylines[0].m_Attributes[0], QString::fromUtf8("caf\xEF\xBF\xBD"));
+    }
+
+    // Without a .cpg, legacy DBF text is in the code page that the header's
+    // language-driver byte names; GDAL reads these files the same way.
+    void legacyTextIsDecodedByTheLanguageDriver_data()
+    {
+        QTest::addColumn<int>("languageDriver");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("sameInGdal");
+        QTest::newRow("0x57 ANSI") << 0x57 << QByteArray("st\xE2lp") << QString::fromUtf8("stâlp") << true;
+        QTest::newRow("0x03 Windows ANSI") << 0x03 << QByteArray("st\xE2lp") << QString::fromUtf8("stâlp") << true;
+        QTest::newRow("0x01 DOS USA") << 0x01 << QByteArray("caf\x82") << QString::fromUtf8("café") << true;
+        QTest::newRow("0x02 DOS multilingual") << 0x02 << QByteArray("\xA5" "and\xA3") << QString::fromUtf8("Ñandú")
+                                               << true;
+        QTest::newRow("0x64 DOS Eastern European") << 0x64 << QByteArray("s\x88up") << QString::fromUtf8("słup")
+                                                   << true;
+        QTest::newRow("0xC8 Windows Eastern European") << 0xC8 << QByteArray("st\xE2lp \xFE")
+                                                       << QString::fromUtf8("stâlp ţ") << true;
+        QTest::newRow("0xC9 Windows Cyrillic") << 0xC9 << QByteArray("\xF1\xF2\xEE\xEB\xE1")
+                                               << QString::fromUtf8("столб") << true;
+        QTest::newRow("0x26 DOS Russian") << 0x26 << QByteArray("\xE1\xE2\xAE\xAB\xA1")
+                                          << QString::fromUtf8("столб") << true;
+        // Our own files carry 0x57 beside UTF-8 text; one that lost its .cpg
+        // must not turn into mojibake.
+        QTest::newRow("0x57 with UTF-8 text") << 0x57 << QByteArray("st\xC3\xA2lp") << QString::fromUtf8("stâlp")
+                                              << false;
+        QTest::newRow("no code page named") << 0x00 << QByteArray("st\xC3\xA2lp") << QString::fromUtf8("stâlp")
+                                            << false;
+    }
+    void legacyTextIsDecodedByTheLanguageDriver()
+    {
+        QFETCH(int, languageDriver);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, expected);
+        QFETCH(bool, sameInGdal);
+        QTemporaryDir dir;
+        const std::string base = test::MakeTempDir(dir).toStdString() + "/legacy";
+        QVERIFY(test::WriteShapefile(base, SHPT_POINT, {{SHPT_POINT, {}, {1, 1, 0}}}, {{"NAME", FTString, 20, 0}},
+                                     {{stored.toStdString()}}));
+        QByteArray dbf = test::ReadAll(base + ".dbf");
+        dbf[29] = static_cast<char>(languageDriver);
+        QVERIFY(test::WriteAll(QString::fromStdString(base + ".dbf"), dbf));
+        QVERIFY(!QFile::exists(QString::fromStdString(base + ".cpg")));
+
+        LineGeometry geometry;
+        std::string error;
+        QVERIFY2(LoadShapefile(base + ".shp", geometry, &error, nullptr, {"NAME"}), error.c_str());
+        QCOMPARE(geometry.m_Polylines[0].m_Attributes[0], expected);
+
+        if (!sameInGdal)
+            return;
+        const QString ogrinfo = test::FindProgram("ogrinfo");
+        QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo (GDAL) is not installed");
+        QString out;
+        QVERIFY(test::RunProgram(ogrinfo, {"-ro", "-al", "-q", QString::fromStdString(base + ".shp")}, &out));
+        QVERIFY2(out.contains("NAME (String) = " + expected + "\n"), qPrintable(out));
     }
 
     void sidecarsAndDbfRowsAreToleratedAsSpecified()

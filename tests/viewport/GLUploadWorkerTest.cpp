@@ -6,7 +6,6 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <sys/mman.h>
@@ -87,13 +86,28 @@ class GLUploadWorkerTest : public QObject
     std::unique_ptr<ViewportContext> m_View;
     std::unique_ptr<GLUploadWorker> m_Worker;
 
+    // Answers delivered the way the viewport receives them: queued onto this
+    // thread.
+    std::vector<GLUploadWorker::Result> m_Results;
+
+    void Listen(GLUploadWorker& worker)
+    {
+        connect(&worker, &GLUploadWorker::UploadCompleted, this,
+                [this](const GLUploadWorker::Result& result) { m_Results.push_back(result); }, Qt::QueuedConnection);
+    }
+
+    bool WaitForResults(std::size_t count)
+    {
+        return QTest::qWaitFor([&] { return m_Results.size() >= count; }, 30000);
+    }
+
     GLUploadWorker::Result Upload(GLUploadWorker::Request request)
     {
-        QSignalSpy spy(m_Worker.get(), &GLUploadWorker::UploadCompleted);
+        m_Results.clear();
         m_Worker->QueueUpload(std::move(request));
-        if (spy.isEmpty() && !spy.wait(30000))
+        if (!WaitForResults(1))
             return {};
-        auto result = spy.first().first().value<GLUploadWorker::Result>();
+        auto result = m_Results.front();
         if (result.fence != nullptr) {
             // The viewport waits on the fence before it draws the buffers.
             m_View->gl.glWaitSync(result.fence, 0, GL_TIMEOUT_IGNORED);
@@ -123,6 +137,8 @@ private slots:
             QFAIL("no OpenGL 3.3 core context: GL tests need Xvfb with GLX");
         m_Worker = std::make_unique<GLUploadWorker>(&m_View->context);
         QVERIFY(m_Worker->IsReady());
+        m_Results.clear();
+        Listen(*m_Worker);
     }
 
     void cleanup()
@@ -316,11 +332,13 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("node upload thread is not available"));
         GLUploadWorker worker(createdContext ? &uncreated : nullptr);
         QVERIFY(!worker.IsReady());
-        QSignalSpy spy(&worker, &GLUploadWorker::UploadCompleted);
+        m_Results.clear();
+        Listen(worker);
         worker.QueueUpload(MakeRequest("c/r", 10, true, 1.0f));
         worker.QueueDeleteBuffers({1, 2, 3});
-        QCOMPARE(spy.size(), 1);
-        const auto result = spy.first().first().value<GLUploadWorker::Result>();
+        QVERIFY(WaitForResults(1));
+        QCOMPARE(m_Results.size(), 1u);
+        const auto result = m_Results.front();
         QCOMPARE(result.key, std::string("c/r"));
         QCOMPARE(result.pointCount, 10u);
         QCOMPARE(result.positionBuffer, 0u);
@@ -328,14 +346,34 @@ private slots:
         QVERIFY(result.fence == nullptr);
     }
 
+    // Requests run one at a time in arrival order; a worker destroyed with
+    // requests still queued finishes them first and shuts down cleanly.
+    void RequestsAnswerInOrderAndSurviveDestruction()
+    {
+        for (int i = 0; i < 20; ++i)
+            m_Worker->QueueUpload(MakeRequest("c/r" + std::to_string(i), 1000, i % 2 == 0, float(i)));
+        m_Worker.reset();
+        QVERIFY(WaitForResults(20));
+        QCOMPARE(m_Results.size(), 20u);
+        for (int i = 0; i < 20; ++i) {
+            const auto& result = m_Results[std::size_t(i)];
+            QCOMPARE(result.key, "c/r" + std::to_string(i));
+            QVERIFY(result.positionBuffer != 0);
+            QCOMPARE(result.classBuffer != 0, i % 2 == 0);
+            m_View->gl.glDeleteSync(result.fence);
+            m_View->gl.glDeleteBuffers(1, &result.positionBuffer);
+            m_View->gl.glDeleteBuffers(1, &result.colorBuffer);
+            m_View->gl.glDeleteBuffers(1, &result.classBuffer);
+        }
+    }
+
     // The viewport calls the slots by name with queued invocations.
     void SlotsAnswerQueuedInvocationsByName()
     {
-        QSignalSpy spy(m_Worker.get(), &GLUploadWorker::UploadCompleted);
         QVERIFY(QMetaObject::invokeMethod(m_Worker.get(), "QueueUpload", Qt::QueuedConnection,
                                           Q_ARG(korvane::GLUploadWorker::Request, MakeRequest("c/r", 3, true, 1))));
-        QVERIFY(spy.wait(30000));
-        auto result = spy.first().first().value<GLUploadWorker::Result>();
+        QVERIFY(WaitForResults(1));
+        const auto result = m_Results.front();
         QVERIFY(result.positionBuffer != 0);
         m_View->gl.glDeleteSync(result.fence);
         QVERIFY(QMetaObject::invokeMethod(

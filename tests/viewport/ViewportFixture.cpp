@@ -11,9 +11,6 @@
 
 #include <cmath>
 
-#include <dlfcn.h>
-#include <link.h>
-
 namespace korvane::test {
 
 void UseProgramSurfaceFormat()
@@ -25,25 +22,6 @@ void UseProgramSurfaceFormat()
     }();
     Q_UNUSED(done);
 }
-
-namespace {
-
-// The GL driver's modules are unloaded before the leak check at exit, which
-// leaves its own leaks with frames in unknown modules that no suppression can
-// name. Marking them never-unload keeps those frames attributable.
-void PinGlDriverModules()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const QByteArray path(info->dlpi_name);
-            if (path.contains("/dri/") || path.contains("mesa") || path.contains("gallium") || path.contains("LLVM"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
-} // namespace
 
 std::unique_ptr<PointCloudGLWidget> MakeShownWindow(int width, int height)
 {
@@ -60,7 +38,6 @@ std::unique_ptr<PointCloudGLWidget> MakeShownWindow(int width, int height)
         qWarning("viewport window has no usable GL context");
         return nullptr;
     }
-    PinGlDriverModules();
     return window;
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "cadconvert/CadDocument.h"
+
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// What a DWG export writes, decided apart from the file's encoding: layers
+// with unique names and the nearest colour index, then model-space points and
+// 3D polylines in polyline order.
+struct DwgExportLayer {
+    std::string m_Name; // UTF-8, unique in the plan
+    int m_ColorIndex = 7;
+};
+
+struct DwgExportEntity {
+    bool m_IsPoint = false;
+    bool m_Closed = false;
+    std::size_t m_Layer = 0; // index into the plan's layers
+    const CadPolyline* m_Source = nullptr; // its vertices, written as they are
+};
+
+struct DwgExportPlan {
+    std::vector<DwgExportLayer> m_Layers; // the document's layers, then "0" when none is named so
+    std::vector<DwgExportEntity> m_Entities;
+};
+
+// Layer names made unique: the k-th layer of a name (k > 1) becomes "name (k)".
+std::vector<std::string> UniqueLayerNames(const CadLayerTable& layers);
+
+// A closed polyline of two equal vertices becomes a point; other polylines of
+// two or more vertices a 3D polyline of exactly those vertices; shorter ones
+// nothing. A polyline whose layer index is out of range goes on layer "0".
+DwgExportPlan PlanDwgExport(const CadDocument& document);
+
+} // namespace korvane
