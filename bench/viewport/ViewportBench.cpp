@@ -120,6 +120,8 @@ double MeanFrameMs(PointCloudGLWidget& window, int frames)
 
 int main(int argc, char** argv)
 {
+    // Progress lines show while the long steps run, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QSurfaceFormat::setDefaultFormat(DefaultSurfaceFormat());
     QApplication app(argc, argv);
     FallBackWithoutStereoIfNeeded();
