@@ -111,7 +111,9 @@ void PointCloudGLWidget::initializeGL()
     ProbePointCoord();
     emit CircleSplatSupportProbed(m_CirclesSupported);
 
-    if (!m_UploadWorker) {
+    // Diagnostics aid: KORVANE_DEBUG_NO_UPLOAD_THREAD=1 keeps every upload on
+    // this context, the path taken where the upload thread cannot start.
+    if (!m_UploadWorker && qEnvironmentVariableIntValue("KORVANE_DEBUG_NO_UPLOAD_THREAD") == 0) {
         m_UploadWorker = std::make_unique<GLUploadWorker>(context());
         connect(m_UploadWorker.get(), &GLUploadWorker::UploadCompleted, this,
                 &PointCloudGLWidget::OnUploadCompleted, Qt::QueuedConnection);

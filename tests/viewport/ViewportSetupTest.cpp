@@ -134,6 +134,55 @@ private slots:
         QVERIFY(changed.count() >= 2);
     }
 
+    void uploadsWithoutTheUploadThread()
+    {
+        ScopedEnv env("KORVANE_DEBUG_NO_UPLOAD_THREAD", "1");
+        auto window = MakeShownWindow(320, 240);
+        QVERIFY(window);
+        QVERIFY(!window->IsUploadWorkerReady());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("upload thread is not available"));
+        QTest::failOnWarning(QRegularExpression("upload thread"));
+        // Synchronous: drawable at once, never pending, never refused.
+        window->UploadNodeMesh("site", "r", WhiteSquare());
+        QCOMPARE(window->DrawnNodeCount(), size_t(1));
+        window->UploadNodeMesh("site", "r0", GridMesh(kSiteCenter + Vec3d{0, 0, 1}, 2.0, 0.5, [](double, double) {
+                                   return PointStyle{};
+                               }));
+        QCOMPARE(window->DrawnNodeCount(), size_t(2));
+        QCOMPARE(window->PendingUploadCount(), size_t(0));
+        QVERIFY(window->CanAcceptUpload());
+        window->SetPointSizeFloat(4.0f);
+        LookDown(window->GetCamera(), kSiteCenter, 50.0);
+        QCOMPARE(PixelAt(CaptureFrame(*window).image, 0.5, 0.5), QColor(255, 255, 255));
+        // Released buffers are kept for reuse, their colour buffers freed.
+        window->ReleaseCloudNodeBuffers("site");
+        QCOMPARE(window->DrawnNodeCount(), size_t(0));
+        QCOMPARE(window->RecycledBufferCount(), size_t(2));
+        QCOMPARE(PendingGlError(*window), GLenum(GL_NO_ERROR));
+    }
+
+    void requeuedNodeShowsTheNewestUpload()
+    {
+        auto window = MakeShownWindow(320, 240);
+        QVERIFY(window);
+        QVERIFY(window->IsUploadWorkerReady());
+        const auto square = [](QColor color) {
+            return GridMesh(kSiteCenter, 10.0, 0.05, [color](double, double) { return PointStyle{color}; });
+        };
+        // The second upload of a key is queued before the first is
+        // answered: the first answer is stale and must not be drawn.
+        window->UploadNodeMesh("site", "r", square(Qt::red));
+        window->UploadNodeMesh("site", "r", square(Qt::blue));
+        QCOMPARE(window->PendingUploadCount(), size_t(2));
+        QVERIFY(QTest::qWaitFor([&] { return window->PendingUploadCount() == 0; }, 5000));
+        QCOMPARE(window->DrawnNodeCount(), size_t(1));
+        window->SetPointSizeFloat(4.0f);
+        LookDown(window->GetCamera(), kSiteCenter, 50.0);
+        QCOMPARE(PixelAt(CaptureFrame(*window).image, 0.5, 0.5), QColor(0, 0, 255));
+        // The stale buffers wait for reuse.
+        QCOMPARE(window->RecycledBufferCount(), size_t(1));
+    }
+
     void brokenProgramsAreSkipped_data()
     {
         QTest::addColumn<QByteArray>("broken");
