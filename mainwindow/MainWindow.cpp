@@ -1,52 +1,134 @@
 #include "mainwindow/MainWindow.h"
 
-#include "app/CommandLog.h"
-#include "app/LogDock.h"
-#include "core/StateSnapshot.h"
-#include "core/logging/LogFiles.h"
-#include "core/logging/LogHub.h"
+#include "mainwindow/MainWindowPrivate.h"
 
+#include "app/CommandLog.h"
+#include "core/StoredSettings.h"
+#include "core/logging/LogFiles.h"
+#include "project/ProjectDocument.h"
+#include "viewport/InputDeviceRoleStore.h"
+#include "viewport/TrackballInput.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QEvent>
 #include <QFileInfo>
-#include <QMenuBar>
-#include <QSettings>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 namespace korvane {
 
+namespace {
+
+// Marks the armed tool: checked tool buttons get an amber frame and tint.
+const char kToolButtonStyle[] =
+    "QToolBar QToolButton {  border: 1px solid transparent;  border-radius: 4px;}"
+    "QToolBar QToolButton:checked {  background-color: rgba(255, 180, 80, 90);  border: 1px solid rgb(255, 180, 80);}"
+    "QToolBar QToolButton:checked:hover {  background-color: rgba(255, 180, 80, 130);}";
+
+// Only the first window of the process saves the default layout.
+bool s_firstShow = true;
+
+// "language" as stored; anything but a non-empty text means English.
+QString StoredLanguage(const QSettings& settings)
+{
+    const QVariant value = settings.value(QStringLiteral("language"));
+    const QString code = value.canConvert<QString>() ? value.toString().trimmed() : QString();
+    return code.isEmpty() ? QStringLiteral("en") : code;
+}
+
+} // namespace
+
+MainWindow::Private::Private(MainWindow* window)
+    : actions(window)
+{
+}
+
+MainWindow::Private::~Private() = default;
+
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
+    , d(std::make_unique<Private>(this))
 {
-    // Before any menu exists, so every action added from here on is logged.
-    logging::CommandLog::Install();
     setObjectName(QStringLiteral("mainwindow"));
     setDockNestingEnabled(true);
+    // Before any menu exists, so every action added from here on is logged.
+    logging::CommandLog::Install();
 
-    m_LogDock = new logging::LogDock(this, logging::LogHub::Instance());
-    addDockWidget(Qt::BottomDockWidgetArea, m_LogDock);
-    m_LogDock->hide();
-    connect(m_LogDock, &logging::LogDock::reportIssueRequested, this, &MainWindow::OnReportIssue);
+    d->project = new ProjectDocument(this);
 
-    BuildMenus();
-    statusBar()->setObjectName(QStringLiteral("statusbar"));
+    d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
+    d->trackball = std::make_unique<TrackballInput>(this);
+    connect(d->trackball.get(), &TrackballInput::rawDelta, d->deviceRoles.get(), &InputDeviceRoleStore::OnHidDelta);
+
+    // Every text below is made in the stored language.
+    LoadTranslation(StoredLanguage(d->settings));
+    d->lastOpenDir = d->settings.value(QStringLiteral("korvane/lastOpenDir")).toString();
+
+    SetupDockWidgets();
+    SetupMenuBar();
+    SetupCentralViewport();
+    SetupStatusBar();
+    SetupNavigationToolBar();
+    SetupRenderingToolBar();
+    SetupDrawingToolBar();
+    SetupSelectToolBar();
+    SetupSnapToolBar();
+    SetupProfileToolBar();
+    SetupFencesToolBar();
+    SetupUpdateToolBar();
+    setStyleSheet(QString::fromLatin1(kToolButtonStyle));
+
+    SetupConnections();
+
+    // A click on a tool button must leave the keyboard focus in the viewport.
+    for (QToolButton* button : findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
+    qApp->installEventFilter(this);
 
     QTimer::singleShot(0, this, &MainWindow::OfferIssueReportAfterCrash);
 }
 
-MainWindow::~MainWindow() = default;
-
-void MainWindow::BuildMenus()
+MainWindow::~MainWindow()
 {
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->setObjectName(QStringLiteral("menu.view"));
-    QAction* logs = m_LogDock->toggleViewAction();
-    logs->setObjectName(QStringLiteral("view.logs"));
-    view->addAction(logs);
+    qApp->removeEventFilter(this);
+    if (d->viewportDock) {
+        removeDockWidget(d->viewportDock);
+        d->viewportDock = nullptr;
+    }
+}
 
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->setObjectName(QStringLiteral("menu.help"));
-    QAction* report = help->addAction(tr("Report an Issue…"), this, &MainWindow::OnReportIssue);
-    report->setObjectName(QStringLiteral("help.report-issue"));
+// One wiring file per sender; made once every widget exists.
+void MainWindow::SetupConnections()
+{
+    WireControlPanel();
+    WireDeviceRoles();
+    WireProjectDocument();
+    SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
+}
+
+const ActionHub& MainWindow::Actions() const
+{
+    return d->actions;
+}
+
+QDockWidget* MainWindow::ViewportDock() const
+{
+    return d->viewportDock;
+}
+
+QSize MainWindow::ViewportSize() const
+{
+    // The viewer is a placeholder without a GL window so far.
+    return QSize();
+}
+
+void MainWindow::ReleasePanelWidthLimit()
+{
+    if (d->controlPanelDock)
+        d->controlPanelDock->setMaximumWidth(QWIDGETSIZE_MAX);
 }
 
 void MainWindow::EscapePressed()
@@ -55,12 +137,31 @@ void MainWindow::EscapePressed()
     // height profile and edge detection are not part of this window so far.
 }
 
-void MainWindow::BuildPhase1SessionSnapshot(StateSnapshot& out, int eventIndex)
+void MainWindow::changeEvent(QEvent* event)
 {
-    out = StateSnapshot{};
-    out.eventIndex = eventIndex;
-    out.mode = QStringLiteral("view");
-    out.stereo = QStringLiteral("mono");
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!s_firstShow)
+        return;
+    s_firstShow = false;
+    QTimer::singleShot(0, this, &MainWindow::SaveDefaultLayoutOnFirstShow);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The status bar drops its "Snap radius:" caption when it gets narrow.
+    if (event->type() == QEvent::Resize && d->snapRadiusCaption && watched == statusBar()) {
+        const bool wide = statusBar()->width() > 919;
+        if (d->snapRadiusCaption->isVisibleTo(statusBar()) != wide)
+            d->snapRadiusCaption->setVisible(wide);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::OnReportIssue()
@@ -72,7 +173,8 @@ void MainWindow::OnReportIssue()
     // The online issue report is not part of this build yet: point the user
     // at the session log that a report would carry.
     statusBar()->showMessage(tr("Issue reports are not available yet. The session log is %1")
-                                 .arg(logging::CurrentSessionLogPath()));
+                                 .arg(logging::CurrentSessionLogPath()),
+                             15000);
 }
 
 void MainWindow::OfferIssueReportAfterCrash()
@@ -83,13 +185,13 @@ void MainWindow::OfferIssueReportAfterCrash()
     if (previous.isEmpty() || logging::SessionEndedNormally(previous))
         return;
     const QString fileName = QFileInfo(previous).fileName();
-    QSettings settings;
     const QString offeredKey = QStringLiteral("issues/offeredForSession");
-    if (settings.value(offeredKey).toString() == fileName)
+    if (d->settings.value(offeredKey).toString() == fileName)
         return;
-    settings.setValue(offeredKey, fileName);
+    d->settings.setValue(offeredKey, fileName);
     qWarning().noquote() << "[issues] the previous session did not end normally:" << previous;
-    statusBar()->showMessage(tr("The previous Korvane session did not end normally. Its log is kept at %1").arg(previous));
+    statusBar()->showMessage(
+        tr("The previous Korvane session did not end normally. Its log is kept at %1").arg(previous), 30000);
 }
 
 } // namespace korvane

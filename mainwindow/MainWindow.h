@@ -2,16 +2,25 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class QDockWidget;
+class QMenu;
+class QToolBar;
+
 namespace korvane {
 
+class ActionHub;
+struct LodStatisticsGL;
+struct MenuSpec;
 struct StateSnapshot;
+struct ToolBarSpec;
 
-namespace logging {
-class LogDock;
-}
-
-// The program's main window: it hosts the docks, menus and toolbars and wires
-// the subsystems together.
+// The program's one top-level window: docks, menu bar, tool bars and status
+// bar around the viewport. The window is a thin shell over its private block,
+// which is made first and ends last; builders, wiring and language switching
+// live in their own files (docks/, menus/, toolbars/, statusbar/, language/,
+// wiring/).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -21,17 +30,102 @@ public:
 
     // Clears one level of pending interaction state per call.
     void EscapePressed();
-    void BuildPhase1SessionSnapshot(StateSnapshot& out, int eventIndex);
-    logging::LogDock* LogDock() const { return m_LogDock; }
+
+    // The viewport dock (null once removed) and the size of the viewport's
+    // GL window (invalid until the viewport exists).
+    QDockWidget* ViewportDock() const;
+    QSize ViewportSize() const;
+    void ReleasePanelWidthLimit();
+
+    // Switches the interface language ("en", "ro") and stores it as "language".
+    void SetInterfaceLanguage(const QString& code);
+    // Installs the translation of `code` without storing it.
+    void LoadTranslation(const QString& code);
+    void RetranslateUi();
+
+    void SetToolbarNamesVisible(bool visible);
+    void SyncFloatingViewportPlaceholder();
+    void RestoreDefaultLayout();
+    void PopulateLayerCombo();
+    void SyncModeLabel();
+    void SyncTrackballLabel();
+
+    // Transient results over the viewport; always logged as "Message: %1".
+    void ShowToastError(const QString& text);
+    void ShowToastInfo(const QString& text);
+    void ShowToastSuccess(const QString& text);
+
+    const ActionHub& Actions() const;
+
+signals:
+    void ResetViewRequested();
+    void PointPicked(double x, double y, double z);
 
 public slots:
+    void BuildPhase1SessionSnapshot(korvane::StateSnapshot& out, int eventIndex);
+    void OnPointPicked(double x, double y, double z);
+    void OnMouseWorldCoordinates(double x, double y, double z, const QString& zSource);
+    void OnMouseWorldCoordinatesCleared();
+    void OnLodStatisticsGLUpdated(const korvane::LodStatisticsGL& stats);
+    void OnPointBudgetChanged(int budgetInMillions);
+    void SetLodControlsAvailable(bool available);
     void OnReportIssue();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
-    void BuildMenus();
+    struct Private;
+
+    // Docks
+    void SetupDockWidgets();
+    void SetupCentralViewport();
+    QWidget* CreateViewer();
+    QWidget* BuildFloatingPlaceholder();
+    void SaveDefaultLayoutOnFirstShow();
+
+    // Menus
+    void SetupMenuBar();
+    QMenu* BuildMenu(const MenuSpec& spec);
+    void BindViewMenu();
+    void BindSettingsMenu();
+    void ToggleFullScreen(bool fullScreen);
+    void SetMcpServerEnabled(bool enabled);
+    void UpdateMcpStatusLabel();
+
+    // Status bar
+    void SetupStatusBar();
+    // The slider and the "%1 px" label, without sending the radius back.
+    void ShowSnapRadius(int px);
+    void ShowToast(int kind, const QString& text);
+
+    // Tool bars
+    // Returns the tool bar; `contents` receives the bar that holds its buttons.
+    QToolBar* AddToolBar(const ToolBarSpec& spec, bool labeled, QToolBar** contents = nullptr);
+    QToolBar* BuildLabeledToolBarRow(QToolBar* outer, const QString& caption);
+    void AddToolBarRows(QToolBar* bar, const ToolBarSpec& spec);
+    void SetupNavigationToolBar();
+    void SetupRenderingToolBar();
+    void SetupDrawingToolBar();
+    void SetupSelectToolBar();
+    void SetupSnapToolBar();
+    void SetupProfileToolBar();
+    void SetupFencesToolBar();
+    void SetupUpdateToolBar();
+    void OnSnapElementTriggered(QAction* action, int bit, bool checked);
+    void OnPerpendicularSnapToggled(bool on);
+
+    // Wiring
+    void SetupConnections();
+    void WireControlPanel();
+    void WireDeviceRoles();
+    void WireProjectDocument();
+
     void OfferIssueReportAfterCrash();
 
-    logging::LogDock* m_LogDock = nullptr;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace korvane

@@ -24,6 +24,12 @@ for pkg in "${BOOKWORM_PACKAGES[@]}" "${TRIXIE_PACKAGES[@]}"; do
         missing+=("$pkg")
     fi
 done
+# Node and npm run the MCP SDK interoperability test. A Node from elsewhere
+# (which brings its own npm) is used as it is; Debian's packages otherwise.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    BOOKWORM_PACKAGES+=(nodejs npm)
+    missing+=(nodejs npm)
+fi
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi

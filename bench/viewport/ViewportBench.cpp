@@ -1,0 +1,273 @@
+// Viewport streaming and drawing: flies a scripted camera path over an octree
+// in a 1280 x 800 window with point budgets of 1, 4 and 8 million and
+// reports GUI-thread CPU per camera step, upload throughput and time to a
+// full view after a jump, the stall of a colour-mode switch, and frame times
+// per stereo and shading mode. Saves the last capture as PNG.
+//
+//   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE]
+//
+// Without a folder a generated survey of N points (default 20 million) is
+// written as LAS and converted first.
+
+#include "converter/SurveyGenerator.h"
+#include "app/SurfaceFormat.h"
+#include "converter/ConvertLasToOctree.h"
+#include "octree/AsyncNodeLoader.h"
+#include "octree/LodRenderManagerGL.h"
+#include "octree/NodeMeshCache.h"
+#include "octree/OctreeHierarchy.h"
+#include "octree/OctreeLoader.h"
+#include "octree/OctreeMetadata.h"
+#include "support/BenchSupport.h"
+#include "viewport/GLUploadWorker.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <numbers>
+
+using namespace korvane;
+
+namespace {
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Runs the event loop until one frame has been shown.
+void WaitFrame(PointCloudGLWidget& window)
+{
+    bool swapped = false;
+    const auto connection = QObject::connect(&window, &QOpenGLWindow::frameSwapped, [&] { swapped = true; });
+    window.update();
+    QElapsedTimer timer;
+    timer.start();
+    while (!swapped && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(connection);
+}
+
+struct Scene {
+    OctreeMetadata metadata{};
+    OctreeHierarchy hierarchy;
+    std::unique_ptr<OctreeLoader> reader;
+    std::unique_ptr<AsyncNodeLoader> loader;
+    NodeMeshCache cache{4000};
+    BoundingBox box;
+
+    bool Open(const std::string& folder)
+    {
+        if (ReadOctreeMetadata(folder + "/metadata.json", metadata) != Success
+            || hierarchy.Load(folder + "/hierarchy.bin", metadata) != Success || !hierarchy.Root())
+            return false;
+        reader = std::make_unique<OctreeLoader>(folder, &metadata);
+        if (reader->Open() != Success)
+            return false;
+        loader = std::make_unique<AsyncNodeLoader>(reader.get(), &hierarchy);
+        loader->Start();
+        box = metadata.tightBoundingBox.HalfDiagonal() > 0 ? metadata.tightBoundingBox : hierarchy.Root()->box;
+        return true;
+    }
+};
+
+// Looks at the target from an azimuth and elevation (radians) at a distance.
+void Place(Camera& camera, Vec3d target, double azimuth, double elevation, double distance)
+{
+    const Vec3d offset{std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth),
+                       std::sin(elevation)};
+    camera.SetFocalPoint(target.x, target.y, target.z);
+    const Vec3d eye = target + offset * distance;
+    camera.SetPosition(eye.x, eye.y, eye.z);
+    camera.SetViewUp(0, 0, 1);
+}
+
+// Pumps events and selection until every wanted node is drawn; the wall time
+// in ms, or -1 after 60 s.
+double SettleMs(ViewerWidget& viewer, PointCloudGLWidget& window, LodRenderManagerGL& manager)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        viewer.UpdateLod();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (manager.PendingNodes().empty() && window.PendingUploadCount() == 0
+            && window.DrawnNodeCount() == manager.ResidentNodes().size())
+            return timer.nsecsElapsed() / 1e6;
+    }
+    return -1.0;
+}
+
+double MeanFrameMs(PointCloudGLWidget& window, int frames)
+{
+    WaitFrame(window);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < frames; ++i)
+        WaitFrame(window);
+    return timer.nsecsElapsed() / 1e6 / frames;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Progress lines show while the long steps run, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QSurfaceFormat::setDefaultFormat(DefaultSurfaceFormat());
+    QApplication app(argc, argv);
+    FallBackWithoutStereoIfNeeded();
+
+    QString folder;
+    QString png = QStringLiteral("viewport-bench.png");
+    qulonglong points = 20000000;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--points" && i + 1 < args.size())
+            points = args[++i].toULongLong();
+        else if (args[i] == "--png" && i + 1 < args.size())
+            png = args[++i];
+        else
+            folder = args[i];
+    }
+
+    QTemporaryDir temp;
+    if (folder.isEmpty()) {
+        const QString las = temp.path() + "/survey.las";
+        QString error;
+        std::printf("generating %llu points...\n", points);
+        if (!bench::WriteSurvey(las, points, false, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        folder = temp.path() + "/survey_octree";
+        QElapsedTimer timer;
+        timer.start();
+        const std::string failure = ConvertLasToOctree(las.toStdString(), folder.toStdString(), nullptr, {});
+        if (!failure.empty()) {
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            return 1;
+        }
+        std::printf("converted in %.1f s\n", timer.nsecsElapsed() / 1e9);
+    }
+
+    Scene scene;
+    if (!scene.Open(folder.toStdString())) {
+        std::fprintf(stderr, "cannot open the octree in %s\n", qPrintable(folder));
+        return 1;
+    }
+    ViewerWidget viewer;
+    viewer.resize(1280, 800);
+    viewer.show();
+    PointCloudGLWidget& window = *viewer.GlWidget();
+    QElapsedTimer wait;
+    wait.start();
+    while (!window.IsGlReady() && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!window.IsGlReady()) {
+        std::fprintf(stderr, "no usable GL context\n");
+        return 1;
+    }
+    std::printf("renderer: %s, upload thread %s\n", qPrintable(window.GetGraphicsDescription()),
+                window.IsUploadWorkerReady() ? "on" : "off");
+
+    LodRenderManagerGL manager(&window, &scene.hierarchy, scene.loader.get(), &scene.cache, "bench");
+    manager.SetClipBox(scene.box);
+    viewer.ResetLodTracking();
+    viewer.AddLodManager(&manager);
+    Camera& camera = window.GetCamera();
+    // Aim a little above the ground rather than at the box centre, which
+    // may lie high above a flat survey.
+    Vec3d center = scene.box.Center();
+    center.z = scene.box.minZ + 0.2 * (scene.box.maxZ - scene.box.minZ);
+    const double radius = scene.box.HalfDiagonal();
+
+    for (const int budget : {1000000, 4000000, 8000000}) {
+        viewer.SetPointBudget(budget);
+        Place(camera, center, 0.3, 0.6, radius * 1.8);
+        window.NotifyCameraChanged();
+        SettleMs(viewer, window, manager);
+
+        // The scripted flight: a half orbit closing in, one camera event a
+        // frame. The event's own cost (node selection, upload requests and
+        // adopting finished uploads) is measured apart from the frame, whose
+        // vertex work llvmpipe does on this thread.
+        const int steps = 120;
+        double eventCpu = 0;
+        double frameWall = 0;
+        for (int i = 0; i < steps; ++i) {
+            const double t = double(i) / steps;
+            const double cpuStart = ThreadCpuMs();
+            Place(camera, center, 0.3 + std::numbers::pi * t, 0.6 - 0.3 * t, radius * (1.8 - 1.3 * t));
+            window.NotifyCameraChanged();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 0);
+            eventCpu += ThreadCpuMs() - cpuStart;
+            QElapsedTimer frame;
+            frame.start();
+            WaitFrame(window);
+            frameWall += frame.nsecsElapsed() / 1e6;
+        }
+        std::printf("budget %d M: %.2f ms GUI-thread CPU per camera event outside rendering, %.1f ms per frame, "
+                    "%.2f M points drawn at the end\n",
+                    budget / 1000000, eventCpu / steps, frameWall / steps, window.ResidentPointCount() / 1e6);
+
+        // A jump to a close view of another corner: time until everything
+        // wanted is drawn.
+        Place(camera, center + Vec3d{radius * 0.4, -radius * 0.4, 0}, 3.5, 0.5, radius * 0.25);
+        window.NotifyCameraChanged();
+        const uint64_t before = window.ResidentPointCount();
+        const double settle = SettleMs(viewer, window, manager);
+        const double streamed = double(window.ResidentPointCount()) - double(before);
+        std::printf("budget %d M: full view %.0f ms after a jump, %.2f M points resident (%.1f M points/s streamed)\n",
+                    budget / 1000000, settle, window.ResidentPointCount() / 1e6,
+                    settle > 0 && streamed > 0 ? streamed / settle / 1000.0 : 0.0);
+    }
+
+    // Back to the overview at the 8 M budget: the colour switch recolours
+    // every resident point on the GUI thread.
+    Place(camera, center, 0.3, 0.8, radius * 1.2);
+    window.NotifyCameraChanged();
+    SettleMs(viewer, window, manager);
+    QElapsedTimer stall;
+    stall.start();
+    window.SetCloudColorMode("bench", 2);
+    std::printf("colour-mode switch at %.1f M resident points: %.0f ms stall\n",
+                window.ResidentPointCount() / 1e6, stall.nsecsElapsed() / 1e6);
+    window.SetCloudColorMode("bench", 0);
+
+    struct Mode {
+        const char* name;
+        int stereo;
+        bool edl;
+    };
+    for (const Mode& mode : {Mode{"mono, EDL on", 0, true}, Mode{"mono, EDL off", 0, false},
+                             Mode{"anaglyph, EDL on", 1, true}, Mode{"side by side, EDL on", 5, true}}) {
+        window.SetEdlEnabled(mode.edl);
+        window.SetStereoMode(mode.stereo);
+        std::printf("frame time %s: %.1f ms\n", mode.name, MeanFrameMs(window, 20));
+    }
+    window.SetStereoMode(0);
+    window.SetEdlEnabled(true);
+
+    ViewportCapture capture;
+    QString error;
+    if (window.CaptureViewport(false, capture, error) && capture.image.save(png))
+        std::printf("last capture saved to %s\n", qPrintable(png));
+    else
+        std::fprintf(stderr, "capture failed: %s\n", qPrintable(error));
+    std::printf("peak memory %.0f MiB\n", bench::PeakMemoryMiB());
+
+    viewer.RemoveLodManager(&manager);
+    viewer.StopLodTracking();
+    manager.Clear();
+    scene.loader->Stop();
+    return 0;
+}

@@ -1,0 +1,203 @@
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPrivate.h"
+
+#include "analysis/HeightProfileDock.h"
+#include "app/LogDock.h"
+#include "core/logging/LogHub.h"
+#include "editing/EditedAttribsInspector.h"
+#include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
+
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace korvane {
+
+namespace {
+constexpr int kPanelWidth = 280;
+}
+
+void MainWindow::SetupDockWidgets()
+{
+    d->controlPanel = new ControlPanel(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(d->controlPanel);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->actions.SetControlPanel(d->controlPanel);
+
+    auto* panelDock = new QDockWidget(ActionHub::Tr(QT_TRANSLATE_NOOP("korvane::MainWindow", "Controls")), this);
+    panelDock->setObjectName(QStringLiteral("control-panel-dock"));
+    panelDock->setWidget(scroll);
+    panelDock->setMinimumWidth(93);
+    panelDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::LeftDockWidgetArea, panelDock);
+    resizeDocks({panelDock}, {kPanelWidth}, Qt::Horizontal);
+    d->controlPanelDock = panelDock;
+    d->actions.TrackText(panelDock, QT_TRANSLATE_NOOP("korvane::MainWindow", "Controls"),
+                         [panelDock](const QString& text) { panelDock->setWindowTitle(text); });
+
+    d->attribsInspector = new EditedAttribsInspector(this);
+    d->attribsInspector->hide();
+    d->attribsInspector->SetLayersGetter([project = QPointer<ProjectDocument>(d->project)]() -> const LayerTable* {
+        return project ? &project->LayerCatalog() : nullptr;
+    });
+
+    d->heightProfileDock = new HeightProfileDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, d->heightProfileDock);
+    d->heightProfileDock->hide();
+    // The profile query, its refresh timer and the LAS export come with the
+    // height-profile flow; the colour is the project's already.
+    connect(d->heightProfileDock, &HeightProfileDock::backgroundColorChanged, this, [this](const QColor& color) {
+        if (d->project && d->project->IsOpen())
+            d->project->SetProfileBackgroundColor(color);
+    });
+    connect(d->project, &ProjectDocument::ProfileBackgroundColorChanged, this, [this](const QColor& color) {
+        if (d->heightProfileDock)
+            d->heightProfileDock->SetBackgroundColor(color);
+    });
+}
+
+// The one place that makes the viewer, so the viewport widget takes the
+// placeholder's seat without touching the docks around it.
+QWidget* MainWindow::CreateViewer()
+{
+    auto* viewer = new QWidget(this);
+    viewer->setObjectName(QStringLiteral("viewer"));
+    viewer->setMinimumSize(200, 150);
+    return viewer;
+}
+
+void MainWindow::SetupCentralViewport()
+{
+    d->viewer = CreateViewer();
+
+    auto* viewportDock = new QDockWidget(ActionHub::Tr(QT_TRANSLATE_NOOP("korvane::MainWindow", "Viewport")), this);
+    viewportDock->setObjectName(QStringLiteral("viewport-dock"));
+    viewportDock->setWidget(d->viewer);
+    viewportDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    d->viewportDock = viewportDock;
+    if (d->controlPanelDock) {
+        splitDockWidget(d->controlPanelDock, viewportDock, Qt::Horizontal);
+        d->controlPanelDock->setMaximumWidth(kPanelWidth);
+    } else {
+        addDockWidget(Qt::LeftDockWidgetArea, viewportDock);
+    }
+    if (d->viewMenu)
+        d->viewMenu->addAction(viewportDock->toggleViewAction());
+
+    QDockWidget* above = viewportDock;
+    if (EditedAttribsInspector* inspector = d->attribsInspector) {
+        splitDockWidget(viewportDock, inspector, Qt::Vertical);
+        inspector->hide();
+        // Size the inspector once, the first time it shows docked; later
+        // showings keep the height the user left.
+        auto sized = std::make_shared<bool>(false);
+        connect(inspector, &QDockWidget::visibilityChanged, this, [this, inspector, sized](bool visible) {
+            if (!visible || *sized || inspector->isFloating())
+                return;
+            *sized = true;
+            QTimer::singleShot(0, this, [this, inspector] {
+                if (inspector->isVisible() && !inspector->isFloating())
+                    resizeDocks({inspector}, {inspector->PreferredHeight()}, Qt::Vertical);
+            });
+        });
+        above = inspector;
+    }
+
+    d->logDock = new logging::LogDock(this, logging::LogHub::Instance());
+    splitDockWidget(above, d->logDock, Qt::Vertical);
+    d->logDock->hide();
+    connect(d->logDock, &logging::LogDock::reportIssueRequested, this, &MainWindow::OnReportIssue);
+    QAction* logs = d->logDock->toggleViewAction();
+    logs->setObjectName(QStringLiteral("view.logs"));
+    if (d->viewMenu)
+        d->viewMenu->addAction(logs);
+
+    connect(viewportDock, &QDockWidget::topLevelChanged, this, [this] {
+        SyncFloatingViewportPlaceholder();
+        // Once more when Qt has settled the dock's new state.
+        QTimer::singleShot(0, this, &MainWindow::SyncFloatingViewportPlaceholder);
+    });
+}
+
+void MainWindow::SyncFloatingViewportPlaceholder()
+{
+    if (!d->viewportDock)
+        return;
+    if (!d->viewportDock->isFloating()) {
+        if (QWidget* central = takeCentralWidget())
+            central->deleteLater();
+        d->floatingPlaceholder = nullptr;
+        ReleasePanelWidthLimit();
+        return;
+    }
+    if (d->floatingPlaceholder)
+        return;
+    // Keep the panel from stretching into the space the viewport left.
+    if (d->controlPanelDock)
+        d->controlPanelDock->setMaximumWidth(d->controlPanelDock->width());
+    d->floatingPlaceholder = BuildFloatingPlaceholder();
+    setCentralWidget(d->floatingPlaceholder);
+    d->floatingPlaceholder->show();
+}
+
+QWidget* MainWindow::BuildFloatingPlaceholder()
+{
+    auto* placeholder = new QWidget(this);
+    placeholder->setObjectName(QStringLiteral("viewport-floating-placeholder"));
+    auto* layout = new QVBoxLayout(placeholder);
+    layout->addStretch(1);
+    auto* label = new QLabel(tr("The 3D viewport is in a separate window."), placeholder);
+    label->setObjectName(QStringLiteral("viewport-floating-placeholder.label"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* redock = new QPushButton(tr("Bring the viewport back"), placeholder);
+    redock->setObjectName(QStringLiteral("viewport-floating-placeholder.redock"));
+    row->addWidget(redock);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addStretch(1);
+    connect(redock, &QPushButton::clicked, this, [this] {
+        if (d->defaultLayoutState.isEmpty()) {
+            if (d->viewportDock)
+                d->viewportDock->setFloating(false);
+        } else {
+            RestoreDefaultLayout();
+        }
+    });
+    return placeholder;
+}
+
+void MainWindow::SaveDefaultLayoutOnFirstShow()
+{
+    if (d->controlPanelDock) {
+        resizeDocks({d->controlPanelDock}, {kPanelWidth}, Qt::Horizontal);
+        ReleasePanelWidthLimit();
+    }
+    // One more turn, so the state holds the layout Qt has just applied.
+    QTimer::singleShot(0, this, [this] { d->defaultLayoutState = saveState(); });
+}
+
+void MainWindow::RestoreDefaultLayout()
+{
+    if (d->defaultLayoutState.isEmpty())
+        return;
+    if (restoreState(d->defaultLayoutState))
+        SyncFloatingViewportPlaceholder();
+    else
+        ShowToastError(tr("Could not restore the default layout"));
+}
+
+} // namespace korvane

@@ -1,0 +1,49 @@
+#include "core/ActionIds.h"
+#include "mainwindow/menus/MenuTables.h"
+
+#include <QtGlobal>
+
+namespace korvane {
+
+namespace {
+
+using enum ActionHandler;
+
+const ActionRow kRows[] = {
+    {.id = ids::NewProject, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&New Project..."),
+     .flags = kRetranslated, .handler = Waits},
+    {.id = ids::OpenProject, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Open Project..."),
+     .flags = kRetranslated, .handler = Waits, .standardKey = QKeySequence::Open},
+    {.id = ids::SaveProject, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Save Project"),
+     .flags = kRetranslated, .handler = Waits, .standardKey = QKeySequence::Save},
+    {.id = ids::CloseProject, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Close Project"),
+     .flags = kRetranslated, .handler = Waits},
+    {.flags = kSeparator},
+    {.id = ids::Login, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Log In..."), .handler = Waits},
+    {.id = ids::Register, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Register..."), .handler = Waits},
+    {.flags = kSeparator},
+    {.submenu = kRecentProjectsMenu},
+    {.flags = kSeparator},
+    {.id = ids::ConvertToOctree, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Convert to Octree..."),
+     .flags = kRetranslated, .handler = Waits},
+    {.flags = kSeparator},
+    {.id = ids::Logout, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Log &Out"), .handler = Waits},
+    {.id = ids::DeleteAccount, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Delete Account..."),
+     .handler = Waits},
+    {.flags = kSeparator},
+    {.id = ids::Exit, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "E&xit"), .flags = kRetranslated,
+     .standardKey = QKeySequence::Quit},
+};
+
+const SubmenuSpec kSubmenus[] = {
+    {kRecentProjectsMenu, QT_TRANSLATE_NOOP("korvane::MainWindow", "Recent Projects"), true},
+};
+
+} // namespace
+
+MenuSpec FileMenu()
+{
+    return {"menu.file", QT_TRANSLATE_NOOP("korvane::MainWindow", "&File"), kRows, kSubmenus};
+}
+
+} // namespace korvane

@@ -1,0 +1,37 @@
+#include "core/ActionIds.h"
+#include "mainwindow/menus/MenuTables.h"
+
+#include <QtGlobal>
+
+namespace korvane {
+
+namespace {
+
+using enum ActionHandler;
+
+const ActionRow kRows[] = {
+    {.id = ids::About, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&About Korvane..."),
+     .flags = kRetranslated, .handler = Waits},
+    {.id = ids::ToolReference, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Tool Reference..."),
+     .handler = Waits},
+    {.flags = kSeparator},
+    {.id = ids::Eula, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Terms of Use && Privacy..."),
+     .handler = Waits},
+    {.flags = kSeparator},
+    {.id = ids::CheckForUpdates, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Check for &Updates..."),
+     .flags = kRetranslated, .handler = Waits},
+    {.id = ids::SendFeedback, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Send &Feedback..."),
+     .handler = Waits},
+    // Until the online report exists this tells where the session log is.
+    {.id = ids::ReportIssue, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Report an &Issue..."),
+     .flags = kRetranslated},
+};
+
+} // namespace
+
+MenuSpec HelpMenu()
+{
+    return {"menu.help", QT_TRANSLATE_NOOP("korvane::MainWindow", "&Help"), kRows};
+}
+
+} // namespace korvane

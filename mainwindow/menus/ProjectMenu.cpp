@@ -1,0 +1,36 @@
+#include "core/ActionIds.h"
+#include "mainwindow/menus/MenuTables.h"
+
+#include <QtGlobal>
+
+namespace korvane {
+
+namespace {
+
+using enum ActionHandler;
+
+// Every entry needs an open project; the file workflow enables them.
+const ActionRow kRows[] = {
+    {.id = ids::ExportShapefileAs, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Export Shape &As..."),
+     .flags = kDisabled | kRetranslated, .handler = Waits},
+    {.id = ids::ExportCadAs, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Export &DXF/DWG..."),
+     .flags = kDisabled | kRetranslated, .handler = Waits},
+    {.id = ids::ViewShapeData, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Shape &DBF Data"),
+     .flags = kDisabled | kRetranslated, .handler = Waits},
+    {.id = ids::LayersData, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Layers Data"), .flags = kDisabled | kRetranslated,
+     .handler = Waits},
+    {.flags = kSeparator},
+    {.id = ids::ProjectInfo, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Project Info..."),
+     .flags = kDisabled | kRetranslated, .handler = Waits},
+    {.id = ids::ProjectSettings, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Project Settings..."),
+     .flags = kDisabled | kRetranslated, .handler = Waits},
+};
+
+} // namespace
+
+MenuSpec ProjectMenu()
+{
+    return {"menu.project", QT_TRANSLATE_NOOP("korvane::MainWindow", "&Project"), kRows};
+}
+
+} // namespace korvane

@@ -1,0 +1,833 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ro_RO">
+<context>
+    <name>korvane::ControlPanel</name>
+    <message>
+        <source>Nodes: %1
+Points: %2
+Budget: %3%</source>
+        <translation>Noduri: %1
+Puncte: %2
+Buget: %3%</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::EditedAttribsInspector</name>
+    <message>
+        <source>Edit Attributes</source>
+        <translation>Editare atribute</translation>
+    </message>
+    <message>
+        <source>Attribute</source>
+        <translation>Atribut</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Valoare</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::HeightProfileDock</name>
+    <message>
+        <source>Height Profile</source>
+        <translation>Profil de înălțime</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::MainWindow</name>
+    <message>
+        <source>Controls</source>
+        <translation>Comenzi</translation>
+    </message>
+    <message>
+        <source>Viewport</source>
+        <translation>Vedere 3D</translation>
+    </message>
+    <message>
+        <source>The 3D viewport is in a separate window.</source>
+        <translation>Vederea 3D este într-o fereastră separată.</translation>
+    </message>
+    <message>
+        <source>Bring the viewport back</source>
+        <translation>Readu vederea 3D în fereastra principală</translation>
+    </message>
+    <message>
+        <source>Could not restore the default layout</source>
+        <translation>Aranjamentul implicit nu a putut fi restaurat</translation>
+    </message>
+    <message>
+        <source>%1 px</source>
+        <translation>%1 px</translation>
+    </message>
+    <message>
+        <source>Exit Full Screen</source>
+        <translation>Ieșire din ecran complet</translation>
+    </message>
+    <message>
+        <source>Enter Full Screen</source>
+        <translation>Ecran complet</translation>
+    </message>
+    <message>
+        <source>Issue reports are not available yet. The session log is %1</source>
+        <translation>Raportarea problemelor nu este încă disponibilă. Jurnalul sesiunii este %1</translation>
+    </message>
+    <message>
+        <source>The previous Korvane session did not end normally. Its log is kept at %1</source>
+        <translation>Sesiunea Korvane anterioară nu s-a încheiat normal. Jurnalul ei este păstrat în %1</translation>
+    </message>
+    <message>
+        <source>Plane snap (1)</source>
+        <translation>Aliniere la plan (1)</translation>
+    </message>
+    <message>
+        <source>2D snap (2)</source>
+        <translation>Aliniere 2D (2)</translation>
+    </message>
+    <message>
+        <source>3D snap (3)</source>
+        <translation>Aliniere 3D (3)</translation>
+    </message>
+    <message>
+        <source>Snap to las (5)</source>
+        <translation>Aliniere la las (5)</translation>
+    </message>
+    <message>
+        <source>Snap to Vertex then Line (4)</source>
+        <translation>Aliniere la vârf, apoi la linie (4)</translation>
+    </message>
+    <message>
+        <source>Snap to Terrain (T)</source>
+        <translation>Aliniere la teren (T)</translation>
+    </message>
+    <message>
+        <source>Snap to Orthophoto (0)</source>
+        <translation>Aliniere la ortofotoplan (0)</translation>
+    </message>
+    <message>
+        <source>Auto-Complete (C)</source>
+        <translation>Completare automată (C)</translation>
+    </message>
+    <message>
+        <source>Union (U)</source>
+        <translation>Reuniune (U)</translation>
+    </message>
+    <message>
+        <source>Intersect</source>
+        <translation>Intersecție</translation>
+    </message>
+    <message>
+        <source>Point (P)</source>
+        <translation>Punct (P)</translation>
+    </message>
+    <message>
+        <source>Polyline (L)</source>
+        <translation>Polilinie (L)</translation>
+    </message>
+    <message>
+        <source>Polygon (G)</source>
+        <translation>Poligon (G)</translation>
+    </message>
+    <message>
+        <source>Polygon auto-complete (H)</source>
+        <translation>Poligon cu completare automată (H)</translation>
+    </message>
+    <message>
+        <source>Circle (O)</source>
+        <translation>Cerc (O)</translation>
+    </message>
+    <message>
+        <source>Arc (A)</source>
+        <translation>Arc (A)</translation>
+    </message>
+    <message>
+        <source>Rectangle (R)</source>
+        <translation>Dreptunghi (R)</translation>
+    </message>
+    <message>
+        <source>Cut (N)</source>
+        <translation>Tăiere (N)</translation>
+    </message>
+    <message>
+        <source>Draw Fence</source>
+        <translation>Desenare gard</translation>
+    </message>
+    <message>
+        <source>(6) Sphere</source>
+        <translation>(6) Sferă</translation>
+    </message>
+    <message>
+        <source>(7) World axes</source>
+        <translation>(7) Axele lumii</translation>
+    </message>
+    <message>
+        <source>(8) World-aligned cube</source>
+        <translation>(8) Cub aliniat la axele lumii</translation>
+    </message>
+    <message>
+        <source>(9) World axes in sphere</source>
+        <translation>(9) Axele lumii în sferă</translation>
+    </message>
+    <message>
+        <source>Delete Selection (DEL)</source>
+        <translation>Ștergere selecție (DEL)</translation>
+    </message>
+    <message>
+        <source>Delete Vertex (D)</source>
+        <translation>Ștergere vârf (D)</translation>
+    </message>
+    <message>
+        <source>Move Vertex (M)</source>
+        <translation>Mutare vârf (M)</translation>
+    </message>
+    <message>
+        <source>Insert Vertex (I)</source>
+        <translation>Inserare vârf (I)</translation>
+    </message>
+    <message>
+        <source>Snap</source>
+        <translation>Aliniere</translation>
+    </message>
+    <message>
+        <source>Vectoring mode</source>
+        <translation>Mod de vectorizare</translation>
+    </message>
+    <message>
+        <source>Draw Object</source>
+        <translation>Obiect de desenat</translation>
+    </message>
+    <message>
+        <source>Cursor 3D</source>
+        <translation>Cursor 3D</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Ștergere</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>Mutare</translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation>Inserare</translation>
+    </message>
+    <message>
+        <source>&amp;Editing</source>
+        <translation>&amp;Editare</translation>
+    </message>
+    <message>
+        <source>&amp;New Project...</source>
+        <translation>Proiect &amp;nou...</translation>
+    </message>
+    <message>
+        <source>&amp;Open Project...</source>
+        <translation>&amp;Deschidere proiect...</translation>
+    </message>
+    <message>
+        <source>&amp;Save Project</source>
+        <translation>&amp;Salvare proiect</translation>
+    </message>
+    <message>
+        <source>&amp;Close Project</source>
+        <translation>&amp;Închidere proiect</translation>
+    </message>
+    <message>
+        <source>&amp;Log In...</source>
+        <translation>&amp;Autentificare...</translation>
+    </message>
+    <message>
+        <source>&amp;Register...</source>
+        <translation>Î&amp;nregistrare...</translation>
+    </message>
+    <message>
+        <source>&amp;Convert to Octree...</source>
+        <translation>&amp;Conversie în octree...</translation>
+    </message>
+    <message>
+        <source>Log &amp;Out</source>
+        <translation>Deco&amp;nectare</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Account...</source>
+        <translation>Ș&amp;tergere cont...</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Ieșire</translation>
+    </message>
+    <message>
+        <source>Recent Projects</source>
+        <translation>Proiecte recente</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fișier</translation>
+    </message>
+    <message>
+        <source>&amp;About Korvane...</source>
+        <translation>&amp;Despre Korvane...</translation>
+    </message>
+    <message>
+        <source>Tool Reference...</source>
+        <translation>Ghidul instrumentelor...</translation>
+    </message>
+    <message>
+        <source>Terms of Use &amp;&amp; Privacy...</source>
+        <translation>Termeni de utilizare și confidențialitate...</translation>
+    </message>
+    <message>
+        <source>Check for &amp;Updates...</source>
+        <translation>Căutare &amp;actualizări...</translation>
+    </message>
+    <message>
+        <source>Send &amp;Feedback...</source>
+        <translation>Trimitere &amp;părere...</translation>
+    </message>
+    <message>
+        <source>Report an &amp;Issue...</source>
+        <translation>Raportare &amp;problemă...</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Ajutor</translation>
+    </message>
+    <message>
+        <source>Status: disabled</source>
+        <translation>Stare: dezactivat</translation>
+    </message>
+    <message>
+        <source>Export Shape &amp;As...</source>
+        <translation>Export shape c&amp;a...</translation>
+    </message>
+    <message>
+        <source>Export &amp;DXF/DWG...</source>
+        <translation>Export &amp;DXF/DWG...</translation>
+    </message>
+    <message>
+        <source>Shape &amp;DBF Data</source>
+        <translation>Date shape &amp;DBF</translation>
+    </message>
+    <message>
+        <source>Layers Data</source>
+        <translation>Date straturi</translation>
+    </message>
+    <message>
+        <source>Project Info...</source>
+        <translation>Informații proiect...</translation>
+    </message>
+    <message>
+        <source>Project Settings...</source>
+        <translation>Setări proiect...</translation>
+    </message>
+    <message>
+        <source>&amp;Project</source>
+        <translation>&amp;Proiect</translation>
+    </message>
+    <message>
+        <source>&amp;Record Session</source>
+        <translation>&amp;Înregistrare sesiune</translation>
+    </message>
+    <message>
+        <source>Show Octree Boxes</source>
+        <translation>Afișare cutii octree</translation>
+    </message>
+    <message>
+        <source>&amp;Self-Test...</source>
+        <translation>&amp;Autotest...</translation>
+    </message>
+    <message>
+        <source>&amp;Record &amp;&amp; Play</source>
+        <translation>Înregist&amp;rare și redare</translation>
+    </message>
+    <message>
+        <source>&amp;Tests</source>
+        <translation>&amp;Teste</translation>
+    </message>
+    <message>
+        <source>Any (S)</source>
+        <translation>Oricare (S)</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
+    <message>
+        <source>&amp;Select</source>
+        <translation>Se&amp;lectare</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Română</source>
+        <translation>Română</translation>
+    </message>
+    <message>
+        <source>Controls...</source>
+        <translation>Comenzi...</translation>
+    </message>
+    <message>
+        <source>Layers Key Shortcuts...</source>
+        <translation>Taste rapide pentru straturi...</translation>
+    </message>
+    <message>
+        <source>Appearance...</source>
+        <translation>Aspect...</translation>
+    </message>
+    <message>
+        <source>Splat Budget...</source>
+        <translation>Buget splat...</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Activat</translation>
+    </message>
+    <message>
+        <source>Copy Connection URL</source>
+        <translation>Copiere URL de conectare</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Limbă</translation>
+    </message>
+    <message>
+        <source>MCP Server</source>
+        <translation>Server MCP</translation>
+    </message>
+    <message>
+        <source>&amp;Settings</source>
+        <translation>&amp;Setări</translation>
+    </message>
+    <message>
+        <source>Restore Default Layout</source>
+        <translation>Restaurare aranjament implicit</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Vizualizare</translation>
+    </message>
+    <message>
+        <source>Snap radius:</source>
+        <translation>Rază de aliniere:</translation>
+    </message>
+    <message>
+        <source>Ortho</source>
+        <translation>Orto</translation>
+    </message>
+    <message>
+        <source>Z Control</source>
+        <translation>Control Z</translation>
+    </message>
+    <message>
+        <source>Stereo depth source (shortcut: Z).
+
+Checked — the trackball drives the 3D cursor&apos;s Z.
+Unchecked — the cursor snaps to Terrain and LAS automatically, as it does in mono.
+
+Available in Stereo mode only; resets to unchecked each time Stereo is entered.</source>
+        <translation>Sursa adâncimii în stereo (tastă rapidă: Z).
+
+Bifat — trackball-ul controlează Z-ul cursorului 3D.
+Debifat — cursorul se aliniază automat la teren și la LAS, ca în modul mono.
+
+Disponibil doar în modul stereo; se debifează de fiecare dată când se intră în stereo.</translation>
+    </message>
+    <message>
+        <source>GoTo</source>
+        <translation>Salt la</translation>
+    </message>
+    <message>
+        <source>Move the camera to a typed X / Y / Z location</source>
+        <translation>Mută camera la o poziție X / Y / Z introdusă</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Editare</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Vizualizare</translation>
+    </message>
+    <message>
+        <source>Trackball: (None) — assign one in Settings → Controls to control Z</source>
+        <translation>Trackball: (niciunul) — alocați unul în Setări → Comenzi pentru a controla Z</translation>
+    </message>
+    <message>
+        <source>X=%1  Y=%2  Z=%3</source>
+        <translation>X=%1  Y=%2  Z=%3</translation>
+    </message>
+    <message>
+        <source>Draw Point (P)</source>
+        <translation>Desenare punct (P)</translation>
+    </message>
+    <message>
+        <source>Draw Polyline (L)</source>
+        <translation>Desenare polilinie (L)</translation>
+    </message>
+    <message>
+        <source>Draw Polygon (G)</source>
+        <translation>Desenare poligon (G)</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Circle</source>
+        <translation>Cerc</translation>
+    </message>
+    <message>
+        <source>Draw Circle (O) — click centre then radius point</source>
+        <translation>Desenare cerc (O) — clic pe centru, apoi pe un punct al razei</translation>
+    </message>
+    <message>
+        <source>Arc</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>Draw Arc (A) — click start, end, then a point on the arc</source>
+        <translation>Desenare arc (A) — clic pe început, pe sfârșit, apoi pe un punct al arcului</translation>
+    </message>
+    <message>
+        <source>Curve</source>
+        <translation>Curbă</translation>
+    </message>
+    <message>
+        <source>Draw Curve (V) — left-click to add control points, right-click to finish; tessellated as a smooth Catmull-Rom polyline</source>
+        <translation>Desenare curbă (V) — clic stânga adaugă puncte de control, clic dreapta termină; rezultă o polilinie netedă Catmull-Rom</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>Dreptunghi</translation>
+    </message>
+    <message>
+        <source>Draw Rectangle (R): three clicks — the first two define one edge, the third sets the perpendicular width within the plane through all three points.</source>
+        <translation>Desenare dreptunghi (R): trei clicuri — primele două definesc o latură, al treilea stabilește lățimea perpendiculară în planul care trece prin cele trei puncte.</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Tăiere</translation>
+    </message>
+    <message>
+        <source>Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it</source>
+        <translation>Tăiere (N) — trasați o linie peste un poligon (de două ori) sau peste o polilinie (o dată) pentru a-l împărți</translation>
+    </message>
+    <message>
+        <source>Poly→Polygon</source>
+        <translation>Poli→Poligon</translation>
+    </message>
+    <message>
+        <source>Polygon from Polylines (Y) — left-click a polyline that closes into a polygon</source>
+        <translation>Poligon din polilinii (Y) — clic stânga pe o polilinie care se închide într-un poligon</translation>
+    </message>
+    <message>
+        <source>Explode Polygon</source>
+        <translation>Descompunere poligon</translation>
+    </message>
+    <message>
+        <source>Explode Polygon (X): click a polygon&apos;s boundary to open it into a polyline starting and ending at that point.</source>
+        <translation>Descompunere poligon (X): clic pe conturul unui poligon pentru a-l deschide într-o polilinie care începe și se termină în acel punct.</translation>
+    </message>
+    <message>
+        <source>Edge Detection</source>
+        <translation>Detectare margini</translation>
+    </message>
+    <message>
+        <source>Edge Detection: click a guide polyline drawn beside a curb, road edge or rail, or along overhead wires — the tool proposes precise 3D polylines along them.</source>
+        <translation>Detectare margini: clic pe o polilinie de ghidare desenată lângă o bordură, marginea unui drum sau o șină, ori de-a lungul unor cabluri aeriene — instrumentul propune polilinii 3D precise de-a lungul lor.</translation>
+    </message>
+    <message>
+        <source>Join Polygons</source>
+        <translation>Unire poligoane</translation>
+    </message>
+    <message>
+        <source>Join Polygons: click two polygons that share a common edge to merge them into one (the shared edge is removed).</source>
+        <translation>Unire poligoane: clic pe două poligoane cu o latură comună pentru a le uni într-unul singur (latura comună este eliminată).</translation>
+    </message>
+    <message>
+        <source>Any</source>
+        <translation>Oricare</translation>
+    </message>
+    <message>
+        <source>Select anything (S) — tries Polygon → Polyline → Point</source>
+        <translation>Selectare orice (S) — încearcă Poligon → Polilinie → Punct</translation>
+    </message>
+    <message>
+        <source>Select points only</source>
+        <translation>Selectare doar puncte</translation>
+    </message>
+    <message>
+        <source>Select polylines only</source>
+        <translation>Selectare doar polilinii</translation>
+    </message>
+    <message>
+        <source>Select polygons only</source>
+        <translation>Selectare doar poligoane</translation>
+    </message>
+    <message>
+        <source>Plane</source>
+        <translation>Plan</translation>
+    </message>
+    <message>
+        <source>Plane snap (1) — X/Y from cursor, Z from the plane through the first 3 drawn points</source>
+        <translation>Aliniere la plan (1) — X/Y de la cursor, Z din planul prin primele 3 puncte desenate</translation>
+    </message>
+    <message>
+        <source>2D</source>
+        <translation>2D</translation>
+    </message>
+    <message>
+        <source>3D</source>
+        <translation>3D</translation>
+    </message>
+    <message>
+        <source>las</source>
+        <translation>las</translation>
+    </message>
+    <message>
+        <source>Snap to las (5) — las cloud points only</source>
+        <translation>Aliniere la las (5) — doar punctele norului las</translation>
+    </message>
+    <message>
+        <source>V+L</source>
+        <translation>V+L</translation>
+    </message>
+    <message>
+        <source>Snap to Vertex then Line (4) — overlay vertices + line segments</source>
+        <translation>Aliniere la vârf, apoi la linie (4) — vârfurile și segmentele desenate</translation>
+    </message>
+    <message>
+        <source>Terrain</source>
+        <translation>Teren</translation>
+    </message>
+    <message>
+        <source>Snap to Terrain (T) — fitted-plane fallback; LAS wins when both are active</source>
+        <translation>Aliniere la teren (T) — plan ajustat ca rezervă; LAS are prioritate când ambele sunt active</translation>
+    </message>
+    <message>
+        <source>Snap to Orthophoto (0) — flat plane of a loaded orthophoto, within its extent; lowest priority</source>
+        <translation>Aliniere la ortofotoplan (0) — planul unui ortofotoplan încărcat, în limitele lui; cea mai mică prioritate</translation>
+    </message>
+    <message>
+        <source>Perpendicular</source>
+        <translation>Perpendicular</translation>
+    </message>
+    <message>
+        <source>Perp</source>
+        <translation>Perp</translation>
+    </message>
+    <message>
+        <source>Perpendicular snap — shows and snaps to a construction line perpendicular to the last drawn segment</source>
+        <translation>Aliniere perpendiculară — afișează o linie ajutătoare perpendiculară pe ultimul segment desenat și se aliniază la ea</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Arm the Profile tool — two clicks define a band; every point inside the band is recoloured red.</source>
+        <translation>Activează instrumentul Profil — două clicuri definesc o bandă; fiecare punct din bandă este colorat în roșu.</translation>
+    </message>
+    <message>
+        <source>Draw Fence (clip volume): three clicks define a flat oriented rectangle; the box height scales with the footprint.</source>
+        <translation>Desenare gard (volum de decupare): trei clicuri definesc un dreptunghi orientat; înălțimea cutiei crește odată cu baza.</translation>
+    </message>
+    <message>
+        <source>Adjust Sides</source>
+        <translation>Ajustare laturi</translation>
+    </message>
+    <message>
+        <source>Adjust Sides: while armed, drag a fence&apos;s corner handles — up/down changes the top/bottom height, left/right resizes the footprint.</source>
+        <translation>Ajustare laturi: cât timp este activ, trageți de colțurile unui gard — sus/jos schimbă înălțimea de sus/jos, stânga/dreapta redimensionează baza.</translation>
+    </message>
+    <message>
+        <source>Rotate Fence</source>
+        <translation>Rotire gard</translation>
+    </message>
+    <message>
+        <source>Rotate Fence: while armed, left-drag to rotate the selected fence about the vertical axis through its centre.</source>
+        <translation>Rotire gard: cât timp este activ, trageți cu butonul stâng pentru a roti gardul selectat în jurul axei verticale prin centrul lui.</translation>
+    </message>
+    <message>
+        <source>Drawing</source>
+        <translation>Desenare</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Selectare</translation>
+    </message>
+    <message>
+        <source>Fences</source>
+        <translation>Garduri</translation>
+    </message>
+    <message>
+        <source>Pan — arrow keys move the camera (Left/Right strafe, Up/Down forward/back)</source>
+        <translation>Deplasare — săgețile mută camera (Stânga/Dreapta lateral, Sus/Jos înainte/înapoi)</translation>
+    </message>
+    <message>
+        <source>Steer — Left/Right arrows turn the camera around the focal point; Up/Down still drive forward/back</source>
+        <translation>Direcție — săgețile Stânga/Dreapta rotesc camera în jurul punctului focal; Sus/Jos o deplasează în continuare înainte/înapoi</translation>
+    </message>
+    <message>
+        <source>Side view (look along X axis) — camera reposition only</source>
+        <translation>Vedere laterală (de-a lungul axei X) — doar repoziționează camera</translation>
+    </message>
+    <message>
+        <source>Front view (look along Y axis) — camera reposition only</source>
+        <translation>Vedere din față (de-a lungul axei Y) — doar repoziționează camera</translation>
+    </message>
+    <message>
+        <source>Top-down view (look along Z axis) — camera reposition only</source>
+        <translation>Vedere de sus (de-a lungul axei Z) — doar repoziționează camera</translation>
+    </message>
+    <message>
+        <source>Perspective projection (3D)</source>
+        <translation>Proiecție în perspectivă (3D)</translation>
+    </message>
+    <message>
+        <source>Orthographic projection (2D) — also snaps the camera to top-down view</source>
+        <translation>Proiecție ortografică (2D) — aduce și camera în vedere de sus</translation>
+    </message>
+    <message>
+        <source>Navigation</source>
+        <translation>Navigare</translation>
+    </message>
+    <message>
+        <source>Rendering</source>
+        <translation>Randare</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Actualizare</translation>
+    </message>
+    <message>
+        <source>Off (Mono)</source>
+        <translation>Oprit (mono)</translation>
+    </message>
+    <message>
+        <source>Anaglyph (Red/Cyan)</source>
+        <translation>Anaglif (roșu/cyan)</translation>
+    </message>
+    <message>
+        <source>Red-Blue</source>
+        <translation>Roșu-albastru</translation>
+    </message>
+    <message>
+        <source>Interlaced</source>
+        <translation>Întrețesut</translation>
+    </message>
+    <message>
+        <source>Checkerboard</source>
+        <translation>Tablă de șah</translation>
+    </message>
+    <message>
+        <source>Side-by-Side</source>
+        <translation>Alăturat</translation>
+    </message>
+    <message>
+        <source>QuadBuffer</source>
+        <translation>QuadBuffer</translation>
+    </message>
+    <message>
+        <source>Active Polarization</source>
+        <translation>Polarizare activă</translation>
+    </message>
+    <message>
+        <source>Stereo rendering mode</source>
+        <translation>Modul de randare stereo</translation>
+    </message>
+    <message>
+        <source>Update available</source>
+        <translation>Actualizare disponibilă</translation>
+    </message>
+    <message>
+        <source>A newer version of Korvane is available — click for details</source>
+        <translation>O versiune mai nouă de Korvane este disponibilă — clic pentru detalii</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::logging::LogDock</name>
+    <message>
+        <source>Logs</source>
+        <translation>Jurnale</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Toate</translation>
+    </message>
+    <message>
+        <source>Info and above</source>
+        <translation>Informații și mai grave</translation>
+    </message>
+    <message>
+        <source>Warnings and above</source>
+        <translation>Avertismente și mai grave</translation>
+    </message>
+    <message>
+        <source>Errors only</source>
+        <translation>Doar erori</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Căutare</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>Potrivirea anterioară</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>Potrivirea următoare</translation>
+    </message>
+    <message>
+        <source>Auto-scroll</source>
+        <translation>Derulare automată</translation>
+    </message>
+    <message>
+        <source>Record debug messages</source>
+        <translation>Înregistrează mesajele de depanare</translation>
+    </message>
+    <message>
+        <source>Also record developer debug messages (many lines; useful when investigating a problem). Show them with the level filter &quot;All&quot;.</source>
+        <translation>Înregistrează și mesajele de depanare pentru dezvoltatori (multe linii; utile când se investighează o problemă). Le afișați cu filtrul de nivel „Toate”.</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiere</translation>
+    </message>
+    <message>
+        <source>Copy the selected lines, or all shown lines</source>
+        <translation>Copiază liniile selectate sau toate liniile afișate</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Golire</translation>
+    </message>
+    <message>
+        <source>Clear the window (the log file is kept)</source>
+        <translation>Golește fereastra (fișierul jurnal se păstrează)</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Deschidere dosar</translation>
+    </message>
+    <message>
+        <source>Open the folder with the session log files</source>
+        <translation>Deschide dosarul cu fișierele jurnal ale sesiunilor</translation>
+    </message>
+    <message>
+        <source>Report an Issue…</source>
+        <translation>Raportare problemă…</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/FindObjectByName.h"
+#include "mainwindow/MainWindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+namespace korvane::test {
+
+// A shown main window built with the given stored language (none when empty);
+// each case starts from empty settings.
+inline std::unique_ptr<MainWindow> MakeWindow(const QString& language = QString())
+{
+    QSettings settings;
+    settings.clear();
+    if (!language.isEmpty())
+        settings.setValue(QStringLiteral("language"), language);
+    settings.sync();
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1280, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qFatal("the main window was never exposed");
+    return window;
+}
+
+template <class T>
+T* Named(QObject* root, const char* name)
+{
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+// The first control of that name under the window (FindObjectByName).
+template <class T = QAction>
+T* Find(QObject* window, const char* name)
+{
+    return qobject_cast<T*>(FindObjectByName(window, QString::fromLatin1(name)));
+}
+
+// Every action a tool bar shows, its labelled row included.
+inline QList<QAction*> ToolBarActions(QObject* root, const char* toolBar)
+{
+    QList<QAction*> actions;
+    QToolBar* bar = Named<QToolBar>(root, toolBar);
+    if (!bar)
+        return actions;
+    actions += bar->actions();
+    for (QToolBar* inner : bar->findChildren<QToolBar*>())
+        actions += inner->actions();
+    return actions;
+}
+
+inline QAction* ToolBarAction(QObject* root, const char* toolBar, const char* name)
+{
+    for (QAction* action : ToolBarActions(root, toolBar)) {
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    }
+    return nullptr;
+}
+
+// The text a user reads on the object: an action's text (its icon text when it
+// has none); a menu's title; a dock's or tool bar's title; a button's text; a
+// combo box's tool tip.
+inline QString ShownText(QObject* object)
+{
+    if (auto* action = qobject_cast<QAction*>(object))
+        return action->text();
+    if (auto* menu = qobject_cast<QMenu*>(object))
+        return menu->title();
+    if (qobject_cast<QDockWidget*>(object) || qobject_cast<QToolBar*>(object))
+        return static_cast<QWidget*>(object)->windowTitle();
+    if (auto* button = qobject_cast<QAbstractButton*>(object))
+        return button->text();
+    if (auto* combo = qobject_cast<QComboBox*>(object))
+        return combo->toolTip();
+    return QString();
+}
+
+} // namespace korvane::test

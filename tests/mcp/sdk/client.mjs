@@ -1,0 +1,91 @@
+// Drives the MCP server with the official SDK client over Streamable HTTP:
+// handshake, ping, every tool and every resource. Usage: node client.mjs <port>
+// Prints one line per step and exits non-zero on the first failure.
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+
+const port = Number(process.argv[2]);
+if (!Number.isInteger(port) || port <= 0) {
+    console.error("usage: node client.mjs <port>");
+    process.exit(2);
+}
+
+const ref = { cloudId: "c1", polylineIndex: 0 };
+const point = (x, y, z) => ({ x, y, z });
+// Arguments that pass every tool-side check, so each call reaches the target.
+const calls = {
+    load_file: { path: "/tmp/project.kvp" },
+    save_project: {},
+    export_shapefile: { path: "/tmp/out.shp" },
+    set_layer: { ids: [ref], layerCode: 3 },
+    delete_geometry: { ids: [ref] },
+    set_selection: { ids: [] },
+    arm_tool: { toolId: "draw.polyline" },
+    set_snap_mode: { mode: "3D" },
+    get_widget_value: { objectName: "snap.2d" },
+    set_widget_value: { objectName: "snap.3d", value: true },
+    undo: {},
+    redo: {},
+    draw_point: { point: point(1, 2, 3), layerCode: 3 },
+    draw_polyline: { points: [point(0, 0, 0), point(1, 0, 0)], layerCode: 3 },
+    draw_polygon: { points: [point(0, 0, 0), point(1, 0, 0), point(1, 1, 0)], layerCode: 3 },
+    run_polygon_from_polylines: { polylineIds: [ref, { cloudId: "c1", polylineIndex: 1 }], layerCode: 3 },
+    cut_polygon: { polygonId: ref, cutLine: [point(-1, 0.5, 0), point(2, 0.5, 0)] },
+    commit_shape: { kind: "circle", points: [point(0, 0, 0), point(1, 0, 0)], layerCode: 3 },
+    set_camera: { preset: "top" },
+    set_color_mode: { mode: "elevation" },
+    set_edl: { enabled: true, radius: 1.5 },
+    capture_viewport: { maxWidth: 640 },
+    pixels_to_world: { captureId: 1, pixels: [[10, 20]], snap: "nearestPoint" },
+};
+
+function fail(message) {
+    console.error(`FAIL: ${message}`);
+    process.exit(1);
+}
+
+const client = new Client({ name: "korvane-interop", version: "1.0.0" });
+const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`));
+await client.connect(transport);
+console.log(`connected: ${JSON.stringify(client.getServerVersion())}, session ${transport.sessionId}`);
+
+await client.ping();
+console.log("ping: ok");
+
+const { tools } = await client.listTools();
+console.log(`tools: ${tools.length}`);
+const names = tools.map((tool) => tool.name).sort();
+const expected = Object.keys(calls).sort();
+if (JSON.stringify(names) !== JSON.stringify(expected))
+    fail(`tool names differ: ${names.join(",")}`);
+
+for (const name of Object.keys(calls)) {
+    const result = await client.callTool({ name, arguments: calls[name] });
+    if (result.isError)
+        fail(`${name}: ${JSON.stringify(result.content)}`);
+    if (result.content?.[0]?.type !== "text" || !result.structuredContent)
+        fail(`${name}: unexpected result ${JSON.stringify(result)}`);
+    console.log(`call ${name}: ${result.content[0].text}`);
+}
+
+// A refusal arrives as a tool error, not as an exception.
+const refused = await client.callTool({ name: "set_edl", arguments: {} });
+if (!refused.isError || refused.content[0].text !== "set_edl: give at least one of enabled, radius, strength")
+    fail(`refusal: ${JSON.stringify(refused)}`);
+console.log("refusal: ok");
+
+const { resources } = await client.listResources();
+console.log(`resources: ${resources.map((resource) => resource.uri).join(",")}`);
+if (resources.length === 0)
+    fail("no resources");
+for (const resource of resources) {
+    const read = await client.readResource({ uri: resource.uri });
+    const item = read.contents?.[0];
+    if (!item || item.uri !== resource.uri || item.mimeType !== "application/json")
+        fail(`read ${resource.uri}: ${JSON.stringify(read)}`);
+    JSON.parse(item.text);
+    console.log(`read ${resource.uri}: ${item.text.length} characters`);
+}
+
+await client.close();
+console.log("done");
