@@ -27,9 +27,20 @@ namespace {
 const char* const kGeometryKey = "feature-coords-window/geometry";
 constexpr int kColumns = 5;
 
+// Sorts by the exact number, not by its text ("100" after "99").
+class NumberTableItem : public QTableWidgetItem
+{
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        return data(Qt::UserRole).toDouble() < other.data(Qt::UserRole).toDouble();
+    }
+};
+
 QTableWidgetItem* NumberItem(const QString& text, const QVariant& value)
 {
-    auto* item = new QTableWidgetItem(text);
+    auto* item = new NumberTableItem(text);
     item->setData(Qt::UserRole, value);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
@@ -102,6 +113,8 @@ void FeatureCoordsWindow::BuildUi()
     table->setSortingEnabled(true);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Vertex order until the user picks another column.
+    table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     hint = new QLabel(this);
     hint->setWordWrap(true);
     zValue = new QLineEdit(this);
