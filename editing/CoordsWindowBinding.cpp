@@ -56,12 +56,13 @@ CoordsWindowBinding::~CoordsWindowBinding()
 
 bool CoordsWindowBinding::IsBoundTo(const std::string& fileId, int position) const
 {
-    return m_Window && m_Window->FileId() == fileId && m_Window->RecordIndex() == position;
+    // A closed window waits for its deletion and holds no binding any more.
+    return m_Window && m_Window->isVisible() && m_Window->FileId() == fileId && m_Window->RecordIndex() == position;
 }
 
 void CoordsWindowBinding::AcceptOpenEdits()
 {
-    if (m_Window && m_Window->HasLocalChanges())
+    if (m_Window && m_Window->isVisible() && m_Window->HasLocalChanges())
         Rebind();
 }
 
@@ -98,6 +99,9 @@ void CoordsWindowBinding::BindCoordsWindow(const std::string& fileId, int positi
         ? QString::fromStdString(file.geometry->m_Styles[style].m_LayerName)
         : QString();
     const bool editable = EditedGeometryShapeExporter::EndsWithShp(file.path) && record->m_RecordIndex >= 0;
+    // A closed window is about to delete itself: a new one takes its place.
+    if (m_Window && !m_Window->isVisible())
+        m_Window.clear();
     if (m_Window) {
         if (!IsBoundTo(fileId, position))
             m_Window->SetRecord(fileId, position, *record, layerName, editable);

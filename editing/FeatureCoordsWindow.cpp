@@ -120,6 +120,7 @@ void FeatureCoordsWindow::BuildUi()
     zValue = new QLineEdit(this);
     zValue->setObjectName(QStringLiteral("feature-coords.z-value"));
     zValue->setValidator(new QDoubleValidator(zValue));
+    zValue->setMinimumWidth(80);
     zValue->setMaximumWidth(115);
     const auto button = [this](const char* name) {
         auto* b = new QPushButton(this);

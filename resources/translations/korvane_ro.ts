@@ -28,6 +28,85 @@ Buget: %3%</translation>
     </message>
 </context>
 <context>
+    <name>korvane::FeatureCoordsWindow</name>
+    <message>
+        <source>Select All</source>
+        <translation>Selectează tot</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>Use the controls below to change the Z coordinate of the selected points.</source>
+        <translation>Folosiți comenzile de mai jos pentru a modifica coordonata Z a punctelor selectate.</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Valoare</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Setează</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiere</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Reîmprospătare</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Coords - %1, %2, %3, %4 %5</source>
+        <translation>Coordonate - %1, %2, %3, %4 %5</translation>
+    </message>
+    <message>
+        <source>(record deleted)</source>
+        <translation>(înregistrare ștearsă)</translation>
+    </message>
+    <message>
+        <source>Coords</source>
+        <translation>Coordonate</translation>
+    </message>
+    <message>
+        <source>Coords - %1, %2, %3, %4</source>
+        <translation>Coordonate - %1, %2, %3, %4</translation>
+    </message>
+</context>
+<context>
     <name>korvane::HeightProfileDock</name>
     <message>
         <source>Height Profile</source>
