@@ -175,7 +175,9 @@ void FeatureCoordsWindow::RetranslateUi()
     cancelButton->setText(tr("Cancel"));
     okButton->setText(tr("OK"));
     if (!currentRecord.m_Coords.empty() && !kindText.isEmpty())
-        kindText = IsPointFeature(currentRecord) ? tr("Point") : currentRecord.m_Closed ? tr("Polygon") : tr("Polyline");
+        kindText = IsPointFeature(currentRecord) ? tr("Point")
+            : currentRecord.m_Closed             ? tr("Polygon")
+                                                 : tr("Polyline");
     UpdateTitle();
 }
 

@@ -10,12 +10,18 @@
 #include "vectorstore/AttributeRewrite.h"
 #include "vectorstore/ShapelibSupport.h"
 
+#include <QCoreApplication>
+
 namespace korvane {
 
 namespace {
 
-const QString kNotPersisted =
-    QStringLiteral("Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex < 0).");
+QString NotPersisted()
+{
+    return QCoreApplication::translate(
+        "korvane::RecordCommands",
+        "Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex < 0).");
+}
 
 bool HoldsPosition(const VectorFileRef& file, int position)
 {
@@ -63,13 +69,17 @@ bool RecordCommands::DeleteRecord(const std::string& fileId, int position, const
         return false;
     const LinePolyline before = file.geometry->m_Polylines[static_cast<std::size_t>(position)];
     if (before.m_RecordIndex < 0) {
-        m_Host.Warn(title, QStringLiteral("Cannot delete a record that has not been persisted to the shapefile yet "
-                                          "(m_RecordIndex < 0)."));
+        m_Host.Warn(title,
+            QCoreApplication::translate("korvane::RecordCommands",
+                "Cannot delete a record that has not been persisted to the shapefile yet "
+                "(m_RecordIndex < 0)."));
         return false;
     }
     std::string error;
     if (!m_Writer.WriteCoords(fileId, *file.geometry, file.path, position, {}, error)) {
-        m_Host.Warn(title, QStringLiteral("Failed to mark shapefile record as deleted:\n%1").arg(Q(error)));
+        m_Host.Warn(title,
+            QCoreApplication::translate("korvane::RecordCommands", "Failed to mark shapefile record as deleted:\n%1")
+                .arg(Q(error)));
         return false;
     }
     m_Host.GeometryChanged(fileId);
@@ -93,7 +103,7 @@ bool RecordCommands::ChangeRecordLayerByCode(const std::string& fileId, int posi
 
 bool RecordCommands::ChangeRecordLayer(const std::string& fileId, int position, const LayerDefinition& layer)
 {
-    const QString title = QStringLiteral("Change Layer");
+    const QString title = QCoreApplication::translate("korvane::RecordCommands", "Change Layer");
     VectorFileRef file = m_Host.FindVectorFile(fileId);
     if (!HoldsPosition(file, position) || !EditedGeometryShapeExporter::EndsWithShp(file.path))
         return false;
@@ -106,8 +116,10 @@ bool RecordCommands::ChangeRecordLayer(const std::string& fileId, int position, 
                              .arg(record.m_LayerCode)
                              .arg(layer.code));
     if (record.m_RecordIndex < 0) {
-        m_Host.Warn(title, QStringLiteral("Cannot change the layer of a record that has not been persisted to the "
-                                          "shapefile yet (m_RecordIndex < 0)."));
+        m_Host.Warn(title,
+            QCoreApplication::translate("korvane::RecordCommands",
+                "Cannot change the layer of a record that has not been persisted to the "
+                "shapefile yet (m_RecordIndex < 0)."));
         return false;
     }
     const std::uint32_t color = layer.color.rgba();
@@ -115,9 +127,11 @@ bool RecordCommands::ChangeRecordLayer(const std::string& fileId, int position, 
     if (!EditedGeometryShapeExporter::RewriteRecordAttributes(file.path, record.m_RecordIndex, layer.code,
                                                               layer.name.toUtf8().toStdString(), color, &error,
                                                               true)) {
-        m_Host.Warn(title, QStringLiteral("Failed to write layer metadata to DBF for record %1:\n%2")
-                               .arg(record.m_RecordIndex + 1)
-                               .arg(Q(error)));
+        m_Host.Warn(title,
+            QCoreApplication::translate(
+                "korvane::RecordCommands", "Failed to write layer metadata to DBF for record %1:\n%2")
+                .arg(record.m_RecordIndex + 1)
+                .arg(Q(error)));
         return false;
     }
     int slot = -1;
@@ -167,27 +181,30 @@ void RecordCommands::CommitMove(std::optional<EditTarget>& pending)
                                  .arg(edit.vertexIndex + 1)
                                  .arg(logging::FormatPoint(VertexAt(edit.saved.m_Coords, edit.vertexIndex)),
                                       logging::FormatPoint(VertexAt(record.m_Coords, edit.vertexIndex))));
-    logging::LogDebug().noquote() << QStringLiteral("[VERTEX] CommitMove shp=%1 polylineIndex=%2/%3 vertexIndex=%4 verts=%5")
+    logging::LogDebug().noquote() << QStringLiteral(
+        "[VERTEX] CommitMove shp=%1 polylineIndex=%2/%3 vertexIndex=%4 verts=%5")
                                          .arg(Q(edit.shpPath))
                                          .arg(edit.polylineIndex)
                                          .arg(store.m_Polylines.size())
                                          .arg(edit.vertexIndex)
                                          .arg(record.VertexCount());
-    const QString title = QStringLiteral("Move Vertex");
+    const QString title = QCoreApplication::translate("korvane::RecordCommands", "Move Vertex");
     const auto putBack = [&] {
         store.m_Polylines[static_cast<std::size_t>(edit.polylineIndex)] = edit.saved;
         m_Host.GeometryChanged(edit.fileId);
     };
     if (record.m_RecordIndex < 0) {
         putBack();
-        m_Host.Warn(title, kNotPersisted);
+        m_Host.Warn(title, NotPersisted());
         return;
     }
     const std::vector<double> moved = record.m_Coords;
     std::string error;
     if (!m_Writer.WriteCoords(edit.fileId, store, edit.shpPath, edit.polylineIndex, moved, error)) {
         putBack();
-        m_Host.Warn(title, QStringLiteral("Failed to rewrite shapefile record:\n%1").arg(Q(error)));
+        m_Host.Warn(title,
+            QCoreApplication::translate("korvane::RecordCommands", "Failed to rewrite shapefile record:\n%1")
+                .arg(Q(error)));
         return;
     }
     const LinePolyline& after = store.m_Polylines[static_cast<std::size_t>(edit.polylineIndex)];
@@ -238,14 +255,16 @@ bool RecordCommands::CommitTransform(PendingTransform* pending, const QString& t
     const auto position = static_cast<std::size_t>(pending->polylineIndex);
     if (store.m_Polylines[position].m_RecordIndex < 0) {
         RestoreTransform(*pending, store);
-        m_Host.Warn(title, kNotPersisted);
+        m_Host.Warn(title, NotPersisted());
         return false;
     }
     const std::vector<double> transformed = store.m_Polylines[position].m_Coords;
     std::string error;
     if (!m_Writer.WriteCoords(pending->fileId, store, pending->shpPath, pending->polylineIndex, transformed, error)) {
         RestoreTransform(*pending, store);
-        m_Host.Warn(title, QStringLiteral("Failed to rewrite shapefile record:\n%1").arg(Q(error)));
+        m_Host.Warn(title,
+            QCoreApplication::translate("korvane::RecordCommands", "Failed to rewrite shapefile record:\n%1")
+                .arg(Q(error)));
         return false;
     }
     const LinePolyline& after = store.m_Polylines[position];
@@ -261,9 +280,9 @@ bool RecordCommands::CommitPendingRotateScale(PendingTransform* pending)
     if (!pending)
         return false;
     if (pending->kind == TransformKind::Rotate)
-        return CommitTransform(pending, QStringLiteral("Rotate"));
+        return CommitTransform(pending, QCoreApplication::translate("korvane::RecordCommands", "Rotate"));
     if (pending->kind == TransformKind::Scale)
-        return CommitTransform(pending, QStringLiteral("Scale"));
+        return CommitTransform(pending, QCoreApplication::translate("korvane::RecordCommands", "Scale"));
     return false;
 }
 
@@ -286,7 +305,9 @@ void RecordCommands::FinishCoordsEdit(const std::string& fileId, int position, c
     std::string error;
     RecordWriter::OwnWriteScope own(m_Writer);
     if (!m_Writer.WriteCoords(fileId, store, file.path, position, initial.m_Coords, error)) {
-        m_Host.ShowToastError(QStringLiteral("Failed to revert Coords window changes: %1").arg(Q(error)));
+        m_Host.ShowToastError(
+            QCoreApplication::translate("korvane::RecordCommands", "Failed to revert Coords window changes: %1")
+                .arg(Q(error)));
         return;
     }
     m_Host.GeometryChanged(fileId);

@@ -9,11 +9,11 @@
 #include "vectorstore/PendingAppend.h"
 #include "vectorstore/ShapelibSupport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -86,11 +86,14 @@ void RecordCopy::CommitCopy(const PendingTransform& transform)
     if (shapeType < 0) {
         if (error.empty())
             error = "Could not read the shape type of " + transform.shpPath;
-        m_Host.ShowToastError(QStringLiteral("Copy failed: %1").arg(QString::fromStdString(error)));
+        m_Host.ShowToastError(
+            QCoreApplication::translate("korvane::RecordCopy", "Copy failed: %1").arg(QString::fromStdString(error)));
         return;
     }
     if (coords.empty()) {
-        m_Host.ShowToastError(QStringLiteral("Copy failed: %1").arg(QStringLiteral("the record has no vertices")));
+        m_Host.ShowToastError(
+            QCoreApplication::translate("korvane::RecordCopy", "Copy failed: %1")
+                .arg(QCoreApplication::translate("korvane::RecordCopy", "the record has no vertices")));
         return;
     }
     PendingEdits edits;
@@ -117,11 +120,13 @@ void RecordCopy::CommitCopy(const PendingTransform& transform)
     const ShapeWriteResult result =
         EditedGeometryShapeExporter::AppendPendingEdits(paths, edits, layers, m_Host.AttributeSchema());
     if (!result.ok) {
-        m_Host.ShowToastError(QStringLiteral("Copy failed: %1").arg(QString::fromStdString(result.error)));
+        m_Host.ShowToastError(QCoreApplication::translate("korvane::RecordCopy", "Copy failed: %1")
+                                  .arg(QString::fromStdString(result.error)));
         return;
     }
     if (result.duplicateCount > 0 && result.pointCount + result.polylineCount + result.polygonCount == 0) {
-        m_Host.ShowToastError(QStringLiteral("Copy skipped: identical to an existing record."));
+        m_Host.ShowToastError(
+            QCoreApplication::translate("korvane::RecordCopy", "Copy skipped: identical to an existing record."));
         return;
     }
     ProvisionCopiedRecords(file, edits, kindBit);

@@ -3,6 +3,8 @@
 #include "core/logging/LogFormat.h"
 #include "vectorstore/RecordRewrite.h"
 
+#include <QCoreApplication>
+
 namespace korvane {
 
 bool RecordWriter::SharesRecordIndex(const LineGeometry& store, int position)
@@ -19,15 +21,17 @@ bool RecordWriter::SharesRecordIndex(const LineGeometry& store, int position)
 QString RecordWriter::CheckWritable(const LineGeometry& store, const std::string& shpPath, int position)
 {
     if (position < 0 || static_cast<std::size_t>(position) >= store.m_Polylines.size())
-        return QStringLiteral("Feature no longer exists.");
+        return QCoreApplication::translate("korvane::RecordWriter", "Feature no longer exists.");
     const LinePolyline& record = store.m_Polylines[static_cast<std::size_t>(position)];
     if (record.m_RecordIndex < 0)
-        return QStringLiteral("Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex < 0).");
+        return QCoreApplication::translate("korvane::RecordWriter",
+            "Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex < 0).");
     if (SharesRecordIndex(store, position))
-        return QStringLiteral("%1 is one part of a shape of several parts (record %2 of the file); it cannot be "
-                              "written back alone without losing the other parts, so it was left unchanged.")
-            .arg(logging::FileRecordLabel(QString::fromStdString(shpPath),
-                                          record.m_ObjectId >= 1 ? record.m_ObjectId : position))
+        return QCoreApplication::translate("korvane::RecordWriter",
+            "%1 is one part of a shape of several parts (record %2 of the file); it cannot be "
+            "written back alone without losing the other parts, so it was left unchanged.")
+            .arg(logging::FileRecordLabel(
+                QString::fromStdString(shpPath), record.m_ObjectId >= 1 ? record.m_ObjectId : position))
             .arg(record.m_RecordIndex);
     return {};
 }

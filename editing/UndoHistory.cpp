@@ -6,6 +6,8 @@
 #include "editing/EditingHost.h"
 #include "editing/RecordWriter.h"
 
+#include <QCoreApplication>
+
 namespace korvane {
 
 namespace {
@@ -174,8 +176,9 @@ void UndoHistory::ApplyRecordEdit(const RecordEdit& edit, bool redo)
         }
     }
     const bool remove = target.m_Coords.empty();
-    const QString failure = remove ? QStringLiteral("Undo/redo failed to remove record: %1")
-                                   : QStringLiteral("Undo/redo failed to rewrite record: %1");
+    const QString failure = remove
+        ? QCoreApplication::translate("korvane::UndoHistory", "Undo/redo failed to remove record: %1")
+        : QCoreApplication::translate("korvane::UndoHistory", "Undo/redo failed to rewrite record: %1");
     std::string error;
     if (position < 0) {
         // The record is no longer in the store: nothing in memory to bring

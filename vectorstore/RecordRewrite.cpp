@@ -174,7 +174,8 @@ bool WriteRecord(const std::string& path, int index, const std::vector<double>* 
     SHPGetInfo(shp.get(), &recordCount, &shapeType, nullptr, nullptr);
     const bool inRange = index >= 0 && index < recordCount;
     if (nullShape)
-        logging::LogDebug().noquote() << QStringLiteral("[SHPRW] MarkNull opened: onDiskRecords=%1 shpType=%2 recordIndex=%3")
+        logging::LogDebug().noquote() << QStringLiteral(
+            "[SHPRW] MarkNull opened: onDiskRecords=%1 shpType=%2 recordIndex=%3")
                                              .arg(recordCount)
                                              .arg(shapeType)
                                              .arg(index);
@@ -241,7 +242,8 @@ bool WriteRecord(const std::string& path, int index, const std::vector<double>* 
         if (nullShape)
             logging::LogDebug().noquote() << QStringLiteral("[SHPRW] MarkNull ok: written=%1").arg(returned);
         else
-            logging::LogDebug().noquote() << QStringLiteral("[SHPRW] Rewrite ok: written=%1 verts=%2").arg(returned).arg(n);
+            logging::LogDebug().noquote()
+                << QStringLiteral("[SHPRW] Rewrite ok: written=%1 verts=%2").arg(returned).arg(n);
         return true;
     }
 
@@ -271,10 +273,11 @@ bool RewriteShapefileRecord(const std::string& shpPath, int recordIndex, const s
     }
     for (std::size_t i = 0; i < n * 3; ++i) {
         if (!std::isfinite(coords[i])) {
-            error = S(QStringLiteral("Cannot write record %1 of %2: vertex %3 has a coordinate that is not a finite number")
-                          .arg(recordIndex)
-                          .arg(Q(shpPath))
-                          .arg(i / 3 + 1));
+            error = S(
+                QStringLiteral("Cannot write record %1 of %2: vertex %3 has a coordinate that is not a finite number")
+                    .arg(recordIndex)
+                    .arg(Q(shpPath))
+                    .arg(i / 3 + 1));
             qWarning("[SHPRW] Rewrite refused: %s", error.c_str());
             return false;
         }

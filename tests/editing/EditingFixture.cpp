@@ -103,8 +103,8 @@ std::string MakeSlotFile(const QString& dir, const char* name, int shapeType,
     std::vector<FixtureShape> fixture;
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        fixture.push_back({shapes[i].empty() ? 0 : shapeType, shapes[i].empty() ? std::vector<int>{} : std::vector<int>{0},
-                           shapes[i]});
+        fixture.push_back({ shapes[i].empty() ? 0 : shapeType,
+            shapes[i].empty() ? std::vector<int> {} : std::vector<int> { 0 }, shapes[i] });
         const int layer = i < layers.size() ? layers[i] : 0;
         const int kind = shapeType == SHPT_POINTZ ? 0 : shapeType == SHPT_POLYGONZ ? 2 : 1;
         rows.push_back({std::to_string(i + 1), std::to_string(layer), std::to_string(kind), "L" + std::to_string(layer),

@@ -312,7 +312,8 @@ private slots:
         binding.BindCoordsWindow("rings", 0, true);
         FeatureCoordsWindow* window = binding.Window();
         QVERIFY(window);
-        window->SetWarningHandler([](const QString& t, const QString& m) { qFatal("%s: %s", qPrintable(t), qPrintable(m)); });
+        window->SetWarningHandler(
+            [](const QString& t, const QString& m) { qFatal("%s: %s", qPrintable(t), qPrintable(m)); });
 
         SelectVertices(Table(window), {0});
         EditZ(window, "feature-coords.z-add", "1");

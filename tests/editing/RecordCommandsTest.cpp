@@ -183,7 +183,7 @@ private slots:
         m_Commands->CommitMove(pending);
         QVERIFY(!pending);
         QCOMPARE(log.Lines("Move Vertex"),
-                 QStringList{"Move Vertex: lines.shp #1 vertex 2 (10.000, 0.000, 1.000) \u2192 (12.000, 3.000, 4.000)"});
+            QStringList { "Move Vertex: lines.shp #1 vertex 2 (10.000, 0.000, 1.000) \u2192 (12.000, 3.000, 4.000)" });
         QCOMPARE(ShpVertices(Base(m_Lines), 0), (std::vector<double>{0, 0, 1, 12, 3, 4}));
         QCOMPARE(m_History->UndoStack().size(), std::size_t(1));
         m_History->Undo();

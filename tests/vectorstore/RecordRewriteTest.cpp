@@ -180,8 +180,10 @@ private slots:
         QTest::newRow("index past the end") << "" << 3 << line << "Record index 3 is outside the 3 records";
         QTest::newRow("NULL past the end") << "" << 3 << std::vector<double>{} << "Record index 3 is outside";
         QTest::newRow("negative index") << "" << -1 << line << "Record index -1 is outside";
-        QTest::newRow("zero vertices") << "" << 0 << std::vector<double>{1, 2} << "Cannot rewrite a record with zero vertices";
-        QTest::newRow("infinite z") << "" << 0 << std::vector<double>{1, 1, inf, 2, 2, 2} << "Cannot write record 0 of ";
+        QTest::newRow("zero vertices") << "" << 0 << std::vector<double> { 1, 2 }
+                                       << "Cannot rewrite a record with zero vertices";
+        QTest::newRow("infinite z") << "" << 0 << std::vector<double> { 1, 1, inf, 2, 2, 2 }
+                                    << "Cannot write record 0 of ";
         QTest::newRow("NaN z") << "" << 0 << std::vector<double>{1, 1, 1, 2, 2, nan} << "Cannot write record 0 of ";
     }
 
