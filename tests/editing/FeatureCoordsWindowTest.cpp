@@ -263,6 +263,21 @@ private slots:
         QVERIFY(fake.finishes[2].accepted);
     }
 
+    void escape_cancelsOnce()
+    {
+        FakeRecord fake;
+        fake.record = Line(3);
+        auto window = fake.MakeWindow();
+        window->SetRecord("f", 0, fake.record, "Kerb", true);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QCOMPARE(fake.finishes.size(), std::size_t(1));
+        QVERIFY(!fake.finishes[0].accepted);
+        QVERIFY(!window->isVisible());
+    }
+
     void refresh_marksADeletedRecord()
     {
         FakeRecord fake;
@@ -358,6 +373,28 @@ private slots:
         binding.Window()->OnCancel(); // nothing of its own left to take back
         QCOMPARE(ShpVertices(shp.substr(0, shp.size() - 4), 0), (std::vector<double>{0, 0, 1, 9, 9, 1}));
         QCOMPARE(history.RedoStack().size(), std::size_t(1));
+    }
+
+    // The window's local undo writes coordinates only: a layer given to the
+    // record meanwhile (in the DBF) stays in memory.
+    void binding_localUndoKeepsALayerChange()
+    {
+        QTemporaryDir dir;
+        const std::string shp = MakeSlotFile(MakeTempDir(dir), "lines", SHPT_ARCZ, {{0, 0, 1, 9, 9, 1}}, {1});
+        FakeHost host;
+        host.catalog.Add(LayerDefinition{"Kerb", kLayerTypePolyline, 2, QColor(1, 2, 3)});
+        host.Load("lines", shp);
+        RecordWriter writer;
+        UndoHistory history(host, writer);
+        RecordCommands commands(host, writer, history);
+        CoordsWindowBinding binding(host, writer, history, commands, nullptr);
+        binding.BindCoordsWindow("lines", 0, true);
+        SelectVertices(Table(binding.Window()), {0});
+        EditZ(binding.Window(), "feature-coords.z-add", "1");
+        QVERIFY(commands.ChangeRecordLayerByCode("lines", 0, 2));
+        Child<QPushButton>(binding.Window(), "feature-coords.undo")->click();
+        QCOMPARE(host.Store("lines").m_Polylines[0].m_Coords, (std::vector<double>{0, 0, 1, 9, 9, 1}));
+        QCOMPARE(host.Store("lines").m_Polylines[0].m_LayerCode, 2);
     }
 };
 
