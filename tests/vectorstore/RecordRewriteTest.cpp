@@ -13,7 +13,12 @@
 #include <shapefil.h>
 
 #include <cmath>
+#include <csignal>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using namespace korvane;
 using korvane::test::FixtureShape;
@@ -226,6 +231,34 @@ private slots:
         QVERIFY(Snapshot(base) == before);
         QCOMPARE(QFileInfo(shp).isDir(), damage == "dir-shp");
     }
+
+#ifdef Q_OS_UNIX
+    // A disk that fills up during the write (here: a file-size limit a few
+    // bytes past the .shp's end, so part of the grown record lands) must
+    // leave all three files exactly as they were.
+    void failedWrite_isTakenBack()
+    {
+        QTemporaryDir dir;
+        const std::string base = MakeFile(test::MakeTempDir(dir), "slot", SHPT_ARCZ);
+        const FileBytes before = Snapshot(base);
+        const std::vector<double> longer{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5};
+
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(before.shp.size() + 10);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        std::string error;
+        const bool ok = RewriteShapefileRecord(base + ".shp", 0, longer, error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!ok);
+        QVERIFY2(QString::fromStdString(error).startsWith("SHPWriteObject failed for record 0"), error.c_str());
+        QVERIFY(Snapshot(base) == before);
+    }
+#endif
 };
 
 KORVANE_TEST(RecordRewriteTest)
