@@ -110,7 +110,8 @@ bool RestoreJournal(const RewriteJournal& journal)
 {
     QFile shp(journal.shpPath);
     QFile shx(journal.shxPath);
-    if (!shp.open(QIODevice::ReadWrite) || !shx.open(QIODevice::ReadWrite))
+    const auto mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    if (!shp.open(mode) || !shx.open(mode))
         return false;
     bool ok = WriteAt(shp, 0, journal.shpHeader) && WriteAt(shp, journal.recordOffset, journal.recordBytes);
     ok = shp.resize(journal.shpSize) && ok;
