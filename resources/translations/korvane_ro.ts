@@ -28,6 +28,85 @@ Buget: %3%</translation>
     </message>
 </context>
 <context>
+    <name>korvane::FeatureCoordsWindow</name>
+    <message>
+        <source>Select All</source>
+        <translation>Selectează tot</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>Use the controls below to change the Z coordinate of the selected points.</source>
+        <translation>Folosiți comenzile de mai jos pentru a modifica coordonata Z a punctelor selectate.</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Valoare</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Setează</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiere</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Reîmprospătare</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Coords - %1, %2, %3, %4 %5</source>
+        <translation>Coordonate - %1, %2, %3, %4 %5</translation>
+    </message>
+    <message>
+        <source>(record deleted)</source>
+        <translation>(înregistrare ștearsă)</translation>
+    </message>
+    <message>
+        <source>Coords</source>
+        <translation>Coordonate</translation>
+    </message>
+    <message>
+        <source>Coords - %1, %2, %3, %4</source>
+        <translation>Coordonate - %1, %2, %3, %4</translation>
+    </message>
+</context>
+<context>
     <name>korvane::HeightProfileDock</name>
     <message>
         <source>Height Profile</source>
@@ -753,6 +832,100 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
     <message>
         <source>A newer version of Korvane is available — click for details</source>
         <translation>O versiune mai nouă de Korvane este disponibilă — clic pentru detalii</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::RecordCommands</name>
+    <message>
+        <source>Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate edita o înregistrare care nu a fost încă salvată în fișierul shapefile (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>Cannot delete a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate șterge o înregistrare care nu a fost încă salvată în fișierul shapefile (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>Failed to mark shapefile record as deleted:
+%1</source>
+        <translation>Înregistrarea din shapefile nu a putut fi marcată ca ștearsă:
+%1</translation>
+    </message>
+    <message>
+        <source>Change Layer</source>
+        <translation>Schimbare strat</translation>
+    </message>
+    <message>
+        <source>Cannot change the layer of a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate schimba stratul unei înregistrări care nu a fost încă salvată în fișierul shapefile (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>Failed to write layer metadata to DBF for record %1:
+%2</source>
+        <translation>Datele stratului nu au putut fi scrise în DBF pentru înregistrarea %1:
+%2</translation>
+    </message>
+    <message>
+        <source>Move Vertex</source>
+        <translation>Mutare vârf</translation>
+    </message>
+    <message>
+        <source>Failed to rewrite shapefile record:
+%1</source>
+        <translation>Înregistrarea din shapefile nu a putut fi rescrisă:
+%1</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Rotire</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Scalare</translation>
+    </message>
+    <message>
+        <source>Failed to revert Coords window changes: %1</source>
+        <translation>Modificările din fereastra de coordonate nu au putut fi anulate: %1</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::RecordCopy</name>
+    <message>
+        <source>Copy failed: %1</source>
+        <translation>Copierea a eșuat: %1</translation>
+    </message>
+    <message>
+        <source>the record has no vertices</source>
+        <translation>înregistrarea nu are vârfuri</translation>
+    </message>
+    <message>
+        <source>Copy skipped: identical to an existing record.</source>
+        <translation>Copiere omisă: identică cu o înregistrare existentă.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::RecordWriter</name>
+    <message>
+        <source>Feature no longer exists.</source>
+        <translation>Elementul nu mai există.</translation>
+    </message>
+    <message>
+        <source>Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate edita o înregistrare care nu a fost încă salvată în fișierul shapefile (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>%1 is one part of a shape of several parts (record %2 of the file); it cannot be written back alone without losing the other parts, so it was left unchanged.</source>
+        <translation>%1 este o parte a unei forme din mai multe părți (înregistrarea %2 din fișier); nu poate fi rescrisă singură fără a pierde celelalte părți, așa că a rămas neschimbată.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::UndoHistory</name>
+    <message>
+        <source>Undo/redo failed to remove record: %1</source>
+        <translation>Anularea/refacerea nu a putut elimina înregistrarea: %1</translation>
+    </message>
+    <message>
+        <source>Undo/redo failed to rewrite record: %1</source>
+        <translation>Anularea/refacerea nu a putut rescrie înregistrarea: %1</translation>
     </message>
 </context>
 <context>
