@@ -5,9 +5,13 @@
 #include "app/CommandLog.h"
 #include "core/StoredSettings.h"
 #include "core/logging/LogFiles.h"
+#include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/prompts/UserPrompts.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
 #include "viewport/TrackballInput.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -28,9 +32,6 @@ const char kToolButtonStyle[] =
     "QToolBar QToolButton:checked {  background-color: rgba(255, 180, 80, 90);  border: 1px solid rgb(255, 180, 80);}"
     "QToolBar QToolButton:checked:hover {  background-color: rgba(255, 180, 80, 130);}";
 
-// Only the first window of the process saves the default layout.
-bool s_firstShow = true;
-
 // "language" as stored; anything but a non-empty text means English.
 QString StoredLanguage(const QSettings& settings)
 {
@@ -43,6 +44,7 @@ QString StoredLanguage(const QSettings& settings)
 
 MainWindow::Private::Private(MainWindow* window)
     : actions(window)
+    , prompts(std::make_unique<UserPrompts>(window))
 {
 }
 
@@ -58,6 +60,8 @@ MainWindow::MainWindow(QWidget* parent)
     logging::CommandLog::Install();
 
     d->project = new ProjectDocument(this);
+    d->camera = new CameraCommands(this, *d->project, d->loadedClouds,
+                                   [this](const QString& text) { ShowToastError(text); });
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);
@@ -103,8 +107,11 @@ MainWindow::~MainWindow()
 // One wiring file per sender; made once every widget exists.
 void MainWindow::SetupConnections()
 {
-    WireControlPanel();
     WireDeviceRoles();
+    WireWindowShortcuts();
+    WireControlPanel();
+    WireViewer();
+    BindNavigationToolBar();
     WireProjectDocument();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
@@ -119,10 +126,26 @@ QDockWidget* MainWindow::ViewportDock() const
     return d->viewportDock;
 }
 
+ViewerWidget* MainWindow::Viewer() const
+{
+    return d->viewer;
+}
+
 QSize MainWindow::ViewportSize() const
 {
-    // The viewer is a placeholder without a GL window so far.
-    return QSize();
+    if (!d->viewer)
+        return QSize();
+    return d->viewer->GlWidget()->size();
+}
+
+UserPrompts& MainWindow::Prompts()
+{
+    return *d->prompts;
+}
+
+CameraCommands& MainWindow::CameraControl()
+{
+    return *d->camera;
 }
 
 void MainWindow::ReleasePanelWidthLimit()
@@ -135,33 +158,6 @@ void MainWindow::EscapePressed()
 {
     // Nothing can be armed or pending yet: the drawing tools, transforms, the
     // height profile and edge detection are not part of this window so far.
-}
-
-void MainWindow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        RetranslateUi();
-    QMainWindow::changeEvent(event);
-}
-
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (!s_firstShow)
-        return;
-    s_firstShow = false;
-    QTimer::singleShot(0, this, &MainWindow::SaveDefaultLayoutOnFirstShow);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // The status bar drops its "Snap radius:" caption when it gets narrow.
-    if (event->type() == QEvent::Resize && d->snapRadiusCaption && watched == statusBar()) {
-        const bool wide = statusBar()->width() > 919;
-        if (d->snapRadiusCaption->isVisibleTo(statusBar()) != wide)
-            d->snapRadiusCaption->setVisible(wide);
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::OnReportIssue()

@@ -2,15 +2,22 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 class QDockWidget;
+class QKeyEvent;
 class QMenu;
 class QToolBar;
 
 namespace korvane {
 
 class ActionHub;
+class CameraCommands;
+class UserPrompts;
+class ViewerWidget;
+struct BoundingBox;
 struct LodStatisticsGL;
 struct MenuSpec;
 struct StateSnapshot;
@@ -31,9 +38,10 @@ public:
     // Clears one level of pending interaction state per call.
     void EscapePressed();
 
-    // The viewport dock (null once removed) and the size of the viewport's
-    // GL window (invalid until the viewport exists).
+    // The viewport dock (null once removed), the viewer it holds and the size
+    // of the viewport's GL window.
     QDockWidget* ViewportDock() const;
+    ViewerWidget* Viewer() const;
     QSize ViewportSize() const;
     void ReleasePanelWidthLimit();
 
@@ -56,6 +64,23 @@ public:
     void ShowToastSuccess(const QString& text);
 
     const ActionHub& Actions() const;
+    UserPrompts& Prompts();
+
+    // Camera commands (mainwindow/camera/).
+    void FrameCameraOnBoundingBox(const BoundingBox& box);
+    void NavigateToCloud(const std::string& cloudId);
+    void FocusCameraOn(double x, double y, double z);
+    void CaptureCameraIntoProject();
+    void ShowGoToDialog();
+    CameraCommands& CameraControl();
+
+    // A copy of a file into the project folder runs: a close request sets
+    // `cancel` and is refused until EndFileCopy.
+    void BeginFileCopy(std::shared_ptr<std::atomic<bool>> cancel);
+    void EndFileCopy();
+
+    // Rebuilds File ▸ Recent Projects from the stored list.
+    void UpdateRecentProjectsMenu();
 
 signals:
     void ResetViewRequested();
@@ -70,9 +95,12 @@ public slots:
     void OnPointBudgetChanged(int budgetInMillions);
     void SetLodControlsAvailable(bool available);
     void OnReportIssue();
+    void ReplayNavigateToCloud(const QString& cloudId);
+    void OnFocalPointAxisVisibilityChanged(bool visible);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -82,7 +110,7 @@ private:
     // Docks
     void SetupDockWidgets();
     void SetupCentralViewport();
-    QWidget* CreateViewer();
+    ViewerWidget* CreateViewer();
     QWidget* BuildFloatingPlaceholder();
     void SaveDefaultLayoutOnFirstShow();
 
@@ -122,6 +150,23 @@ private:
     void WireControlPanel();
     void WireDeviceRoles();
     void WireProjectDocument();
+    void WireViewer();
+    void WireWindowShortcuts();
+    void OnDeleteSelectionShortcut();
+    // Records whether the viewport shows a stereo mode; the snap-element
+    // actions show the panel's elements only outside stereo.
+    void SetStereoSnapState(bool stereo);
+
+    // Navigation tool bar
+    void BindNavigationToolBar();
+    void SetPerspectiveProjection();
+    void SetOrthographicProjection();
+
+    // Events
+    bool ForwardKeyToViewport(QObject* watched, QKeyEvent* event);
+    // Stores the view and saves the open project; false when the user keeps
+    // the window open after a failed save.
+    bool SaveProjectBeforeClose();
 
     void OfferIssueReportAfterCrash();
 

@@ -19,6 +19,7 @@ void MainWindow::SetupMenuBar()
 {
     d->fileMenu = BuildMenu(FileMenu());
     d->fileMenu->setToolTipsVisible(true);
+    UpdateRecentProjectsMenu();
     BuildMenu(ProjectMenu());
     // Feature editing enables the menu while the viewport is in editing mode.
     BuildMenu(EditingMenu())->setEnabled(false);

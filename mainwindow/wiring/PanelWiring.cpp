@@ -3,6 +3,7 @@
 
 #include "core/ActionIds.h"
 #include "panels/ControlPanel.h"
+#include "viewport/ViewerWidget.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,6 +34,10 @@ void MainWindow::WireControlPanel()
     if (!panel)
         return;
     ActionHub& hub = d->actions;
+
+    // First the viewport, then the combo that mirrors the choice.
+    if (d->viewer)
+        connect(panel, &ControlPanel::StereoModeChanged, d->viewer, &ViewerWidget::SetStereoMode);
 
     connect(d->snapRadiusSlider, &QSlider::valueChanged, panel, &ControlPanel::ApplySnapRadiusPx);
     connect(panel, &ControlPanel::SnapRadiusPxChanged, this, &MainWindow::ShowSnapRadius);

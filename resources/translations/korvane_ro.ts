@@ -754,6 +754,44 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
         <source>A newer version of Korvane is available — click for details</source>
         <translation>O versiune mai nouă de Korvane este disponibilă — clic pentru detalii</translation>
     </message>
+    <message>
+        <source>Go To</source>
+        <translation>Salt la coordonate</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+    <message>
+        <source>Z:</source>
+        <translation>Z:</translation>
+    </message>
+    <message>
+        <source>Go To: enter numeric X, Y and Z values.</source>
+        <translation>Salt la: introduceți valori numerice pentru X, Y și Z.</translation>
+    </message>
+    <message>
+        <source>Save failed</source>
+        <translation>Salvare eșuată</translation>
+    </message>
+    <message>
+        <source>The project could not be saved to %1:
+%2
+
+Close anyway? Changes since the last successful save will be lost.</source>
+        <translation>Proiectul nu a putut fi salvat în %1:
+%2
+
+Închideți oricum? Modificările de după ultima salvare reușită se vor pierde.</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(niciunul)</translation>
+    </message>
 </context>
 <context>
     <name>korvane::logging::LogDock</name>
