@@ -32,6 +32,10 @@ const char kToolButtonStyle[] =
     "QToolBar QToolButton:checked {  background-color: rgba(255, 180, 80, 90);  border: 1px solid rgb(255, 180, 80);}"
     "QToolBar QToolButton:checked:hover {  background-color: rgba(255, 180, 80, 130);}";
 
+// The offer to report a session that ended unexpectedly waits for the
+// window to settle.
+constexpr int kCrashOfferDelayMs = 4000;
+
 // "language" as stored; anything but a non-empty text means English.
 QString StoredLanguage(const QSettings& settings)
 {
@@ -92,12 +96,17 @@ MainWindow::MainWindow(QWidget* parent)
         button->setFocusPolicy(Qt::NoFocus);
     qApp->installEventFilter(this);
 
-    QTimer::singleShot(0, this, &MainWindow::OfferIssueReportAfterCrash);
+    UpdateWindowTitle();
+    QTimer::singleShot(kCrashOfferDelayMs, this, &MainWindow::OfferReportAfterCrash);
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // The document outlives this block as a Qt child and finishes a pending
+    // save as it ends; its news must not reach a window that is half gone.
+    if (d->project)
+        disconnect(d->project, nullptr, this, nullptr);
     if (d->viewportDock) {
         removeDockWidget(d->viewportDock);
         d->viewportDock = nullptr;
@@ -111,6 +120,7 @@ void MainWindow::SetupConnections()
     WireWindowShortcuts();
     WireControlPanel();
     WireViewer();
+    WireAttributeInspector();
     BindNavigationToolBar();
     WireProjectDocument();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
@@ -143,6 +153,11 @@ UserPrompts& MainWindow::Prompts()
     return *d->prompts;
 }
 
+PendingEdits& MainWindow::PendingDrawings()
+{
+    return d->pendingEdits;
+}
+
 CameraCommands& MainWindow::CameraControl()
 {
     return *d->camera;
@@ -162,32 +177,7 @@ void MainWindow::EscapePressed()
 
 void MainWindow::OnReportIssue()
 {
-    if (logging::IsAutomatedRun()) {
-        qWarning("[issues] Report an Issue suppressed during playback/self-test");
-        return;
-    }
-    // The online issue report is not part of this build yet: point the user
-    // at the session log that a report would carry.
-    statusBar()->showMessage(tr("Issue reports are not available yet. The session log is %1")
-                                 .arg(logging::CurrentSessionLogPath()),
-                             15000);
-}
-
-void MainWindow::OfferIssueReportAfterCrash()
-{
-    if (logging::IsAutomatedRun())
-        return;
-    const QString previous = logging::PreviousSessionLogPath();
-    if (previous.isEmpty() || logging::SessionEndedNormally(previous))
-        return;
-    const QString fileName = QFileInfo(previous).fileName();
-    const QString offeredKey = QStringLiteral("issues/offeredForSession");
-    if (d->settings.value(offeredKey).toString() == fileName)
-        return;
-    d->settings.setValue(offeredKey, fileName);
-    qWarning().noquote() << "[issues] the previous session did not end normally:" << previous;
-    statusBar()->showMessage(
-        tr("The previous Korvane session did not end normally. Its log is kept at %1").arg(previous), 30000);
+    ShowReportIssueDialog(false);
 }
 
 } // namespace korvane

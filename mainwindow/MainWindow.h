@@ -19,6 +19,7 @@ class UserPrompts;
 class ViewerWidget;
 struct BoundingBox;
 struct LodStatisticsGL;
+struct PendingEdits;
 struct MenuSpec;
 struct StateSnapshot;
 struct ToolBarSpec;
@@ -65,6 +66,8 @@ public:
 
     const ActionHub& Actions() const;
     UserPrompts& Prompts();
+    // Features drawn since the last save, not yet written to the current sink.
+    PendingEdits& PendingDrawings();
 
     // Camera commands (mainwindow/camera/).
     void FrameCameraOnBoundingBox(const BoundingBox& box);
@@ -78,6 +81,13 @@ public:
     // `cancel` and is refused until EndFileCopy.
     void BeginFileCopy(std::shared_ptr<std::atomic<bool>> cancel);
     void EndFileCopy();
+
+    // "Korvane 5.60.0", behind the open project's name ("*" when unsaved).
+    void UpdateWindowTitle();
+    // Offers, once per crashed session, to report the previous session that
+    // did not end normally; runs a few seconds after start.
+    void OfferReportAfterCrash();
+    void ShowReportIssueDialog(bool includePreviousSessionLog);
 
     // Rebuilds File ▸ Recent Projects from the stored list.
     void UpdateRecentProjectsMenu();
@@ -97,6 +107,7 @@ public slots:
     void OnReportIssue();
     void ReplayNavigateToCloud(const QString& cloudId);
     void OnFocalPointAxisVisibilityChanged(bool visible);
+    void OnSplatBudget();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -151,6 +162,7 @@ private:
     void WireDeviceRoles();
     void WireProjectDocument();
     void WireViewer();
+    void WireAttributeInspector();
     void WireWindowShortcuts();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element
@@ -168,7 +180,6 @@ private:
     // the window open after a failed save.
     bool SaveProjectBeforeClose();
 
-    void OfferIssueReportAfterCrash();
 
     std::unique_ptr<Private> d;
 };

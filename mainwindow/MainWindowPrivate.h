@@ -2,6 +2,7 @@
 
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/actions/ActionHub.h"
+#include "core/PendingEdits.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 
 #include <QByteArray>
@@ -123,6 +124,8 @@ struct MainWindow::Private {
     bool quitting = false;
 
     int applicationMode = 0; // 0 View, 1 Edit
+    // Features drawn since the last save, not yet in the current sink.
+    PendingEdits pendingEdits;
 
     explicit Private(MainWindow* window);
     ~Private();

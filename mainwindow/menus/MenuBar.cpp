@@ -106,6 +106,7 @@ void MainWindow::BindSettingsMenu()
     connect(mcpEnabled, &QAction::toggled, this, &MainWindow::SetMcpServerEnabled);
     hub.MarkBound(mcpEnabled);
     hub.MarkBound(hub.Action(ids::McpStatus));
+    hub.Connect(ids::SplatBudget, this, &MainWindow::OnSplatBudget);
     UpdateMcpStatusLabel();
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <optional>
 
 class QWidget;
 
@@ -24,13 +25,31 @@ public:
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton);
 
+    // A number in [minimum, maximum] with `decimals` places; empty when the
+    // user cancels (and in automated runs).
+    struct NumberQuestion {
+        QString objectName;
+        QString title;
+        QString label;
+        double value = 0.0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        double step = 1.0;
+        int decimals = 0;
+    };
+    std::optional<double> AskNumber(const NumberQuestion& question);
+
     void QueueAnswer(QMessageBox::StandardButton answer) { m_Queued.push_back(answer); }
+    void QueueNumber(std::optional<double> answer) { m_QueuedNumbers.push_back(answer); }
+    const std::optional<NumberQuestion>& LastNumberQuestion() const { return m_LastNumberQuestion; }
     // Every question asked so far, "title: text", oldest first.
     const QStringList& Asked() const { return m_Asked; }
 
 private:
     QPointer<QWidget> m_Parent;
     std::deque<QMessageBox::StandardButton> m_Queued;
+    std::deque<std::optional<double>> m_QueuedNumbers;
+    std::optional<NumberQuestion> m_LastNumberQuestion;
     QStringList m_Asked;
 };
 

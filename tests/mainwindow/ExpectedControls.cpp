@@ -96,7 +96,7 @@ static std::vector<Row> MenuActions()
         {"settings.controls", "Controls...", "Comenzi...", Enabled | Waits},
         {"settings.layer-key-shortcuts", "Layers Key Shortcuts...", "Taste rapide pentru straturi...", Enabled | Waits},
         {"settings.appearance", "Appearance...", "Aspect...", Waits},
-        {"settings.splat-budget", "Splat Budget...", "Buget splat...", Enabled | Waits},
+        {"settings.splat-budget", "Splat Budget...", "Buget splat...", Enabled},
         {"settings.mcp-enabled", "Enabled", "Activat", Off},
         {"settings.mcp-status", "Status: disabled", "Stare: dezactivat", 0},
         {"settings.mcp-copy-url", "Copy Connection URL", "Copiere URL de conectare", Enabled | Waits},
