@@ -7,6 +7,7 @@
 
 #include "support/BenchSupport.h"
 
+#include "app/SurfaceFormat.h"
 #include "mainwindow/MainWindow.h"
 #include "resources/IconRegistry.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -14,7 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
+#include <QHoverEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
@@ -28,9 +29,8 @@ using namespace korvane;
 
 namespace {
 
-// Sends `count` everyday events (mouse moves over a label, key presses of a
-// key the viewport does not reserve, paint-free updates) and returns the
-// nanoseconds they took.
+// Sends `count` everyday events (mouse moves over a label, hover moves and
+// events of an application type) and returns the nanoseconds they took.
 qint64 SendEvents(QWidget* target, int count)
 {
     QElapsedTimer timer;
@@ -39,10 +39,10 @@ qint64 SendEvents(QWidget* target, int count)
         QMouseEvent move(QEvent::MouseMove, QPointF(i % 50, 3), QPointF(i % 50, 3), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(target, &move);
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
-        QCoreApplication::sendEvent(target, &key);
-        QEvent update(QEvent::UpdateLater);
-        QCoreApplication::sendEvent(target, &update);
+        QHoverEvent hover(QEvent::HoverMove, QPointF(i % 50, 4), QPointF(i % 50, 4), QPointF(i % 50, 3));
+        QCoreApplication::sendEvent(target, &hover);
+        QEvent custom(QEvent::User);
+        QCoreApplication::sendEvent(target, &custom);
     }
     return timer.nsecsElapsed();
 }
@@ -52,6 +52,7 @@ qint64 SendEvents(QWidget* target, int count)
 int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
+    QSurfaceFormat::setDefaultFormat(DefaultSurfaceFormat());
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KorvaneBench"));
     QApplication::setApplicationName(QStringLiteral("KorvaneBench"));
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     while (firstFrame < 0 && limit.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     watchdog.stop();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("start-up: constructor %.1f ms, first painted frame %.1f ms, longest GUI-thread stall %.1f ms\n",
                 constructed / 1e6, firstFrame / 1e6, longestStall / 1e6);
 
