@@ -22,7 +22,8 @@ bool StoredBool(const QSettings& settings, const QString& key, bool fallback)
 std::uint64_t StoredSplatBudget(const QSettings& settings)
 {
     bool ok = false;
-    const qulonglong budget = settings.value(QStringLiteral("rendering/splatBudget")).toString().trimmed().toULongLong(&ok);
+    const QString stored = settings.value(QStringLiteral("rendering/splatBudget")).toString().trimmed();
+    const qulonglong budget = stored.toULongLong(&ok);
     return ok && budget > 0 ? budget : kDefaultSplatBudget;
 }
 

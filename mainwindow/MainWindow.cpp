@@ -4,7 +4,6 @@
 
 #include "app/CommandLog.h"
 #include "core/StoredSettings.h"
-#include "core/logging/LogFiles.h"
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/prompts/UserPrompts.h"
 #include "project/ProjectDocument.h"
@@ -15,10 +14,6 @@
 
 #include <QApplication>
 #include <QDockWidget>
-#include <QEvent>
-#include <QFileInfo>
-#include <QLabel>
-#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 

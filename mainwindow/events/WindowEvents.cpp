@@ -86,6 +86,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The copy stops as if its own Cancel button was pressed; its dialog
         // says so. The window stays.
         d->fileCopyCancel->exchange(true);
+        // The quit is refused with the close; a later close may ask again.
+        d->quitting = false;
         event->ignore();
         return;
     }
