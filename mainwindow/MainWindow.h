@@ -159,6 +159,7 @@ private:
     // Wiring
     void SetupConnections();
     void WireControlPanel();
+    void ApplyStoredSnapSettings();
     void WireDeviceRoles();
     void WireProjectDocument();
     void WireViewer();

@@ -4,6 +4,7 @@
 #include "core/logging/LogFiles.h"
 #include "editing/EditedAttribsInspector.h"
 #include "mainwindow/prompts/UserPrompts.h"
+#include "panels/ControlPanel.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
 #include "resources/IconRegistry.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -27,6 +29,17 @@ QVariant StoredBudget()
     return QSettings().value(QStringLiteral("rendering/splatBudget"));
 }
 
+// A window built over these stored settings and nothing else.
+std::unique_ptr<MainWindow> WindowWith(const QVariantMap& stored)
+{
+    QSettings settings;
+    settings.clear();
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+    return std::make_unique<MainWindow>();
+}
+
 } // namespace
 
 class CommandsTest : public QObject
@@ -35,6 +48,47 @@ class CommandsTest : public QObject
 
 private slots:
     void initTestCase() { IconRegistry::Init(); }
+
+    // Stored snap settings reach the panel as far as they are valid: only
+    // the low 8 bits of the mode count, above 2 is 3D; the radius is clamped
+    // and the clamped value stored back.
+    void storedSnapSettingsFallBackAsSpecified_data()
+    {
+        QTest::addColumn<QVariant>("mode");
+        QTest::addColumn<QVariant>("radius");
+        QTest::addColumn<int>("panelMode");
+        QTest::addColumn<int>("panelRadius");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("absent") << QVariant() << QVariant() << 1 << 12 << "snap.3d";
+        QTest::newRow("2D, 20 px") << QVariant(0) << QVariant(20) << 0 << 20 << "snap.2d";
+        QTest::newRow("mode 7, radius 100") << QVariant(7) << QVariant(100) << 1 << 64 << "snap.3d";
+        QTest::newRow("mode 256, radius 1") << QVariant(256) << QVariant(1) << 0 << 4 << "snap.2d";
+        QTest::newRow("mode 258") << QVariant(258) << QVariant() << 2 << 12 << "snap.plane";
+        QTest::newRow("text") << QVariant(QStringLiteral("plane")) << QVariant(QStringLiteral("wide")) << 1 << 12
+                              << "snap.3d";
+    }
+    void storedSnapSettingsFallBackAsSpecified()
+    {
+        QFETCH(QVariant, mode);
+        QFETCH(QVariant, radius);
+        QFETCH(int, panelMode);
+        QFETCH(int, panelRadius);
+        QFETCH(QString, checked);
+        QVariantMap stored;
+        if (mode.isValid())
+            stored.insert(QStringLiteral("snap/mode"), mode);
+        if (radius.isValid())
+            stored.insert(QStringLiteral("snap/radiusPx"), radius);
+        const auto window = WindowWith(stored);
+        auto* panel = window->findChild<ControlPanel*>();
+        QCOMPARE(panel->SnapMode(), panelMode);
+        QCOMPARE(panel->GetSnapRadiusPx(), panelRadius);
+        QVERIFY(Find(window.get(), checked.toLatin1().constData())->isChecked());
+        QCOMPARE(Find<QSlider>(window.get(), "statusbar.snap-radius")->value(), panelRadius);
+        QCOMPARE(QSettings().value(QStringLiteral("snap/mode")).toInt(), panelMode);
+        if (panelRadius != 12)
+            QCOMPARE(QSettings().value(QStringLiteral("snap/radiusPx")).toInt(), panelRadius);
+    }
 
     void splatBudgetIsAskedInMillions()
     {
