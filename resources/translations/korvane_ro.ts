@@ -152,10 +152,6 @@ Buget: %3%</translation>
         <translation>Raportarea problemelor nu este încă disponibilă. Jurnalul sesiunii este %1</translation>
     </message>
     <message>
-        <source>The previous Korvane session did not end normally. Its log is kept at %1</source>
-        <translation>Sesiunea Korvane anterioară nu s-a încheiat normal. Jurnalul ei este păstrat în %1</translation>
-    </message>
-    <message>
         <source>Plane snap (1)</source>
         <translation>Aliniere la plan (1)</translation>
     </message>
@@ -832,6 +828,70 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
     <message>
         <source>A newer version of Korvane is available — click for details</source>
         <translation>O versiune mai nouă de Korvane este disponibilă — clic pentru detalii</translation>
+    </message>
+    <message>
+        <source>Go To</source>
+        <translation>Salt la coordonate</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+    <message>
+        <source>Z:</source>
+        <translation>Z:</translation>
+    </message>
+    <message>
+        <source>Go To: enter numeric X, Y and Z values.</source>
+        <translation>Salt la: introduceți valori numerice pentru X, Y și Z.</translation>
+    </message>
+    <message>
+        <source>Save failed</source>
+        <translation>Salvare eșuată</translation>
+    </message>
+    <message>
+        <source>The project could not be saved to %1:
+%2
+
+Close anyway? Changes since the last successful save will be lost.</source>
+        <translation>Proiectul nu a putut fi salvat în %1:
+%2
+
+Închideți oricum? Modificările de după ultima salvare reușită se vor pierde.</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(niciunul)</translation>
+    </message>
+    <message>
+        <source>Korvane closed unexpectedly</source>
+        <translation>Korvane s-a închis neașteptat</translation>
+    </message>
+    <message>
+        <source>Korvane closed unexpectedly last time. Would you like to report the issue? The log of that session can be included.</source>
+        <translation>Korvane s-a închis neașteptat data trecută. Doriți să raportați problema? Jurnalul acelei sesiuni poate fi inclus.</translation>
+    </message>
+    <message>
+        <source>Report…</source>
+        <translation>Raportare…</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>Nu acum</translation>
+    </message>
+    <message>
+        <source>Splat Budget</source>
+        <translation>Buget splat</translation>
+    </message>
+    <message>
+        <source>Maximum number of splats drawn per splat cloud, in millions.
+Larger scenes keep their most visible splats. Lower it if the view is slow.</source>
+        <translation>Numărul maxim de splaturi desenate pentru fiecare nor de splaturi, în milioane.
+Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l dacă vizualizarea este lentă.</translation>
     </message>
 </context>
 <context>
