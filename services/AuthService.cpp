@@ -84,8 +84,13 @@ void AuthService::PollRegistration()
         m_PollTimer.stop();
         return;
     }
-    QJsonObject body{{QStringLiteral("pending_token"), m_PendingToken}};
-    m_Client.Post(QStringLiteral("/register/poll"), body, [this](bool ok, int status, const QJsonObject& reply) {
+    const QString pending = m_PendingToken;
+    QJsonObject body{{QStringLiteral("pending_token"), pending}};
+    m_Client.Post(QStringLiteral("/register/poll"), body, [this, pending](bool ok, int status, const QJsonObject& reply) {
+        // Polls overlap when the service is slow; once one of them ended the
+        // registration (or the user left it), the others have nothing to say.
+        if (pending != m_PendingToken)
+            return;
         if (ok && reply.value(QLatin1String("verified")).toBool() && reply.contains(QLatin1String("token"))) {
             m_PollTimer.stop();
             m_PendingToken.clear();
