@@ -22,8 +22,9 @@ void LogTlsSupportOnce()
 {
     if (s_TlsLogged.exchange(true))
         return;
-    logging::LogInfo().noquote() << "[api] TLS supportsSsl=" << (QSslSocket::supportsSsl() ? "true" : "false")
-                                 << "library=" << QSslSocket::sslLibraryVersionString();
+    logging::LogInfoText(QStringLiteral("[api] TLS supportsSsl=%1 library=%2")
+                             .arg(QSslSocket::supportsSsl() ? QStringLiteral("true") : QStringLiteral("false"),
+                                  QSslSocket::sslLibraryVersionString()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -56,7 +57,11 @@ inline void AnswerMessageBox(QMessageBox::StandardButton button, QString* seenTe
     WhenModalOpens<QMessageBox>([button, seenText](QMessageBox* box) {
         if (seenText)
             *seenText = box->text();
-        box->done(button);
+        // The static QMessageBox functions read the clicked button, not the result.
+        if (QAbstractButton* answer = box->button(button))
+            answer->click();
+        else
+            box->done(button);
     });
 }
 
