@@ -174,6 +174,10 @@ void UpdateDownloader::OnFinished()
     bool lengthKnown = false;
     const qint64 announced = lengthHeader.toLongLong(&lengthKnown);
     const QString digest = QString::fromLatin1(m_Hash.result().toHex());
+    const bool lengthWrong = lengthKnown && announced > 0 && announced != m_BytesWritten;
+    // A server that closes before the announced end is reported by the
+    // network library as a closed connection; the byte counts say more.
+    const bool closedEarly = networkError == QNetworkReply::RemoteHostClosedError;
 
     QString failure;
     if (m_Cancelled) {
@@ -185,9 +189,9 @@ void UpdateDownloader::OnFinished()
         failure = tr("The download stalled (no data for %1 seconds)").arg(m_StallTimer.interval() / 1000);
     else if (!m_Error.isEmpty())
         failure = m_Error;
-    else if (networkError != QNetworkReply::NoError)
+    else if (networkError != QNetworkReply::NoError && !(closedEarly && lengthWrong))
         failure = networkText;
-    else if (lengthKnown && announced > 0 && announced != m_BytesWritten)
+    else if (lengthWrong)
         failure = tr("The download was incomplete (%1 of %2 bytes)").arg(m_BytesWritten).arg(announced);
     else if (!m_ExpectedSha256.isEmpty() && m_ExpectedSha256 != digest)
         failure = tr("The downloaded installer does not match the published release, so it was deleted and not "
