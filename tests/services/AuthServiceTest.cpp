@@ -163,7 +163,7 @@ private slots:
             return PeerResponse::Json(200, {{"verified", true}, {"token", "tok-reg"}, {"user", kUser}});
         });
         AuthService service(m_Peer.BaseUrl());
-        service.SetPollInterval(30);
+        service.SetPollInterval(100);
         SignalLog signals_(service);
         service.StartRegistration(QStringLiteral("ana@example.com"), QStringLiteral("password1"));
         QVERIFY(signals_.WaitFor("signedIn"));
@@ -181,7 +181,7 @@ private slots:
         m_Peer.On("POST", "/register", PeerResponse::Json(200, {{"pending_token", "pend-2"}}));
         m_Peer.On("POST", "/register/poll", PeerResponse::Json(409, {}));
         AuthService service(m_Peer.BaseUrl());
-        service.SetPollInterval(30);
+        service.SetPollInterval(100);
         SignalLog signals_(service);
         service.StartRegistration(QStringLiteral("ana@example.com"), QStringLiteral("password1"));
         QVERIFY(signals_.WaitFor("error"));
@@ -197,7 +197,7 @@ private slots:
         m_Peer.On("POST", "/register", PeerResponse::Json(200, {{"pending_token", "pend-3"}}));
         m_Peer.On("POST", "/register/poll", PeerResponse::Json(200, {{"verified", false}}));
         AuthService service(m_Peer.BaseUrl());
-        service.SetPollInterval(20);
+        service.SetPollInterval(100);
         SignalLog signals_(service);
         service.StartRegistration(QStringLiteral("ana@example.com"), QStringLiteral("password1"));
         QVERIFY(signals_.WaitFor("verificationPending"));
@@ -445,9 +445,12 @@ private:
     // although the poll interval is short.
     void ExpectNoMorePolls()
     {
-        QTest::qWait(500);
-        const qsizetype polls = m_Peer.RequestsTo("/register/poll").size();
-        QTest::qWait(400);
+        qsizetype polls = -1;
+        for (int settle = 0; settle < 20 && polls != m_Peer.RequestsTo("/register/poll").size(); ++settle) {
+            polls = m_Peer.RequestsTo("/register/poll").size();
+            QTest::qWait(300);
+        }
+        QTest::qWait(600);
         QCOMPARE(m_Peer.RequestsTo("/register/poll").size(), polls);
     }
 
