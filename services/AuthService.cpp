@@ -21,6 +21,14 @@ bool IsReplaced(const QJsonObject& body)
 
 } // namespace
 
+bool SignInDialogSuppressed()
+{
+    if (!logging::IsAutomatedRun())
+        return false;
+    logging::LogInfoText(QStringLiteral("[api] sign-in suppressed during playback/self-test"));
+    return true;
+}
+
 AuthService::AuthService(const QString& baseUrl, QObject* parent)
     : QObject(parent)
     , m_Client(baseUrl, this)

@@ -72,4 +72,9 @@ private:
     bool m_RestoreInFlight = false;
 };
 
+// True in self-test and tutorial runs, where a modal sign-in dialog would hang
+// the run: the caller shows none. Logs "[api] sign-in suppressed during
+// playback/self-test" each time it says so.
+bool SignInDialogSuppressed();
+
 } // namespace korvane::account

@@ -888,7 +888,7 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
     <name>korvane::eula::EulaDialog</name>
     <message>
         <source>Korvane — Terms of Use &amp; Privacy</source>
-        <translation>Korvane — Termeni de utilizare și confidențialitate</translation>
+        <translation>Korvane — Termeni de utilizare &amp; confidențialitate</translation>
     </message>
     <message>
         <source>Accept</source>

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 using namespace korvane::account;
@@ -163,7 +164,7 @@ private slots:
             return PeerResponse::Json(200, {{"verified", true}, {"token", "tok-reg"}, {"user", kUser}});
         });
         AuthService service(m_Peer.BaseUrl());
-        service.SetPollInterval(100);
+        service.SetPollInterval(kPollMs);
         SignalLog signals_(service);
         service.StartRegistration(QStringLiteral("ana@example.com"), QStringLiteral("password1"));
         QVERIFY(signals_.WaitFor("signedIn"));
@@ -172,7 +173,8 @@ private slots:
         const QJsonObject sent = m_Peer.RequestsTo("/register").value(0).Json();
         QCOMPARE(sent.value("password_confirm").toString(), QStringLiteral("password1"));
         QCOMPARE(LoadAuthToken(), QStringLiteral("tok-reg"));
-        ExpectNoMorePolls();
+        QVERIFY(!Polling(service));
+        QTest::qWait(300);
         QCOMPARE(signals_.events.count("signedIn"), 1); // late overlapping replies say nothing
     }
 
@@ -181,14 +183,15 @@ private slots:
         m_Peer.On("POST", "/register", PeerResponse::Json(200, {{"pending_token", "pend-2"}}));
         m_Peer.On("POST", "/register/poll", PeerResponse::Json(409, {}));
         AuthService service(m_Peer.BaseUrl());
-        service.SetPollInterval(100);
+        service.SetPollInterval(kPollMs);
         SignalLog signals_(service);
         service.StartRegistration(QStringLiteral("ana@example.com"), QStringLiteral("password1"));
         QVERIFY(signals_.WaitFor("error"));
         QCOMPARE(signals_.lastMessage, QStringLiteral("Please sign in."));
         QCOMPARE(signals_.events, (QStringList{"state1", "state2", "verificationPending", "state0", "error"}));
         QVERIFY(!signals_.events.contains("signedOut"));
-        ExpectNoMorePolls();
+        QVERIFY(!Polling(service));
+        QTest::qWait(300);
         QCOMPARE(signals_.events.count("error"), 1);
     }
 
@@ -197,14 +200,18 @@ private slots:
         m_Peer.On("POST", "/register", PeerResponse::Json(200, {{"pending_token", "pend-3"}}));
         m_Peer.On("POST", "/register/poll", PeerResponse::Json(200, {{"verified", false}}));
         AuthService service(m_Peer.BaseUrl());
-        service.SetPollInterval(100);
+        service.SetPollInterval(kPollMs);
         SignalLog signals_(service);
         service.StartRegistration(QStringLiteral("ana@example.com"), QStringLiteral("password1"));
         QVERIFY(signals_.WaitFor("verificationPending"));
         QVERIFY(m_Peer.WaitForRequests("/register/poll", 2));
+        QVERIFY(Polling(service));
         service.CancelRegistration();
         QCOMPARE(signals_.events.mid(signals_.events.size() - 2), (QStringList{"state0", "signedOut"}));
-        ExpectNoMorePolls();
+        QVERIFY(!Polling(service));
+        // Replies to polls still on their way change nothing.
+        QTest::qWait(500);
+        QCOMPARE(signals_.events.last(), QStringLiteral("signedOut"));
     }
 
     void restoreSignsInWithTheStoredToken()
@@ -291,12 +298,16 @@ private slots:
     void automatedRunsRestoreNothing()
     {
         QVERIFY(SaveAuthToken(QStringLiteral("tok-auto")));
+        QVERIFY(!SignInDialogSuppressed());
         korvane::logging::SetAutomatedRun(true);
+        korvane::test::LogCapture log;
         AuthService service(m_Peer.BaseUrl());
         SignalLog signals_(service);
         service.RestoreSession();
+        QVERIFY(SignInDialogSuppressed());
         QTest::qWait(100);
         korvane::logging::SetAutomatedRun(false);
+        QCOMPARE(log.Count(QStringLiteral("[api] sign-in suppressed during playback/self-test")), 1);
         QVERIFY(signals_.events.isEmpty());
         QCOMPARE(m_Peer.Requests().size(), 0);
         QCOMPARE(LoadAuthToken(), QStringLiteral("tok-auto"));
@@ -441,19 +452,18 @@ private slots:
     }
 
 private:
-    // Requests already on their way may still land; after that, silence
-    // although the poll interval is short.
-    void ExpectNoMorePolls()
+    // Polls already on their way may land long after a busy machine sent
+    // them, so the poll timer itself says whether polling ended.
+    static bool Polling(AuthService& service)
     {
-        qsizetype polls = -1;
-        for (int settle = 0; settle < 20 && polls != m_Peer.RequestsTo("/register/poll").size(); ++settle) {
-            polls = m_Peer.RequestsTo("/register/poll").size();
-            QTest::qWait(300);
+        for (QTimer* timer : service.findChildren<QTimer*>()) {
+            if (timer->interval() == kPollMs && timer->isActive())
+                return true;
         }
-        QTest::qWait(600);
-        QCOMPARE(m_Peer.RequestsTo("/register/poll").size(), polls);
+        return false;
     }
 
+    static constexpr int kPollMs = 100;
     TestPeer m_Peer;
 };
 

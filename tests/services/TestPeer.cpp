@@ -189,9 +189,22 @@ PeerResponse PeerResponse::Raw(int status, const QByteArray& body)
 
 QByteArray GeneratedBytes(qint64 offset, qint64 length)
 {
+    // Byte i of a generated body is i % 251; copied from a repeating block so
+    // that half a gigabyte is produced quickly.
+    static const QByteArray pattern = [] {
+        QByteArray block(251 * 4096, Qt::Uninitialized);
+        for (qsizetype i = 0; i < block.size(); ++i)
+            block[i] = char(i % 251);
+        return block;
+    }();
     QByteArray bytes(length, Qt::Uninitialized);
-    for (qint64 i = 0; i < length; ++i)
-        bytes[i] = char((offset + i) % 251);
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 start = (offset + done) % 251;
+        const qint64 piece = qMin<qint64>(length - done, pattern.size() - start);
+        memcpy(bytes.data() + done, pattern.constData() + start, size_t(piece));
+        done += piece;
+    }
     return bytes;
 }
 
