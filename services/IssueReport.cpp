@@ -32,6 +32,21 @@ QByteArray ReadLogFile(const QString& path)
     return file.readAll();
 }
 
+QByteArray ReadLogTail(const QString& path, qint64 maxBytes)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // One byte more than the tail keeps "longer than the limit" visible to
+    // TailLog, which then looks for the line start exactly where it would.
+    const qint64 keep = maxBytes + 1;
+    if (file.size() > keep && !file.seek(file.size() - keep))
+        return {};
+    return file.readAll();
+}
+
 QString LogSourceName(LogSource source)
 {
     return source == Previous ? QStringLiteral("previous") : QStringLiteral("current");

@@ -32,6 +32,10 @@ inline constexpr qint64 kLogTailLimit = 1048576;
 LogTail TailLog(const QByteArray& bytes, qint64 maxBytes);
 // The whole file; empty for an empty path or a file that does not open.
 QByteArray ReadLogFile(const QString& path);
+// Just enough of the file's end for TailLog(…, maxBytes) to give the same
+// result as on the whole file: its last maxBytes + 1 bytes. A long session log
+// is then never read whole on the GUI thread.
+QByteArray ReadLogTail(const QString& path, qint64 maxBytes);
 QString LogSourceName(LogSource source);
 bool HasSendableDescription(const QString& description, bool signedIn);
 // The body of POST "/issues".

@@ -190,7 +190,7 @@ IssueReport ReportIssueDialog::CollectReport() const
     report.includeLog = m_IncludeLogs->isChecked();
     report.logSource = m_PreviousSession->isChecked() ? Previous : Current;
     if (report.includeLog)
-        report.log = ReadLogFile(report.logSource == Previous ? m_PreviousLog : m_CurrentLog);
+        report.log = ReadLogTail(report.logSource == Previous ? m_PreviousLog : m_CurrentLog, kLogTailLimit);
     return report;
 }
 

@@ -87,6 +87,11 @@ void BenchLogTail(qint64 bytes)
     bench::Report(QStringLiteral("TailLog (1 MiB tail)"), double(size) / (1 << 20), QStringLiteral("MiB"),
                   timer.nsecsElapsed());
     QTextStream(stdout) << "tail: " << tail.text.size() << " characters, truncated " << tail.truncated << '\n';
+    timer.restart();
+    const issues::LogTail quick = issues::TailLog(issues::ReadLogTail(path, issues::kLogTailLimit), issues::kLogTailLimit);
+    bench::Report(QStringLiteral("ReadLogTail + TailLog (what the report dialog does)"), double(size) / (1 << 20),
+                  QStringLiteral("MiB"), timer.nsecsElapsed());
+    QTextStream(stdout) << "same tail: " << (quick.text == tail.text ? "yes" : "NO") << '\n';
 }
 
 } // namespace

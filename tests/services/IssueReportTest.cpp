@@ -110,7 +110,26 @@ private slots:
         QVERIFY(!HasSendableDescription(QStringLiteral("   "), true));
         QVERIFY(!HasSendableDescription(QStringLiteral("x"), false));
         QVERIFY(ReadLogFile(QString()).isEmpty());
+        QVERIFY(ReadLogTail(QString(), 10).isEmpty());
         QVERIFY(ReadLogFile(QStringLiteral("/nonexistent/korvane.log")).isEmpty());
+    }
+
+    // Reading only the end of a log gives the very tail the whole file gives.
+    void tailReadMatchesWholeRead()
+    {
+        QTemporaryDir dir;
+        const QString folder = korvane::test::MakeTempDir(dir);
+        const QList<QByteArray> logs{QByteArray(), "one line\n", "abc\ndefgh\n", "abcdefghij\nk\n",
+                                     "0123456789\n0123\n", QByteArray(40, 'x'), "\n\n\n\n\n\n\n\n\n\n\n\n"};
+        for (const QByteArray& bytes : logs) {
+            const QString path = WriteLog(folder, "log.txt", bytes);
+            for (qint64 limit : {1, 5, 9, 10, 11, 12, 100}) {
+                const LogTail whole = TailLog(ReadLogFile(path), limit);
+                const LogTail part = TailLog(ReadLogTail(path, limit), limit);
+                QCOMPARE(part.text, whole.text);
+                QCOMPARE(part.truncated, whole.truncated);
+            }
+        }
     }
 
     void dialogStateFollowsTextLogsAndSignIn()
