@@ -160,6 +160,20 @@ private slots:
         }
     }
 
+    void stalledReplyEndsAtTheTransferTimeout()
+    {
+        PeerResponse stalled = PeerResponse::Json(200, {{"never", "finished"}});
+        stalled.stallAfter = 3;
+        m_Peer.On("GET", "/stall", stalled);
+        ApiClient client(m_Peer.BaseUrl());
+        client.SetTransferTimeout(300);
+        Outcome outcome;
+        client.Get(QStringLiteral("/stall"), Record(outcome));
+        QVERIFY(Wait(outcome));
+        QVERIFY(!outcome.ok);
+        QVERIFY(outcome.body.isEmpty());
+    }
+
     void destroyedClientNeverCallsBack()
     {
         PeerResponse slow = PeerResponse::Json(200, {{"late", true}});
