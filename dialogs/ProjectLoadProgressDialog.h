@@ -6,7 +6,8 @@ namespace korvane {
 
 // Follows the loading of a project's data files, one step per file, without
 // a cancel button. The loader runs on the GUI thread, so each step repaints
-// the dialog without letting input or network events in.
+// the dialog without letting input or network events in. The GLib event
+// dispatcher ignores the socket exclusion; the program uses the Unix one.
 class ProjectLoadProgressDialog : public QProgressDialog
 {
     Q_OBJECT
