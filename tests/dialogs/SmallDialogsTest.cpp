@@ -1,4 +1,5 @@
 #include "dialogs/AboutDialog.h"
+#include "dialogs/AppearanceWindow.h"
 #include "dialogs/FileDetailsDialog.h"
 #include "dialogs/RevealInFileManager.h"
 #include "dialogs/SplatMoveDialog.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QScrollArea>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -174,6 +177,30 @@ private slots:
         QVERIFY(!moved.IsUnchanged());
         x->setValue(5e9);
         QCOMPARE(x->value(), 1e9);
+    }
+
+    void appearanceWindowHostsThePanelsControls()
+    {
+        QWidget* created = nullptr;
+        QWidget* givenParent = nullptr;
+        AppearanceWindow window([&](QWidget* parent) {
+            givenParent = parent;
+            created = new QLabel(QStringLiteral("controls"), parent);
+            return created;
+        });
+        QCOMPARE(window.objectName(), QStringLiteral("dialog.appearance"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Appearance"));
+        QVERIFY(!window.isModal());
+        QCOMPARE(window.Controls(), created);
+        QVERIFY(qobject_cast<QGroupBox*>(givenParent));
+        auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("dialog.appearance.scroll"));
+        QVERIFY(scroll && scroll->isAncestorOf(created));
+        QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(window.size(), QSize(320, 640));
+        window.setWindowTitle(QStringLiteral("stale"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&window, &change);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Appearance"));
     }
 
     void aboutNamesTheConverterVersion()
