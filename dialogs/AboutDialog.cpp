@@ -51,7 +51,8 @@ AboutDialog::AboutDialog(QWidget* parent)
     description->setWordWrap(true);
     layout->addWidget(description);
     layout->addSpacing(8);
-    layout->addWidget(NoticeLabel(tr("Shapefile import: shapelib (MIT) — ") + Link("http://shapelib.maptools.org/"), this));
+    layout->addWidget(
+        NoticeLabel(tr("Shapefile import: shapelib (MIT) — ") + Link("http://shapelib.maptools.org/"), this));
     layout->addWidget(NoticeLabel(
         tr("Orthophoto import: libtiff (libtiff license) — ") + Link("https://libtiff.gitlab.io/libtiff/"), this));
     layout->addWidget(NoticeLabel(tr("DXF/DWG conversion via korvane-cad-convert (GPL-3, separate program)"), this));

@@ -1,5 +1,6 @@
 #include "dialogs/LayerKeyShortcutsDialog.h"
 
+#include "dialogs/ColorSwatchIcon.h"
 #include "editing/LayerKeyShortcuts.h"
 
 #include <QComboBox>
@@ -14,13 +15,6 @@ namespace korvane {
 namespace {
 
 constexpr int kNameRole = Qt::UserRole + 1;
-
-QIcon Swatch(const QColor& color)
-{
-    QPixmap pixmap(12, 12);
-    pixmap.fill(color);
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -77,7 +71,7 @@ void LayerKeyShortcutsDialog::RefillCombo(int keyIndex)
         combo->setItemData(combo->count() - 1, slot.name, kNameRole);
     }
     for (const LayerKeyChoice& layer : m_Layers) {
-        combo->addItem(Swatch(layer.color), QStringLiteral("%1 — %2").arg(layer.code).arg(layer.name), layer.code);
+        combo->addItem(ColorSwatchIcon(layer.color), QStringLiteral("%1 — %2").arg(layer.code).arg(layer.name), layer.code);
         combo->setItemData(combo->count() - 1, layer.name, kNameRole);
     }
     const int selected = combo->findData(slot.code);

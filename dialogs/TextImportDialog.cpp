@@ -1,5 +1,6 @@
 #include "dialogs/TextImportDialog.h"
 
+#include "dialogs/ColorSwatchIcon.h"
 #include "panels/GcpShapeSizeWidget.h"
 #include "project/LayerTable.h"
 
@@ -21,13 +22,6 @@ namespace korvane {
 namespace {
 
 constexpr int kPreviewRows = 50;
-
-QIcon ColorIcon(const QColor& color)
-{
-    QPixmap pixmap(12, 12);
-    pixmap.fill(color);
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -154,7 +148,8 @@ void TextImportDialog::FillLayers()
     if (!m_Layers)
         return;
     for (const LayerDefinition& layer : m_Layers->Layers())
-        m_Layer->addItem(ColorIcon(layer.color), QStringLiteral("%1 — %2").arg(layer.code).arg(layer.name), layer.code);
+        m_Layer->addItem(ColorSwatchIcon(layer.color), QStringLiteral("%1 — %2").arg(layer.code).arg(layer.name),
+                         layer.code);
     if (const LayerDefinition* pointLayer = m_Layers->FirstWithType(kLayerTypePoint)) {
         const int index = m_Layer->findData(pointLayer->code);
         if (index >= 0)
@@ -233,7 +228,8 @@ bool TextImportDialog::RowsAreNumeric(int x, int y, int z) const
     for (const std::vector<QString>& row : m_Preview.rows) {
         for (int column : {x, y, z}) {
             double value = 0.0;
-            if (column >= static_cast<int>(row.size()) || !ParseTextNumber(row[static_cast<std::size_t>(column)], &value))
+            const auto cell = static_cast<std::size_t>(column);
+            if (cell >= row.size() || !ParseTextNumber(row[cell], &value))
                 return false;
         }
     }
