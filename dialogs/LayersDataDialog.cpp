@@ -98,10 +98,18 @@ QString LayersDataDialog::TypeMaskText(int mask)
     return words.isEmpty() ? tr("<none>") : words.join(u'+');
 }
 
-void LayersDataDialog::FillTypeChoices(QComboBox* combo)
+QStringList LayersDataDialog::TypeChoiceTexts()
+{
+    QStringList texts;
+    for (int mask = 1; mask <= 7; ++mask)
+        texts << TypeMaskText(mask);
+    return texts;
+}
+
+void LayersDataDialog::FillTypeChoices(QComboBox* combo, const QStringList& texts)
 {
     for (int mask = 1; mask <= 7; ++mask)
-        combo->addItem(TypeMaskText(mask), mask);
+        combo->addItem(texts[mask - 1], mask);
 }
 
 QString LayersDataDialog::SwatchStyle(const QColor& color)
@@ -115,13 +123,17 @@ void LayersDataDialog::RefreshTable()
         return;
     m_Refreshing = true;
     const QSignalBlocker blocker(m_Table);
+    // One repaint after thousands of cell widgets, not one per widget.
+    m_Table->setUpdatesEnabled(false);
     const std::vector<LayerDefinition>& layers = m_Document->LayerCatalog().Layers();
     m_Table->setRowCount(0);
     m_Table->setRowCount(static_cast<int>(layers.size()));
+    const QStringList typeTexts = TypeChoiceTexts();
     for (int row = 0; row < static_cast<int>(layers.size()); ++row)
-        BuildRow(row, layers[static_cast<std::size_t>(row)]);
+        BuildRow(row, layers[static_cast<std::size_t>(row)], typeTexts);
     m_Table->resizeColumnsToContents();
     m_Table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    m_Table->setUpdatesEnabled(true);
     m_Refreshing = false;
     if (m_ScrollToEnd) {
         m_ScrollToEnd = false;
@@ -131,7 +143,7 @@ void LayersDataDialog::RefreshTable()
     }
 }
 
-void LayersDataDialog::BuildRow(int row, const LayerDefinition& layer)
+void LayersDataDialog::BuildRow(int row, const LayerDefinition& layer, const QStringList& typeTexts)
 {
     auto* codeItem = new QTableWidgetItem;
     codeItem->setData(Qt::DisplayRole, layer.code);
@@ -151,7 +163,7 @@ void LayersDataDialog::BuildRow(int row, const LayerDefinition& layer)
     m_Table->setItem(row, NameColumn, nameItem);
 
     auto* type = new QComboBox(m_Table);
-    FillTypeChoices(type);
+    FillTypeChoices(type, typeTexts);
     const int typeIndex = type->findData(static_cast<int>(layer.typeMask));
     if (typeIndex >= 0)
         type->setCurrentIndex(typeIndex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include <unordered_set>
 
@@ -30,8 +31,10 @@ public:
 
     // "Point", "Polyline", "Polygon" of the set bits joined by "+"; "<none>".
     static QString TypeMaskText(int mask);
-    // The seven type choices (masks 1..7) with the mask as item data.
-    static void FillTypeChoices(QComboBox* combo);
+    // The texts of the seven type choices, masks 1..7 in order.
+    static QStringList TypeChoiceTexts();
+    // The seven type choices with the mask as item data.
+    static void FillTypeChoices(QComboBox* combo, const QStringList& texts = TypeChoiceTexts());
     static QString SwatchStyle(const QColor& color);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,7 +45,7 @@ public slots:
     void OnExportCsv();
 
 private:
-    void BuildRow(int row, const LayerDefinition& layer);
+    void BuildRow(int row, const LayerDefinition& layer, const QStringList& typeTexts);
     void OnCellChanged(int row, int column);
     void OnTypeChosen(int code, QComboBox* combo, int index);
     void OnDeleteLayer(int code, const QString& name);

@@ -78,6 +78,7 @@ private slots:
         QTest::newRow("finer, OK rounds") << 0.000123 << "ok" << 0.12 << 0.00012 << true;
         QTest::newRow("restore then cancel") << 0.002 << "restore-cancel" << 2.0 << 0.002 << false;
         QTest::newRow("restore then OK") << 0.002 << "restore-ok" << 2.0 << 0.0005 << true;
+        QTest::newRow("above the range") << 0.02 << "ok" << 10.0 << 0.01 << false;
     }
     void toleranceIsEditedInMillimetres()
     {

@@ -4,7 +4,6 @@
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
@@ -169,10 +168,6 @@ private slots:
     // waiting connection (an agent's second load would start inside it).
     void aStepServesNoWaitingConnection()
     {
-        // The GLib dispatcher ignores ExcludeSocketNotifiers; the program runs
-        // on the Unix one (QT_NO_GLIB), and so does this test.
-        QVERIFY2(!QByteArray(QAbstractEventDispatcher::instance()->metaObject()->className()).contains("Glib"),
-                 "run with QT_NO_GLIB=1: the GLib event dispatcher serves sockets during the load's repaint");
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         int served = 0;
@@ -187,6 +182,19 @@ private slots:
         progress.SetFile(0, QStringLiteral("a.las"));
         QCOMPARE(served, 0);
         QTRY_COMPARE(served, 1);  // once the loader returns to the event loop
+
+        // A request arriving on an open connection waits the same way.
+        QTcpSocket* accepted = server.nextPendingConnection();
+        QVERIFY(accepted);
+        int requests = 0;
+        connect(accepted, &QTcpSocket::readyRead, this, [&] { ++requests; });
+        client.write("POST /mcp HTTP/1.1\r\n\r\n");
+        QVERIFY(client.waitForBytesWritten(2000));
+        QThread::msleep(50);
+        QCOMPARE(requests, 0);
+        progress.SetFile(1, QStringLiteral("b.las"));
+        QCOMPARE(requests, 0);
+        QTRY_COMPARE(requests, 1);
     }
 };
 
