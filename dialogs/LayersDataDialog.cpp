@@ -123,7 +123,9 @@ void LayersDataDialog::RefreshTable()
         return;
     m_Refreshing = true;
     const QSignalBlocker blocker(m_Table);
-    // One repaint after thousands of cell widgets, not one per widget.
+    // The view places thousands of sibling cell widgets in its delayed
+    // layout; with updates on, every placement walks all siblings. Updates
+    // come back once that layout (queued before this) has run.
     m_Table->setUpdatesEnabled(false);
     const std::vector<LayerDefinition>& layers = m_Document->LayerCatalog().Layers();
     m_Table->setRowCount(0);
@@ -133,7 +135,7 @@ void LayersDataDialog::RefreshTable()
         BuildRow(row, layers[static_cast<std::size_t>(row)], typeTexts);
     m_Table->resizeColumnsToContents();
     m_Table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    m_Table->setUpdatesEnabled(true);
+    QTimer::singleShot(0, m_Table, [table = m_Table] { table->setUpdatesEnabled(true); });
     m_Refreshing = false;
     if (m_ScrollToEnd) {
         m_ScrollToEnd = false;

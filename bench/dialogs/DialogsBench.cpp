@@ -37,6 +37,17 @@ void Print(const QString& line)
     QTextStream(stdout) << line << Qt::endl;
 }
 
+// Runs the queued work (refresh, the view's delayed layout) until the table
+// paints again, then paints it.
+void SettleAndPaint(LayersDataDialog& dialog)
+{
+    QCoreApplication::processEvents();
+    while (!dialog.Table()->updatesEnabled())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    dialog.repaint();
+}
+
 void BenchLayersData(int layers, const QString& folder)
 {
     std::vector<LayerDefinition> rows;
@@ -55,14 +66,14 @@ void BenchLayersData(int layers, const QString& folder)
     timer.start();
     LayersDataDialog dialog(&document, {});
     dialog.show();
-    QCoreApplication::processEvents();
+    SettleAndPaint(dialog);
     Print(QStringLiteral("layers data, %1 layers: open %2 ms").arg(layers).arg(Ms(timer.nsecsElapsed()), 0, 'f', 1));
 
     std::vector<double> renames;
     for (int i = 0; i < 10; ++i) {
         timer.restart();
         dialog.Table()->item(i, 2)->setText(QStringLiteral("Renamed %1").arg(i));
-        QCoreApplication::processEvents();  // the queued rebuild of every row
+        SettleAndPaint(dialog);  // the queued rebuild of every row, its layout and a repaint
         renames.push_back(Ms(timer.nsecsElapsed()));
     }
     std::sort(renames.begin(), renames.end());
