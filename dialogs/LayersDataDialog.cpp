@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
@@ -139,9 +138,9 @@ void LayersDataDialog::RefreshTable()
     m_Refreshing = false;
     if (m_ScrollToEnd) {
         m_ScrollToEnd = false;
-        QTimer::singleShot(0, this, [this] {
-            m_Table->verticalScrollBar()->setValue(m_Table->verticalScrollBar()->maximum());
-        });
+        // scrollToBottom runs the view's pending layout first, so the maximum
+        // is that of the rebuilt table.
+        QTimer::singleShot(0, m_Table, &QTableWidget::scrollToBottom);
     }
 }
 
