@@ -278,6 +278,21 @@ private slots:
         QVERIFY(Named<QLabel>(dialog, "newproject.folder-preview")->text().isEmpty());
     }
 
+    void aBundledCatalogIgnoresTheDisabledPathField()
+    {
+        NewProjectDialog dialog(m_Root + "/parent", nullptr);
+        Named<QLineEdit>(dialog, "newproject.name")->setText(QStringLiteral("Survey"));
+        Named<QRadioButton>(dialog, "newproject.layercsv-radio-custom")->setChecked(true);
+        Named<QLineEdit>(dialog, "newproject.layercsv")->setText(m_Root + "/bad.csv");
+        QVERIFY(!OkEnabled(dialog));
+        Named<QRadioButton>(dialog, "newproject.layercsv-radio-interior-ro")->setChecked(true);
+        QVERIFY(!Named<QLineEdit>(dialog, "newproject.layercsv")->isEnabled());
+        QVERIFY(Shown(Named<QLabel>(dialog, "newproject.layercsv-error")).isEmpty());
+        QVERIFY(OkEnabled(dialog));
+        QCOMPARE(dialog.Layers().Count(), 20);
+        QCOMPARE(QFileInfo(dialog.LayerCsvPath()).fileName(), QStringLiteral("InteriorLayers_RO.csv"));
+    }
+
     void schemaCacheShowsTheEarlierFileAgain()
     {
         NewProjectDialog dialog(m_Root + "/parent", nullptr);
