@@ -2,6 +2,610 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ro_RO">
 <context>
+    <name>QObject</name>
+    <message>
+        <source>Left-click in the viewport to place each vertex.</source>
+        <translation>Faceți clic stânga în vizualizare pentru a plasa fiecare vârf.</translation>
+    </message>
+    <message>
+        <source>Drawing Tools</source>
+        <translation>Unelte de desenare</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Click in the viewport to drop a point at the 3D cursor position.</source>
+        <translation>Faceți clic în vizualizare pentru a plasa un punct la poziția cursorului 3D.</translation>
+    </message>
+    <message>
+        <source>Repeat to place more points — the tool stays armed after each click.</source>
+        <translation>Repetați pentru a plasa mai multe puncte — unealta rămâne activă după fiecare clic.</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Press Esc to finish the polyline.</source>
+        <translation>Apăsați Esc pentru a încheia polilinia.</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
+    <message>
+        <source>Press Enter, or click the first vertex, to close the polygon.</source>
+        <translation>Apăsați Enter sau faceți clic pe primul vârf pentru a închide poligonul.</translation>
+    </message>
+    <message>
+        <source>Press Esc to discard.</source>
+        <translation>Apăsați Esc pentru a renunța.</translation>
+    </message>
+    <message>
+        <source>Polygon Auto-Complete</source>
+        <translation>Completare automată poligon</translation>
+    </message>
+    <message>
+        <source>Click a start point inside an existing polygon.</source>
+        <translation>Faceți clic pe un punct de start în interiorul unui poligon existent.</translation>
+    </message>
+    <message>
+        <source>Draw a line outside that polygon.</source>
+        <translation>Desenați o linie în afara acelui poligon.</translation>
+    </message>
+    <message>
+        <source>End the line inside the same polygon.</source>
+        <translation>Încheiați linia în interiorul aceluiași poligon.</translation>
+    </message>
+    <message>
+        <source>Right-click to close — the tool traces the existing edge between the two crossing points automatically.</source>
+        <translation>Clic dreapta pentru închidere — unealta urmărește automat latura existentă dintre cele două puncte de intersecție.</translation>
+    </message>
+    <message>
+        <source>Circle</source>
+        <translation>Cerc</translation>
+    </message>
+    <message>
+        <source>Click to set the centre point.</source>
+        <translation>Faceți clic pentru a stabili centrul.</translation>
+    </message>
+    <message>
+        <source>Click again to set a point on the circumference (this sets the radius).</source>
+        <translation>Faceți din nou clic pentru a stabili un punct pe circumferință (acesta stabilește raza).</translation>
+    </message>
+    <message>
+        <source>Stored as a 64-segment closed polygon.</source>
+        <translation>Se salvează ca poligon închis cu 64 de segmente.</translation>
+    </message>
+    <message>
+        <source>Arc</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>Click to set the start point.</source>
+        <translation>Faceți clic pentru a stabili punctul de început.</translation>
+    </message>
+    <message>
+        <source>Click to set the end point.</source>
+        <translation>Faceți clic pentru a stabili punctul de sfârșit.</translation>
+    </message>
+    <message>
+        <source>Click a third point anywhere on the arc to set its curvature.</source>
+        <translation>Faceți clic pe un al treilea punct oriunde pe arc pentru a-i stabili curbura.</translation>
+    </message>
+    <message>
+        <source>Stored as a 64-segment open polyline.</source>
+        <translation>Se salvează ca polilinie deschisă cu 64 de segmente.</translation>
+    </message>
+    <message>
+        <source>Curve</source>
+        <translation>Curbă</translation>
+    </message>
+    <message>
+        <source>Left-click to add each control point.</source>
+        <translation>Clic stânga pentru a adăuga fiecare punct de control.</translation>
+    </message>
+    <message>
+        <source>Right-click to finish.</source>
+        <translation>Clic dreapta pentru a încheia.</translation>
+    </message>
+    <message>
+        <source>The control points are tessellated into a smooth Catmull-Rom curve (16 segments per gap) and stored as an open polyline.</source>
+        <translation>Punctele de control sunt transformate într-o curbă Catmull-Rom netedă (16 segmente pe interval) și salvate ca polilinie deschisă.</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>Dreptunghi</translation>
+    </message>
+    <message>
+        <source>Click to set the first point of one edge.</source>
+        <translation>Faceți clic pentru a stabili primul punct al unei laturi.</translation>
+    </message>
+    <message>
+        <source>Click to set the second point of that edge.</source>
+        <translation>Faceți clic pentru a stabili al doilea punct al acelei laturi.</translation>
+    </message>
+    <message>
+        <source>Click a third point to set the perpendicular width, within the plane through all three points.</source>
+        <translation>Faceți clic pe un al treilea punct pentru a stabili lățimea perpendiculară, în planul care trece prin cele trei puncte.</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Tăiere</translation>
+    </message>
+    <message>
+        <source>To cut a polygon: click twice across its boundary.</source>
+        <translation>Pentru a tăia un poligon: faceți de două ori clic peste conturul lui.</translation>
+    </message>
+    <message>
+        <source>To cut a polyline: click once across it.</source>
+        <translation>Pentru a tăia o polilinie: faceți o dată clic peste ea.</translation>
+    </message>
+    <message>
+        <source>The stroke splits the shape at the crossing point(s).</source>
+        <translation>Trasa împarte forma în punctul (punctele) de intersecție.</translation>
+    </message>
+    <message>
+        <source>Polygon from Polylines</source>
+        <translation>Poligon din polilinii</translation>
+    </message>
+    <message>
+        <source>Left-click any polyline that is part of a closed chain of polylines (where endpoints meet).</source>
+        <translation>Faceți clic stânga pe orice polilinie dintr-un lanț închis de polilinii (cu capetele unite).</translation>
+    </message>
+    <message>
+        <source>A polygon is created automatically from the whole chain.</source>
+        <translation>Din întregul lanț se creează automat un poligon.</translation>
+    </message>
+    <message>
+        <source>Vertex &amp; Geometry Tools</source>
+        <translation>Unelte pentru vârfuri &amp; geometrie</translation>
+    </message>
+    <message>
+        <source>Delete Vertex</source>
+        <translation>Ștergere vârf</translation>
+    </message>
+    <message>
+        <source>Click a vertex in the viewport to delete it.</source>
+        <translation>Faceți clic pe un vârf în vizualizare pentru a-l șterge.</translation>
+    </message>
+    <message>
+        <source>Move Vertex</source>
+        <translation>Mutare vârf</translation>
+    </message>
+    <message>
+        <source>Click and drag a vertex in the viewport to move it.</source>
+        <translation>Faceți clic pe un vârf în vizualizare și trageți-l pentru a-l muta.</translation>
+    </message>
+    <message>
+        <source>Insert Vertex</source>
+        <translation>Inserare vârf</translation>
+    </message>
+    <message>
+        <source>Click on a polyline or polygon edge to insert a new vertex there.</source>
+        <translation>Faceți clic pe latura unei polilinii sau a unui poligon pentru a insera acolo un vârf nou.</translation>
+    </message>
+    <message>
+        <source>Explode Polygon</source>
+        <translation>Descompunere poligon</translation>
+    </message>
+    <message>
+        <source>Click a polygon&apos;s boundary.</source>
+        <translation>Faceți clic pe conturul unui poligon.</translation>
+    </message>
+    <message>
+        <source>The polygon opens into a polyline, starting and ending at the point you clicked.</source>
+        <translation>Poligonul se deschide într-o polilinie care începe și se termină în punctul pe care ați făcut clic.</translation>
+    </message>
+    <message>
+        <source>Join Polygons</source>
+        <translation>Unire poligoane</translation>
+    </message>
+    <message>
+        <source>Click the first polygon.</source>
+        <translation>Faceți clic pe primul poligon.</translation>
+    </message>
+    <message>
+        <source>Click a second polygon that shares a common edge with the first.</source>
+        <translation>Faceți clic pe un al doilea poligon care are o latură comună cu primul.</translation>
+    </message>
+    <message>
+        <source>The two merge into one polygon; the shared edge is removed.</source>
+        <translation>Cele două se unesc într-un singur poligon; latura comună se elimină.</translation>
+    </message>
+    <message>
+        <source>Edge Detection</source>
+        <translation>Detectare margini</translation>
+    </message>
+    <message>
+        <source>Draw a guide polyline beside a curb, road edge or rail, click it, adjust the settings and press Start.</source>
+        <translation>Desenați o polilinie de ghidare lângă o bordură, o margine de drum sau o șină, faceți clic pe ea, ajustați setările și apăsați Start.</translation>
+    </message>
+    <message>
+        <source>Watch the edge being traced; Pause, Continue or Cancel from the Edge Detection window.</source>
+        <translation>Urmăriți trasarea marginii; Pauză, Continuare sau Anulare din fereastra Detectare margini.</translation>
+    </message>
+    <message>
+        <source>Accept to create the 3D polyline on the current layer.</source>
+        <translation>Acceptați pentru a crea polilinia 3D pe stratul curent.</translation>
+    </message>
+    <message>
+        <source>Fence Tools</source>
+        <translation>Unelte pentru garduri</translation>
+    </message>
+    <message>
+        <source>Draw Fence</source>
+        <translation>Desenare gard</translation>
+    </message>
+    <message>
+        <source>Click three points to define a flat, oriented rectangle footprint.</source>
+        <translation>Faceți clic pe trei puncte pentru a defini o amprentă dreptunghiulară plană și orientată.</translation>
+    </message>
+    <message>
+        <source>A box clip volume is created; its height scales with the footprint.</source>
+        <translation>Se creează un volum de decupare de tip cutie; înălțimea lui se scalează cu amprenta.</translation>
+    </message>
+    <message>
+        <source>Adjust Sides</source>
+        <translation>Ajustare laturi</translation>
+    </message>
+    <message>
+        <source>Arm the tool, then drag a fence&apos;s corner handles.</source>
+        <translation>Activați unealta, apoi trageți de colțurile gardului.</translation>
+    </message>
+    <message>
+        <source>Dragging up/down changes that corner&apos;s top/bottom height.</source>
+        <translation>Tragerea în sus/jos modifică înălțimea de sus/jos a acelui colț.</translation>
+    </message>
+    <message>
+        <source>Dragging left/right resizes the footprint.</source>
+        <translation>Tragerea la stânga/dreapta redimensionează amprenta.</translation>
+    </message>
+    <message>
+        <source>Rotate Fence</source>
+        <translation>Rotire gard</translation>
+    </message>
+    <message>
+        <source>Arm the tool, select a fence, then left-drag.</source>
+        <translation>Activați unealta, selectați un gard, apoi trageți cu butonul stâng.</translation>
+    </message>
+    <message>
+        <source>The fence rotates about the vertical axis through its centre.</source>
+        <translation>Gardul se rotește în jurul axei verticale prin centrul său.</translation>
+    </message>
+    <message>
+        <source>Select Tools</source>
+        <translation>Unelte de selecție</translation>
+    </message>
+    <message>
+        <source>Select Any (S)</source>
+        <translation>Selectare oricare (S)</translation>
+    </message>
+    <message>
+        <source>Click the &quot;Any&quot; button in the Select toolbar, or press S.</source>
+        <translation>Faceți clic pe butonul „Oricare” din bara Selecție sau apăsați S.</translation>
+    </message>
+    <message>
+        <source>Click a feature in the viewport — the tool tries Polygon, then Polyline, then Point, in that order, and selects the first kind it hits.</source>
+        <translation>Faceți clic pe un element în vizualizare — unealta încearcă Poligon, apoi Polilinie, apoi Punct, în această ordine, și selectează primul tip găsit.</translation>
+    </message>
+    <message>
+        <source>Select Point</source>
+        <translation>Selectare punct</translation>
+    </message>
+    <message>
+        <source>Click the &quot;Point&quot; button in the Select toolbar.</source>
+        <translation>Faceți clic pe butonul „Punct” din bara Selecție.</translation>
+    </message>
+    <message>
+        <source>Click a point feature in the viewport to select it.</source>
+        <translation>Faceți clic pe un punct în vizualizare pentru a-l selecta.</translation>
+    </message>
+    <message>
+        <source>Select Polyline</source>
+        <translation>Selectare polilinie</translation>
+    </message>
+    <message>
+        <source>Click the &quot;Polyline&quot; button in the Select toolbar.</source>
+        <translation>Faceți clic pe butonul „Polilinie” din bara Selecție.</translation>
+    </message>
+    <message>
+        <source>Click a polyline feature in the viewport to select it.</source>
+        <translation>Faceți clic pe o polilinie în vizualizare pentru a o selecta.</translation>
+    </message>
+    <message>
+        <source>Select Polygon</source>
+        <translation>Selectare poligon</translation>
+    </message>
+    <message>
+        <source>Click the &quot;Polygon&quot; button in the Select toolbar.</source>
+        <translation>Faceți clic pe butonul „Poligon” din bara Selecție.</translation>
+    </message>
+    <message>
+        <source>Click a polygon feature in the viewport to select it.</source>
+        <translation>Faceți clic pe un poligon în vizualizare pentru a-l selecta.</translation>
+    </message>
+    <message>
+        <source>Snap Tools</source>
+        <translation>Unelte de fixare</translation>
+    </message>
+    <message>
+        <source>Plane Snap (1)</source>
+        <translation>Fixare pe plan (1)</translation>
+    </message>
+    <message>
+        <source>Select &quot;Plane&quot; in the Snap toolbar.</source>
+        <translation>Alegeți „Plan” în bara Fixare.</translation>
+    </message>
+    <message>
+        <source>X/Y come from the cursor; Z comes from the plane through the first 3 points of the shape you&apos;re currently drawing.</source>
+        <translation>X/Y provin de la cursor; Z provine din planul prin primele 3 puncte ale formei pe care o desenați.</translation>
+    </message>
+    <message>
+        <source>Falls back to the last-used 2D or 3D mode until 3 points exist.</source>
+        <translation>Până există 3 puncte se folosește ultimul mod 2D sau 3D.</translation>
+    </message>
+    <message>
+        <source>2D Snap (2)</source>
+        <translation>Fixare 2D (2)</translation>
+    </message>
+    <message>
+        <source>Select &quot;2D&quot; in the Snap toolbar.</source>
+        <translation>Alegeți „2D” în bara Fixare.</translation>
+    </message>
+    <message>
+        <source>Snapped X/Y come from the hit; Z is forced to 0.</source>
+        <translation>X/Y fixate provin din punctul atins; Z este forțat la 0.</translation>
+    </message>
+    <message>
+        <source>3D Snap (3)</source>
+        <translation>Fixare 3D (3)</translation>
+    </message>
+    <message>
+        <source>Select &quot;3D&quot; in the Snap toolbar.</source>
+        <translation>Alegeți „3D” în bara Fixare.</translation>
+    </message>
+    <message>
+        <source>Snapped X/Y/Z all come from the hit, unchanged.</source>
+        <translation>X/Y/Z fixate provin toate, neschimbate, din punctul atins.</translation>
+    </message>
+    <message>
+        <source>Snap to LAS (5)</source>
+        <translation>Fixare pe LAS (5)</translation>
+    </message>
+    <message>
+        <source>Enable &quot;las&quot; in the Snap toolbar.</source>
+        <translation>Activați „las” în bara Fixare.</translation>
+    </message>
+    <message>
+        <source>While drawing, points snap to LAS cloud points only.</source>
+        <translation>În timpul desenării, punctele se fixează doar pe punctele norului LAS.</translation>
+    </message>
+    <message>
+        <source>Snap to Vertex+Line (4)</source>
+        <translation>Fixare pe vârf+linie (4)</translation>
+    </message>
+    <message>
+        <source>Enable &quot;V+L&quot; (Vertex then Line) in the Snap toolbar.</source>
+        <translation>Activați „V+L” (vârf, apoi linie) în bara Fixare.</translation>
+    </message>
+    <message>
+        <source>While drawing, points snap to vertices and line segments from shapefiles, DXF/DWG, or edited overlays — not to LAS cloud points.</source>
+        <translation>În timpul desenării, punctele se fixează pe vârfuri și segmente din shapefile, DXF/DWG sau straturi editate — nu pe punctele norului LAS.</translation>
+    </message>
+    <message>
+        <source>Snap to Terrain (T)</source>
+        <translation>Fixare pe teren (T)</translation>
+    </message>
+    <message>
+        <source>Enable &quot;Terrain&quot; in the Snap toolbar.</source>
+        <translation>Activați „Teren” în bara Fixare.</translation>
+    </message>
+    <message>
+        <source>While drawing, points snap to a fitted terrain plane.</source>
+        <translation>În timpul desenării, punctele se fixează pe un plan de teren ajustat.</translation>
+    </message>
+    <message>
+        <source>If LAS snap is also enabled and has a hit nearby, LAS takes precedence.</source>
+        <translation>Dacă și fixarea pe LAS este activă și găsește un punct în apropiere, LAS are prioritate.</translation>
+    </message>
+    <message>
+        <source>Snap to Orthophoto (0)</source>
+        <translation>Fixare pe ortofoto (0)</translation>
+    </message>
+    <message>
+        <source>Enable &quot;Ortho&quot; in the Snap toolbar.</source>
+        <translation>Activați „Ortho” în bara Fixare.</translation>
+    </message>
+    <message>
+        <source>While drawing, points snap to a loaded orthophoto&apos;s flat plane, within its image extent.</source>
+        <translation>În timpul desenării, punctele se fixează pe planul unui ortofoto încărcat, în limitele imaginii.</translation>
+    </message>
+    <message>
+        <source>Lowest priority — only used when LAS, Vertex+Line, and Terrain have no hit.</source>
+        <translation>Prioritate minimă — folosită doar când LAS, Vârf+linie și Teren nu găsesc nimic.</translation>
+    </message>
+    <message>
+        <source>Perpendicular Snap</source>
+        <translation>Fixare perpendiculară</translation>
+    </message>
+    <message>
+        <source>Enable &quot;Perp&quot; in the Snap toolbar.</source>
+        <translation>Activați „Perp” în bara Fixare.</translation>
+    </message>
+    <message>
+        <source>A construction line perpendicular to the last drawn segment appears.</source>
+        <translation>Apare o linie ajutătoare perpendiculară pe ultimul segment desenat.</translation>
+    </message>
+    <message>
+        <source>New points snap to that construction line.</source>
+        <translation>Punctele noi se fixează pe acea linie ajutătoare.</translation>
+    </message>
+    <message>
+        <source>Navigation &amp; View</source>
+        <translation>Navigare &amp; vedere</translation>
+    </message>
+    <message>
+        <source>Top View</source>
+        <translation>Vedere de sus</translation>
+    </message>
+    <message>
+        <source>Click the Top-view button.</source>
+        <translation>Faceți clic pe butonul Vedere de sus.</translation>
+    </message>
+    <message>
+        <source>The camera repositions to look straight down the Z axis. The interaction mode is unchanged.</source>
+        <translation>Camera se repoziționează pentru a privi drept în jos, de-a lungul axei Z. Modul de interacțiune nu se schimbă.</translation>
+    </message>
+    <message>
+        <source>Front View</source>
+        <translation>Vedere din față</translation>
+    </message>
+    <message>
+        <source>Click the Front-view button.</source>
+        <translation>Faceți clic pe butonul Vedere din față.</translation>
+    </message>
+    <message>
+        <source>The camera repositions to look along the Y axis. The interaction mode is unchanged.</source>
+        <translation>Camera se repoziționează pentru a privi de-a lungul axei Y. Modul de interacțiune nu se schimbă.</translation>
+    </message>
+    <message>
+        <source>Side View</source>
+        <translation>Vedere laterală</translation>
+    </message>
+    <message>
+        <source>Click the Side-view button.</source>
+        <translation>Faceți clic pe butonul Vedere laterală.</translation>
+    </message>
+    <message>
+        <source>The camera repositions to look along the X axis. The interaction mode is unchanged.</source>
+        <translation>Camera se repoziționează pentru a privi de-a lungul axei X. Modul de interacțiune nu se schimbă.</translation>
+    </message>
+    <message>
+        <source>Pan (arrow-key mode)</source>
+        <translation>Deplasare (mod săgeți)</translation>
+    </message>
+    <message>
+        <source>Click the Pan button in the Navigation toolbar.</source>
+        <translation>Faceți clic pe butonul Deplasare din bara Navigare.</translation>
+    </message>
+    <message>
+        <source>The Left/Right arrow keys now strafe the camera; Up/Down move it forward/back.</source>
+        <translation>Săgețile stânga/dreapta deplasează acum camera lateral; sus/jos o mută înainte/înapoi.</translation>
+    </message>
+    <message>
+        <source>Steer (arrow-key mode)</source>
+        <translation>Direcție (mod săgeți)</translation>
+    </message>
+    <message>
+        <source>Click the Steer button in the Navigation toolbar.</source>
+        <translation>Faceți clic pe butonul Direcție din bara Navigare.</translation>
+    </message>
+    <message>
+        <source>The Left/Right arrow keys now turn the camera around the focal point; Up/Down still drive forward/back.</source>
+        <translation>Săgețile stânga/dreapta rotesc acum camera în jurul punctului focal; sus/jos o deplasează în continuare înainte/înapoi.</translation>
+    </message>
+    <message>
+        <source>Perspective Projection</source>
+        <translation>Proiecție în perspectivă</translation>
+    </message>
+    <message>
+        <source>Click the Perspective button.</source>
+        <translation>Faceți clic pe butonul Perspectivă.</translation>
+    </message>
+    <message>
+        <source>The viewport switches to 3D perspective viewing.</source>
+        <translation>Vizualizarea trece la afișarea 3D în perspectivă.</translation>
+    </message>
+    <message>
+        <source>Orthographic Projection</source>
+        <translation>Proiecție ortografică</translation>
+    </message>
+    <message>
+        <source>Click the Ortho button.</source>
+        <translation>Faceți clic pe butonul Orto.</translation>
+    </message>
+    <message>
+        <source>The viewport switches to 2D orthographic viewing.</source>
+        <translation>Vizualizarea trece la afișarea 2D ortografică.</translation>
+    </message>
+    <message>
+        <source>The camera also snaps to a top-down view.</source>
+        <translation>Camera trece și la o vedere de sus.</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Click the Profile button to arm the tool.</source>
+        <translation>Faceți clic pe butonul Profil pentru a activa unealta.</translation>
+    </message>
+    <message>
+        <source>Click two points in the viewport to define a band.</source>
+        <translation>Faceți clic pe două puncte în vizualizare pentru a defini o bandă.</translation>
+    </message>
+    <message>
+        <source>Every point inside the band is recoloured red.</source>
+        <translation>Fiecare punct din bandă este recolorat în roșu.</translation>
+    </message>
+</context>
+<context>
+    <name>RevealInFileManager</name>
+    <message>
+        <source>Show in Explorer</source>
+        <translation>Arată în Explorer</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::AboutDialog</name>
+    <message>
+        <source>About Korvane</source>
+        <translation>Despre Korvane</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versiune: %1</translation>
+    </message>
+    <message>
+        <source>Copyright © %1 the Korvane developers.</source>
+        <translation>Copyright © %1 dezvoltatorii Korvane.</translation>
+    </message>
+    <message>
+        <source>CAD converter: (not installed)</source>
+        <translation>Convertor CAD: (neinstalat)</translation>
+    </message>
+    <message>
+        <source>CAD converter: %1</source>
+        <translation>Convertor CAD: %1</translation>
+    </message>
+    <message>
+        <source>Cross-platform point cloud viewer using Qt6, PCL, and VTK.</source>
+        <translation>Vizualizator de nori de puncte multiplatformă bazat pe Qt6, PCL și VTK.</translation>
+    </message>
+    <message>
+        <source>Shapefile import: shapelib (MIT) — </source>
+        <translation>Import shapefile: shapelib (MIT) — </translation>
+    </message>
+    <message>
+        <source>Orthophoto import: libtiff (libtiff license) — </source>
+        <translation>Import ortofoto: libtiff (licența libtiff) — </translation>
+    </message>
+    <message>
+        <source>DXF/DWG conversion via korvane-cad-convert (GPL-3, separate program)</source>
+        <translation>Conversie DXF/DWG prin korvane-cad-convert (GPL-3, program separat)</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::AppearanceWindow</name>
+    <message>
+        <source>Appearance</source>
+        <translation>Aspect</translation>
+    </message>
+</context>
+<context>
     <name>korvane::ControlPanel</name>
     <message>
         <source>Nodes: %1
@@ -10,6 +614,124 @@ Budget: %3%</source>
         <translation>Noduri: %1
 Puncte: %2
 Buget: %3%</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ControlsDialog</name>
+    <message>
+        <source>Controls</source>
+        <translation>Comenzi</translation>
+    </message>
+    <message>
+        <source>Display Focal Point Axis</source>
+        <translation>Afișează axa punctului focal</translation>
+    </message>
+    <message>
+        <source>Pick circle (radius = Snap radius)</source>
+        <translation>Cerc de selecție (rază = raza de fixare)</translation>
+    </message>
+    <message>
+        <source>Show circle when a vertex tool is armed</source>
+        <translation>Arată cercul când o unealtă de vârfuri este activă</translation>
+    </message>
+    <message>
+        <source>Show a world-space circle at the cursor while the Move / Delete / Insert Vertex tools are armed, sized to the Snap radius.</source>
+        <translation>Arată la cursor un cerc în coordonate reale cât timp uneltele Mutare / Ștergere / Inserare vârf sunt active, de mărimea razei de fixare.</translation>
+    </message>
+    <message>
+        <source>Show circle when Select is armed</source>
+        <translation>Arată cercul când Selecția este activă</translation>
+    </message>
+    <message>
+        <source>Show a world-space circle at the cursor while the Select tool is armed (or in OrbitRecenter navigation), sized to the Snap radius.</source>
+        <translation>Arată la cursor un cerc în coordonate reale cât timp unealta Selecție este activă (sau în navigarea OrbitRecenter), de mărimea razei de fixare.</translation>
+    </message>
+    <message>
+        <source>Show toolbar names when docked horizontally</source>
+        <translation>Arată numele barelor de unelte când sunt andocate orizontal</translation>
+    </message>
+    <message>
+        <source>When checked, each toolbar shows its name above the icons while docked horizontally (top / bottom). Vertically-docked toolbars never show their name.</source>
+        <translation>Când este bifat, fiecare bară de unelte își arată numele deasupra pictogramelor cât timp este andocată orizontal (sus / jos). Barele andocate vertical nu își arată niciodată numele.</translation>
+    </message>
+    <message>
+        <source>(None)</source>
+        <translation>(Niciunul)</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Dispozitive</translation>
+    </message>
+    <message>
+        <source>Primary Mouse:</source>
+        <translation>Mouse principal:</translation>
+    </message>
+    <message>
+        <source>Trackball:</source>
+        <translation>Trackball:</translation>
+    </message>
+    <message>
+        <source>Move a device to identify it…</source>
+        <translation>Mișcați un dispozitiv pentru a-l identifica…</translation>
+    </message>
+    <message>
+        <source>Identify:</source>
+        <translation>Identificare:</translation>
+    </message>
+    <message>
+        <source>Trackball Z sensitivity:</source>
+        <translation>Sensibilitate Z trackball:</translation>
+    </message>
+    <message>
+        <source>Last moved: %1</source>
+        <translation>Ultimul mișcat: %1</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(niciunul)</translation>
+    </message>
+    <message>
+        <source>Z coordinate</source>
+        <translation>Coordonata Z</translation>
+    </message>
+    <message>
+        <source>Geometry labels (attribute shown in 3D view)</source>
+        <translation>Etichete geometrie (atributul afișat în vederea 3D)</translation>
+    </message>
+    <message>
+        <source>GCP:</source>
+        <translation>GCP:</translation>
+    </message>
+    <message>
+        <source>Point:</source>
+        <translation>Punct:</translation>
+    </message>
+    <message>
+        <source>Polyline:</source>
+        <translation>Polilinie:</translation>
+    </message>
+    <message>
+        <source>Polygon:</source>
+        <translation>Poligon:</translation>
+    </message>
+    <message>
+        <source>Text size:</source>
+        <translation>Mărime text:</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ConversionProgressDialog</name>
+    <message>
+        <source>Conversion Failed</source>
+        <translation>Conversia a eșuat</translation>
+    </message>
+    <message>
+        <source>Failed to convert point cloud to octree format.
+
+Error: %1</source>
+        <translation>Norul de puncte nu a putut fi convertit în format octree.
+
+Eroare: %1</translation>
     </message>
 </context>
 <context>
@@ -107,10 +829,312 @@ Buget: %3%</translation>
     </message>
 </context>
 <context>
+    <name>korvane::FileDetailsDialog</name>
+    <message>
+        <source>File Details</source>
+        <translation>Detalii fișier</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nume:</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Copiază calea</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Cale:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Mărime:</translation>
+    </message>
+    <message>
+        <source>Location:</source>
+        <translation>Amplasare:</translation>
+    </message>
+    <message>
+        <source>Move into Project Folder</source>
+        <translation>Mută în folderul proiectului</translation>
+    </message>
+    <message>
+        <source>Copy this file into the project folder and use the copy from now on. The original file is kept.</source>
+        <translation>Copiază acest fișier în folderul proiectului și folosește de acum copia. Fișierul original se păstrează.</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Fișierul nu a fost găsit</translation>
+    </message>
+    <message>
+        <source>Inside the project folder</source>
+        <translation>În folderul proiectului</translation>
+    </message>
+    <message>
+        <source>Outside the project folder</source>
+        <translation>În afara folderului proiectului</translation>
+    </message>
+    <message>
+        <source>This file is already in the project folder.</source>
+        <translation>Acest fișier este deja în folderul proiectului.</translation>
+    </message>
+    <message>
+        <source>The file was not found, so it cannot be copied.</source>
+        <translation>Fișierul nu a fost găsit, deci nu poate fi copiat.</translation>
+    </message>
+    <message>
+        <source>Path copied</source>
+        <translation>Cale copiată</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::GcpLabelCombo</name>
+    <message>
+        <source>None</source>
+        <translation>Nimic</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Z coordinate</source>
+        <translation>Coordonata Z</translation>
+    </message>
+    <message>
+        <source>ID &amp; Z coordinate</source>
+        <translation>ID &amp; coordonata Z</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::GcpShapeSizeDialog</name>
+    <message>
+        <source>Set Shape &amp; Size — %1</source>
+        <translation>Formă &amp; mărime — %1</translation>
+    </message>
+    <message>
+        <source>The label below applies to all control points of the project, not only to this file.</source>
+        <translation>Eticheta de mai jos se aplică tuturor punctelor de control din proiect, nu doar acestui fișier.</translation>
+    </message>
+    <message>
+        <source>Applies to all control-point files of the project.</source>
+        <translation>Se aplică tuturor fișierelor de puncte de control din proiect.</translation>
+    </message>
+    <message>
+        <source>Label:</source>
+        <translation>Etichetă:</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::GcpShapeSizeWidget</name>
+    <message>
+        <source>GCP dimension</source>
+        <translation>Dimensiune GCP</translation>
+    </message>
+    <message>
+        <source>Circle</source>
+        <translation>Cerc</translation>
+    </message>
+    <message>
+        <source>Triangle</source>
+        <translation>Triunghi</translation>
+    </message>
+    <message>
+        <source>Rhombus</source>
+        <translation>Romb</translation>
+    </message>
+    <message>
+        <source>GCP shape</source>
+        <translation>Formă GCP</translation>
+    </message>
+</context>
+<context>
     <name>korvane::HeightProfileDock</name>
     <message>
         <source>Height Profile</source>
         <translation>Profil de înălțime</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::LayerKeyShortcutsDialog</name>
+    <message>
+        <source>Layers Key Shortcuts</source>
+        <translation>Taste rapide pentru straturi</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Restabilește valorile implicite</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(niciunul)</translation>
+    </message>
+    <message>
+        <source>%1 — %2 (not in this project)</source>
+        <translation>%1 — %2 (nu există în acest proiect)</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::LayersDataDialog</name>
+    <message>
+        <source>New Layer</source>
+        <translation>Strat nou</translation>
+    </message>
+    <message>
+        <source>Add Layer</source>
+        <translation>Adaugă strat</translation>
+    </message>
+    <message>
+        <source>Numeric layer code; must be unique</source>
+        <translation>Cod numeric al stratului; trebuie să fie unic</translation>
+    </message>
+    <message>
+        <source>Code:</source>
+        <translation>Cod:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nume:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Tip:</translation>
+    </message>
+    <message>
+        <source>Color:</source>
+        <translation>Culoare:</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Creează</translation>
+    </message>
+    <message>
+        <source>Layer Color</source>
+        <translation>Culoarea stratului</translation>
+    </message>
+    <message>
+        <source>Name cannot be empty.</source>
+        <translation>Numele nu poate fi gol.</translation>
+    </message>
+    <message>
+        <source>Layer code must be a positive integer.</source>
+        <translation>Codul stratului trebuie să fie un număr întreg pozitiv.</translation>
+    </message>
+    <message>
+        <source>Layer code %1 is already in use. Please choose a different code.</source>
+        <translation>Codul de strat %1 este deja folosit. Alegeți alt cod.</translation>
+    </message>
+    <message>
+        <source>Layers Data</source>
+        <translation>Date straturi</translation>
+    </message>
+    <message>
+        <source>Add a new layer</source>
+        <translation>Adaugă un strat nou</translation>
+    </message>
+    <message>
+        <source>Export to CSV…</source>
+        <translation>Exportă în CSV…</translation>
+    </message>
+    <message>
+        <source>Export these layers to a CSV usable as the layer source for a new project</source>
+        <translation>Exportă aceste straturi într-un CSV utilizabil ca sursă de straturi pentru un proiect nou</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Cod</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Culoare</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nume</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Acțiuni</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
+    <message>
+        <source>&lt;none&gt;</source>
+        <translation>&lt;niciunul&gt;</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Șterge</translation>
+    </message>
+    <message>
+        <source>This layer has geometry and cannot be deleted.</source>
+        <translation>Acest strat are geometrie și nu poate fi șters.</translation>
+    </message>
+    <message>
+        <source>This is the current drawing layer and cannot be deleted.</source>
+        <translation>Acesta este stratul curent de desenare și nu poate fi șters.</translation>
+    </message>
+    <message>
+        <source>Delete Layer</source>
+        <translation>Ștergere strat</translation>
+    </message>
+    <message>
+        <source>Delete layer &quot;%1&quot; (code %2)? This cannot be undone.</source>
+        <translation>Ștergeți stratul „%1” (cod %2)? Operația nu poate fi anulată.</translation>
+    </message>
+    <message>
+        <source>Export Layers to CSV</source>
+        <translation>Export straturi în CSV</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Fișiere CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Could not open the file for writing:
+%1</source>
+        <translation>Fișierul nu a putut fi deschis pentru scriere:
+%1</translation>
+    </message>
+    <message>
+        <source>An error occurred while writing:
+%1</source>
+        <translation>A apărut o eroare la scriere:
+%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Exported %n layer(s) to:
+%1</source>
+        <translation>
+            <numerusform>Am exportat %n strat în:
+%1</numerusform>
+            <numerusform>Am exportat %n straturi în:
+%1</numerusform>
+            <numerusform>Am exportat %n de straturi în:
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Note: %n layer name(s) contained a comma, which was replaced with a space so the file re-imports correctly.</source>
+        <translation>
+            <numerusform>Notă: %n nume de strat conținea o virgulă, înlocuită cu un spațiu pentru ca fișierul să se reimporte corect.</numerusform>
+            <numerusform>Notă: %n nume de straturi conțineau o virgulă, înlocuită cu un spațiu pentru ca fișierul să se reimporte corect.</numerusform>
+            <numerusform>Notă: %n de nume de straturi conțineau o virgulă, înlocuită cu un spațiu pentru ca fișierul să se reimporte corect.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -893,6 +1917,208 @@ Larger scenes keep their most visible splats. Lower it if the view is slow.</sou
         <translation>Numărul maxim de splaturi desenate pentru fiecare nor de splaturi, în milioane.
 Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l dacă vizualizarea este lentă.</translation>
     </message>
+    <message>
+        <source>Korvane Projects (*.KVP *.kvp);;All Files (*.*)</source>
+        <translation>Proiecte Korvane (*.KVP *.kvp);;Toate fișierele (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::NewProjectDialog</name>
+    <message>
+        <source>New Project</source>
+        <translation>Proiect nou</translation>
+    </message>
+    <message>
+        <source>Enter project name</source>
+        <translation>Introduceți numele proiectului</translation>
+    </message>
+    <message>
+        <source>Project name:</source>
+        <translation>Nume proiect:</translation>
+    </message>
+    <message>
+        <source>Select parent directory</source>
+        <translation>Alegeți folderul părinte</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Răsfoiește...</translation>
+    </message>
+    <message>
+        <source>Parent directory:</source>
+        <translation>Folder părinte:</translation>
+    </message>
+    <message>
+        <source>Project folder:</source>
+        <translation>Folder proiect:</translation>
+    </message>
+    <message>
+        <source>Layer codes</source>
+        <translation>Coduri de straturi</translation>
+    </message>
+    <message>
+        <source>Layer codes file:</source>
+        <translation>Fișier coduri straturi:</translation>
+    </message>
+    <message>
+        <source>Select layers CSV file OR fallback on Layers_EN.csv/Layers_RO.csv</source>
+        <translation>Alegeți un fișier CSV de straturi SAU folosiți Layers_EN.csv/Layers_RO.csv</translation>
+    </message>
+    <message>
+        <source>Or use a bundled catalog:</source>
+        <translation>Sau folosiți un catalog inclus:</translation>
+    </message>
+    <message>
+        <source>Attribute schema</source>
+        <translation>Schema atributelor</translation>
+    </message>
+    <message>
+        <source>Import from CSV or SHP file</source>
+        <translation>Import din fișier CSV sau SHP</translation>
+    </message>
+    <message>
+        <source>Optional — CSV of attribute names, or SHP to reuse its DBF columns</source>
+        <translation>Opțional — CSV cu nume de atribute sau SHP pentru a-i refolosi coloanele DBF</translation>
+    </message>
+    <message>
+        <source>Enter manually (up to 3 attributes, name max %1 chars, value max %2 chars)</source>
+        <translation>Introducere manuală (până la 3 atribute, nume de max. %1 caractere, valoare de max. %2 caractere)</translation>
+    </message>
+    <message>
+        <source>Optional</source>
+        <translation>Opțional</translation>
+    </message>
+    <message>
+        <source>Name %1:</source>
+        <translation>Nume %1:</translation>
+    </message>
+    <message>
+        <source>Select Parent Directory</source>
+        <translation>Alegeți folderul părinte</translation>
+    </message>
+    <message>
+        <source>Select Layer Codes CSV</source>
+        <translation>Alegeți CSV-ul cu coduri de straturi</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;All files (*)</source>
+        <translation>Fișiere CSV (*.csv);;Toate fișierele (*)</translation>
+    </message>
+    <message>
+        <source>Select Attribute Schema Source (CSV or SHP)</source>
+        <translation>Alegeți sursa schemei de atribute (CSV sau SHP)</translation>
+    </message>
+    <message>
+        <source>Attribute sources (*.csv *.shp);;CSV files (*.csv);;Shapefiles (*.shp);;All files (*)</source>
+        <translation>Surse de atribute (*.csv *.shp);;Fișiere CSV (*.csv);;Shapefile (*.shp);;Toate fișierele (*)</translation>
+    </message>
+    <message>
+        <source>A project folder named &quot;%1&quot; already exists at this location.</source>
+        <translation>Un folder de proiect numit „%1” există deja în acest loc.</translation>
+    </message>
+    <message>
+        <source>No layer codes file selected.</source>
+        <translation>Nu a fost ales niciun fișier de coduri de straturi.</translation>
+    </message>
+    <message>
+        <source>File does not exist: %1</source>
+        <translation>Fișierul nu există: %1</translation>
+    </message>
+    <message>
+        <source>File has an invalid extension (expected .csv): %1</source>
+        <translation>Fișierul are o extensie nevalidă (se aștepta .csv): %1</translation>
+    </message>
+    <message>
+        <source>File has an invalid format: %1</source>
+        <translation>Fișierul are un format nevalid: %1</translation>
+    </message>
+    <message>
+        <source>No layer codes file selected, and no bundled catalog is selected.</source>
+        <translation>Nu a fost ales niciun fișier de coduri de straturi și niciun catalog inclus.</translation>
+    </message>
+    <message>
+        <source>The bundled catalog could not be found: %1</source>
+        <translation>Catalogul inclus nu a fost găsit: %1</translation>
+    </message>
+    <message>
+        <source>The bundled layer catalog could not be loaded: %1</source>
+        <translation>Catalogul de straturi inclus nu a putut fi încărcat: %1</translation>
+    </message>
+    <message>
+        <source>File not found: %1</source>
+        <translation>Fișierul nu a fost găsit: %1</translation>
+    </message>
+    <message>
+        <source>Shapefile has no user attribute columns. The default schema will be used: %1.</source>
+        <translation>Shapefile-ul nu are coloane de atribute ale utilizatorului. Se va folosi schema implicită: %1.</translation>
+    </message>
+    <message>
+        <source>CSV contains no attribute names. The default schema will be used: %1.</source>
+        <translation>CSV-ul nu conține nume de atribute. Se va folosi schema implicită: %1.</translation>
+    </message>
+    <message>
+        <source>Duplicate attribute name after normalisation: %1</source>
+        <translation>Nume de atribut duplicat după normalizare: %1</translation>
+    </message>
+    <message>
+        <source>Schema attributes (%1):</source>
+        <translation>Atributele schemei (%1):</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ProjectInfoDialog</name>
+    <message>
+        <source>(unknown)</source>
+        <translation>(necunoscut)</translation>
+    </message>
+    <message>
+        <source>Project Info</source>
+        <translation>Informații proiect</translation>
+    </message>
+    <message>
+        <source>Project name:</source>
+        <translation>Nume proiect:</translation>
+    </message>
+    <message>
+        <source>Project folder:</source>
+        <translation>Folder proiect:</translation>
+    </message>
+    <message>
+        <source>Layer codes file:</source>
+        <translation>Fișier coduri straturi:</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ProjectLoadProgressDialog</name>
+    <message>
+        <source>Opening project</source>
+        <translation>Deschidere proiect</translation>
+    </message>
+    <message>
+        <source>Opening project: %1</source>
+        <translation>Se deschide proiectul: %1</translation>
+    </message>
+    <message>
+        <source>Loading file %1 of %2:
+%3</source>
+        <translation>Se încarcă fișierul %1 din %2:
+%3</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ProjectSettingsDialog</name>
+    <message>
+        <source>Project Settings</source>
+        <translation>Setări proiect</translation>
+    </message>
+    <message>
+        <source>Vertex-coincidence tolerance controls how close two coordinates must be to count as the same point when Polygon-from-Polylines, Polygon Auto-Complete, and Polygon Join build a shape from existing geometry. Too tight and a real, closable shape can be rejected over an invisible sub-millimetre gap; too loose and distinct nearby points can be merged by mistake. The default (%1 mm) matches typical survey/LiDAR measurement precision.</source>
+        <translation>Toleranța de coincidență a vârfurilor stabilește cât de apropiate trebuie să fie două coordonate pentru a fi considerate același punct când Poligon din polilinii, Completare automată poligon și Unire poligoane construiesc o formă din geometria existentă. Prea strictă, și o formă reală, care se poate închide, poate fi respinsă din cauza unui gol invizibil sub un milimetru; prea largă, și puncte apropiate distincte pot fi unite din greșeală. Valoarea implicită (%1 mm) corespunde preciziei obișnuite a măsurătorilor topografice/LiDAR.</translation>
+    </message>
+    <message>
+        <source>Tolerance:</source>
+        <translation>Toleranță:</translation>
+    </message>
 </context>
 <context>
     <name>korvane::RecordCommands</name>
@@ -975,6 +2201,103 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <message>
         <source>%1 is one part of a shape of several parts (record %2 of the file); it cannot be written back alone without losing the other parts, so it was left unchanged.</source>
         <translation>%1 este o parte a unei forme din mai multe părți (înregistrarea %2 din fișier); nu poate fi rescrisă singură fără a pierde celelalte părți, așa că a rămas neschimbată.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::SplatMoveDialog</name>
+    <message>
+        <source>Move to Position</source>
+        <translation>Mutare la poziție</translation>
+    </message>
+    <message>
+        <source>Where the centre of the splat should be. Lines drawn on the splat do not move with it: move it first, then draw.</source>
+        <translation>Unde trebuie să fie centrul splat-ului. Liniile desenate pe splat nu se mută odată cu el: mutați-l întâi, apoi desenați.</translation>
+    </message>
+    <message>
+        <source>Use 3D Cursor</source>
+        <translation>Folosește cursorul 3D</translation>
+    </message>
+    <message>
+        <source>The 3D cursor has no position: point at the cloud first.</source>
+        <translation>Cursorul 3D nu are o poziție: indicați întâi norul.</translation>
+    </message>
+    <message>
+        <source>Original Position</source>
+        <translation>Poziția originală</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::TextImportDialog</name>
+    <message>
+        <source>Import Text Points — %1</source>
+        <translation>Import puncte text — %1</translation>
+    </message>
+    <message>
+        <source>Could not preview &quot;%1&quot;:</source>
+        <translation>Nu se poate previzualiza „%1”:</translation>
+    </message>
+    <message>
+        <source>Choose the meaning of each column below, then pick how to import &quot;%1&quot;.</source>
+        <translation>Alegeți semnificația fiecărei coloane de mai jos, apoi modul de import pentru „%1”.</translation>
+    </message>
+    <message>
+        <source>Import as</source>
+        <translation>Importă ca</translation>
+    </message>
+    <message>
+        <source>Normal point cloud</source>
+        <translation>Nor de puncte obișnuit</translation>
+    </message>
+    <message>
+        <source>Control Points</source>
+        <translation>Puncte de control</translation>
+    </message>
+    <message>
+        <source>Layer — drives the control points&apos; colour</source>
+        <translation>Strat — dă culoarea punctelor de control</translation>
+    </message>
+    <message>
+        <source>Control points</source>
+        <translation>Puncte de control</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>Rol</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Ignoră</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Assign a column to X, Y, and Z before importing.</source>
+        <translation>Atribuiți câte o coloană pentru X, Y și Z înainte de import.</translation>
+    </message>
+    <message>
+        <source>The columns assigned to X, Y, or Z contain values that are not numbers.</source>
+        <translation>Coloanele atribuite lui X, Y sau Z conțin valori care nu sunt numere.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ToolReferenceDialog</name>
+    <message>
+        <source>Tool Reference</source>
+        <translation>Referință unelte</translation>
     </message>
 </context>
 <context>

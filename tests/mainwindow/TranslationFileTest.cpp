@@ -42,13 +42,26 @@ private slots:
                 source = xml.readElementText();
             } else if (xml.name() == QLatin1String("translation")) {
                 const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
-                // Plural entries hold their forms in child elements.
-                const QString translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                // A plural entry holds one form per plural rule; each is checked.
+                QStringList forms;
+                QString text;
+                while (!xml.atEnd() && !(xml.readNext() == QXmlStreamReader::EndElement &&
+                                         xml.name() == QLatin1String("translation"))) {
+                    if (xml.isCharacters())
+                        text += xml.text();
+                    else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                        forms << xml.readElementText();
+                }
+                if (forms.isEmpty())
+                    forms << text;
                 ++messages;
-                QVERIFY2(!unfinished && !translation.isEmpty(), qPrintable("not translated: " + source));
-                QVERIFY2(Placeholders(source) == Placeholders(translation), qPrintable("placeholders differ: " + source));
-                QVERIFY2(HasAccelerator(source) == HasAccelerator(translation),
-                         qPrintable("accelerator differs: " + source));
+                for (const QString& translation : forms) {
+                    QVERIFY2(!unfinished && !translation.isEmpty(), qPrintable("not translated: " + source));
+                    QVERIFY2(Placeholders(source) == Placeholders(translation),
+                             qPrintable("placeholders differ: " + source));
+                    QVERIFY2(HasAccelerator(source) == HasAccelerator(translation),
+                             qPrintable("accelerator differs: " + source));
+                }
             }
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));

@@ -1,0 +1,53 @@
+#include "dialogs/LayersExport.h"
+
+#include "project/LayerTable.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace korvane {
+
+QColor ProposedLayerColor(int layerCount)
+{
+    const double golden = 0.6180339887498949;
+    double hue = std::fmod(layerCount * golden + 0.1, 1.0);
+    const bool odd = layerCount % 2 != 0;
+    return QColor::fromHsvF(static_cast<float>(hue), odd ? 0.85f : 0.70f, odd ? 0.85f : 0.95f, 1.0f);
+}
+
+QString ProposedLayersCsvPath(const QString& folder, const QString& projectName)
+{
+    const QString base = projectName.trimmed().isEmpty() ? QStringLiteral("layers") : projectName.trimmed();
+    const QString dir = folder.isEmpty() ? QDir::homePath() : folder;
+    return QDir(dir).filePath(base + QStringLiteral("_layers.csv"));
+}
+
+QString WithCsvSuffix(const QString& path)
+{
+    return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".csv");
+}
+
+LayersCsvExport ExportLayersCsv(const LayerTable& table, const QString& path)
+{
+    LayersCsvExport result;
+    for (const LayerDefinition& layer : table.Layers()) {
+        if (TypeMaskLetters(layer.typeMask).isEmpty())
+            continue;
+        ++result.layersWritten;
+        if (layer.name.contains(u','))
+            ++result.namesWithCommas;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        result.status = LayersCsvExport::OpenFailed;
+        return result;
+    }
+    const QByteArray text = LayerCodesCsv(table);
+    if (file.write(text) != text.size() || !file.commit())
+        result.status = LayersCsvExport::WriteFailed;
+    return result;
+}
+
+} // namespace korvane
