@@ -40,9 +40,24 @@ void PointCloudGLWidget::RenderEye(const float viewProj[16], GLuint framebuffer,
 
 void PointCloudGLWidget::RenderOverlayPasses(const float viewProj[16])
 {
-    // Vector layers, markers, the rubber band and the cursor aids draw here
-    // once their geometry exists.
-    Q_UNUSED(viewProj);
+    RenderPolygonFills(viewProj);
+    RenderLineGeometry(viewProj);
+    RenderGcpMarkers(viewProj);
+    RenderFences(viewProj);
+    RenderEditedLayers(viewProj);
+    RenderEdgeGuide(viewProj);
+    if (!m_CaptureRequested) {
+        RenderChainStopMarkers(viewProj);
+        RenderCursorPoint(viewProj);
+    }
+    RenderProfileBandMarkers(viewProj);
+    if (!m_CaptureRequested)
+        RenderRubberBand(viewProj);
+    if (m_FocalAxisVisible)
+        RenderFocalPointAxis(viewProj);
+    RenderToolCursorCircle(viewProj);
+    RenderCursorGlyph(viewProj);
+    RenderTransformPivot(viewProj);
 }
 
 void PointCloudGLWidget::RenderBackground()
