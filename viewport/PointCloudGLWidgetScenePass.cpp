@@ -51,8 +51,10 @@ void PointCloudGLWidget::RenderOverlayPasses(const float viewProj[16])
         RenderCursorPoint(viewProj);
     }
     RenderProfileBandMarkers(viewProj);
-    if (!m_CaptureRequested)
-        RenderRubberBand(viewProj);
+    // A capture shows the data, not the aids of the moment.
+    if (m_CaptureRequested)
+        return;
+    RenderRubberBand(viewProj);
     if (m_FocalAxisVisible)
         RenderFocalPointAxis(viewProj);
     RenderToolCursorCircle(viewProj);
