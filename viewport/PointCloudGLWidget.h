@@ -213,6 +213,11 @@ public:
     int AppMode() const { return m_AppMode; }
     void EnterEditingMode();
     void SetProfileToolArmed(bool armed);
+    void SetProfileBandWidth(double width);
+    void ClearProfileBand();
+    void AbortProfileBandDefinition();
+    const ProfileBand& GetProfileBand() const { return m_ProfileBand; }
+    int ProfileBandState() const { return m_ProfileBandState; }
     void SetPfpPickMode(bool enabled) { m_PfpPickMode = enabled; }
     int NavigationMode() const { return m_NavigationMode; }
     double ArrowSpeed() const { return m_ArrowSpeed; }
@@ -433,6 +438,10 @@ private:
     const GlProgram* UseLineProgram(ProgramId id, const float viewProj[16], float lineWidth, float alpha);
     const GlProgram* UseMarkerProgram(const float viewProj[16], float radius, int shape, bool outline);
     void SetConstantColor(float r, float g, float b);
+    // Profile band and fence clip uniforms of the point pass: once per pass,
+    // and per cloud for the cloud's own origin.
+    void SetPointClipUniforms(const GlProgram& point);
+    void SetPointCloudClipUniforms(const GlProgram& point, const Vec3d& origin);
     double PixelWorldSize(const Vec3d& at) const;
 
     // Rubber band and cursor aids (PointCloudGLWidgetRubberBand.cpp, PointCloudGLWidgetCursorAids.cpp)

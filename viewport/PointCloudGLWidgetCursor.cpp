@@ -458,6 +458,33 @@ void PointCloudGLWidget::SetProfileToolArmed(bool armed)
         m_ProfileBandState = 0;
 }
 
+void PointCloudGLWidget::SetProfileBandWidth(double width)
+{
+    if (width == m_ProfileBand.width)
+        return;
+    m_ProfileBand.width = width;
+    emit ProfileBandChanged(m_ProfileBand);
+    update();
+}
+
+void PointCloudGLWidget::ClearProfileBand()
+{
+    const double width = m_ProfileBand.width;
+    m_ProfileBand = {};
+    m_ProfileBand.width = width;
+    m_ProfileBandState = 0;
+    emit ProfileBandChanged(m_ProfileBand);
+    update();
+}
+
+void PointCloudGLWidget::AbortProfileBandDefinition()
+{
+    if (m_ProfileBandState != 1)
+        return;
+    m_ProfileBandState = 0;
+    update();
+}
+
 void PointCloudGLWidget::SetTransformPivot(double x, double y, double z)
 {
     m_Pivot = {x, y, z};

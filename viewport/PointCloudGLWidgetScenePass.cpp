@@ -93,10 +93,7 @@ void PointCloudGLWidget::RenderPointNodes(const float viewProj[16])
     glUniform1f(point.Loc(Uniform::Opacity), m_Opacity);
     glUniform1i(point.Loc(Uniform::PointSizingMode), m_PointSizingMode);
     glUniform1i(point.Loc(Uniform::QualityMode), m_CirclesSupported ? m_QualityMode : 0);
-    // The profile band and fence clipping switch on with their tools.
-    if (point.Has(Uniform::ProfileBandEnabled))
-        glUniform1i(point.Loc(Uniform::ProfileBandEnabled), 0);
-    glUniform1i(point.Loc(Uniform::FenceClipCount), 0);
+    SetPointClipUniforms(point);
 
     const bool perCloud = m_MatrixProvider && !m_CloudOrigins.empty();
     const std::string* currentCloud = nullptr;
@@ -108,14 +105,17 @@ void PointCloudGLWidget::RenderPointNodes(const float viewProj[16])
                 float cloudViewProj[16];
                 m_MatrixProvider(origin->second.x, origin->second.y, origin->second.z, cloudViewProj);
                 glUniformMatrix4fv(point.Loc(Uniform::ViewProj), 1, GL_FALSE, cloudViewProj);
+                SetPointCloudClipUniforms(point, origin->second);
             } else {
                 glUniformMatrix4fv(point.Loc(Uniform::ViewProj), 1, GL_FALSE, viewProj);
+                SetPointCloudClipUniforms(point, m_ReferenceOrigin);
             }
         }
         glBindVertexArray(node->vertexArray);
         glDrawArrays(GL_POINTS, 0, GLsizei(node->pointCount));
     }
     glBindVertexArray(0);
+    glUniform1i(point.Loc(Uniform::FenceClipCount), 0);
     // Splats and their depth draw here once a splat renderer exists.
     if (blend)
         glDisable(GL_BLEND);

@@ -450,4 +450,49 @@ void PointCloudGLWidget::SetEdgeGuidePolyline(std::vector<double> points)
     update();
 }
 
+// --- Clipping of the point pass
+
+void PointCloudGLWidget::SetPointClipUniforms(const GlProgram& point)
+{
+    // An aborted or cleared band colours nothing.
+    const bool band = m_ProfileBandState > 0 && m_ProfileBand.IsValid();
+    if (point.Has(Uniform::ProfileBandEnabled)) {
+        glUniform1i(point.Loc(Uniform::ProfileBandEnabled), band ? 1 : 0);
+        if (band)
+            glUniform1f(point.Loc(Uniform::ProfileBandHalfWidth), float(m_ProfileBand.width * 0.5));
+    }
+    const auto count = GLint(m_FenceClip.size());
+    glUniform1i(point.Loc(Uniform::FenceClipCount), count);
+    if (count > 0 && point.Has(Uniform::FenceU) && point.Has(Uniform::FenceV)) {
+        std::vector<float> u;
+        std::vector<float> v;
+        for (const FenceClipBox& box : m_FenceClip) {
+            u.insert(u.end(), {float(box.ux), float(box.uy)});
+            v.insert(v.end(), {float(box.vx), float(box.vy)});
+        }
+        glUniform2fv(point.Loc(Uniform::FenceU), count, u.data());
+        glUniform2fv(point.Loc(Uniform::FenceV), count, v.data());
+    }
+}
+
+void PointCloudGLWidget::SetPointCloudClipUniforms(const GlProgram& point, const Vec3d& origin)
+{
+    if (m_ProfileBandState > 0 && m_ProfileBand.IsValid() && point.Has(Uniform::ProfileBandStartXY) && point.Has(Uniform::ProfileBandEndXY)) {
+        glUniform2f(point.Loc(Uniform::ProfileBandStartXY), float(m_ProfileBand.startX - origin.x),
+                    float(m_ProfileBand.startY - origin.y));
+        glUniform2f(point.Loc(Uniform::ProfileBandEndXY), float(m_ProfileBand.endX - origin.x),
+                    float(m_ProfileBand.endY - origin.y));
+    }
+    if (!m_FenceClip.empty() && point.Has(Uniform::FenceC0) && point.Has(Uniform::FenceZ)) {
+        std::vector<float> c0;
+        std::vector<float> z;
+        for (const FenceClipBox& box : m_FenceClip) {
+            c0.insert(c0.end(), {float(box.c0x - origin.x), float(box.c0y - origin.y)});
+            z.insert(z.end(), {float(box.bottomZ - origin.z), float(box.topZ - origin.z)});
+        }
+        glUniform2fv(point.Loc(Uniform::FenceC0), GLsizei(m_FenceClip.size()), c0.data());
+        glUniform2fv(point.Loc(Uniform::FenceZ), GLsizei(m_FenceClip.size()), z.data());
+    }
+}
+
 } // namespace korvane

@@ -280,6 +280,32 @@ private slots:
         QVERIFY(m_Window->DescribeState().contains("cursor="));
     }
 
+    void profileBandColoursPoints()
+    {
+        m_Window->DrawingTool()->Disarm();
+        m_Window->SetSnapElementsMask(SnapVectorVertices);
+        m_Window->SetProfileToolArmed(true);
+        QSignalSpy defined(m_Window.get(), &PointCloudGLWidget::ProfileBandDefined);
+        // Two clicks on the ends of the vertical line define a north-south band.
+        for (const double dy : {-3.0, 3.0}) {
+            const QPoint p = PixelOf({kSiteCenter.x + 3, kSiteCenter.y + dy, kSiteCenter.z});
+            QTest::mouseMove(m_Window.get(), p);
+            QTest::mouseClick(m_Window.get(), Qt::LeftButton, {}, p);
+        }
+        QCOMPARE(defined.count(), 1);
+        QCOMPARE(m_Window->ProfileBandState(), 2);
+        m_Window->SetProfileBandWidth(2.0);
+        m_Window->SetLineGeometry("lines", LineGeometry{}); // out of the way
+        const QImage image = Shot();
+        const QColor inside = PixelAt(image, 0.5 + 3.5 / 16.08 * 240 / 320, 0.45);
+        QVERIFY2(inside.red() > 200 && inside.green() < 50, qPrintable(inside.name()));
+        QCOMPARE(PixelAt(image, 0.45, 0.45), QColor(60, 60, 60));
+        m_Window->ClearProfileBand();
+        m_Window->SetProfileToolArmed(false);
+        m_Window->SetLineGeometry("lines", CrossGeometry());
+        QCOMPARE(PixelAt(Shot(), 0.5 + 3.5 / 16.08 * 240 / 320, 0.45), QColor(60, 60, 60));
+    }
+
     void fencesAndFills()
     {
         m_Window->SetFences({{"f1", {kSiteCenter.x - 2, kSiteCenter.y - 2, kSiteCenter.x + 2, kSiteCenter.y - 2,
@@ -295,6 +321,16 @@ private slots:
             amber = c.red() > 200 && c.green() > 150 && c.blue() < 100;
         }
         QVERIFY(amber);
+
+        // Clipping to a box over the western half hides the eastern points.
+        m_Window->SetFenceClip({{kSiteCenter.x - 6, kSiteCenter.y - 6, 6, 0, 0, 12, kSiteCenter.z - 1,
+                                 kSiteCenter.z + 1}});
+        const QImage clipped = Shot();
+        QCOMPARE(PixelAt(clipped, 0.42, 0.3), QColor(60, 60, 60));
+        QVERIFY(PixelAt(clipped, 0.58, 0.3) != QColor(60, 60, 60));
+        QVERIFY(m_Window->PointInsideEnabledFences({kSiteCenter.x - 6, kSiteCenter.y, kSiteCenter.z - 1}));
+        QVERIFY(!m_Window->PointInsideEnabledFences({kSiteCenter.x + 1, kSiteCenter.y, kSiteCenter.z}));
+        m_Window->SetFenceClip({});
 
         std::vector<FenceClipBox> many(17);
         QTest::ignoreMessage(QtWarningMsg, "SetFenceClip: 17 enabled fences exceeds the shader cap of 16; the extra "
