@@ -72,9 +72,19 @@ PointCloudGLWidget::~PointCloudGLWidget()
     // The worker's thread must be gone before its shared buffers are freed
     // here.
     m_UploadWorker.reset();
+    for (auto& [id, entry] : m_Orthophotos) {
+        if (entry.loader)
+            entry.loader->Stop();
+    }
     if (!m_GlReady || !isValid())
         return;
     makeCurrent();
+    for (auto& [id, entry] : m_Orthophotos)
+        DeleteOrthoTextures(entry);
+    if (m_OrthoQuadArray)
+        glDeleteVertexArrays(1, &m_OrthoQuadArray);
+    if (m_OrthoQuadBuffer)
+        glDeleteBuffers(1, &m_OrthoQuadBuffer);
     ReleaseAllNodeBuffers();
     ReleaseRecycledBuffers();
     std::vector<std::string> vectorIds;

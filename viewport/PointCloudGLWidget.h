@@ -9,6 +9,8 @@
 #include "viewport/GlPrograms.h"
 #include "viewport/FenceClipBox.h"
 #include "viewport/NodeBufferRecycler.h"
+#include "viewport/OrthoTiles.h"
+#include "octree/OrthoTileLoader.h"
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/StereoCursorZ.h"
 #include "viewport/StereoSnapState.h"
@@ -25,6 +27,7 @@
 
 #include <array>
 #include <bitset>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -207,6 +210,22 @@ public:
     bool PickFenceHandle(const QPoint& press);
     void DragFenceHandle(int x, int y);
     void DragFenceRotation(int x, int y);
+
+    // --- Orthophotos
+    // Shows a placed tiled image at height z: its overview at once, native
+    // tiles read on a thread of its own as the view comes close.
+    void SetCloudOrthoTiles(const std::string& cloudId, const std::string& tiffPath,
+                            const OrthoGeoreference& georeference, const std::vector<uint8_t>& overviewPixels,
+                            int overviewWidth, int overviewHeight, double z);
+    void RemoveCloudOrtho(const std::string& cloudId);
+    void SetCloudOrthoZ(const std::string& cloudId, double z);
+    bool HasOrthophoto(const std::string& cloudId) const { return m_Orthophotos.contains(cloudId); }
+    size_t OrthoTileTextureCount(const std::string& cloudId) const;
+    size_t PendingOrthoTileCount() const { return m_PendingOrthoTiles.size(); }
+    // Tile textures made since the window was created.
+    uint64_t OrthoTilesUploaded() const { return m_OrthoTilesUploaded; }
+    static constexpr size_t kOrthoTileBudget = 512;
+    static constexpr int kOrthoTilesPerFrame = 4;
 
     // --- Drawing, modes and profile band
     PolylineDrawingTool* DrawingTool() const { return m_DrawingTool.get(); }
@@ -467,6 +486,32 @@ private:
     float ReadHoverDepth(int xd, int yd);
     float ReadDepthAt(int xd, int yd);
 
+    // Orthophotos (PointCloudGLWidgetOrthophotos.cpp)
+    struct OrthophotoEntry {
+        GLuint overview = 0;
+        double minX = 0.0;
+        double minY = 0.0;
+        double maxX = 0.0;
+        double maxY = 0.0;
+        std::unique_ptr<OrthoTileLoader> loader;
+        OrthoGeoreference georeference;
+        std::string path;
+        double z = 0.0;
+        float opacity = 1.0f;
+        std::unordered_map<uint64_t, GLuint> tiles;
+        OrthoTileRecency recency{kOrthoTileBudget};
+        std::unordered_set<uint64_t> failed; // null reads: never asked again
+        bool warnedFailed = false;
+        size_t seenNow = 0; // resident tiles in view this frame
+    };
+    void OnOrthoTileReady(const std::string& cloudId, uint32_t tileX, uint32_t tileY, OrthoTileDataPtr tile);
+    void UpdateOrthoTileRequests();
+    void ProcessPendingOrthoTiles();
+    void UploadOrthoTile(OrthophotoEntry& entry, const OrthoTileData& tile);
+    void EvictOrthoTiles(OrthophotoEntry& entry);
+    void RenderOrthophotos(const float viewProj[16]);
+    void DeleteOrthoTextures(OrthophotoEntry& entry);
+
     // Input (PointCloudGLWidgetInput.cpp, PointCloudGLWidgetCursor.cpp)
     void HandleHoverMove(const QPointF& position);
     void HandleRelease(QMouseEvent* event);
@@ -525,6 +570,12 @@ private:
     GLuint m_ScratchArray = 0;
     GLuint m_ScratchBuffers[2] = {0, 0};
     GLuint m_SegmentScratchArray = 0;
+
+    std::unordered_map<std::string, OrthophotoEntry> m_Orthophotos;
+    std::deque<std::pair<std::string, OrthoTileDataPtr>> m_PendingOrthoTiles;
+    GLuint m_OrthoQuadArray = 0;
+    GLuint m_OrthoQuadBuffer = 0;
+    uint64_t m_OrthoTilesUploaded = 0;
 
     // 6. Snapping and cursor
     std::uint8_t m_SnapElements = SnapTerrain;

@@ -40,8 +40,10 @@ void PointCloudGLWidget::paintGL()
         RecenterReferenceOriginIfFar();
     }
     m_FrameStats.AddFrame(m_FrameClock.nsecsElapsed());
-    // Orthophoto tile selection and texture uploads join here once
-    // orthophotos are drawn.
+    if (cameraUsable) {
+        UpdateOrthoTileRequests();
+        ProcessPendingOrthoTiles();
+    }
 
     if (!cameraUsable) {
         // A camera with NaN or infinite values would make every matrix
@@ -63,7 +65,8 @@ void PointCloudGLWidget::paintGL()
 
     if (m_CaptureRequested && m_StereoMode == 0)
         GrabCaptureFrame(deviceWidth, deviceHeight);
-    // The focus frame and the painter overlay follow here once they exist.
+    RenderFocusFrame();
+    // The painter overlay follows here once it exists.
 
     if (m_BenchmarkMode)
         update();

@@ -79,7 +79,7 @@ void PointCloudGLWidget::RenderBackground()
 
 void PointCloudGLWidget::RenderPointNodes(const float viewProj[16])
 {
-    // Orthophotos draw first here once they exist.
+    RenderOrthophotos(viewProj);
     const GlProgram& point = m_Programs[size_t(ProgramId::Point)];
     if (!point.id)
         return;
