@@ -211,6 +211,24 @@ public:
     void DragFenceHandle(int x, int y);
     void DragFenceRotation(int x, int y);
 
+    // --- Painter overlay
+    struct AttributeLabel {
+        Vec3d position;
+        QPoint offset;
+        QColor color;
+        QString text; // lines separated by '\n'
+    };
+    void SetAttributeLabels(std::vector<AttributeLabel> labels);
+    void SetLabelTextSize(int size);
+    void SetHighlightedVertexMarker(double x, double y, double z);
+    void ClearHighlightedVertexMarker();
+    void ShowViewportMessage(const QString& text, int kind);
+    void ClearViewportMessage();
+    void SetBannerText(const QString& text);
+    void SetBusyMessage(bool visible, const QString& text);
+    void SetRecordingIndicator(bool recording, bool recorderDockVisible);
+    bool IsViewportMessageVisible() const { return m_MessageVisible; }
+
     // --- Orthophotos
     // Shows a placed tiled image at height z: its overview at once, native
     // tiles read on a thread of its own as the view comes close.
@@ -486,6 +504,10 @@ private:
     float ReadHoverDepth(int xd, int yd);
     float ReadDepthAt(int xd, int yd);
 
+    // Painter overlay (PointCloudGLWidgetTextOverlay.cpp)
+    void RenderTextOverlay();
+    bool ProjectForOverlay(const Vec3d& world, QPointF& out) const;
+
     // Orthophotos (PointCloudGLWidgetOrthophotos.cpp)
     struct OrthophotoEntry {
         GLuint overview = 0;
@@ -614,6 +636,24 @@ private:
     qint64 m_LastBranchTime = 0;
     bool m_ScaleArmed = false;
     bool m_RotateArmed = false;
+
+    // 9. Messages and labels of the painter overlay
+    std::vector<AttributeLabel> m_AttributeLabels;
+    int m_LabelTextSize = 10;
+    Vec3d m_HighlightedVertex;
+    bool m_HighlightedVertexShown = false;
+    QString m_MessageText;
+    int m_MessageKind = 1;
+    bool m_MessageVisible = false;
+    QElapsedTimer m_MessageClock;
+    qint64 m_MessageGeneration = 0;
+    QString m_BannerText;
+    bool m_Busy = false;
+    QString m_BusyText;
+    bool m_Recording = false;
+    bool m_RecorderDockVisible = false;
+    bool m_RecordingBlinkOn = true;
+    QTimer* m_RecordingBlinkTimer = nullptr;
 
     // 8. Profile band (the state is 0 none, 1 start placed, 2 defined)
     ProfileBand m_ProfileBand{0, 0, 0, 0, 0, 0, 1.0};

@@ -29,6 +29,10 @@ void PointCloudGLWidget::paintGL()
         glUniform1f(point.Loc(Uniform::ScreenHeight), float(height()));
     }
 
+    // The painter overlay of the previous frame leaves its own state behind.
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_GREATER);
     glDepthMask(GL_TRUE);
@@ -66,7 +70,7 @@ void PointCloudGLWidget::paintGL()
     if (m_CaptureRequested && m_StereoMode == 0)
         GrabCaptureFrame(deviceWidth, deviceHeight);
     RenderFocusFrame();
-    // The painter overlay follows here once it exists.
+    RenderTextOverlay();
 
     if (m_BenchmarkMode)
         update();
