@@ -62,6 +62,9 @@ PointCloudGLWidget::PointCloudGLWidget()
         }
         update();
     });
+    m_PfpTimer = new QTimer(this);
+    m_PfpTimer->setInterval(33);
+    connect(m_PfpTimer, &QTimer::timeout, this, &PointCloudGLWidget::OnPfpPreviewBlinkTick);
     m_ArrowTimer = new QTimer(this);
     m_ArrowTimer->setInterval(16);
     connect(m_ArrowTimer, &QTimer::timeout, this, &PointCloudGLWidget::ArrowKeyNavigationTick);

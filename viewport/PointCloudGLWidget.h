@@ -7,6 +7,7 @@
 #include "viewport/FrameTimeStats.h"
 #include "viewport/GLUploadWorker.h"
 #include "viewport/GlPrograms.h"
+#include "viewport/EdgeOverlay.h"
 #include "viewport/FenceClipBox.h"
 #include "viewport/NodeBufferRecycler.h"
 #include "viewport/OrthoTiles.h"
@@ -181,6 +182,12 @@ public:
     void SetFenceAdjustMode(bool enabled);
     void SetChainStopMarkers(std::vector<double> points);
     void SetEdgeGuidePolyline(std::vector<double> points);
+    void SetEdgeDetectionOverlay(const EdgeDetectionOverlay& input);
+    void SetEdgeProfileCirclesVisible(bool visible);
+    void ClearEdgeDetectionOverlay();
+    void SetPfpPreview(std::vector<double> markerPoints, std::vector<double> segmentVertices);
+    void SetOctreeNodeBoxLines(std::vector<float> positions, std::vector<float> colors);
+    void ClearOctreeNodeBoxes();
 
     // --- Snapping and the 3D cursor
     void SetSnapElementsMask(int mask);
@@ -469,6 +476,10 @@ private:
     void RenderEdgeGuide(const float viewProj[16]);
     void RenderChainStopMarkers(const float viewProj[16]);
     void RenderProfileBandMarkers(const float viewProj[16]);
+    // Returns the vertices drawn.
+    int RenderEdgeOverlay();
+    void RenderPfpPreview(const float viewProj[16]);
+    void OnPfpPreviewBlinkTick();
     // Streams positions (and colours) into a scratch array and draws them.
     void DrawScratch(GLenum mode, const std::vector<float>& positions, const std::vector<float>& colors);
     // A wide-line program set up for this view with the given width.
@@ -588,6 +599,14 @@ private:
     int m_ChainStopTicks = 0;
     QTimer* m_ChainStopTimer = nullptr;
     std::vector<double> m_EdgeGuide;
+    EdgeDetectionOverlay m_EdgeOverlayInput;
+    EdgeOverlayArrays m_EdgeOverlay;
+    bool m_EdgeOverlayActive = false;
+    bool m_EdgeProfileCirclesVisible = true;
+    std::vector<double> m_PfpMarkers;
+    std::vector<double> m_PfpSegments;
+    int m_PfpTicks = 0;
+    QTimer* m_PfpTimer = nullptr;
     bool m_PfpPickMode = false;
     GLuint m_ScratchArray = 0;
     GLuint m_ScratchBuffers[2] = {0, 0};

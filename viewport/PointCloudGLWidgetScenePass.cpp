@@ -48,6 +48,8 @@ void PointCloudGLWidget::RenderOverlayPasses(const float viewProj[16])
     RenderEdgeGuide(viewProj);
     if (!m_CaptureRequested) {
         RenderChainStopMarkers(viewProj);
+        RenderPfpPreview(viewProj);
+        RenderEdgeOverlay();
         RenderCursorPoint(viewProj);
     }
     RenderProfileBandMarkers(viewProj);

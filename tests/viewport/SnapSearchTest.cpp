@@ -1,4 +1,5 @@
 #include "support/TestRegistry.h"
+#include "viewport/EdgeOverlay.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/SnapSearch.h"
 #include "viewport/VectorLayerBuild.h"
@@ -259,6 +260,32 @@ private slots:
         QCOMPARE(arrays.total, 4);
         QCOMPARE(arrays.colors[0], 1.0f); // white without a catalog
         QCOMPARE(fill.vertices.size(), size_t(9));
+    }
+
+    void edgeOverlayOriginAndGroups()
+    {
+        EdgeDetectionOverlay input;
+        input.edgePolylines = {{5, 6, 7}, {1, 1, 1, 2, 1, 1, 3, 1, 1}};
+        input.bridgedGaps = {3, 1, 1, 4, 1, 1};
+        input.crossSectionCircles = {0, 0, 0, 1, 0, 2, 9}; // one whole circle and a stray value
+        EdgeOverlayArrays out;
+        QVERIFY(BuildEdgeOverlay(input, true, out));
+        // A one-point polyline adds no line but gives the origin.
+        QCOMPARE(out.origin.x, 5.0);
+        QCOMPARE(out.firstGroupVertices, 2 * 2 + 48 * 2);
+        QCOMPARE(out.secondGroupVertices, 2);
+        QCOMPARE(out.linePositions[0], float(1 - 5));
+
+        // Hidden profile circles never provide the origin.
+        EdgeDetectionOverlay circles;
+        circles.profileCircles = {10, 10, 10, 1, 0, 1};
+        circles.bridgedGaps = {20, 20, 20, 21, 20, 20};
+        QVERIFY(BuildEdgeOverlay(circles, false, out));
+        QCOMPARE(out.origin.x, 20.0);
+        QCOMPARE(out.firstGroupVertices, 0);
+        QVERIFY(BuildEdgeOverlay(circles, true, out));
+        QCOMPARE(out.origin.x, 10.0);
+        QVERIFY(!BuildEdgeOverlay(EdgeDetectionOverlay{}, true, out));
     }
 
     void seedOriginIgnoresNonFinite()

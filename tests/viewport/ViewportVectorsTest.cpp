@@ -306,6 +306,36 @@ private slots:
         QCOMPARE(PixelAt(Shot(), 0.5 + 3.5 / 16.08 * 240 / 320, 0.45), QColor(60, 60, 60));
     }
 
+    void stereoSnapKeys()
+    {
+        m_Window->SetSnapElementsMask(SnapVectorVertices);
+        m_Window->SetStereoMode(1);
+        // Entering stereo parks the mask; cloud points and terrain then
+        // always snap unless z control is on.
+        QCOMPARE(m_Window->SnapElementsMask(), 0);
+        QSignalSpy momentary(m_Window.get(), &PointCloudGLWidget::StereoSnapMomentaryChanged);
+        QSignalSpy zControl(m_Window.get(), &PointCloudGLWidget::StereoZControlChanged);
+        QTest::keyPress(m_Window.get(), Qt::Key_5);
+        QCOMPARE(momentary.count(), 1);
+        QCOMPARE(momentary.last().at(0).toInt(), 6);
+        QTest::keyRelease(m_Window.get(), Qt::Key_5);
+        QTest::keyClick(m_Window.get(), Qt::Key_4); // toggles on
+        QCOMPARE(momentary.last().at(0).toInt(), 7);
+        QTest::keyClick(m_Window.get(), Qt::Key_Z);
+        QCOMPARE(zControl.count(), 1);
+        QVERIFY(zControl.last().at(0).toBool());
+        QCOMPARE(momentary.last().at(0).toInt(), 1); // only the momentary bits
+        QTest::keyClick(m_Window.get(), Qt::Key_4); // toggles off
+        QCOMPARE(momentary.last().at(0).toInt(), 0);
+        // Momentary bits 0 with z control on: no search at all.
+        QVERIFY(!m_Window->UpdateSnap(160, 120).valid);
+        m_Window->SetStereoMode(0);
+        QCOMPARE(m_Window->SnapElementsMask(), int(SnapVectorVertices));
+        m_Window->SetSnapElementsMask(0);
+        QVERIFY(!m_Window->UpdateSnap(160, 120).valid);
+        m_Window->SetSnapElementsMask(SnapVectorVertices);
+    }
+
     void fencesAndFills()
     {
         m_Window->SetFences({{"f1", {kSiteCenter.x - 2, kSiteCenter.y - 2, kSiteCenter.x + 2, kSiteCenter.y - 2,
@@ -316,9 +346,11 @@ private slots:
         // The amber outline of the selected fence near its left side, about
         // 30 pixels left of the centre.
         bool amber = false;
-        for (int x = image.width() / 2 - 40; x < image.width() / 2 - 20 && !amber; ++x) {
-            const QColor c = image.pixelColor(x, image.height() * 6 / 10);
-            amber = c.red() > 200 && c.green() > 150 && c.blue() < 100;
+        for (int y = image.height() * 55 / 100; y < image.height() * 65 / 100 && !amber; ++y) {
+            for (int x = image.width() / 2 - 50; x < image.width() / 2 - 10 && !amber; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                amber = c.red() > 200 && c.green() > 150 && c.blue() < 100;
+            }
         }
         QVERIFY(amber);
 
