@@ -533,7 +533,8 @@ private:
         float opacity = 1.0f;
         std::unordered_map<uint64_t, GLuint> tiles;
         OrthoTileRecency recency{kOrthoTileBudget};
-        std::unordered_set<uint64_t> failed; // null reads: never asked again
+        std::unordered_set<uint64_t> failed;    // null reads: never asked again
+        std::unordered_set<uint64_t> requested; // asked for, not delivered yet
         bool warnedFailed = false;
         size_t seenNow = 0; // resident tiles in view this frame
     };

@@ -119,16 +119,19 @@ size_t PointCloudGLWidget::OrthoTileTextureCount(const std::string& cloudId) con
 void PointCloudGLWidget::OnOrthoTileReady(const std::string& cloudId, uint32_t tileX, uint32_t tileY,
                                           OrthoTileDataPtr tile)
 {
+    const auto it = m_Orthophotos.find(cloudId);
+    if (it == m_Orthophotos.end())
+        return;
     if (tile) {
+        // Still counted as requested until it is a texture, so that it is not
+        // read again while it waits for its upload.
         m_PendingOrthoTiles.emplace_back(cloudId, std::move(tile));
         update();
         return;
     }
+    it->second.requested.erase(OrthoTileLoader::TileKey(tileX, tileY));
     // A tile that cannot be read (file moved or damaged) is not asked for
     // again; the overview stays in its place.
-    const auto it = m_Orthophotos.find(cloudId);
-    if (it == m_Orthophotos.end())
-        return;
     it->second.failed.insert(OrthoTileLoader::TileKey(tileX, tileY));
     if (!it->second.warnedFailed) {
         it->second.warnedFailed = true;
@@ -151,8 +154,14 @@ void PointCloudGLWidget::UpdateOrthoTileRequests()
         entry.seenNow = 0;
         if (!entry.loader)
             continue;
-        if (m_HiddenClouds.contains(id)) {
+        // Requests dropped from the loader's queue are asked for again when
+        // they are next in view.
+        const auto clear = [&entry] {
             entry.loader->ClearRequests();
+            entry.requested.clear();
+        };
+        if (m_HiddenClouds.contains(id)) {
+            clear();
             continue;
         }
         const int corners[4][2] = {{0, 0}, {deviceWidth, 0}, {deviceWidth, deviceHeight}, {0, deviceHeight}};
@@ -174,12 +183,12 @@ void PointCloudGLWidget::UpdateOrthoTileRequests()
             y1 = std::max(y1, y);
         }
         if (!planeSeen) {
-            entry.loader->ClearRequests();
+            clear();
             continue;
         }
         const OrthoTileRange range = VisibleOrthoTiles(entry.georeference, x0, x1, y0, y1, deviceWidth);
         if (range.outcome == OrthoTileRange::Outcome::Clear) {
-            entry.loader->ClearRequests();
+            clear();
             continue;
         }
         if (range.outcome != OrthoTileRange::Outcome::Tiles)
@@ -191,16 +200,19 @@ void PointCloudGLWidget::UpdateOrthoTileRequests()
                 if (entry.tiles.contains(key)) {
                     entry.recency.Touch(key);
                     ++entry.seenNow;
-                } else if (!entry.failed.contains(key)) {
+                } else if (!entry.failed.contains(key) && !entry.requested.contains(key)) {
                     missing.push_back(key);
                 }
             }
         }
         // Only as many as fit beside the tiles in view: more would evict
         // visible tiles and be read again, frame after frame.
-        const size_t room = entry.recency.Room(entry.seenNow);
-        for (size_t i = 0; i < missing.size() && i < room; ++i)
+        const size_t waiting = entry.requested.size();
+        const size_t room = entry.recency.Room(entry.seenNow + waiting);
+        for (size_t i = 0; i < missing.size() && i < room; ++i) {
             entry.loader->RequestTile(uint32_t(missing[i] >> 32), uint32_t(missing[i] & 0xffffffffu));
+            entry.requested.insert(missing[i]);
+        }
     }
 }
 
@@ -210,8 +222,10 @@ void PointCloudGLWidget::ProcessPendingOrthoTiles()
         auto [cloudId, tile] = std::move(m_PendingOrthoTiles.front());
         m_PendingOrthoTiles.pop_front();
         const auto it = m_Orthophotos.find(cloudId);
-        if (it != m_Orthophotos.end() && tile)
+        if (it != m_Orthophotos.end() && tile) {
+            it->second.requested.erase(OrthoTileLoader::TileKey(tile->tileX, tile->tileY));
             UploadOrthoTile(it->second, *tile);
+        }
     }
     if (!m_PendingOrthoTiles.empty())
         update();

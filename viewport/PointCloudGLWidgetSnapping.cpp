@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvane {
 
@@ -210,7 +211,30 @@ SnapResult PointCloudGLWidget::UpdateSnap(int x, int y)
     if ((mask & SnapTerrain) && !haveCloud && !haveVector)
         haveTerrain = SnapToTerrain(xd, yd, deviceWidth, deviceHeight, terrainPoint);
 
-    const SnapKind winner = ChooseSnapWinner(mask, haveCloud, haveVector, haveTerrain, false);
+    // An orthophoto plane under the mouse, the one nearest the camera's
+    // height, when nothing else was hit.
+    Vec3d orthoPoint;
+    bool haveOrtho = false;
+    if ((mask & SnapOrthophoto) && !haveCloud && !haveVector && !haveTerrain) {
+        const double cameraZ = m_Camera.Position().z;
+        double nearest = std::numeric_limits<double>::max();
+        for (const auto& [id, entry] : m_Orthophotos) {
+            double hx = 0.0;
+            double hy = 0.0;
+            if (m_HiddenClouds.contains(id)
+                || !IntersectOrthoPlane(xd, yd, deviceWidth, deviceHeight, entry.z, hx, hy))
+                continue;
+            if (hx < entry.minX || hx > entry.maxX || hy < entry.minY || hy > entry.maxY)
+                continue;
+            if (std::abs(entry.z - cameraZ) < nearest) {
+                nearest = std::abs(entry.z - cameraZ);
+                orthoPoint = {hx, hy, entry.z};
+                haveOrtho = true;
+            }
+        }
+    }
+
+    const SnapKind winner = ChooseSnapWinner(mask, haveCloud, haveVector, haveTerrain, haveOrtho);
     switch (winner) {
     case SnapKind::CloudPoint:
         result.point = cloudPoint;
@@ -225,6 +249,10 @@ SnapResult PointCloudGLWidget::UpdateSnap(int x, int y)
         break;
     case SnapKind::Terrain:
         result.point = terrainPoint;
+        result.distance = radius;
+        break;
+    case SnapKind::Orthophoto:
+        result.point = orthoPoint;
         result.distance = radius;
         break;
     default:
@@ -357,6 +385,12 @@ bool PointCloudGLWidget::SnapToTerrain(int xd, int yd, int deviceWidth, int devi
     if (!m_FenceClip.empty()
         && (!PointInsideEnabledFences(p0) || !PointInsideEnabledFences(p1) || !PointInsideEnabledFences(p2)))
         return false;
+    // Samples on an orthophoto plane are the image, not the ground.
+    for (const auto& [id, entry] : m_Orthophotos) {
+        if (!m_HiddenClouds.contains(id) && std::abs(entry.z - p0.z) <= 0.01 && std::abs(entry.z - p1.z) <= 0.01
+            && std::abs(entry.z - p2.z) <= 0.01)
+            return false;
+    }
     Vec3d nearPoint;
     Vec3d farPoint;
     if (!UnprojectPixel(xd, yd, 1.0, deviceWidth, deviceHeight, nearPoint)

@@ -164,6 +164,15 @@ private slots:
         const QColor centre = PixelAt(CaptureFrame(*window).image, 0.47, 0.47);
         QVERIFY2(centre.blue() < 30 && centre.red() > 100, qPrintable(centre.name()));
 
+        // With only the orthophoto bit, the cursor lands on its plane.
+        window->SetSnapElementsMask(SnapOrthophoto);
+        window->SetSnapMode(1);
+        const SnapResult snap = window->UpdateSnap(100, 80);
+        QVERIFY(snap.valid);
+        QCOMPARE(int(snap.kind), int(SnapKind::Orthophoto));
+        QCOMPARE(snap.point.z, kSiteCenter.z);
+        QVERIFY(!window->UpdateSnap(1, 1).valid || window->UpdateSnap(1, 1).point.x >= Placement().originWorldX);
+
         // A missing file: tiles fail once, the overview stays, no retries.
         window->SetCloudOrthoTiles("ortho", (dir.path() + "/gone.tif").toStdString(), Placement(), overview, 4, 4,
                                    kSiteCenter.z);
