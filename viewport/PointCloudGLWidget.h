@@ -441,6 +441,7 @@ private:
         GLsizei segmentCount = 0;
         FillMesh fill;
         std::shared_ptr<LineGeometry> geometry;
+        std::shared_ptr<std::vector<BoundingBox>> recordBoxes; // for snapping
     };
     struct VectorLayerBuffers {
         GLuint vertexArray = 0;

@@ -77,7 +77,7 @@ std::vector<VectorSnapSource> PointCloudGLWidget::VisibleVectorSources() const
     std::vector<VectorSnapSource> sources;
     for (const auto& [id, record] : m_LineGeometries) {
         if (!m_HiddenClouds.contains(id) && record.geometry)
-            sources.push_back({id, record.geometry});
+            sources.push_back({id, record.geometry, record.recordBoxes});
     }
     return sources;
 }

@@ -3,6 +3,8 @@
 // fills, all relative to the reference origin.
 #include "viewport/PointCloudGLWidget.h"
 
+#include "viewport/SnapSearch.h"
+
 #include <QTimer>
 
 namespace korvane {
@@ -79,6 +81,7 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
         record.dotCounts = std::move(arrays.dotCounts);
         record.pointCounts = std::move(arrays.pointCounts);
         BuildLineGeometryFill(*copy, m_HiddenLayerCodes, record.fill);
+        record.recordBoxes = std::make_shared<std::vector<BoundingBox>>(RecordBounds(*copy));
         record.geometry = std::move(copy);
         m_LineGeometries[cloudId] = std::move(record);
     });
@@ -234,6 +237,9 @@ void PointCloudGLWidget::MoveLineVertex(const std::string& shapeSetId, int polyl
             coords[size_t(vertexIndex) * 3] = x;
             coords[size_t(vertexIndex) * 3 + 1] = y;
             coords[size_t(vertexIndex) * 3 + 2] = z;
+            if (record.recordBoxes && size_t(polylineIndex) < record.recordBoxes->size())
+                (*record.recordBoxes)[size_t(polylineIndex)] =
+                    RecordBound(record.geometry->m_Polylines[size_t(polylineIndex)]);
         }
     }
 }

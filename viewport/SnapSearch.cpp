@@ -153,6 +153,18 @@ float NodeScreenDistance(const SnapProjector& view, const BoundingBox& box, doub
     return float(std::hypot(dx, dy));
 }
 
+// True when the record's box keeps it out of reach of the mouse.
+bool RecordOutOfReach(const SnapProjector& view, const VectorSnapSource& source, size_t record, double mx, double my,
+                      float reach)
+{
+    if (!source.recordBoxes || record >= source.recordBoxes->size())
+        return false;
+    const BoundingBox& box = (*source.recordBoxes)[record];
+    if (box.minX > box.maxX)
+        return true;
+    return NodeScreenDistance(view, box, mx, my) >= reach;
+}
+
 bool Finite(const Vec3d& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -179,7 +191,7 @@ bool SnapToPoints(const SnapProjector& view, double mx, double my, float radius,
                 if (input.hiddenLayerCodes && input.hiddenLayerCodes->contains(line.m_LayerCode))
                     continue;
                 const RecordFilter filter = FilterFor(input.editTarget, source.id, int(r), line);
-                if (filter.skipRecord)
+                if (filter.skipRecord || RecordOutOfReach(view, source, r, mx, my, best.distance + 1.0f))
                     continue;
                 for (size_t v = 0; v < line.VertexCount(); ++v) {
                     if (int(v) == filter.skipVertex || int(v) == filter.skipPartner)
@@ -357,7 +369,9 @@ bool SnapToVectors(const SnapProjector& view, double mx, double my, float radius
             if (count < 2 || hiddenLayerCodes.contains(line.m_LayerCode))
                 continue;
             const RecordFilter filter = FilterFor(editTarget, source.id, int(r), line);
-            if (filter.skipRecord)
+            if (filter.skipRecord
+                || RecordOutOfReach(view, source, r, mx, my,
+                                    std::max(vertexBest.distance, segmentBest.distance) + 1.0f))
                 continue;
             const int skip = filter.skipVertex;
             for (int v = 0; v < count; ++v) {
@@ -469,6 +483,33 @@ SnapKind ChooseSnapWinner(std::uint8_t mask, bool cloudPoint, bool vector, bool 
     if (orthophoto)
         return SnapKind::Orthophoto;
     return SnapKind::None;
+}
+
+BoundingBox RecordBound(const LinePolyline& record)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    BoundingBox box{kMax, kMax, kMax, -kMax, -kMax, -kMax};
+    for (size_t v = 0; v < record.VertexCount(); ++v) {
+        const Vec3d p = VertexAt(record.m_Coords, v);
+        if (!Finite(p))
+            continue;
+        box.minX = std::min(box.minX, p.x);
+        box.minY = std::min(box.minY, p.y);
+        box.minZ = std::min(box.minZ, p.z);
+        box.maxX = std::max(box.maxX, p.x);
+        box.maxY = std::max(box.maxY, p.y);
+        box.maxZ = std::max(box.maxZ, p.z);
+    }
+    return box;
+}
+
+std::vector<BoundingBox> RecordBounds(const LineGeometry& geometry)
+{
+    std::vector<BoundingBox> boxes;
+    boxes.reserve(geometry.m_Polylines.size());
+    for (const LinePolyline& record : geometry.m_Polylines)
+        boxes.push_back(RecordBound(record));
+    return boxes;
 }
 
 } // namespace korvane

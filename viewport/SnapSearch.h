@@ -101,11 +101,18 @@ struct SnapBest {
     }
 };
 
-// One loaded vector file as snapping sees it.
+// One loaded vector file as snapping sees it; with the records' boxes, the
+// records far from the mouse are passed over without touching their vertices.
 struct VectorSnapSource {
     std::string id;
     std::shared_ptr<const LineGeometry> geometry;
+    std::shared_ptr<const std::vector<BoundingBox>> recordBoxes;
 };
+
+// The box of every record's finite vertices (a record without any gets an
+// inverted box, which is never near the mouse).
+std::vector<BoundingBox> RecordBounds(const LineGeometry& geometry);
+BoundingBox RecordBound(const LinePolyline& record);
 
 // The drawing in progress: its vertices and the indices snapping may use.
 struct SnapDrawing {

@@ -105,7 +105,8 @@ void RunInteractionBench(PointCloudGLWidget& window)
 
     for (const size_t vertices : {size_t(100000), size_t(1000000)}) {
         auto geometry = std::make_shared<LineGeometry>(RandomLines(vertices, 300.0, centre));
-        const std::vector<VectorSnapSource> sources{{"bench", geometry}};
+        const std::vector<VectorSnapSource> sources{
+            {"bench", geometry, std::make_shared<std::vector<BoundingBox>>(RecordBounds(*geometry))}};
         PointSnapInput input;
         input.vectors = &sources;
         input.nodes = nodes;

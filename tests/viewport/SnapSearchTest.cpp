@@ -187,6 +187,47 @@ private slots:
         QCOMPARE(vertex.drawingVertexIndex, 0);
     }
 
+    // Passing over records by their boxes never changes the answer.
+    void recordBoxesKeepResults()
+    {
+        const SnapProjector view(TopCamera(), {0, 0, 0}, 400, 400, 1.0);
+        std::vector<LinePolyline> lines;
+        for (int i = 0; i < 40; ++i) {
+            const double x = (i % 8) * 3.0 - 12.0;
+            const double y = (i / 8) * 5.0 - 12.0;
+            lines.push_back(Line({x, y, 0, x + 2.5, y + 1, 0.5, x + 1, y + 4, 0}, 1, i % 3 == 0));
+        }
+        auto geometry = Geometry(lines);
+        const std::vector<VectorSnapSource> plain{{"g", geometry}};
+        const std::vector<VectorSnapSource> boxed{
+            {"g", geometry, std::make_shared<std::vector<BoundingBox>>(RecordBounds(*geometry))}};
+        for (int mx = 5; mx < 400; mx += 13) {
+            for (int my = 7; my < 400; my += 17) {
+                Vec3d a;
+                Vec3d b;
+                SnapEdgeRef ea;
+                SnapEdgeRef eb;
+                SnapVertexRef va;
+                SnapVertexRef vb;
+                const bool hitA = SnapToVectors(view, mx, my, 12, plain, {}, {}, {}, a, ea, va);
+                const bool hitB = SnapToVectors(view, mx, my, 12, boxed, {}, {}, {}, b, eb, vb);
+                QCOMPARE(hitA, hitB);
+                if (hitA) {
+                    QVERIFY(a == b);
+                    QCOMPARE(ea.segmentIndex, eb.segmentIndex);
+                    QCOMPARE(va.recordIndex, vb.recordIndex);
+                }
+                PointSnapInput pa;
+                pa.vectors = &plain;
+                PointSnapInput pb;
+                pb.vectors = &boxed;
+                float best = 0;
+                QCOMPARE(SnapToPoints(view, mx, my, 12, pa, a, va, best, nullptr),
+                         SnapToPoints(view, mx, my, 12, pb, b, vb, best, nullptr));
+            }
+        }
+    }
+
     void winnerOrder_data()
     {
         QTest::addColumn<int>("mask");
