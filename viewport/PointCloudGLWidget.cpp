@@ -2,6 +2,7 @@
 
 #include "core/DefaultClassColors.h"
 #include "viewport/GlContextCheck.h"
+#include "viewport/PolylineDrawingTool.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -45,6 +46,28 @@ PointCloudGLWidget::PointCloudGLWidget()
     m_CameraSettleTimer->setSingleShot(true);
     m_CameraSettleTimer->setInterval(150);
     connect(m_CameraSettleTimer, &QTimer::timeout, this, &PointCloudGLWidget::OnCameraSettleTimeout);
+
+    qRegisterMetaType<SnapEdgeRef>();
+    qRegisterMetaType<ProfileBand>();
+    m_DrawingTool = std::make_unique<PolylineDrawingTool>();
+    m_SelectionBlinkTimer = new QTimer(this);
+    m_SelectionBlinkTimer->setInterval(16);
+    connect(m_SelectionBlinkTimer, &QTimer::timeout, this, [this] { update(); });
+    m_ChainStopTimer = new QTimer(this);
+    m_ChainStopTimer->setInterval(33);
+    connect(m_ChainStopTimer, &QTimer::timeout, this, [this] {
+        if (++m_ChainStopTicks > 149) {
+            m_ChainStopTimer->stop();
+            m_ChainStopMarkers.clear();
+        }
+        update();
+    });
+    m_PfpTimer = new QTimer(this);
+    m_PfpTimer->setInterval(33);
+    connect(m_PfpTimer, &QTimer::timeout, this, &PointCloudGLWidget::OnPfpPreviewBlinkTick);
+    m_ArrowTimer = new QTimer(this);
+    m_ArrowTimer->setInterval(16);
+    connect(m_ArrowTimer, &QTimer::timeout, this, &PointCloudGLWidget::ArrowKeyNavigationTick);
 }
 
 PointCloudGLWidget::~PointCloudGLWidget()
@@ -52,11 +75,37 @@ PointCloudGLWidget::~PointCloudGLWidget()
     // The worker's thread must be gone before its shared buffers are freed
     // here.
     m_UploadWorker.reset();
+    for (auto& [id, entry] : m_Orthophotos) {
+        if (entry.loader)
+            entry.loader->Stop();
+    }
     if (!m_GlReady || !isValid())
         return;
     makeCurrent();
+    for (auto& [id, entry] : m_Orthophotos)
+        DeleteOrthoTextures(entry);
+    if (m_OrthoQuadArray)
+        glDeleteVertexArrays(1, &m_OrthoQuadArray);
+    if (m_OrthoQuadBuffer)
+        glDeleteBuffers(1, &m_OrthoQuadBuffer);
     ReleaseAllNodeBuffers();
     ReleaseRecycledBuffers();
+    std::vector<std::string> vectorIds;
+    for (const auto& entry : m_LineGeometries)
+        vectorIds.push_back(entry.first);
+    for (const std::string& id : vectorIds)
+        RemoveLineGeometry(id, true);
+    DeleteFillMesh(m_VectorLayerFill);
+    if (m_VectorLayerBuffers.vertexArray) {
+        glDeleteVertexArrays(1, &m_VectorLayerBuffers.vertexArray);
+        const GLuint layerBuffers[] = {m_VectorLayerBuffers.positionBuffer, m_VectorLayerBuffers.colorBuffer,
+                                       m_VectorLayerBuffers.classBuffer};
+        glDeleteBuffers(3, layerBuffers);
+    }
+    if (m_ScratchArray)
+        glDeleteVertexArrays(1, &m_ScratchArray);
+    glDeleteBuffers(2, m_ScratchBuffers);
+    glDeleteBuffers(2, m_DepthPackBuffers);
     if (m_BoxArray)
         glDeleteVertexArrays(1, &m_BoxArray);
     glDeleteBuffers(2, m_BoxBuffers);
@@ -124,6 +173,8 @@ void PointCloudGLWidget::initializeGL()
     using VertexAttribI4ui = void(QOPENGLF_APIENTRYP)(GLuint, GLuint, GLuint, GLuint, GLuint);
     if (auto setClass = reinterpret_cast<VertexAttribI4ui>(context()->getProcAddress("glVertexAttribI4ui")))
         setClass(2, 0, 0, 0, 0);
+
+    m_VertexAttrib3f = reinterpret_cast<VertexAttrib3f>(context()->getProcAddress("glVertexAttrib3f"));
 
     // The gradient reads the corners of the screen quad and ignores its
     // texture coordinates.

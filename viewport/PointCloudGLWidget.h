@@ -1,21 +1,34 @@
 #pragma once
 
 #include "core/Camera.h"
+#include "core/ProfileBand.h"
+#include "core/SnapElementMask.h"
 #include "octree/LodViewport.h"
 #include "viewport/FrameTimeStats.h"
 #include "viewport/GLUploadWorker.h"
 #include "viewport/GlPrograms.h"
+#include "viewport/EdgeOverlay.h"
+#include "viewport/FenceClipBox.h"
 #include "viewport/NodeBufferRecycler.h"
+#include "viewport/OrthoTiles.h"
+#include "octree/OrthoTileLoader.h"
+#include "viewport/PolylineDrawingTool.h"
+#include "viewport/StereoCursorZ.h"
+#include "viewport/StereoSnapState.h"
+#include "viewport/VectorLayerBuild.h"
 #include "viewport/ViewportCapture.h"
+#include "viewport/ViewportInteraction.h"
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLWindow>
 #include <QPoint>
+#include <QVariantMap>
 
 #include <array>
 #include <bitset>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +41,7 @@ class QTimer;
 
 namespace korvane {
 
+class LayerTable;
 class LodRenderManagerGL;
 
 // The 3D viewport: one OpenGL 3.3 core window that streams level-of-detail
@@ -128,6 +142,137 @@ public:
     // be taken.
     bool CaptureViewport(bool hideGeometry, ViewportCapture& out, QString& error);
 
+
+    // --- Vector layers
+    // Builds or replaces the buffers of one loaded vector file; does not
+    // repaint.
+    void SetLineGeometry(const std::string& cloudId, const LineGeometry& geometry);
+    void RemoveLineGeometry(const std::string& cloudId, bool quiet);
+    // The drawn features not yet written; both must outlive their use here.
+    void SetVectorLayers(const PendingEdits* edits, const LayerTable* layers);
+    void SetHiddenLayers(const std::unordered_set<int>& codes);
+    // Rewrites one vertex in place during a vertex drag; the caller repaints.
+    void MoveLineVertex(const std::string& shapeSetId, int polylineIndex, int vertexIndex, double x, double y,
+                        double z);
+    bool HasLineGeometry(const std::string& cloudId) const { return m_LineGeometries.contains(cloudId); }
+    size_t LineSegmentCount(const std::string& cloudId) const;
+
+    // --- Vector appearance and selection
+    void SetLineWidth(float pixels);
+    void SetPointRadius(float pixels);
+    void SetVertexRadius(float pixels);
+    void SetDrawingColor(const QColor& color);
+    void SetPolygonFill(bool fill, float opacity);
+    void SetSelectedPolyline(const std::string& shapeSetId, int polylineIndex);
+    void SetSelectionBlink(bool enabled);
+    void SetEditTargetFeature(const std::string& shapeSetId, int polylineIndex);
+    void SetEditTargetVertex(const std::string& shapeSetId, int polylineIndex, int vertexIndex);
+    void ClearEditTarget();
+    void SetGcpMarkers(const std::string& cloudId, std::vector<double> xyz, const QColor& color, int sizePx,
+                       int shape);
+    void SetTransformPivot(double x, double y, double z);
+    void ClearTransformPivot();
+    void SetFocalPointAxisVisible(bool visible);
+    void SetToolCursorOverlay(bool visible, float value);
+    void SetMouseCursorGlyph(int kind, const QColor& color);
+
+    // --- Overlays
+    void SetFenceClip(std::vector<FenceClipBox> boxes);
+    void SetFences(std::vector<FenceDisplay> fences);
+    void SetFenceAdjustMode(bool enabled);
+    void SetChainStopMarkers(std::vector<double> points);
+    void SetEdgeGuidePolyline(std::vector<double> points);
+    void SetEdgeDetectionOverlay(const EdgeDetectionOverlay& input);
+    void SetEdgeProfileCirclesVisible(bool visible);
+    void ClearEdgeDetectionOverlay();
+    void SetPfpPreview(std::vector<double> markerPoints, std::vector<double> segmentVertices);
+    void SetOctreeNodeBoxLines(std::vector<float> positions, std::vector<float> colors);
+    void ClearOctreeNodeBoxes();
+
+    // --- Snapping and the 3D cursor
+    void SetSnapElementsMask(int mask);
+    int SnapElementsMask() const { return m_SnapElements; }
+    void SetSnapMode(int mode);
+    void SetSnapRadiusPx(int pixels);
+    void SetPerpendicularSnapArmed(bool armed);
+    void UnregisterSnapCloud(LodRenderManagerGL* manager);
+    void ResetStuckStereoSnap();
+    SnapResult UpdateSnap(int x, int y);
+    bool GetCursor3D(double& x, double& y, double& z) const;
+    Q_INVOKABLE bool IsCursor3DValid() const { return m_Cursor.valid; }
+    const Cursor3D& Cursor() const { return m_Cursor; }
+    const SnapDescription& LastSnapDescription() const { return m_SnapDescription; }
+    void RefreshSnapAtCursor(Qt::KeyboardModifiers modifiers);
+    QString DescribeState() const;
+    static QString KeyToShortcutId(int key);
+    float LastHoverDepth() const { return m_HoverDepth; }
+
+    // --- Picking
+    bool WidgetToWorldRay(int x, int y, Vec3d& origin, Vec3d& direction) const;
+    bool IntersectDrawingPlane(int xd, int yd, int deviceWidth, int deviceHeight, Vec3d& out) const;
+    bool FindNearestCloudPoint(const Vec3d& point, double radius, Vec3d& out) const;
+    bool TerrainZAt(double x, double y, double& z) const;
+    bool PointInsideEnabledFences(const Vec3d& p) const;
+    std::function<bool(const Vec3d&)> EnabledFenceTest() const;
+    bool PickFenceHandle(const QPoint& press);
+    void DragFenceHandle(int x, int y);
+    void DragFenceRotation(int x, int y);
+
+    // --- Painter overlay
+    struct AttributeLabel {
+        Vec3d position;
+        QPoint offset;
+        QColor color;
+        QString text; // lines separated by '\n'
+    };
+    void SetAttributeLabels(std::vector<AttributeLabel> labels);
+    void SetLabelTextSize(int size);
+    void SetHighlightedVertexMarker(double x, double y, double z);
+    void ClearHighlightedVertexMarker();
+    void ShowViewportMessage(const QString& text, int kind);
+    void ClearViewportMessage();
+    void SetBannerText(const QString& text);
+    void SetBusyMessage(bool visible, const QString& text);
+    void SetRecordingIndicator(bool recording, bool recorderDockVisible);
+    bool IsViewportMessageVisible() const { return m_MessageVisible; }
+
+    // --- Orthophotos
+    // Shows a placed tiled image at height z: its overview at once, native
+    // tiles read on a thread of its own as the view comes close.
+    void SetCloudOrthoTiles(const std::string& cloudId, const std::string& tiffPath,
+                            const OrthoGeoreference& georeference, const std::vector<uint8_t>& overviewPixels,
+                            int overviewWidth, int overviewHeight, double z);
+    void RemoveCloudOrtho(const std::string& cloudId);
+    void SetCloudOrthoZ(const std::string& cloudId, double z);
+    bool HasOrthophoto(const std::string& cloudId) const { return m_Orthophotos.contains(cloudId); }
+    size_t OrthoTileTextureCount(const std::string& cloudId) const;
+    size_t PendingOrthoTileCount() const { return m_PendingOrthoTiles.size(); }
+    // Tile textures made since the window was created.
+    uint64_t OrthoTilesUploaded() const { return m_OrthoTilesUploaded; }
+    static constexpr size_t kOrthoTileBudget = 512;
+    static constexpr int kOrthoTilesPerFrame = 4;
+
+    // --- Drawing, modes and profile band
+    PolylineDrawingTool* DrawingTool() const { return m_DrawingTool.get(); }
+    int AppMode() const { return m_AppMode; }
+    void EnterEditingMode();
+    void SetProfileToolArmed(bool armed);
+    void SetProfileBandWidth(double width);
+    void ClearProfileBand();
+    void AbortProfileBandDefinition();
+    const ProfileBand& GetProfileBand() const { return m_ProfileBand; }
+    int ProfileBandState() const { return m_ProfileBandState; }
+    void SetPfpPickMode(bool enabled) { m_PfpPickMode = enabled; }
+    int NavigationMode() const { return m_NavigationMode; }
+    double ArrowSpeed() const { return m_ArrowSpeed; }
+    bool IsFocalPointAxisVisible() const { return m_FocalAxisVisible; }
+    bool ComputePerpendicularGuide(Vec3d& a, Vec3d& b) const;
+
+public slots:
+    void SetCursorFromReplay(QVariantMap rec);
+    void SetStereoCursorZFromReplay(double z);
+    void ArrowKeyNavigationTick();
+
 signals:
     void EdlUnavailable();
     void CameraChanged();
@@ -138,6 +283,32 @@ signals:
     void FocalPointAxisVisibilityChanged(bool visible);
     void StereoModeChanged(int mode);
     void CircleSplatSupportProbed(bool supported);
+    void EscapePressed();
+    void KeyPressedDebug(int key, int modifiers, bool isAutoRepeat);
+    void EditingShortcutTriggered(QString id);
+    void SelectShortcutTriggered(QString id);
+    void AppModeChanged(int mode);
+    void TransformCommitRequested();
+    void TransformWheel(double delta);
+    void TransformRotateDragged(QPoint widgetPos);
+    void TransformRotateFinished();
+    void TransformRotatePivotClicked();
+    void MouseMovedInWidget(QPoint widgetPos);
+    void LeftClickedInViewport(QPoint widgetPos);
+    void LeftDoubleClickedInViewport();
+    void ContextMenuRequestedInViewport(QPoint widgetPos);
+    void RightClickIgnoredByDrawingTool();
+    void ProfileSkyClickRejected();
+    void PolygonFromPolylinesClicked(QPoint widgetPos);
+    void ConformingSnapVertexPlaced(korvane::SnapEdgeRef edge);
+    void FenceHandleDragged(std::string id, bool topRing, std::array<double, 8> footprint, double ringZ);
+    void FenceRotateDragged(std::string id, std::array<double, 8> footprint);
+    void FencePlaneDragFinished(std::string id);
+    void StereoSnapMomentaryChanged(int activeBits);
+    void StereoZControlChanged(bool enabled);
+    void ViewportEntered();
+    void ProfileBandChanged(korvane::ProfileBand band);
+    void ProfileBandDefined(korvane::ProfileBand band);
 
 protected:
     void initializeGL() override;
@@ -147,6 +318,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     using MatrixProvider = std::function<void(double, double, double, float[16])>;
@@ -223,8 +400,8 @@ private:
     void RenderPointNodes(const float viewProj[16]);
     void RenderOctreeBoxes(const float viewProj[16]);
     void CompositeEdl();
-    // Empty until vector and overlay geometry exist: the passes that draw
-    // after the scene.
+    // The vector, marker, rubber-band and cursor passes drawn over the
+    // scene, in their fixed order.
     void RenderOverlayPasses(const float viewProj[16]);
 
     // Node buffers (PointCloudGLWidgetNodeBuffers.cpp)
@@ -247,6 +424,262 @@ private:
 
     // Runs work with the context current, when there is a usable one.
     bool WithContext(const std::function<void()>& work);
+
+    // Vector layers (PointCloudGLWidgetVectorLayers.cpp)
+    struct LineGeometryGpu {
+        GLuint vertexArray = 0;
+        GLuint positionBuffer = 0;
+        GLuint colorBuffer = 0;
+        GLsizei vertexCount = 0;
+        std::vector<std::pair<GLint, GLsizei>> ranges;
+        std::vector<GLint> firsts;
+        std::vector<GLsizei> counts;
+        std::vector<GLsizei> dotCounts;
+        std::vector<GLsizei> pointCounts;
+        GLuint segmentArray = 0;
+        GLuint segmentBuffer = 0;
+        GLsizei segmentCount = 0;
+        FillMesh fill;
+        std::shared_ptr<LineGeometry> geometry;
+        std::shared_ptr<std::vector<BoundingBox>> recordBoxes; // for snapping
+    };
+    struct VectorLayerBuffers {
+        GLuint vertexArray = 0;
+        GLuint positionBuffer = 0;
+        GLuint colorBuffer = 0;
+        GLuint classBuffer = 0;
+        GLsizei vertexCount = 0;
+        std::vector<VectorDrawRange> lines;
+        std::vector<VectorDrawRange> dots;
+        std::vector<VectorDrawRange> points;
+    };
+    struct GcpMarkerSet {
+        std::vector<double> xyz;
+        QColor color;
+        int size = 8;
+        int shape = 0;
+        std::vector<float> cache;
+        Vec3d cacheOrigin;
+        bool dirty = true;
+    };
+    void UploadVectorLayers();
+    void RebuildLineGeometryPositions(LineGeometryGpu& record);
+    void DeleteFillMesh(FillMesh& fill);
+    void DrawFillMesh(FillMesh& fill);
+
+    // Vector and overlay passes (PointCloudGLWidgetVectorPasses.cpp)
+    void RenderPolygonFills(const float viewProj[16]);
+    void RenderLineGeometry(const float viewProj[16]);
+    void RenderSelectionHighlight(const float viewProj[16]);
+    void RenderEditedLayers(const float viewProj[16]);
+    void RenderGcpMarkers(const float viewProj[16]);
+    void RenderFences(const float viewProj[16]);
+    void RenderEdgeGuide(const float viewProj[16]);
+    void RenderChainStopMarkers(const float viewProj[16]);
+    void RenderProfileBandMarkers(const float viewProj[16]);
+    // Returns the vertices drawn.
+    int RenderEdgeOverlay();
+    void RenderPfpPreview(const float viewProj[16]);
+    void OnPfpPreviewBlinkTick();
+    // Streams positions (and colours) into a scratch array and draws them.
+    void DrawScratch(GLenum mode, const std::vector<float>& positions, const std::vector<float>& colors);
+    // A wide-line program set up for this view with the given width.
+    const GlProgram* UseLineProgram(ProgramId id, const float viewProj[16], float lineWidth, float alpha);
+    const GlProgram* UseMarkerProgram(const float viewProj[16], float radius, int shape, bool outline);
+    void SetConstantColor(float r, float g, float b);
+    // Profile band and fence clip uniforms of the point pass: once per pass,
+    // and per cloud for the cloud's own origin.
+    void SetPointClipUniforms(const GlProgram& point);
+    void SetPointCloudClipUniforms(const GlProgram& point, const Vec3d& origin);
+    double PixelWorldSize(const Vec3d& at) const;
+
+    // Rubber band and cursor aids (PointCloudGLWidgetRubberBand.cpp, PointCloudGLWidgetCursorAids.cpp)
+    void RenderRubberBand(const float viewProj[16]);
+    void RenderCursorPoint(const float viewProj[16]);
+    void RenderCursorGlyph(const float viewProj[16]);
+    void RenderToolCursorCircle(const float viewProj[16]);
+    void RenderTransformPivot(const float viewProj[16]);
+    void RenderFocalPointAxis(const float viewProj[16]);
+    void RenderFocusFrame();
+
+    // Snapping and picking (PointCloudGLWidgetSnapping.cpp, PointCloudGLWidgetPicking.cpp)
+    std::uint8_t EffectiveSnapMask() const;
+    std::vector<VectorSnapSource> VisibleVectorSources() const;
+    SnapDrawing DrawingSnapTargets() const;
+    std::vector<SnapNode> SnapNodesOf(const LodRenderManagerGL& manager) const;
+    bool SnapToTerrain(int xd, int yd, int deviceWidth, int deviceHeight, Vec3d& out);
+    std::vector<std::array<float, 4>> ReadDepthWindow(int xd, int yd, int deviceWidth, int deviceHeight, int radius);
+    bool IntersectOrthoPlane(int xd, int yd, int deviceWidth, int deviceHeight, double z, double& x,
+                             double& y) const;
+    bool UnprojectPixel(double xd, double yd, double depth, int deviceWidth, int deviceHeight, Vec3d& out) const;
+    bool SnapToPerpendicularGuide(int x, int y, Vec3d& out) const;
+    float ReadHoverDepth(int xd, int yd);
+    float ReadDepthAt(int xd, int yd);
+
+    // Painter overlay (PointCloudGLWidgetTextOverlay.cpp)
+    void RenderTextOverlay();
+    bool ProjectForOverlay(const Vec3d& world, QPointF& out) const;
+
+    // Orthophotos (PointCloudGLWidgetOrthophotos.cpp)
+    struct OrthophotoEntry {
+        GLuint overview = 0;
+        double minX = 0.0;
+        double minY = 0.0;
+        double maxX = 0.0;
+        double maxY = 0.0;
+        std::unique_ptr<OrthoTileLoader> loader;
+        OrthoGeoreference georeference;
+        std::string path;
+        double z = 0.0;
+        float opacity = 1.0f;
+        std::unordered_map<uint64_t, GLuint> tiles;
+        OrthoTileRecency recency{kOrthoTileBudget};
+        std::unordered_set<uint64_t> failed;    // null reads: never asked again
+        std::unordered_set<uint64_t> requested; // asked for, not delivered yet
+        bool warnedFailed = false;
+        size_t seenNow = 0; // resident tiles in view this frame
+    };
+    void OnOrthoTileReady(const std::string& cloudId, uint32_t tileX, uint32_t tileY, OrthoTileDataPtr tile);
+    void UpdateOrthoTileRequests();
+    void ProcessPendingOrthoTiles();
+    void UploadOrthoTile(OrthophotoEntry& entry, const OrthoTileData& tile);
+    void EvictOrthoTiles(OrthophotoEntry& entry);
+    void RenderOrthophotos(const float viewProj[16]);
+    void DeleteOrthoTextures(OrthophotoEntry& entry);
+
+    // Input (PointCloudGLWidgetInput.cpp, PointCloudGLWidgetCursor.cpp)
+    void HandleHoverMove(const QPointF& position);
+    void HandleRelease(QMouseEvent* event);
+    bool HandleStereoSnapKey(QKeyEvent* event, bool pressed);
+    void RecentreOnDoubleClick(const QPointF& position);
+    void LogCursorBranch(int code, const char* name);
+    void SetAppMode(int mode);
+    bool IsClick(const QPointF& release) const;
+    bool ProjectToWidget(const Vec3d& world, QPointF& out) const;
+
+    // The constant-colour entry point: not part of Qt's core function table.
+    using VertexAttrib3f = void(QOPENGLF_APIENTRYP)(GLuint, GLfloat, GLfloat, GLfloat);
+    VertexAttrib3f m_VertexAttrib3f = nullptr;
+
+    // 4. Vector geometry
+    std::unordered_map<std::string, LineGeometryGpu> m_LineGeometries;
+    struct {
+        const PendingEdits* edits = nullptr;
+        const LayerTable* layers = nullptr;
+    } m_VectorLayerSource;
+    VectorLayerBuffers m_VectorLayerBuffers;
+    FillMesh m_VectorLayerFill;
+    std::unordered_set<int> m_HiddenLayerCodes;
+    float m_LineWidth = 2.0f;
+    float m_VertexRadius = 3.0f;
+    float m_PointRadius = 3.0f;
+    QColor m_DrawingColor{255, 255, 255};
+    bool m_PolygonFill = false;
+    float m_FillOpacity = 0.25f;
+    std::string m_SelectedShapeSet;
+    int m_SelectedPolyline = -1;
+    bool m_SelectionBlink = false;
+    QTimer* m_SelectionBlinkTimer = nullptr;
+    QElapsedTimer m_SelectionBlinkClock;
+    SnapEditTarget m_EditTarget;
+    std::unique_ptr<PolylineDrawingTool> m_DrawingTool;
+    bool m_WarnedNonFiniteGeometry = false;
+
+    // 5. Markers and overlays
+    std::unordered_map<std::string, GcpMarkerSet> m_GcpMarkers;
+    bool m_PivotShown = false;
+    Vec3d m_Pivot;
+    bool m_ToolCursorShown = false;
+    float m_ToolCursorValue = 6.0f;
+    bool m_FocalAxisVisible = true;
+    int m_CursorGlyph = 1;
+    QColor m_CursorGlyphColor{Qt::red};
+    std::vector<FenceClipBox> m_FenceClip;
+    std::vector<FenceDisplay> m_Fences;
+    bool m_FenceAdjust = false;
+    std::vector<double> m_ChainStopMarkers;
+    int m_ChainStopTicks = 0;
+    QTimer* m_ChainStopTimer = nullptr;
+    std::vector<double> m_EdgeGuide;
+    EdgeDetectionOverlay m_EdgeOverlayInput;
+    EdgeOverlayArrays m_EdgeOverlay;
+    bool m_EdgeOverlayActive = false;
+    bool m_EdgeProfileCirclesVisible = true;
+    std::vector<double> m_PfpMarkers;
+    std::vector<double> m_PfpSegments;
+    int m_PfpTicks = 0;
+    QTimer* m_PfpTimer = nullptr;
+    bool m_PfpPickMode = false;
+    GLuint m_ScratchArray = 0;
+    GLuint m_ScratchBuffers[2] = {0, 0};
+    GLuint m_SegmentScratchArray = 0;
+
+    std::unordered_map<std::string, OrthophotoEntry> m_Orthophotos;
+    std::deque<std::pair<std::string, OrthoTileDataPtr>> m_PendingOrthoTiles;
+    GLuint m_OrthoQuadArray = 0;
+    GLuint m_OrthoQuadBuffer = 0;
+    uint64_t m_OrthoTilesUploaded = 0;
+
+    // 6. Snapping and cursor
+    std::uint8_t m_SnapElements = SnapTerrain;
+    std::uint8_t m_SnapMode = 1;
+    std::uint8_t m_SnapFallbackMode = 1;
+    int m_SnapRadius = 12;
+    bool m_PerpendicularSnapArmed = false;
+    StereoSnapState m_StereoSnap;
+    StereoCursorZ m_StereoCursorZ;
+    Cursor3D m_Cursor;
+    SnapResult m_LastSnap;
+    SnapDescription m_SnapDescription;
+    FenceHandleDrag m_HandleDrag;
+    FenceRotateDrag m_RotateDrag;
+    bool m_SyntheticMove = false;
+
+    // Input state
+    int m_AppMode = 0;
+    bool m_HasFocus = false;
+    QPointF m_PressPos;
+    QElapsedTimer m_ClickClock;
+    bool m_AfterDoubleClick = false;
+    GLuint m_DepthPackBuffers[2] = {0, 0};
+    int m_DepthPackNext = 0;
+    bool m_DepthPackPending = false;
+    float m_HoverDepth = 0.0f;
+    bool m_ArrowHeld[4] = {false, false, false, false}; // left, right, up, down
+    double m_ArrowSpeed = 1.0;
+    int m_ArrowKeyMode = 0;
+    QTimer* m_ArrowTimer = nullptr;
+    Vec3d m_SpeedSamplePos;
+    qint64 m_SpeedSampleTime = -1;
+    double m_TravelSpeedKmh = 0.0;
+    qint64 m_TravelSpeedUntil = 0;
+    int m_LastBranchCode = -1;
+    qint64 m_LastBranchTime = 0;
+    bool m_ScaleArmed = false;
+    bool m_RotateArmed = false;
+
+    // 9. Messages and labels of the painter overlay
+    std::vector<AttributeLabel> m_AttributeLabels;
+    int m_LabelTextSize = 10;
+    Vec3d m_HighlightedVertex;
+    bool m_HighlightedVertexShown = false;
+    QString m_MessageText;
+    int m_MessageKind = 1;
+    bool m_MessageVisible = false;
+    QElapsedTimer m_MessageClock;
+    qint64 m_MessageGeneration = 0;
+    QString m_BannerText;
+    bool m_Busy = false;
+    QString m_BusyText;
+    bool m_Recording = false;
+    bool m_RecorderDockVisible = false;
+    bool m_RecordingBlinkOn = true;
+    QTimer* m_RecordingBlinkTimer = nullptr;
+
+    // 8. Profile band (the state is 0 none, 1 start placed, 2 defined)
+    ProfileBand m_ProfileBand{0, 0, 0, 0, 0, 0, 1.0};
+    int m_ProfileBandState = 0; // 0 none, 1 start placed, 2 defined
+    bool m_ProfileToolArmed = false;
 
     // 1. Camera and navigation
     Camera m_Camera;

@@ -29,6 +29,10 @@ void PointCloudGLWidget::paintGL()
         glUniform1f(point.Loc(Uniform::ScreenHeight), float(height()));
     }
 
+    // The painter overlay of the previous frame leaves its own state behind.
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_GREATER);
     glDepthMask(GL_TRUE);
@@ -40,8 +44,10 @@ void PointCloudGLWidget::paintGL()
         RecenterReferenceOriginIfFar();
     }
     m_FrameStats.AddFrame(m_FrameClock.nsecsElapsed());
-    // Orthophoto tile selection and texture uploads join here once
-    // orthophotos are drawn.
+    if (cameraUsable) {
+        UpdateOrthoTileRequests();
+        ProcessPendingOrthoTiles();
+    }
 
     if (!cameraUsable) {
         // A camera with NaN or infinite values would make every matrix
@@ -63,7 +69,8 @@ void PointCloudGLWidget::paintGL()
 
     if (m_CaptureRequested && m_StereoMode == 0)
         GrabCaptureFrame(deviceWidth, deviceHeight);
-    // The focus frame and the painter overlay follow here once they exist.
+    RenderFocusFrame();
+    RenderTextOverlay();
 
     if (m_BenchmarkMode)
         update();

@@ -1,45 +1,455 @@
-// The camera's mouse navigation: orbit with the left button, pan with the
-// right or middle button, zoom with the wheel.
+// Mouse and wheel input: camera drags, the hover move that keeps the 3D
+// cursor under the mouse through snapping, clicks that become vertices of
+// the drawing, fence drags and the double-click re-centre.
 #include "viewport/PointCloudGLWidget.h"
 
 #include "viewport/CameraNavigation.h"
+#include "viewport/PolylineDrawingTool.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace korvane {
+
+namespace {
+
+constexpr double kClickDistance = 4.0;
+constexpr qint64 kClickMilliseconds = 250;
+
+} // namespace
+
+bool PointCloudGLWidget::IsClick(const QPointF& release) const
+{
+    const double manhattan = std::abs(release.x() - m_PressPos.x()) + std::abs(release.y() - m_PressPos.y());
+    return manhattan <= kClickDistance && m_ClickClock.isValid() && m_ClickClock.elapsed() <= kClickMilliseconds;
+}
 
 void PointCloudGLWidget::mousePressEvent(QMouseEvent* event)
 {
+    m_PressPos = event->position();
     m_LastMousePos = event->position();
     m_DragButton = event->button();
+    m_ClickClock.restart();
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (PickFenceHandle(event->position().toPoint()))
+        return;
+    if (!m_FenceAdjust)
+        return;
+    for (const FenceDisplay& fence : m_Fences) {
+        if (!fence.selected)
+            continue;
+        Vec3d origin;
+        Vec3d direction;
+        if (WidgetToWorldRay(int(m_PressPos.x()), int(m_PressPos.y()), origin, direction)
+            && std::abs(direction.z) >= 1e-9) {
+            const double t = (fence.topZ - origin.z) / direction.z;
+            if (t > 0.0) {
+                const Vec3d hit = origin + direction * t;
+                FenceRotateDrag drag;
+                drag.active = true;
+                drag.fenceId = fence.id;
+                drag.corners = fence.corners;
+                drag.centerX = (fence.corners[0] + fence.corners[2] + fence.corners[4] + fence.corners[6]) / 4;
+                drag.centerY = (fence.corners[1] + fence.corners[3] + fence.corners[5] + fence.corners[7]) / 4;
+                drag.planeZ = fence.topZ;
+                drag.lastX = hit.x - drag.centerX;
+                drag.lastY = hit.y - drag.centerY;
+                if (drag.lastX * drag.lastX + drag.lastY * drag.lastY < 1e-12) {
+                    drag.lastX = 1.0;
+                    drag.lastY = 0.0;
+                }
+                m_RotateDrag = drag;
+            }
+        }
+        break;
+    }
 }
 
 void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_DragButton == Qt::NoButton || width() <= 0 || height() <= 0)
+    event->accept();
+    const QPointF position = event->position();
+    if (m_DragButton == Qt::NoButton || m_SyntheticMove) {
+        HandleHoverMove(position);
         return;
-    const QPointF delta = event->position() - m_LastMousePos;
-    m_LastMousePos = event->position();
-    // Pan distances are fractions of the view height, so the scene follows
-    // the mouse in both directions.
-    if (m_DragButton == Qt::LeftButton)
-        m_Camera.Orbit(delta.x() / width(), delta.y() / height());
-    else
-        m_Camera.Pan(delta.x() / height(), delta.y() / height());
-    emit CameraChanged();
+    }
+    if (m_DragButton == Qt::LeftButton && m_HandleDrag.active) {
+        DragFenceHandle(int(position.x()), int(position.y()));
+    } else if (m_DragButton == Qt::LeftButton && m_RotateDrag.active) {
+        DragFenceRotation(int(position.x()), int(position.y()));
+    } else if (m_RotateArmed) {
+        emit TransformRotateDragged(position.toPoint());
+    } else if (width() > 0 && height() > 0) {
+        const double dx = (position.x() - m_LastMousePos.x()) / width();
+        const double dy = (position.y() - m_LastMousePos.y()) / height();
+        if (m_DragButton == Qt::LeftButton) {
+            if (!m_Camera.IsOrthographic())
+                m_Camera.Orbit(dx, dy);
+        } else if (m_DragButton == Qt::MiddleButton) {
+            m_Camera.Pan(dx, dy);
+        } else if (m_DragButton == Qt::RightButton) {
+            // Dragging down moves closer; the guard clamps a factor that
+            // would flip the camera.
+            m_Camera.Dolly(ZoomDragDollyFactor(dy));
+        }
+        emit CameraChanged();
+        update();
+    }
+    m_LastMousePos = position;
+}
+
+void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
+{
+    m_LastMousePos = position;
+    if (!isExposed() || !m_GlReady || !isValid())
+        return;
+    const double ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
+    const int deviceWidth = int(width() * ratio);
+    const int deviceHeight = int(height() * ratio);
+    const int x = int(position.x());
+    const int y = int(position.y());
+    const int xd = std::clamp(int(x * ratio), 0, std::max(0, deviceWidth - 1));
+    const int yd = std::clamp(int((height() - 1 - y) * ratio), 0, std::max(0, deviceHeight - 1));
+
+    SnapResult snap;
+    bool planeHit = false;
+    bool perpendicular = false;
+    Vec3d planePoint;
+    WithContext([&] {
+        m_HoverDepth = ReadHoverDepth(xd, yd);
+        if (m_SnapMode == 2 && m_DrawingTool->VertexCount() >= 3) {
+            planeHit = IntersectDrawingPlane(xd, yd, deviceWidth, deviceHeight, planePoint);
+            Vec3d guide;
+            if (planeHit && SnapToPerpendicularGuide(x, y, guide)) {
+                planePoint = guide;
+                perpendicular = true;
+            }
+        } else {
+            snap = UpdateSnap(x, y);
+        }
+    });
+
+    const std::uint8_t mask = EffectiveSnapMask();
+    const bool twoD = (m_SnapMode == 2 ? m_SnapFallbackMode : m_SnapMode) == 0;
+    m_SnapDescription = {};
+    m_SnapDescription.twoD = twoD;
+    m_Cursor.visible = true;
+    m_Cursor.edge = {};
+    m_Cursor.snapped = false;
+    QString source;
+    const char* branch = "sky-miss";
+    int code = 3;
+    bool havePoint = false;
+    if (planeHit) {
+        m_Cursor.position = m_Cursor.raw = planePoint;
+        m_Cursor.snapped = true;
+        havePoint = true;
+        branch = perpendicular ? "plane+perpendicular" : "plane";
+        code = perpendicular ? 8 : 7;
+        m_SnapDescription.kind = perpendicular ? 2 : 1;
+    } else if (snap.valid) {
+        m_Cursor.position = snap.point;
+        m_Cursor.raw = snap.rawPoint;
+        m_Cursor.edge = snap.edge;
+        havePoint = true;
+        switch (SnapKind(snap.kind)) {
+        case SnapKind::CloudPoint:
+            source = "las";
+            branch = "hit";
+            code = 0;
+            m_Cursor.snapped = snap.vertex.hasVertex;
+            m_SnapDescription.kind = snap.vertex.hasVertex ? 5 : 4;
+            break;
+        case SnapKind::Vector:
+            source = "line";
+            branch = "line-hit";
+            code = 4;
+            m_Cursor.snapped = true;
+            m_SnapDescription.kind = snap.vertex.hasVertex ? 5 : 6;
+            break;
+        case SnapKind::Terrain:
+            source = "terrain";
+            branch = "sky-fallback-hit";
+            code = 2;
+            m_SnapDescription.kind = 7;
+            break;
+        default:
+            source = "orthophoto";
+            branch = "resolver-hit";
+            code = 6;
+            m_SnapDescription.kind = 8;
+            break;
+        }
+        m_SnapDescription.targetId = snap.edge.onFeature ? snap.edge.cloudId : snap.vertex.cloudId;
+        m_SnapDescription.recordIndex = snap.edge.onFeature ? snap.edge.recordIndex : snap.vertex.recordIndex;
+        m_SnapDescription.drawingIndex =
+            snap.edge.onDrawing ? snap.edge.drawingSegmentIndex : snap.vertex.drawingVertexIndex;
+        if (twoD)
+            source = "2D";
+    } else if (m_HoverDepth > 0.0f && (mask & SnapCloudPoints)) {
+        Vec3d point;
+        if (UnprojectPixel(xd, yd, m_HoverDepth, deviceWidth, deviceHeight, point)) {
+            if (twoD)
+                point.z = 0.0;
+            m_Cursor.position = m_Cursor.raw = point;
+            havePoint = true;
+            source = twoD ? "2D" : "depth";
+            branch = "depth-fallback-hit";
+            code = 5;
+            m_SnapDescription.kind = 3;
+        } else {
+            branch = "hit-unproject-fail";
+            code = 1;
+        }
+    } else if (m_StereoMode != 0) {
+        // The pixel ray meets the stereo cursor's height.
+        const double z = m_StereoCursorZ.Z();
+        Vec3d a;
+        Vec3d b;
+        Vec3d point{m_Cursor.position.x, m_Cursor.position.y, z};
+        if (UnprojectPixel(xd, yd, 1.0, deviceWidth, deviceHeight, a)
+            && UnprojectPixel(xd, yd, 0.001, deviceWidth, deviceHeight, b)) {
+            if (std::abs(b.z - a.z) <= 1e-6) {
+                point = {b.x, b.y, z};
+            } else {
+                const double t = (z - a.z) / (b.z - a.z);
+                point = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, z};
+            }
+        }
+        m_Cursor.position = m_Cursor.raw = point;
+        havePoint = true;
+        source = "stereo";
+        branch = "stereo-mouse-xy";
+        code = 7;
+        m_SnapDescription.kind = 9;
+    }
+    m_Cursor.valid = havePoint;
+    if (havePoint) {
+        if (m_ProfileBandState == 1) {
+            m_ProfileBand.endX = m_Cursor.position.x;
+            m_ProfileBand.endY = m_Cursor.position.y;
+            m_ProfileBand.endZ = m_Cursor.position.z;
+        }
+        emit MouseWorldCoordinates(m_Cursor.position.x, m_Cursor.position.y, m_Cursor.position.z, source);
+    } else {
+        emit MouseWorldCoordinatesCleared();
+    }
+    m_LastSnap = snap;
+    LogCursorBranch(code, branch);
+    m_DrawingTool->SetHover(m_Cursor.position.x, m_Cursor.position.y, m_Cursor.position.z, havePoint);
+    emit MouseMovedInWidget(position.toPoint());
     update();
+}
+
+float PointCloudGLWidget::ReadHoverDepth(int xd, int yd)
+{
+    // Two pixel-pack buffers: the read started now is taken on the next move,
+    // so a move never waits for the GPU.
+    if (!m_DepthPackBuffers[0]) {
+        glGenBuffers(2, m_DepthPackBuffers);
+        for (const GLuint buffer : m_DepthPackBuffers) {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+            glBufferData(GL_PIXEL_PACK_BUFFER, 4, nullptr, GL_STREAM_READ);
+        }
+    }
+    float depth = m_HoverDepth;
+    if (m_DepthPackPending) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, m_DepthPackBuffers[1 - m_DepthPackNext]);
+        if (const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, 4, GL_MAP_READ_BIT)) {
+            std::memcpy(&depth, mapped, 4);
+            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        }
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Edl.framebuffer ? m_Edl.framebuffer : defaultFramebufferObject());
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, m_DepthPackBuffers[m_DepthPackNext]);
+    glReadPixels(xd, yd, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    m_DepthPackPending = true;
+    m_DepthPackNext = 1 - m_DepthPackNext;
+    return std::isfinite(depth) ? depth : 0.0f;
+}
+
+float PointCloudGLWidget::ReadDepthAt(int xd, int yd)
+{
+    float depth = 0.0f;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Edl.framebuffer ? m_Edl.framebuffer : defaultFramebufferObject());
+    glReadPixels(xd, yd, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    return depth;
 }
 
 void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == m_DragButton)
-        m_DragButton = Qt::NoButton;
+    event->accept();
+    const Qt::MouseButton button = event->button();
+    const QPointF position = event->position();
+    const bool click = IsClick(position);
+    m_DragButton = Qt::NoButton;
+    if (button == Qt::LeftButton && (m_HandleDrag.active || m_RotateDrag.active)) {
+        const std::string id = m_HandleDrag.active ? m_HandleDrag.fenceId : m_RotateDrag.fenceId;
+        m_HandleDrag = {};
+        m_RotateDrag = {};
+        emit FencePlaneDragFinished(id);
+        return;
+    }
+    if (m_RotateArmed && button == Qt::LeftButton) {
+        if (click)
+            emit TransformRotatePivotClicked();
+        else
+            emit TransformRotateFinished();
+        return;
+    }
+    if (button == Qt::LeftButton && m_AfterDoubleClick) {
+        m_AfterDoubleClick = false;
+        return;
+    }
+    if (!click)
+        return;
+    PolylineDrawingTool& tool = *m_DrawingTool;
+    const QPoint widgetPos = position.toPoint();
+    if (button == Qt::LeftButton) {
+        if (tool.IsArmed()) {
+            if (!m_Cursor.valid)
+                return;
+            if (tool.Kind() == DrawingKind::Polygon && tool.VertexCount() >= 3) {
+                double fx = 0.0;
+                double fy = 0.0;
+                double fz = 0.0;
+                tool.FirstVertex(fx, fy, fz);
+                QPointF first;
+                if (ProjectToWidget({fx, fy, fz}, first)) {
+                    const double dx = first.x() - position.x();
+                    const double dy = first.y() - position.y();
+                    if (dx * dx + dy * dy <= 144.0) {
+                        tool.ClosePolygon();
+                        update();
+                        return;
+                    }
+                }
+            }
+            tool.AddVertex(m_Cursor.position.x, m_Cursor.position.y, m_Cursor.position.z);
+            if (m_Cursor.edge.onFeature || m_Cursor.edge.onDrawing)
+                emit ConformingSnapVertexPlaced(m_Cursor.edge);
+            update();
+        } else if (m_PfpPickMode) {
+            emit PolygonFromPolylinesClicked(widgetPos);
+        } else if (!m_ProfileToolArmed) {
+            emit LeftClickedInViewport(widgetPos);
+        } else if (!m_Cursor.valid) {
+            emit ProfileSkyClickRejected();
+        } else {
+            const Vec3d p = m_Cursor.position;
+            if (m_ProfileBandState == 1) {
+                m_ProfileBand.endX = p.x;
+                m_ProfileBand.endY = p.y;
+                m_ProfileBand.endZ = p.z;
+                m_ProfileBandState = 2;
+                emit ProfileBandChanged(m_ProfileBand);
+                emit ProfileBandDefined(m_ProfileBand);
+            } else {
+                const bool replaced = m_ProfileBandState == 2;
+                m_ProfileBand.startX = m_ProfileBand.endX = p.x;
+                m_ProfileBand.startY = m_ProfileBand.endY = p.y;
+                m_ProfileBand.startZ = m_ProfileBand.endZ = p.z;
+                m_ProfileBandState = 1;
+                if (replaced)
+                    emit ProfileBandChanged(m_ProfileBand);
+            }
+            update();
+        }
+    } else if (button == Qt::RightButton) {
+        if (tool.IsArmed() && tool.VertexCount() > 0) {
+            tool.Finish();
+            update();
+        } else if (tool.IsArmed()) {
+            emit RightClickIgnoredByDrawingTool();
+        } else {
+            emit ContextMenuRequestedInViewport(widgetPos);
+        }
+    }
+}
+
+void PointCloudGLWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QOpenGLWindow::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_DrawingTool->IsArmed() && m_DrawingTool->VertexCount() > 0)
+        m_DrawingTool->RemoveLastVertex();
+    m_AfterDoubleClick = true;
+    emit LeftDoubleClickedInViewport();
+    if (m_NavigationMode == 2)
+        RecentreOnDoubleClick(event->position());
+}
+
+void PointCloudGLWidget::RecentreOnDoubleClick(const QPointF& position)
+{
+    const double ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
+    const int deviceWidth = int(width() * ratio);
+    const int deviceHeight = int(height() * ratio);
+    const int xd = int(position.x() * ratio);
+    const int yd = int((height() - 1 - position.y()) * ratio);
+    const int reach = int(std::ceil(6.0 * ratio));
+    bool found = false;
+    Vec3d focus;
+    WithContext([&] {
+        // The square is clamped to the framebuffer, so a click at the border
+        // reads no pixel outside it.
+        const int x0 = std::max(0, xd - reach);
+        const int y0 = std::max(0, yd - reach);
+        const int x1 = std::min(deviceWidth - 1, xd + reach);
+        const int y1 = std::min(deviceHeight - 1, yd + reach);
+        if (x1 < x0 || y1 < y0)
+            return;
+        const int w = x1 - x0 + 1;
+        const int h = y1 - y0 + 1;
+        std::vector<float> depths(size_t(w) * size_t(h), 0.0f);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Edl.framebuffer ? m_Edl.framebuffer : defaultFramebufferObject());
+        glReadPixels(x0, y0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+        int best = std::numeric_limits<int>::max();
+        for (int row = 0; row < h; ++row) {
+            for (int column = 0; column < w; ++column) {
+                const float depth = depths[size_t(row) * size_t(w) + size_t(column)];
+                const int dx = x0 + column - xd;
+                const int dy = y0 + row - yd;
+                const int d2 = dx * dx + dy * dy;
+                if (depth > 0.0f && d2 <= reach * reach && d2 < best) {
+                    Vec3d point;
+                    if (UnprojectPixel(x0 + column, y0 + row, depth, deviceWidth, deviceHeight, point)) {
+                        best = d2;
+                        focus = point;
+                        found = true;
+                    }
+                }
+            }
+        }
+    });
+    if (!found && m_Cursor.valid && m_Cursor.visible) {
+        focus = m_Cursor.position;
+        found = true;
+    }
+    if (!found)
+        return;
+    m_Camera.SetFocalPoint(focus.x, focus.y, focus.z);
+    emit CameraChanged();
+    update();
 }
 
 void PointCloudGLWidget::wheelEvent(QWheelEvent* event)
 {
+    event->accept();
     const double steps = event->angleDelta().y() / 120.0;
+    if (m_ScaleArmed) {
+        emit TransformWheel(steps);
+        return;
+    }
     m_Camera.Dolly(WheelDollyFactor(steps));
     emit CameraChanged();
     update();

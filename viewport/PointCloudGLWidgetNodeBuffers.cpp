@@ -378,7 +378,18 @@ void PointCloudGLWidget::RebuildRelativeGeometry()
     }
     for (auto& [key, mesh] : requeue)
         QueueNodeUpload(key, std::move(mesh));
-    // Vector layers and overlay geometry are rebuilt here once they exist.
+    // Vector files and the drawn features; fills rebuild in their pass, as
+    // they remember the origin they were built for, and the overlays are
+    // made relative on every frame.
+    WithContext([this] {
+        for (auto& [id, record] : m_LineGeometries) {
+            if (record.geometry)
+                RebuildLineGeometryPositions(record);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (m_VectorLayerSource.edits)
+            UploadVectorLayers();
+    });
 }
 
 } // namespace korvane

@@ -226,11 +226,21 @@ void PointCloudGLWidget::SetStereoMode(int mode)
         return;
     const bool fromMono = m_StereoMode == 0;
     m_StereoMode = mode;
-    // Momentary stereo snapping and the virtual stereo cursor switch here
-    // once viewport input exists.
+    const bool toMono = mode == 0;
     if (fromMono && mode == 7)
         CycleDisplayModeForStereo(quintptr(winId()));
+    if (fromMono) {
+        m_StereoSnap.Enter(m_SnapElements);
+        m_SnapElements = 0;
+        m_StereoCursorZ.OnStereoEntered();
+    } else if (toMono) {
+        m_SnapElements = m_StereoSnap.Exit();
+    }
     emit StereoModeChanged(mode);
+    if (fromMono != toMono) {
+        emit StereoZControlChanged(false);
+        emit StereoSnapMomentaryChanged(m_StereoSnap.MomentaryBits());
+    }
     update();
 }
 

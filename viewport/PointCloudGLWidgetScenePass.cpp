@@ -40,9 +40,28 @@ void PointCloudGLWidget::RenderEye(const float viewProj[16], GLuint framebuffer,
 
 void PointCloudGLWidget::RenderOverlayPasses(const float viewProj[16])
 {
-    // Vector layers, markers, the rubber band and the cursor aids draw here
-    // once their geometry exists.
-    Q_UNUSED(viewProj);
+    RenderPolygonFills(viewProj);
+    RenderLineGeometry(viewProj);
+    RenderGcpMarkers(viewProj);
+    RenderFences(viewProj);
+    RenderEditedLayers(viewProj);
+    RenderEdgeGuide(viewProj);
+    if (!m_CaptureRequested) {
+        RenderChainStopMarkers(viewProj);
+        RenderPfpPreview(viewProj);
+        RenderEdgeOverlay();
+        RenderCursorPoint(viewProj);
+    }
+    RenderProfileBandMarkers(viewProj);
+    // A capture shows the data, not the aids of the moment.
+    if (m_CaptureRequested)
+        return;
+    RenderRubberBand(viewProj);
+    if (m_FocalAxisVisible)
+        RenderFocalPointAxis(viewProj);
+    RenderToolCursorCircle(viewProj);
+    RenderCursorGlyph(viewProj);
+    RenderTransformPivot(viewProj);
 }
 
 void PointCloudGLWidget::RenderBackground()
@@ -62,7 +81,7 @@ void PointCloudGLWidget::RenderBackground()
 
 void PointCloudGLWidget::RenderPointNodes(const float viewProj[16])
 {
-    // Orthophotos draw first here once they exist.
+    RenderOrthophotos(viewProj);
     const GlProgram& point = m_Programs[size_t(ProgramId::Point)];
     if (!point.id)
         return;
@@ -76,10 +95,7 @@ void PointCloudGLWidget::RenderPointNodes(const float viewProj[16])
     glUniform1f(point.Loc(Uniform::Opacity), m_Opacity);
     glUniform1i(point.Loc(Uniform::PointSizingMode), m_PointSizingMode);
     glUniform1i(point.Loc(Uniform::QualityMode), m_CirclesSupported ? m_QualityMode : 0);
-    // The profile band and fence clipping switch on with their tools.
-    if (point.Has(Uniform::ProfileBandEnabled))
-        glUniform1i(point.Loc(Uniform::ProfileBandEnabled), 0);
-    glUniform1i(point.Loc(Uniform::FenceClipCount), 0);
+    SetPointClipUniforms(point);
 
     const bool perCloud = m_MatrixProvider && !m_CloudOrigins.empty();
     const std::string* currentCloud = nullptr;
@@ -91,14 +107,17 @@ void PointCloudGLWidget::RenderPointNodes(const float viewProj[16])
                 float cloudViewProj[16];
                 m_MatrixProvider(origin->second.x, origin->second.y, origin->second.z, cloudViewProj);
                 glUniformMatrix4fv(point.Loc(Uniform::ViewProj), 1, GL_FALSE, cloudViewProj);
+                SetPointCloudClipUniforms(point, origin->second);
             } else {
                 glUniformMatrix4fv(point.Loc(Uniform::ViewProj), 1, GL_FALSE, viewProj);
+                SetPointCloudClipUniforms(point, m_ReferenceOrigin);
             }
         }
         glBindVertexArray(node->vertexArray);
         glDrawArrays(GL_POINTS, 0, GLsizei(node->pointCount));
     }
     glBindVertexArray(0);
+    glUniform1i(point.Loc(Uniform::FenceClipCount), 0);
     // Splats and their depth draw here once a splat renderer exists.
     if (blend)
         glDisable(GL_BLEND);

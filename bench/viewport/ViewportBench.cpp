@@ -4,7 +4,7 @@
 // full view after a jump, the stall of a colour-mode switch, and frame times
 // per stereo and shading mode. Saves the last capture as PNG.
 //
-//   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE]
+//   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE] [--interaction-only]
 //
 // Without a folder a generated survey of N points (default 20 million) is
 // written as LAS and converted first.
@@ -18,6 +18,7 @@
 #include "octree/OctreeHierarchy.h"
 #include "octree/OctreeLoader.h"
 #include "octree/OctreeMetadata.h"
+#include "InteractionBench.h"
 #include "support/BenchSupport.h"
 #include "viewport/GLUploadWorker.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -129,14 +130,34 @@ int main(int argc, char** argv)
     QString folder;
     QString png = QStringLiteral("viewport-bench.png");
     qulonglong points = 20000000;
+    bool interactionOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--points" && i + 1 < args.size())
+        if (args[i] == "--interaction-only")
+            interactionOnly = true;
+        else if (args[i] == "--points" && i + 1 < args.size())
             points = args[++i].toULongLong();
         else if (args[i] == "--png" && i + 1 < args.size())
             png = args[++i];
         else
             folder = args[i];
+    }
+
+    if (interactionOnly) {
+        PointCloudGLWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QElapsedTimer wait;
+        wait.start();
+        while (!window.IsGlReady() && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!window.IsGlReady()) {
+            std::fprintf(stderr, "no usable OpenGL 3.3 context\n");
+            return 1;
+        }
+        WaitFrame(window);
+        bench::RunInteractionBench(window);
+        return 0;
     }
 
     QTemporaryDir temp;

@@ -27,6 +27,9 @@ std::unique_ptr<PointCloudGLWidget> MakeShownWindow(int width, int height)
 {
     UseProgramSurfaceFormat();
     auto window = std::make_unique<PointCloudGLWidget>();
+    // Pixel checks look at the data; the focal-point axis, on by default,
+    // would sit in the middle of every shown frame.
+    window->SetFocalPointAxisVisible(false);
     window->resize(width, height);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) {

@@ -199,13 +199,18 @@ private slots:
     {
         if (m_Window->context()->format().stereo())
             QFAIL("this driver offers stereo buffers; the fallback cannot be seen here");
+        // The frame-rate line at the top changes from frame to frame.
+        const auto scene = [this] {
+            const QImage frame = StereoFrame();
+            return frame.copy(0, frame.height() / 8, frame.width(), frame.height() - frame.height() / 8);
+        };
         m_Window->SetStereoMode(0);
-        const QImage mono = StereoFrame();
+        const QImage mono = scene();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no stereo buffers"));
         m_Window->SetStereoMode(6);
-        QCOMPARE(StereoFrame(), mono);
+        QCOMPARE(scene(), mono);
         // One warning, not one a frame.
-        QCOMPARE(StereoFrame(), mono);
+        QCOMPARE(scene(), mono);
     }
 
     void captureRefusedInStereo()

@@ -1,0 +1,187 @@
+// Interaction figures of the viewport: snapping per mouse move with 10^5 and
+// 10^6 vector vertices over 8 million cached cloud points, the whole hover
+// handler, building line geometry, a vertex drag step and the double-click
+// re-centre.
+
+#include "InteractionBench.h"
+
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/SnapSearch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPointingDevice>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace korvane::bench {
+
+namespace {
+
+struct Percentiles {
+    double p50 = 0.0;
+    double p99 = 0.0;
+};
+
+Percentiles Measure(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    if (samples.empty())
+        return {};
+    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
+}
+
+// Polylines of 50 vertices wandering over a square of `extent` metres.
+LineGeometry RandomLines(size_t vertices, double extent, Vec3d centre)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> position(-extent / 2, extent / 2);
+    std::uniform_real_distribution<double> step(-2.0, 2.0);
+    LineGeometry geometry;
+    geometry.m_Styles.push_back({"lines", 0xFFFFAA00u, 2});
+    for (size_t done = 0; done < vertices;) {
+        LinePolyline line;
+        line.m_LayerCode = 1;
+        double x = position(random);
+        double y = position(random);
+        for (int i = 0; i < 50 && done < vertices; ++i, ++done) {
+            line.m_Coords.insert(line.m_Coords.end(), {centre.x + x, centre.y + y, centre.z});
+            x += step(random);
+            y += step(random);
+        }
+        geometry.m_Polylines.push_back(std::move(line));
+    }
+    for (int i = 0; i < 3; ++i) {
+        geometry.m_BoundsMin[i] = (&centre.x)[i] - extent;
+        geometry.m_BoundsMax[i] = (&centre.x)[i] + extent;
+    }
+    return geometry;
+}
+
+// 8 million points in 400 nodes of 20000 on a 2 km square.
+std::vector<SnapNode> CachedNodes(Vec3d centre)
+{
+    std::vector<SnapNode> nodes;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 20; ++column) {
+            auto mesh = std::make_shared<NodeMeshData>();
+            const double x0 = centre.x - 1000 + column * 100.0;
+            const double y0 = centre.y - 1000 + row * 100.0;
+            mesh->pointCount = 20000;
+            mesh->positions.reserve(60000);
+            for (int i = 0; i < 20000; ++i)
+                mesh->positions.insert(mesh->positions.end(),
+                                       {x0 + unit(random) * 100, y0 + unit(random) * 100, centre.z + unit(random)});
+            BoundingBox box{x0, y0, centre.z, x0 + 100, y0 + 100, centre.z + 1};
+            nodes.push_back({box, [mesh] { return NodeMeshDataPtr(mesh); }});
+        }
+    }
+    return nodes;
+}
+
+} // namespace
+
+void RunInteractionBench(PointCloudGLWidget& window)
+{
+    const Vec3d centre{500000.0, 4000000.0, 100.0};
+    Camera& camera = window.GetCamera();
+    camera.SetFocalPoint(centre.x, centre.y, centre.z);
+    camera.SetPosition(centre.x - 150, centre.y - 150, centre.z + 200);
+    camera.SetViewUp(0, 0, 1);
+    camera.SetClippingRange(1, 5000);
+    window.SetReferenceOrigin(centre.x, centre.y, centre.z);
+
+    const std::vector<SnapNode> nodes = CachedNodes(centre);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> px(0, window.width() - 1);
+    std::uniform_int_distribution<int> py(0, window.height() - 1);
+    const SnapProjector view(camera, centre, window.width(), window.height(), window.devicePixelRatio());
+
+    for (const size_t vertices : {size_t(100000), size_t(1000000)}) {
+        auto geometry = std::make_shared<LineGeometry>(RandomLines(vertices, 300.0, centre));
+        const std::vector<VectorSnapSource> sources{
+            {"bench", geometry, std::make_shared<std::vector<BoundingBox>>(RecordBounds(*geometry))}};
+        PointSnapInput input;
+        input.vectors = &sources;
+        input.nodes = nodes;
+        std::vector<double> vectorMs;
+        std::vector<double> pointMs;
+        for (int i = 0; i < 200; ++i) {
+            const int x = px(random);
+            const int y = py(random);
+            QElapsedTimer timer;
+            timer.start();
+            Vec3d out;
+            SnapEdgeRef edge;
+            SnapVertexRef vertex;
+            SnapToVectors(view, x, y, 12, sources, {}, {}, {}, out, edge, vertex);
+            vectorMs.push_back(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            float best = 0;
+            SnapToPoints(view, x, y, 12, input, out, vertex, best, nullptr);
+            pointMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        const Percentiles v = Measure(vectorMs);
+        const Percentiles p = Measure(pointMs);
+        std::printf("snap vector search, %zu vertices: p50 %.2f ms, p99 %.2f ms\n", vertices, v.p50, v.p99);
+        std::printf("snap point search, %zu vertices + 8M cached points: p50 %.2f ms, p99 %.2f ms\n", vertices,
+                    p.p50, p.p99);
+
+        QElapsedTimer build;
+        build.start();
+        window.SetLineGeometry("bench", *geometry);
+        std::printf("SetLineGeometry, %zu vertices: %.1f ms\n", vertices, build.nsecsElapsed() / 1e6);
+
+        std::vector<double> moveMs;
+        for (int i = 0; i < 100; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            window.MoveLineVertex("bench", int(geometry->m_Polylines.size() / 2), 3, centre.x + i * 0.01, centre.y,
+                                  centre.z);
+            moveMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("MoveLineVertex, %zu vertices: p50 %.3f ms\n", vertices, Measure(moveMs).p50);
+
+        window.SetSnapElementsMask(SnapVectorVertices | SnapTerrain);
+        std::vector<double> hoverMs;
+        for (int i = 0; i < 100; ++i) {
+            const QPointF at(px(random), py(random));
+            QMouseEvent move(QEvent::MouseMove, at, window.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+            QElapsedTimer timer;
+            timer.start();
+            QCoreApplication::sendEvent(&window, &move);
+            hoverMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        const Percentiles h = Measure(hoverMs);
+        std::printf("hover handler (vector + terrain snap), %zu vertices: p50 %.2f ms, p99 %.2f ms\n", vertices,
+                    h.p50, h.p99);
+        window.RemoveLineGeometry("bench", true);
+    }
+
+    // Polygons to fill: 10^4 squares.
+    LineGeometry polygons;
+    polygons.m_Styles.push_back({"areas", 0xFF00AAFFu, 4});
+    for (int i = 0; i < 10000; ++i) {
+        LinePolyline square;
+        square.m_Closed = true;
+        const double x = centre.x + (i % 100) * 3.0;
+        const double y = centre.y + (i / 100) * 3.0;
+        square.m_Coords = {x, y, centre.z, x + 2, y, centre.z, x + 2, y + 2, centre.z, x, y + 2, centre.z, x, y,
+                           centre.z};
+        polygons.m_Polylines.push_back(std::move(square));
+    }
+    QElapsedTimer build;
+    build.start();
+    window.SetLineGeometry("areas", polygons);
+    std::printf("SetLineGeometry, 10000 filled polygons: %.1f ms\n", build.nsecsElapsed() / 1e6);
+    window.RemoveLineGeometry("areas", true);
+}
+
+} // namespace korvane::bench

@@ -1,0 +1,348 @@
+#include "support/TestRegistry.h"
+#include "viewport/EdgeOverlay.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/SnapSearch.h"
+#include "viewport/VectorLayerBuild.h"
+#include "viewport/ViewportInteraction.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace korvane;
+
+namespace {
+
+// A camera 100 m above the origin looking down, north up, over a 400 x 400
+// window: at the ground one logical pixel is about 0.134 m.
+Camera TopCamera()
+{
+    Camera camera;
+    camera.SetFocalPoint(0, 0, 0);
+    camera.SetPosition(0, 0, 100);
+    camera.SetViewUp(0, 1, 0);
+    camera.SetClippingRange(1, 1000);
+    camera.SetAspect(1.0);
+    return camera;
+}
+
+double MetresPerPixel()
+{
+    return 2.0 * 100.0 * std::tan(15.0 * M_PI / 180.0) / 400.0;
+}
+
+LinePolyline Line(std::vector<double> coords, int layer = 1, bool closed = false)
+{
+    LinePolyline line;
+    line.m_Coords = std::move(coords);
+    line.m_LayerCode = layer;
+    line.m_Closed = closed;
+    return line;
+}
+
+std::shared_ptr<LineGeometry> Geometry(std::vector<LinePolyline> lines)
+{
+    auto geometry = std::make_shared<LineGeometry>();
+    geometry->m_Polylines = std::move(lines);
+    geometry->m_Styles.push_back({"a", 0xFFFF0000u, 2});
+    return geometry;
+}
+
+} // namespace
+
+class SnapSearchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void projectorMatchesPixelConvention()
+    {
+        const SnapProjector view(TopCamera(), {0, 0, 0}, 400, 400, 1.0);
+        float clip[4];
+        view.Clip({0, 0, 0}, clip);
+        float x = 0;
+        float y = 0;
+        QVERIFY(view.ToScreen(clip, x, y));
+        QCOMPARE(std::lround(x), 200L);
+        QCOMPARE(std::lround(y), 199L); // (H - 1) - (ndc + 1) / 2 * H
+        QVERIFY(std::isinf(view.DistancePx({0, 0, 200}, 200, 200))); // behind the eye
+        QVERIFY(std::abs(view.ViewDepth({0, 0, 0}) - 100.0f) < 1e-3f);
+    }
+
+    // The catch radius is the radius plus one pixel; inside a one-pixel band
+    // the candidate nearer to the camera wins.
+    void acceptanceRule_data()
+    {
+        QTest::addColumn<float>("first");
+        QTest::addColumn<float>("firstDepth");
+        QTest::addColumn<float>("second");
+        QTest::addColumn<float>("secondDepth");
+        QTest::addColumn<int>("winner"); // 0 none, 1 first, 2 second
+        QTest::newRow("lone at radius + 1 is not caught") << 13.0f << 5.0f << 99.0f << 1.0f << 0;
+        QTest::newRow("lone at radius + 0.9 is caught") << 12.9f << 5.0f << 99.0f << 1.0f << 1;
+        QTest::newRow("0.5 px apart: nearer camera wins") << 3.0f << 10.0f << 3.5f << 5.0f << 2;
+        QTest::newRow("1.5 px apart: nearer mouse wins") << 3.0f << 10.0f << 4.5f << 5.0f << 1;
+        QTest::newRow("clearly nearer replaces") << 5.0f << 1.0f << 3.5f << 9.0f << 2;
+    }
+    void acceptanceRule()
+    {
+        QFETCH(float, first);
+        QFETCH(float, firstDepth);
+        QFETCH(float, second);
+        QFETCH(float, secondDepth);
+        QFETCH(int, winner);
+        SnapBest best(12.0f);
+        int found = 0;
+        if (best.Offer(first, firstDepth))
+            found = 1;
+        if (best.Offer(second, secondDepth))
+            found = 2;
+        QCOMPARE(found, winner);
+    }
+
+    void vertexBeatsNearerSegment()
+    {
+        const SnapProjector view(TopCamera(), {0, 0, 0}, 400, 400, 1.0);
+        const double m = MetresPerPixel();
+        // A segment right under the mouse and a vertex 6 px away.
+        const std::vector<VectorSnapSource> sources{
+            {"lines", Geometry({Line({-50 * m, 0, 0, 50 * m, 0, 0}), Line({6 * m, 6 * m, 0, 6 * m, 80 * m, 0})})}};
+        Vec3d out;
+        SnapEdgeRef edge;
+        SnapVertexRef vertex;
+        QVERIFY(SnapToVectors(view, 200, 199, 12, sources, {}, {}, {}, out, edge, vertex));
+        QVERIFY(vertex.hasVertex);
+        QCOMPARE(vertex.recordIndex, 1);
+        QVERIFY(std::abs(out.x - 6 * m) < 1e-6);
+        QVERIFY(!edge.onFeature);
+    }
+
+    void segmentHitCarriesParameter()
+    {
+        const SnapProjector view(TopCamera(), {0, 0, 0}, 400, 400, 1.0);
+        const double m = MetresPerPixel();
+        const std::vector<VectorSnapSource> sources{{"lines", Geometry({Line({-100 * m, 2 * m, 0, 100 * m, 2 * m, 0})})}};
+        Vec3d out;
+        SnapEdgeRef edge;
+        SnapVertexRef vertex;
+        QVERIFY(SnapToVectors(view, 200, 199, 12, sources, {}, {}, {}, out, edge, vertex));
+        QVERIFY(edge.onFeature);
+        QCOMPARE(edge.cloudId, std::string("lines"));
+        QCOMPARE(edge.segmentIndex, 0);
+        QVERIFY(std::abs(edge.t - 0.5) < 0.01);
+        QVERIFY(std::abs(out.y - 2 * m) < 1e-6);
+        // Hidden layers are not caught.
+        QVERIFY(!SnapToVectors(view, 200, 199, 12, sources, {1}, {}, {}, out, edge, vertex));
+    }
+
+    // Editing vertex 0 of a closed ring: the vertex, the segments touching it
+    // and the closing segment are out of reach.
+    void editTargetSkipsItsVertex()
+    {
+        const SnapProjector view(TopCamera(), {0, 0, 0}, 400, 400, 1.0);
+        const double m = MetresPerPixel();
+        const std::vector<VectorSnapSource> sources{
+            {"ring", Geometry({Line({0, 0, 0, 40 * m, 0, 0, 40 * m, 40 * m, 0, 0, 40 * m, 0}, 1, true)})}};
+        SnapEditTarget target{"ring", 0, 0, false, true};
+        Vec3d out;
+        SnapEdgeRef edge;
+        SnapVertexRef vertex;
+        QVERIFY(!SnapToVectors(view, 200, 199, 12, sources, {}, target, {}, out, edge, vertex));
+        QVERIFY(SnapToVectors(view, 200, 199, 12, sources, {}, {}, {}, out, edge, vertex));
+        target.wholeFeature = true;
+        PointSnapInput input;
+        input.vectors = &sources;
+        input.editTarget = target;
+        float best = 0;
+        QVERIFY(!SnapToPoints(view, 200, 199, 12, input, out, vertex, best, nullptr));
+    }
+
+    void drawingTargetsAndClassMask()
+    {
+        const SnapProjector view(TopCamera(), {0, 0, 0}, 400, 400, 1.0);
+        const double m = MetresPerPixel();
+        XyzList drawn{3 * m, 0, 0, 60 * m, 0, 0};
+        PointSnapInput input;
+        input.drawing.vertices = &drawn;
+        input.drawing.vertexIndices = {0};
+        auto mesh = std::make_shared<NodeMeshData>();
+        mesh->positions = {0, 0, 0};
+        mesh->classifications = {7};
+        mesh->pointCount = 1;
+        BoundingBox box{-1, -1, -1, 1, 1, 1};
+        input.nodes.push_back({box, [mesh] { return NodeMeshDataPtr(mesh); }});
+        std::bitset<256> classes;
+        classes.set();
+        input.visibleClasses = &classes;
+        Vec3d out;
+        SnapVertexRef vertex;
+        float best = 0;
+        // The cloud point under the mouse beats the drawing vertex 3 px away.
+        QVERIFY(SnapToPoints(view, 200, 199, 12, input, out, vertex, best, nullptr));
+        QVERIFY(!vertex.hasVertex);
+        QVERIFY(std::abs(out.x) < 1e-9);
+        classes.reset(7);
+        QVERIFY(SnapToPoints(view, 200, 199, 12, input, out, vertex, best, nullptr));
+        QVERIFY(vertex.onDrawing);
+        QCOMPARE(vertex.drawingVertexIndex, 0);
+    }
+
+    // Passing over records by their boxes never changes the answer.
+    void recordBoxesKeepResults()
+    {
+        const SnapProjector view(TopCamera(), {0, 0, 0}, 400, 400, 1.0);
+        std::vector<LinePolyline> lines;
+        for (int i = 0; i < 40; ++i) {
+            const double x = (i % 8) * 3.0 - 12.0;
+            const double y = (i / 8) * 5.0 - 12.0;
+            lines.push_back(Line({x, y, 0, x + 2.5, y + 1, 0.5, x + 1, y + 4, 0}, 1, i % 3 == 0));
+        }
+        auto geometry = Geometry(lines);
+        const std::vector<VectorSnapSource> plain{{"g", geometry}};
+        const std::vector<VectorSnapSource> boxed{
+            {"g", geometry, std::make_shared<std::vector<BoundingBox>>(RecordBounds(*geometry))}};
+        for (int mx = 5; mx < 400; mx += 13) {
+            for (int my = 7; my < 400; my += 17) {
+                Vec3d a;
+                Vec3d b;
+                SnapEdgeRef ea;
+                SnapEdgeRef eb;
+                SnapVertexRef va;
+                SnapVertexRef vb;
+                const bool hitA = SnapToVectors(view, mx, my, 12, plain, {}, {}, {}, a, ea, va);
+                const bool hitB = SnapToVectors(view, mx, my, 12, boxed, {}, {}, {}, b, eb, vb);
+                QCOMPARE(hitA, hitB);
+                if (hitA) {
+                    QVERIFY(a == b);
+                    QCOMPARE(ea.segmentIndex, eb.segmentIndex);
+                    QCOMPARE(va.recordIndex, vb.recordIndex);
+                }
+                PointSnapInput pa;
+                pa.vectors = &plain;
+                PointSnapInput pb;
+                pb.vectors = &boxed;
+                float best = 0;
+                QCOMPARE(SnapToPoints(view, mx, my, 12, pa, a, va, best, nullptr),
+                         SnapToPoints(view, mx, my, 12, pb, b, vb, best, nullptr));
+            }
+        }
+    }
+
+    void winnerOrder_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<bool>("cloud");
+        QTest::addColumn<bool>("vector");
+        QTest::addColumn<int>("winner");
+        QTest::newRow("single bit prefers cloud point") << 2 << true << true << int(SnapKind::CloudPoint);
+        QTest::newRow("several bits prefer vector") << 3 << true << true << int(SnapKind::Vector);
+        QTest::newRow("nothing") << 3 << false << false << int(SnapKind::None);
+    }
+    void winnerOrder()
+    {
+        QFETCH(int, mask);
+        QFETCH(bool, cloud);
+        QFETCH(bool, vector);
+        QFETCH(int, winner);
+        QCOMPARE(int(ChooseSnapWinner(std::uint8_t(mask), cloud, vector, false, false)), winner);
+    }
+
+    void maskText()
+    {
+        QCOMPARE(SnapMaskText(7), QStringLiteral("VL LAS TER --- (0x7)"));
+        QCOMPARE(SnapMaskText(0), QStringLiteral("-- --- --- --- (0x0)"));
+    }
+
+    void keyTable()
+    {
+        QCOMPARE(PointCloudGLWidget::KeyToShortcutId(Qt::Key_V), QStringLiteral("object.curve"));
+        QCOMPARE(PointCloudGLWidget::KeyToShortcutId(Qt::Key_H), QStringLiteral("object.polygon-auto"));
+        QCOMPARE(PointCloudGLWidget::KeyToShortcutId(Qt::Key_0), QStringLiteral("snap.orthophoto"));
+        QVERIFY(PointCloudGLWidget::KeyToShortcutId(Qt::Key_B).isEmpty());
+        QVERIFY(PointCloudGLWidget::KeyToShortcutId(Qt::Key_F).isEmpty());
+    }
+
+    void resizeCornerOntoOpposite()
+    {
+        const std::array<double, 8> square{0, 0, 1, 0, 1, 1, 0, 1};
+        const auto result = ResizeFootprintCorner(square, 0, 1, 1);
+        // 0.1 x 0.1 on the far side of corner 2.
+        const std::array<double, 8> expected{1.1, 1.1, 1.0, 1.1, 1, 1, 1.1, 1.0};
+        for (size_t i = 0; i < 8; ++i)
+            QVERIFY2(std::abs(result[i] - expected[i]) < 1e-12, qPrintable(QString::number(i)));
+        QCOMPARE(ResizeFootprintCorner(square, 4, 5, 5), square);
+    }
+
+    void lineArraysHideLayersAndCountPoints()
+    {
+        auto geometry = Geometry({Line({0, 0, 0, 1, 0, 0, 2, 0, 0}, 1), Line({5, 5, 5, 5, 5, 5}, 1, true),
+                                  Line({0, 1, 0, 1, 1, 0}, 9)});
+        const LineGeometryArrays arrays = BuildLineGeometryArrays(*geometry, {0, 0, 0}, {9});
+        QCOMPARE(arrays.positions.size(), size_t(7 * 3)); // hidden vertices stay in the buffer
+        QCOMPARE(arrays.counts, (std::vector<GLsizei>{3, 2, 0}));
+        QCOMPARE(arrays.dotCounts, (std::vector<GLsizei>{3, 0, 0}));
+        QCOMPARE(arrays.pointCounts, (std::vector<GLsizei>{0, 1, 0}));
+        // Two segments of the polyline and the point's zero-length one.
+        QCOMPARE(arrays.segments.size(), size_t(3 * 12));
+        QCOMPARE(arrays.segments[0 * 12 + 3], 1.0f); // style red
+    }
+
+    void pendingFeatures()
+    {
+        PendingEdits edits;
+        edits.polygons.push_back({5, {}, 0, -1, {0, 0, 0, 1, 0, 0, 1, 1, 0}});
+        edits.polygons.push_back({5, {}, 0, -1, {0, 0, 0, 1, 0, 0}});
+        edits.polylines.push_back({5, {}, 0, -1, {0, 0, 0}, false});
+        FillMesh fill;
+        const VectorLayerArrays arrays = BuildVectorLayerArrays(edits, nullptr, {0, 0, 0}, fill);
+        QCOMPARE(arrays.lines.size(), size_t(1));
+        QCOMPARE(arrays.lines[0].count, 4); // closed strip
+        QCOMPARE(arrays.dots[0].count, 3);
+        QCOMPARE(arrays.total, 4);
+        QCOMPARE(arrays.colors[0], 1.0f); // white without a catalog
+        QCOMPARE(fill.vertices.size(), size_t(9));
+    }
+
+    void edgeOverlayOriginAndGroups()
+    {
+        EdgeDetectionOverlay input;
+        input.edgePolylines = {{5, 6, 7}, {1, 1, 1, 2, 1, 1, 3, 1, 1}};
+        input.bridgedGaps = {3, 1, 1, 4, 1, 1};
+        input.crossSectionCircles = {0, 0, 0, 1, 0, 2, 9}; // one whole circle and a stray value
+        EdgeOverlayArrays out;
+        QVERIFY(BuildEdgeOverlay(input, true, out));
+        // A one-point polyline adds no line but gives the origin.
+        QCOMPARE(out.origin.x, 5.0);
+        QCOMPARE(out.firstGroupVertices, 2 * 2 + 48 * 2);
+        QCOMPARE(out.secondGroupVertices, 2);
+        QCOMPARE(out.linePositions[0], float(1 - 5));
+
+        // Hidden profile circles never provide the origin.
+        EdgeDetectionOverlay circles;
+        circles.profileCircles = {10, 10, 10, 1, 0, 1};
+        circles.bridgedGaps = {20, 20, 20, 21, 20, 20};
+        QVERIFY(BuildEdgeOverlay(circles, false, out));
+        QCOMPARE(out.origin.x, 20.0);
+        QCOMPARE(out.firstGroupVertices, 0);
+        QVERIFY(BuildEdgeOverlay(circles, true, out));
+        QCOMPARE(out.origin.x, 10.0);
+        QVERIFY(!BuildEdgeOverlay(EdgeDetectionOverlay{}, true, out));
+    }
+
+    void seedOriginIgnoresNonFinite()
+    {
+        auto geometry = Geometry({Line({10, 20, 30, 12, 22, 32, NAN, 0, 0})});
+        geometry->m_BoundsMin[0] = NAN;
+        Vec3d origin;
+        bool nonFinite = false;
+        QVERIFY(LineGeometrySeedOrigin(*geometry, origin, nonFinite));
+        QVERIFY(nonFinite);
+        QCOMPARE(origin.x, 11.0);
+        QCOMPARE(origin.z, 31.0);
+        auto empty = Geometry({Line({NAN, NAN, NAN})});
+        QVERIFY(!LineGeometrySeedOrigin(*empty, origin, nonFinite));
+    }
+};
+
+KORVANE_TEST(SnapSearchTest)
+#include "SnapSearchTest.moc"

@@ -1,0 +1,211 @@
+#include "viewport/VectorLayerBuild.h"
+
+#include "geometry/PolygonTriangulation.h"
+#include "project/LayerTable.h"
+
+#include <cmath>
+#include <limits>
+
+namespace korvane {
+
+Rgb StyleColor(const LineGeometry& geometry, int styleIndex)
+{
+    if (styleIndex < 0 || size_t(styleIndex) >= geometry.m_Styles.size())
+        return {0.8f, 0.8f, 0.8f};
+    const uint32_t packed = geometry.m_Styles[size_t(styleIndex)].m_Color;
+    return {float((packed >> 16) & 0xFF) / 255.0f, float((packed >> 8) & 0xFF) / 255.0f,
+            float(packed & 0xFF) / 255.0f};
+}
+
+Rgb LayerColor(const LayerTable* layers, int code)
+{
+    const LayerDefinition* layer = layers ? layers->FindByCode(code) : nullptr;
+    if (!layer || !layer->color.isValid())
+        return {1.0f, 1.0f, 1.0f};
+    return {float(layer->color.redF()), float(layer->color.greenF()), float(layer->color.blueF())};
+}
+
+namespace {
+
+void PushRelative(std::vector<float>& out, const double* p, const Vec3d& origin)
+{
+    out.push_back(float(p[0] - origin.x));
+    out.push_back(float(p[1] - origin.y));
+    out.push_back(float(p[2] - origin.z));
+}
+
+void PushColor(std::vector<float>& out, const Rgb& color)
+{
+    out.insert(out.end(), color.begin(), color.end());
+}
+
+bool FiniteVertex(const double* p)
+{
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+} // namespace
+
+std::vector<float> RelativePositions(const LineGeometry& geometry, const Vec3d& origin)
+{
+    std::vector<float> positions;
+    for (const LinePolyline& line : geometry.m_Polylines) {
+        for (size_t v = 0; v < line.VertexCount(); ++v)
+            PushRelative(positions, &line.m_Coords[3 * v], origin);
+    }
+    return positions;
+}
+
+std::vector<float> StyleColors(const LineGeometry& geometry)
+{
+    std::vector<float> colors;
+    for (const LinePolyline& line : geometry.m_Polylines) {
+        const Rgb color = StyleColor(geometry, line.m_StyleIndex);
+        for (size_t v = 0; v < line.VertexCount(); ++v)
+            PushColor(colors, color);
+    }
+    return colors;
+}
+
+LineGeometryArrays BuildLineGeometryArrays(const LineGeometry& geometry, const Vec3d& origin,
+                                           const std::unordered_set<int>& hiddenCodes)
+{
+    LineGeometryArrays arrays;
+    GLint first = 0;
+    for (const LinePolyline& line : geometry.m_Polylines) {
+        const auto n = GLsizei(line.VertexCount());
+        const GLsizei visible = hiddenCodes.contains(line.m_LayerCode) ? 0 : n;
+        const bool point = IsPointFeature(line);
+        arrays.ranges.emplace_back(first, visible);
+        arrays.firsts.push_back(first);
+        arrays.counts.push_back(visible);
+        arrays.dotCounts.push_back(point ? 0 : visible);
+        arrays.pointCounts.push_back(point && visible > 0 ? 1 : 0);
+        first += n;
+    }
+    arrays.positions = RelativePositions(geometry, origin);
+    arrays.colors = StyleColors(geometry);
+    arrays.segments = BuildSegmentInstances(arrays.positions, arrays.colors, arrays.ranges);
+    return arrays;
+}
+
+std::vector<float> BuildSegmentInstances(const std::vector<float>& positions, const std::vector<float>& colors,
+                                         const std::vector<std::pair<GLint, GLsizei>>& ranges)
+{
+    size_t count = 0;
+    for (const auto& [first, visible] : ranges)
+        count += visible > 1 ? size_t(visible - 1) : 0;
+    std::vector<float> segments;
+    segments.reserve(count * 12);
+    for (const auto& [first, visible] : ranges) {
+        for (GLsizei w = 0; w + 1 < visible; ++w) {
+            for (const size_t vertex : {size_t(first + w), size_t(first + w + 1)}) {
+                segments.insert(segments.end(), positions.begin() + 3 * vertex, positions.begin() + 3 * vertex + 3);
+                segments.insert(segments.end(), colors.begin() + 3 * vertex, colors.begin() + 3 * vertex + 3);
+            }
+        }
+    }
+    return segments;
+}
+
+void BuildLineGeometryFill(const LineGeometry& geometry, const std::unordered_set<int>& hiddenCodes, FillMesh& fill)
+{
+    fill.Clear();
+    const auto& records = geometry.m_Polylines;
+    std::vector<uint32_t> excluded((records.size() + 31) / 32, 0u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (hiddenCodes.contains(records[i].m_LayerCode))
+            excluded[i / 32] |= 1u << (i % 32);
+    }
+    for (const RingGroup& group : TriangulateRings(records, excluded)) {
+        std::vector<const XyzList*> holes;
+        for (const int32_t hole : group.holes)
+            holes.push_back(&records[size_t(hole)].m_Coords);
+        XyzList triangles;
+        if (TriangulatePolygon3D(records[size_t(group.outer)].m_Coords, holes, triangles) <= 0)
+            continue; // left unfilled; its outline is still drawn
+        const Rgb color = StyleColor(geometry, records[size_t(group.outer)].m_StyleIndex);
+        fill.vertices.insert(fill.vertices.end(), triangles.begin(), triangles.end());
+        for (size_t v = 0; v < VertexCount(triangles); ++v)
+            PushColor(fill.colors, color);
+    }
+}
+
+bool LineGeometrySeedOrigin(const LineGeometry& geometry, Vec3d& origin, bool& hadNonFinite)
+{
+    hadNonFinite = false;
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(geometry.m_BoundsMin[i]) || !std::isfinite(geometry.m_BoundsMax[i]))
+            hadNonFinite = true;
+    }
+    double low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                     std::numeric_limits<double>::max()};
+    double high[3] = {-low[0], -low[1], -low[2]};
+    bool any = false;
+    for (const LinePolyline& line : geometry.m_Polylines) {
+        for (size_t v = 0; v < line.VertexCount(); ++v) {
+            const double* p = &line.m_Coords[3 * v];
+            if (!FiniteVertex(p)) {
+                hadNonFinite = true;
+                continue;
+            }
+            any = true;
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], p[i]);
+                high[i] = std::max(high[i], p[i]);
+            }
+        }
+    }
+    if (!hadNonFinite) {
+        origin = {(geometry.m_BoundsMin[0] + geometry.m_BoundsMax[0]) / 2,
+                  (geometry.m_BoundsMin[1] + geometry.m_BoundsMax[1]) / 2,
+                  (geometry.m_BoundsMin[2] + geometry.m_BoundsMax[2]) / 2};
+        return true;
+    }
+    if (!any)
+        return false;
+    origin = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    return true;
+}
+
+void VectorLayerArrays::Append(const std::vector<double>& coords, const Rgb& color, bool close, size_t minimum,
+                               const Vec3d& origin)
+{
+    const size_t n = coords.size() / 3;
+    if (n < minimum)
+        return;
+    const auto count = GLsizei(close ? n + 1 : n);
+    lines.push_back({total, count, GL_LINE_STRIP});
+    if (IsPointFeature(coords))
+        points.push_back({total, 1, GL_POINTS});
+    else
+        dots.push_back({total, GLsizei(n), GL_POINTS});
+    for (GLsizei k = 0; k < count; ++k) {
+        PushRelative(positions, &coords[3 * (size_t(k) < n ? size_t(k) : 0)], origin);
+        PushColor(colors, color);
+    }
+    total += count;
+}
+
+VectorLayerArrays BuildVectorLayerArrays(const PendingEdits& edits, const LayerTable* layers, const Vec3d& origin,
+                                         FillMesh& fill)
+{
+    fill.Clear();
+    for (const PendingPolygon& polygon : edits.polygons) {
+        XyzList triangles;
+        if (TriangulatePolygon3D(polygon.coords, {}, triangles) <= 0)
+            continue;
+        const Rgb color = LayerColor(layers, polygon.layerCode);
+        fill.vertices.insert(fill.vertices.end(), triangles.begin(), triangles.end());
+        for (size_t v = 0; v < VertexCount(triangles); ++v)
+            PushColor(fill.colors, color);
+    }
+    VectorLayerArrays arrays;
+    for (const PendingPolyline& line : edits.polylines)
+        arrays.Append(line.coords, LayerColor(layers, line.layerCode), false, 2, origin);
+    for (const PendingPolygon& polygon : edits.polygons)
+        arrays.Append(polygon.coords, LayerColor(layers, polygon.layerCode), true, 3, origin);
+    return arrays;
+}
+
+} // namespace korvane
