@@ -2,6 +2,7 @@
 
 #include "core/DefaultClassColors.h"
 #include "viewport/GlContextCheck.h"
+#include "viewport/SplatRenderer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -55,6 +56,7 @@ PointCloudGLWidget::~PointCloudGLWidget()
     if (!m_GlReady || !isValid())
         return;
     makeCurrent();
+    ReleaseSplatRenderer();
     ReleaseAllNodeBuffers();
     ReleaseRecycledBuffers();
     if (m_BoxArray)
@@ -101,6 +103,7 @@ void PointCloudGLWidget::initializeGL()
     glClearColor(m_ClearColor[0], m_ClearColor[1], m_ClearColor[2], 1.0f);
 
     BuildPrograms();
+    CreateSplatRenderer();
     if (const GlProgram& point = m_Programs[size_t(ProgramId::Point)]; point.id) {
         glUseProgram(point.id);
         if (point.Has(Uniform::ScreenHeight))

@@ -226,10 +226,13 @@ void PointCloudGLWidget::SetStereoMode(int mode)
         return;
     const bool fromMono = m_StereoMode == 0;
     m_StereoMode = mode;
-    // Momentary stereo snapping and the virtual stereo cursor switch here
-    // once viewport input exists.
+    // Momentary stereo snapping switches here once snapping exists.
     if (fromMono && mode == 7)
         CycleDisplayModeForStereo(quintptr(winId()));
+    if (fromMono)
+        EnterVirtualCursor();
+    else if (mode == 0)
+        LeaveVirtualCursor();
     emit StereoModeChanged(mode);
     update();
 }
