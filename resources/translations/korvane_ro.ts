@@ -2,6 +2,113 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ro_RO">
 <context>
+    <name>korvane::AppearanceControls</name>
+    <message>
+        <source>Circles are not available with this graphics driver (it does not provide usable point-sprite coordinates).</source>
+        <translation>Cercurile nu sunt disponibile cu acest driver grafic (nu oferă coordonate utilizabile pentru point-sprite).</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting could not start: the graphics driver refused its render target. Restart Korvane to try again.</source>
+        <translation>Eye-Dome-Lighting nu a putut porni: driverul grafic a refuzat ținta de randare. Reporniți Korvane pentru a încerca din nou.</translation>
+    </message>
+    <message>
+        <source>Nodes: %1
+Points: %2
+Budget: %3%</source>
+        <translation>Noduri: %1
+Puncte: %2
+Buget: %3%</translation>
+    </message>
+    <message>
+        <source>Point Budget per Cloud (millions):</source>
+        <translation>Buget de puncte pe nor (milioane):</translation>
+    </message>
+    <message>
+        <source>LOD Detail Threshold:</source>
+        <translation>Prag de detaliu LOD:</translation>
+    </message>
+    <message>
+        <source>Point Size:</source>
+        <translation>Dimensiune punct:</translation>
+    </message>
+    <message>
+        <source>Field of View:</source>
+        <translation>Câmp vizual:</translation>
+    </message>
+    <message>
+        <source>LOD Refresh Interval (ms):</source>
+        <translation>Interval de reîmprospătare LOD (ms):</translation>
+    </message>
+    <message>
+        <source>Opacity:</source>
+        <translation>Opacitate:</translation>
+    </message>
+    <message>
+        <source>radius:</source>
+        <translation>rază:</translation>
+    </message>
+    <message>
+        <source>strength:</source>
+        <translation>intensitate:</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>Îngheață</translation>
+    </message>
+    <message>
+        <source>Point Sizing</source>
+        <translation>Dimensionare puncte</translation>
+    </message>
+    <message>
+        <source>Point Shape</source>
+        <translation>Formă puncte</translation>
+    </message>
+    <message>
+        <source>Fixed</source>
+        <translation>Fixă</translation>
+    </message>
+    <message>
+        <source>Adaptive</source>
+        <translation>Adaptivă</translation>
+    </message>
+    <message>
+        <source>Squares</source>
+        <translation>Pătrate</translation>
+    </message>
+    <message>
+        <source>Circles</source>
+        <translation>Cercuri</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting</source>
+        <translation>Eye-Dome-Lighting</translation>
+    </message>
+    <message>
+        <source>enable</source>
+        <translation>activează</translation>
+    </message>
+    <message>
+        <source>unavailable, restart Korvane</source>
+        <translation>indisponibil, reporniți Korvane</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Fundal</translation>
+    </message>
+    <message>
+        <source>Gradient</source>
+        <translation>Gradient</translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation>Negru</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>Alb</translation>
+    </message>
+</context>
+<context>
     <name>korvane::ControlPanel</name>
     <message>
         <source>Nodes: %1
@@ -753,6 +860,17 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
     <message>
         <source>A newer version of Korvane is available — click for details</source>
         <translation>O versiune mai nouă de Korvane este disponibilă — clic pentru detalii</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::RangeSlider</name>
+    <message>
+        <source>max</source>
+        <translation>max</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
     </message>
 </context>
 <context>
