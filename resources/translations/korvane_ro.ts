@@ -111,12 +111,104 @@ Buget: %3%</translation>
 <context>
     <name>korvane::ControlPanel</name>
     <message>
-        <source>Nodes: %1
-Points: %2
-Budget: %3%</source>
-        <translation>Noduri: %1
-Puncte: %2
-Buget: %3%</translation>
+        <source>Controls</source>
+        <translation>Comenzi</translation>
+    </message>
+    <message>
+        <source>Project Files</source>
+        <translation>Fișiere proiect</translation>
+    </message>
+    <message>
+        <source>Classification</source>
+        <translation>Clasificare</translation>
+    </message>
+    <message>
+        <source>Classification Visibility</source>
+        <translation>Vizibilitate clase</translation>
+    </message>
+    <message>
+        <source>Layers</source>
+        <translation>Straturi</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Selectare</translation>
+    </message>
+    <message>
+        <source>Editing Controls</source>
+        <translation>Comenzi de editare</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Proiect</translation>
+    </message>
+    <message>
+        <source>Rendering</source>
+        <translation>Randare</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Aspect</translation>
+    </message>
+    <message>
+        <source>Add Files...</source>
+        <translation>Adăugare fișiere...</translation>
+    </message>
+    <message>
+        <source>Benchmark (continuous render)</source>
+        <translation>Test de performanță (randare continuă)</translation>
+    </message>
+    <message>
+        <source>Disable VSync</source>
+        <translation>Dezactivare VSync</translation>
+    </message>
+    <message>
+        <source>Stereo Mode:</source>
+        <translation>Mod stereo:</translation>
+    </message>
+    <message>
+        <source>Eye Angle:</source>
+        <translation>Unghi între ochi:</translation>
+    </message>
+    <message>
+        <source>Off (Mono)</source>
+        <translation>Oprit (mono)</translation>
+    </message>
+    <message>
+        <source>Anaglyph (Red/Cyan)</source>
+        <translation>Anaglif (roșu/cyan)</translation>
+    </message>
+    <message>
+        <source>Red-Blue</source>
+        <translation>Roșu-albastru</translation>
+    </message>
+    <message>
+        <source>Interlaced</source>
+        <translation>Întrețesut</translation>
+    </message>
+    <message>
+        <source>Checkerboard</source>
+        <translation>Tablă de șah</translation>
+    </message>
+    <message>
+        <source>Side-by-Side</source>
+        <translation>Alăturat</translation>
+    </message>
+    <message>
+        <source>QuadBuffer</source>
+        <translation>QuadBuffer</translation>
+    </message>
+    <message>
+        <source>Active Polarization</source>
+        <translation>Polarizare activă</translation>
+    </message>
+    <message>
+        <source>Elevation Range: %1 to %2</source>
+        <translation>Interval de altitudine: %1 până la %2</translation>
+    </message>
+    <message>
+        <source>Elevation Range: select an Elevation-coloured cloud</source>
+        <translation>Interval de altitudine: alegeți un nor colorat după altitudine</translation>
     </message>
 </context>
 <context>

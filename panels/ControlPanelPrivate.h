@@ -1,0 +1,86 @@
+#pragma once
+
+#include "panels/ControlPanel.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <array>
+#include <bitset>
+#include <unordered_set>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QSplitter;
+class QTabWidget;
+
+namespace korvane {
+
+class RangeSlider;
+
+// The panel's state: plain members it owns, and pointers to the widgets a
+// later call needs (their Qt parents own them; every setter tests the
+// pointer it uses).
+struct ControlPanel::Private {
+    // Appearance relay
+    QList<AppearanceControls*> appearanceInstances;
+    bool appearanceSyncing = false;
+    bool lodControlsAvailable = false;
+
+    // Project files
+    std::unordered_set<std::string> splatFileIds;
+    std::string elevationFileId;
+
+    // Editing commands
+    int snapElements = SnapTerrain;
+    int snapMode = 1;
+    int snapRadiusPx = 12;
+    int vectoringMode = -1;
+    int currentDrawObject = 0;
+    int cursorGlyph = 1;
+
+    // Layers and classes
+    int currentLayer = -1;
+    std::set<int> hiddenLayers;
+    std::bitset<256> classificationMask;
+    std::array<QColor, 256> classPalette;
+
+    // Frame
+    QTabWidget* tabs = nullptr;
+    QSplitter* controlsSplitter = nullptr;
+    QSplitter* projectSplitter = nullptr;
+    QSplitter* classificationSplitter = nullptr;
+    QWidget* projectSection = nullptr;
+    QWidget* layersSection = nullptr;
+    QWidget* renderingSection = nullptr;
+    QWidget* appearanceSection = nullptr;
+    QWidget* selectSection = nullptr;
+    QWidget* editingSection = nullptr;
+    QToolButton* projectToggle = nullptr;
+    QToolButton* layersToggle = nullptr;
+    QToolButton* renderingToggle = nullptr;
+    QToolButton* appearanceToggle = nullptr;
+    QToolButton* selectToggle = nullptr;
+    QToolButton* editingToggle = nullptr;
+    QListWidget* layers = nullptr;
+
+    // Rendering
+    QLabel* stereoModeLabel = nullptr;
+    QComboBox* stereoModeCombo = nullptr;
+    QLabel* eyeAngleLabel = nullptr;
+    QSlider* eyeAngleSlider = nullptr;
+    QLabel* eyeAngleValueLabel = nullptr;
+    QCheckBox* benchmarkCheck = nullptr;
+    QCheckBox* disableVSyncCheck = nullptr;
+
+    // Project
+    QPushButton* addFilesButton = nullptr;
+    RangeSlider* elevationRangeSlider = nullptr;
+    QLabel* elevationRangeLabel = nullptr;
+};
+
+} // namespace korvane
