@@ -184,17 +184,13 @@ void ControlPanel::SetupPanels()
     SetupAppearanceSection(lower);
     lowerLayout->addWidget(d->appearanceSection);
 
-    // Their controls arrive with the select and editing commands.
+    // The select kinds arrive with the select commands.
     auto* selectBox = new QGroupBox(tr("Select"), lower);
     new QVBoxLayout(selectBox);
     d->selectSection = MakeCollapsibleSection(selectBox, true, &d->selectToggle);
     lowerLayout->addWidget(d->selectSection);
     d->selectSection->hide();
-    auto* editingBox = new QGroupBox(tr("Editing Controls"), lower);
-    new QVBoxLayout(editingBox);
-    d->editingSection = MakeCollapsibleSection(editingBox, true, &d->editingToggle);
-    lowerLayout->addWidget(d->editingSection);
-    d->editingSection->hide();
+    SetupEditingSection(lowerLayout);
     lowerLayout->addStretch();
 
     d->controlsSplitter->addWidget(d->layersSection);
@@ -345,25 +341,6 @@ void ControlPanel::ApplyCommand(const QString& id)
     }
 }
 
-void ControlPanel::ApplySnapMode(std::uint8_t mode)
-{
-    if (mode > 2)
-        return;
-    d->snapMode = mode;
-    emit SnapModeChanged(mode);
-}
-
-void ControlPanel::ApplySnapElements(int mask)
-{
-    mask &= SnapVectorVertices | SnapCloudPoints | SnapTerrain | SnapOrthophoto;
-    if (mask == 0)
-        mask = SnapTerrain;
-    if (mask == d->snapElements)
-        return;
-    d->snapElements = mask;
-    emit SnapElementsChanged(mask);
-}
-
 void ControlPanel::ApplySnapRadiusPx(int px)
 {
     px = std::clamp(px, 4, 64);
@@ -448,6 +425,7 @@ void ControlPanel::RetranslateUi()
     SetSectionTitle(d->selectToggle, tr("Select"));
     SetSectionTitle(d->editingToggle, tr("Editing Controls"));
     RetranslateRendering();
+    RetranslateEditing();
     for (AppearanceControls* instance : d->appearanceInstances)
         instance->Retranslate();
 }

@@ -14,7 +14,9 @@
 #include <string>
 #include <string_view>
 
+class QBoxLayout;
 class QGroupBox;
+class QRadioButton;
 class QToolButton;
 
 namespace korvane {
@@ -48,6 +50,10 @@ public:
     // Wraps a group box into a section whose header button shows or hides
     // it; the box's title moves onto the header. Returns the wrapper.
     static QWidget* MakeCollapsibleSection(QGroupBox* box, bool collapsed, QToolButton** toggleOut = nullptr);
+
+    // A radio with the icon of cursor glyph `index` (0 to 3) and its object
+    // name; a bare radio for any other index.
+    static QRadioButton* MakeCursorGlyphButtons(int index, QWidget* parent);
 
     // The SnapElementMask bit of a snap-element action id ("snap.vertex",
     // "snap.line", "snap.terrain", "snap.orthophoto"), 0 for any other id.
@@ -87,6 +93,21 @@ public:
     void SetStereoEyeAngle(float degrees);
     // Emits NavigationModeChanged every time.
     void SetNavigationMode(int mode);
+
+    // Editing controls; silent.
+    bool GetConformingSnapInsert() const;
+    void SetConformingSnapInsert(bool on);
+    void SetEditAttributesEnabled(bool on);
+    void SetEditedLineWidth(float px);
+    void SetEditedVertexRadius(float px);
+    void SetEditedPointRadius(float px);
+    void SetPolygonFill(bool on, int opacityPercent);
+    // Tool controls and the draw objects the current sink accepts.
+    void SetEditingControlsEnabled(bool on);
+    // Stereo momentary snapping: the boxes show the momentary keys, clicks
+    // on them are refused.
+    void SetStereoSnapActive(bool stereoActive);
+    void SetSnapElementsInStereo(int mask);
 
     // Elevation range, bound to one elevation-coloured cloud at a time.
     void SetSelectedElevationRange(const std::string& fileId, double rangeMin, double rangeMax, double lower,
@@ -198,6 +219,9 @@ private:
 
     void SetupPanels();
     void SetupRenderingSection(QWidget* host);
+    void SetupEditingSection(QBoxLayout* layout);
+    void RetranslateEditing();
+    void OnSnapElementToggled(int bit, bool checked);
     void SetupAppearanceSection(QWidget* host);
     void SetupProjectSection(QWidget* splitter);
     void RelayAppearanceSignals(AppearanceControls* instance);

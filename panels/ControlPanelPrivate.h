@@ -9,7 +9,9 @@
 #include <bitset>
 #include <unordered_set>
 
+class QButtonGroup;
 class QCheckBox;
+class QRadioButton;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -20,6 +22,7 @@ class QTabWidget;
 
 namespace korvane {
 
+class HueSlider;
 class RangeSlider;
 
 // The panel's state: plain members it owns, and pointers to the widgets a
@@ -42,6 +45,10 @@ struct ControlPanel::Private {
     int vectoringMode = -1;
     int currentDrawObject = 0;
     int cursorGlyph = 1;
+    bool stereoSnapActive = false;
+    int allowedDrawKinds = 15;
+    bool editingControlsEnabled = false;
+    std::string gcpStyleFileId;
 
     // Layers and classes
     int currentLayer = -1;
@@ -76,6 +83,39 @@ struct ControlPanel::Private {
     QLabel* eyeAngleValueLabel = nullptr;
     QCheckBox* benchmarkCheck = nullptr;
     QCheckBox* disableVSyncCheck = nullptr;
+
+    // Editing controls
+    QButtonGroup* snapModeGroup = nullptr;
+    std::array<QRadioButton*, 3> snapModeRadios{}; // by mode: 2D, 3D, Plane
+    std::array<QCheckBox*, 4> snapElementBoxes{};  // by bit: line, las, terrain, orthophoto
+    QCheckBox* conformingInsertBox = nullptr;
+    QLabel* snapCaption = nullptr;
+    QLabel* vectoringCaption = nullptr;
+    std::array<QRadioButton*, 3> vectoringRadios{};
+    QLabel* drawObjectCaption = nullptr;
+    QButtonGroup* drawObjectGroup = nullptr;
+    std::array<QRadioButton*, 10> drawObjectRadios{}; // by DrawObject id
+    QSlider* lineWidthSlider = nullptr;
+    QLabel* lineWidthLabel = nullptr;
+    QSlider* vertexRadiusSlider = nullptr;
+    QLabel* vertexRadiusLabel = nullptr;
+    QSlider* pointRadiusSlider = nullptr;
+    QLabel* pointRadiusLabel = nullptr;
+    QCheckBox* fillPolygonBox = nullptr;
+    QSlider* fillOpacitySlider = nullptr;
+    QLabel* fillOpacityLabel = nullptr;
+    QCheckBox* editAttributesBox = nullptr;
+    QLabel* cursorCaption = nullptr;
+    QButtonGroup* cursorGlyphGroup = nullptr;
+    std::array<QRadioButton*, 4> cursorGlyphRadios{};
+    HueSlider* cursorHue = nullptr;
+    QLabel* deleteCaption = nullptr;
+    QLabel* moveCaption = nullptr;
+    QLabel* insertCaption = nullptr;
+    QRadioButton* deleteSelectionRadio = nullptr;
+    QRadioButton* deleteVertexRadio = nullptr;
+    QRadioButton* moveVertexRadio = nullptr;
+    QRadioButton* insertVertexRadio = nullptr;
 
     // Project
     QPushButton* addFilesButton = nullptr;

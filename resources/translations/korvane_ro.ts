@@ -210,6 +210,194 @@ Buget: %3%</translation>
         <source>Elevation Range: select an Elevation-coloured cloud</source>
         <translation>Interval de altitudine: alegeți un nor colorat după altitudine</translation>
     </message>
+    <message>
+        <source>Snap:</source>
+        <translation>Aliniere:</translation>
+    </message>
+    <message>
+        <source>2D (2)</source>
+        <translation>2D (2)</translation>
+    </message>
+    <message>
+        <source>3D (3)</source>
+        <translation>3D (3)</translation>
+    </message>
+    <message>
+        <source>Plane (1)</source>
+        <translation>Plan (1)</translation>
+    </message>
+    <message>
+        <source>Snap to Vertex then Line (4)</source>
+        <translation>Aliniere la vârf, apoi linie (4)</translation>
+    </message>
+    <message>
+        <source>Snap to las (5)</source>
+        <translation>Aliniere la las (5)</translation>
+    </message>
+    <message>
+        <source>Snap to Terrain (T)</source>
+        <translation>Aliniere la teren (T)</translation>
+    </message>
+    <message>
+        <source>Snap to Orthophoto (0)</source>
+        <translation>Aliniere la ortofotoplan (0)</translation>
+    </message>
+    <message>
+        <source>Insert vertex on snapped edge</source>
+        <translation>Inserare vârf pe muchia aliniată</translation>
+    </message>
+    <message>
+        <source>Vectoring mode:</source>
+        <translation>Mod de vectorizare:</translation>
+    </message>
+    <message>
+        <source>Auto-Complete (C)</source>
+        <translation>Completare automată (C)</translation>
+    </message>
+    <message>
+        <source>Union (U)</source>
+        <translation>Uniune (U)</translation>
+    </message>
+    <message>
+        <source>Intersect</source>
+        <translation>Intersecție</translation>
+    </message>
+    <message>
+        <source>Draw Object:</source>
+        <translation>Obiect de desenat:</translation>
+    </message>
+    <message>
+        <source>Point (P)</source>
+        <translation>Punct (P)</translation>
+    </message>
+    <message>
+        <source>Polyline (L)</source>
+        <translation>Polilinie (L)</translation>
+    </message>
+    <message>
+        <source>Polygon (G)</source>
+        <translation>Poligon (G)</translation>
+    </message>
+    <message>
+        <source>Rectangle (R)</source>
+        <translation>Dreptunghi (R)</translation>
+    </message>
+    <message>
+        <source>Cut (N)</source>
+        <translation>Tăiere (N)</translation>
+    </message>
+    <message>
+        <source>Polygon auto-complete (H)</source>
+        <translation>Poligon cu completare automată (H)</translation>
+    </message>
+    <message>
+        <source>Circle (O)</source>
+        <translation>Cerc (O)</translation>
+    </message>
+    <message>
+        <source>Arc (A)</source>
+        <translation>Arc (A)</translation>
+    </message>
+    <message>
+        <source>Curve (V)</source>
+        <translation>Curbă (V)</translation>
+    </message>
+    <message>
+        <source>Polygon from Polylines (Y)</source>
+        <translation>Poligon din polilinii (Y)</translation>
+    </message>
+    <message>
+        <source>Draw polylines (left-click to add a vertex, right-click to finish; Esc discards)</source>
+        <translation>Desenare polilinii (clic stânga adaugă un vârf, clic dreapta încheie; Esc renunță)</translation>
+    </message>
+    <message>
+        <source>Line width:</source>
+        <translation>Grosime linie:</translation>
+    </message>
+    <message>
+        <source>Vertex radius:</source>
+        <translation>Rază vârf:</translation>
+    </message>
+    <message>
+        <source>Point radius:</source>
+        <translation>Rază punct:</translation>
+    </message>
+    <message>
+        <source>Fill Polygon</source>
+        <translation>Umplere poligon</translation>
+    </message>
+    <message>
+        <source>Fill opacity:</source>
+        <translation>Opacitate umplere:</translation>
+    </message>
+    <message>
+        <source>Edit attributes (E)</source>
+        <translation>Editare atribute (E)</translation>
+    </message>
+    <message>
+        <source>Cursor 3D:</source>
+        <translation>Cursor 3D:</translation>
+    </message>
+    <message>
+        <source>Sphere</source>
+        <translation>Sferă</translation>
+    </message>
+    <message>
+        <source>World axes</source>
+        <translation>Axe globale</translation>
+    </message>
+    <message>
+        <source>World-aligned cube</source>
+        <translation>Cub aliniat la axe</translation>
+    </message>
+    <message>
+        <source>World axes in sphere</source>
+        <translation>Axe globale în sferă</translation>
+    </message>
+    <message>
+        <source>Delete:</source>
+        <translation>Ștergere:</translation>
+    </message>
+    <message>
+        <source>Move:</source>
+        <translation>Mutare:</translation>
+    </message>
+    <message>
+        <source>Insert:</source>
+        <translation>Inserare:</translation>
+    </message>
+    <message>
+        <source>Delete Selection (DEL)</source>
+        <translation>Ștergere selecție (DEL)</translation>
+    </message>
+    <message>
+        <source>Delete Vertex (D)</source>
+        <translation>Ștergere vârf (D)</translation>
+    </message>
+    <message>
+        <source>Move Vertex (M)</source>
+        <translation>Mutare vârf (M)</translation>
+    </message>
+    <message>
+        <source>Insert Vertex (I)</source>
+        <translation>Inserare vârf (I)</translation>
+    </message>
+    <message>
+        <source>Delete the currently selected feature</source>
+        <translation>Șterge elementul selectat</translation>
+    </message>
+    <message>
+        <source>Click vertices in the viewport to delete them</source>
+        <translation>Clic pe vârfuri în vizualizare pentru a le șterge</translation>
+    </message>
+    <message>
+        <source>Click and drag a vertex in the viewport to move it</source>
+        <translation>Clic și trageți un vârf în vizualizare pentru a-l muta</translation>
+    </message>
+    <message>
+        <source>Click on a polyline or polygon edge to insert a new vertex</source>
+        <translation>Clic pe o muchie de polilinie sau poligon pentru a insera un vârf nou</translation>
+    </message>
 </context>
 <context>
     <name>korvane::EditedAttribsInspector</name>
