@@ -267,6 +267,26 @@ private slots:
         QCOMPARE(Find<QSlider>(*detached, "panel.appearance.opacity")->value(), 10);
     }
 
+    void expandedSectionsShowTheirControls()
+    {
+        ControlPanel panel;
+        panel.resize(320, 1400);
+        panel.SetLodControlsAvailable(true);
+        panel.SetEditingControlsVisible(true);
+        panel.SetEditingControlsEnabled(true);
+        for (QToolButton* toggle : panel.findChildren<QToolButton*>()) {
+            if (!toggle->isChecked())
+                toggle->click();
+        }
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(Find<QComboBox>(panel, "panel.rendering.stereo-mode")->isVisible());
+        QVERIFY(Find<QSlider>(panel, "panel.appearance.opacity")->isVisible());
+        QVERIFY(Find<QSlider>(panel, "panel.editing.line-width")->isVisible());
+        if (const QByteArray dir = qgetenv("KORVANE_PANEL_SHOTS"); !dir.isEmpty())
+            panel.grab().save(QString::fromLocal8Bit(dir) + "/control-panel.png");
+    }
+
     void theClassificationGroupIsInPlace()
     {
         // The classification group is in place from the start, on its tab.
