@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
@@ -29,26 +30,8 @@ namespace korvane {
 
 namespace {
 
-// Draw-object ids of the panel, in the order of its draw-object buttons.
-constexpr std::array<std::string_view, 10> kDrawObjectIds = {
-    ids::ObjectPoint,   ids::ObjectPolyline, ids::ObjectPolygon, ids::ObjectRectangle,
-    ids::ObjectCutPolygon, ids::ObjectPolygonAuto, ids::ObjectCircle, ids::ObjectArc,
-    ids::ObjectCurve,   ids::ObjectPolygonFromPolylines};
-
-constexpr std::array<std::string_view, 3> kSnapModeIds = {ids::Snap2d, ids::Snap3d, ids::SnapPlane};
-constexpr std::array<std::string_view, 3> kVectoringIds = {ids::VecAuto, ids::VecUnion, ids::VecIntersect};
-constexpr std::array<std::string_view, 4> kCursorGlyphIds = {ids::CursorGlyph0, ids::CursorGlyph1,
-                                                             ids::CursorGlyph2, ids::CursorGlyph3};
-
 const QString kExpandedArrow = QStringLiteral("\u25BC");
 const QString kCollapsedArrow = QStringLiteral("\u25B6");
-
-template <std::size_t N>
-int IndexOf(const std::array<std::string_view, N>& table, std::string_view id)
-{
-    const auto found = std::find(table.begin(), table.end(), id);
-    return found == table.end() ? -1 : static_cast<int>(found - table.begin());
-}
 
 QVBoxLayout* PageLayout(QWidget* page)
 {
@@ -184,12 +167,7 @@ void ControlPanel::SetupPanels()
     SetupAppearanceSection(lower);
     lowerLayout->addWidget(d->appearanceSection);
 
-    // The select kinds arrive with the select commands.
-    auto* selectBox = new QGroupBox(tr("Select"), lower);
-    new QVBoxLayout(selectBox);
-    d->selectSection = MakeCollapsibleSection(selectBox, true, &d->selectToggle);
-    lowerLayout->addWidget(d->selectSection);
-    d->selectSection->hide();
+    SetupSelectSection(lowerLayout);
     SetupEditingSection(lowerLayout);
     lowerLayout->addStretch();
 
@@ -309,38 +287,6 @@ bool ControlPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ControlPanel::ApplyCommand(const QString& id)
-{
-    const QByteArray utf8 = id.toUtf8();
-    const std::string_view key(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    if (const int mode = IndexOf(kSnapModeIds, key); mode >= 0) {
-        ApplySnapMode(static_cast<std::uint8_t>(mode));
-    } else if (const int vectoring = IndexOf(kVectoringIds, key); vectoring >= 0) {
-        if (d->vectoringMode != vectoring) {
-            d->vectoringMode = vectoring;
-            emit VectoringModeChanged(vectoring);
-        }
-    } else if (const int object = IndexOf(kDrawObjectIds, key); object >= 0) {
-        d->currentDrawObject = object;
-        emit EditObjectChanged(object);
-    } else if (const int glyph = IndexOf(kCursorGlyphIds, key); glyph >= 0) {
-        if (d->cursorGlyph != glyph) {
-            d->cursorGlyph = glyph;
-            emit CursorGlyphChanged(glyph);
-        }
-    } else if (const int bit = SnapElementBit(key); bit != 0) {
-        ApplySnapElements(d->snapElements ^ bit);
-    } else if (key == ids::DeleteTool) {
-        emit DeleteModeChanged(1);
-    } else if (key == ids::DeleteSelection) {
-        emit DeleteModeChanged(0);
-    } else if (key == ids::MoveVertex) {
-        emit MoveModeChanged(1);
-    } else if (key == ids::InsertVertex) {
-        emit InsertModeChanged(1);
-    }
-}
-
 void ControlPanel::ApplySnapRadiusPx(int px)
 {
     px = std::clamp(px, 4, 64);
@@ -424,6 +370,12 @@ void ControlPanel::RetranslateUi()
     SetSectionTitle(d->appearanceToggle, tr("Appearance"));
     SetSectionTitle(d->selectToggle, tr("Select"));
     SetSectionTitle(d->editingToggle, tr("Editing Controls"));
+    const char* const selectTexts[4] = {QT_TR_NOOP("Any (S)"), QT_TR_NOOP("Point"), QT_TR_NOOP("Polyline"),
+                                        QT_TR_NOOP("Polygon")};
+    for (int kind = 0; kind < 4; ++kind) {
+        if (QRadioButton* radio = d->selectRadios[size_t(kind)])
+            radio->setText(tr(selectTexts[kind]));
+    }
     RetranslateRendering();
     RetranslateEditing();
     for (AppearanceControls* instance : d->appearanceInstances)

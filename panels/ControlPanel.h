@@ -104,6 +104,21 @@ public:
     void SetPolygonFill(bool on, int opacityPercent);
     // Tool controls and the draw objects the current sink accepts.
     void SetEditingControlsEnabled(bool on);
+    // Silent: the main window's tool arming shows what is armed.
+    void ArmDeleteTool();
+    void ArmMoveTool();
+    void ArmInsertTool();
+    void DisarmDeleteTool();
+    void DisarmMoveTool();
+    void DisarmInsertTool();
+    // A DrawObject id, or -1 for none; silent.
+    void SetDrawObject(int drawObject);
+    // The draw kinds (DrawKindBit) the current sink accepts; silent.
+    void SetAllowedDrawKinds(int kindMask);
+    // 0 any, 1 point, 2 polyline, 3 polygon; negative clears; silent.
+    void SetSelectKind(int kind);
+    void DisarmSelectKind();
+
     // Stereo momentary snapping: the boxes show the momentary keys, clicks
     // on them are refused.
     void SetStereoSnapActive(bool stereoActive);
@@ -220,6 +235,8 @@ private:
     void SetupPanels();
     void SetupRenderingSection(QWidget* host);
     void SetupEditingSection(QBoxLayout* layout);
+    void SetupSelectSection(QBoxLayout* layout);
+    void OnDrawObjectClicked(int drawObject);
     void RetranslateEditing();
     void OnSnapElementToggled(int bit, bool checked);
     void SetupAppearanceSection(QWidget* host);

@@ -104,8 +104,6 @@ const char* const kDrawObjectNames[10] = {
     "panel.object.curve",  "panel.object.polygonFromPolylines"};
 // Display order, as DrawObject ids.
 constexpr int kDrawObjectOrder[10] = {0, 1, 2, 5, 6, 7, 8, 3, 4, 9};
-// The sink kind bit each draw object needs: 1 polyline, 2 polygon, 8 point.
-constexpr int kDrawObjectKind[10] = {8, 1, 2, 2, 2, 2, 2, 1, 1, 2};
 
 const char* const kGlyphIcons[4] = {"cursorglyph.dot", "cursorglyph.cross", "cursorglyph.square",
                                     "cursorglyph.crosshair"};
@@ -236,10 +234,7 @@ void ControlPanel::SetupEditingSection(QBoxLayout* sections)
         layout->addWidget(radio);
     }
     d->drawObjectRadios[1]->setChecked(true);
-    connect(d->drawObjectGroup, &QButtonGroup::idClicked, this, [this](int id) {
-        d->currentDrawObject = id;
-        emit EditObjectChanged(id);
-    });
+    connect(d->drawObjectGroup, &QButtonGroup::idClicked, this, &ControlPanel::OnDrawObjectClicked);
 
     layout->addWidget(new QLabel(tr("Line width:"), box));
     d->lineWidthSlider = SliderRow(box, layout, "panel.editing.line-width", 1, 20, 2, d->lineWidthLabel, "2", 30);
@@ -305,12 +300,13 @@ void ControlPanel::SetupEditingSection(QBoxLayout* sections)
     layout->addWidget(d->cursorHue);
     connect(d->cursorHue, &HueSlider::ColorChanged, this, &ControlPanel::CursorColorChanged);
 
-    const auto toolGroup = [&](QLabel*& caption, std::initializer_list<std::pair<QRadioButton**, int>> radios,
+    const auto toolGroup = [&](QLabel*& caption, QButtonGroup*& group,
+                               std::initializer_list<std::pair<QRadioButton**, int>> radios,
                                std::initializer_list<const char*> names, void (ControlPanel::*changed)(int)) {
         layout->addWidget(Separator(box));
         caption = new QLabel(box);
         layout->addWidget(caption);
-        auto* group = new QButtonGroup(this);
+        group = new QButtonGroup(this);
         auto name = names.begin();
         for (const auto& [radio, id] : radios) {
             *radio = new QRadioButton(box);
@@ -320,10 +316,10 @@ void ControlPanel::SetupEditingSection(QBoxLayout* sections)
         }
         connect(group, &QButtonGroup::idClicked, this, changed);
     };
-    toolGroup(d->deleteCaption, {{&d->deleteSelectionRadio, 0}, {&d->deleteVertexRadio, 1}},
+    toolGroup(d->deleteCaption, d->deleteGroup, {{&d->deleteSelectionRadio, 0}, {&d->deleteVertexRadio, 1}},
               {"panel.delete.selection", "panel.delete.tool"}, &ControlPanel::DeleteModeChanged);
-    toolGroup(d->moveCaption, {{&d->moveVertexRadio, 1}}, {"panel.move.vertex"}, &ControlPanel::MoveModeChanged);
-    toolGroup(d->insertCaption, {{&d->insertVertexRadio, 1}}, {"panel.insert.vertex"},
+    toolGroup(d->moveCaption, d->moveGroup, {{&d->moveVertexRadio, 1}}, {"panel.move.vertex"}, &ControlPanel::MoveModeChanged);
+    toolGroup(d->insertCaption, d->insertGroup, {{&d->insertVertexRadio, 1}}, {"panel.insert.vertex"},
               &ControlPanel::InsertModeChanged);
 
     for (QWidget* watched : {static_cast<QWidget*>(d->lineWidthSlider), static_cast<QWidget*>(d->vertexRadiusSlider),
@@ -489,7 +485,7 @@ void ControlPanel::SetEditingControlsEnabled(bool on)
     d->vectoringCaption->setEnabled(on);
     d->drawObjectCaption->setEnabled(on);
     for (int id = 0; id < 10; ++id)
-        d->drawObjectRadios[size_t(id)]->setEnabled(on && (d->allowedDrawKinds & kDrawObjectKind[id]));
+        d->drawObjectRadios[size_t(id)]->setEnabled(on && (d->allowedDrawKinds & kDrawObjectKindBits[size_t(id)]));
     d->editingControlsEnabled = on;
     for (QWidget* widget : std::initializer_list<QWidget*>{
              d->editAttributesBox, d->cursorCaption, d->cursorGlyphRadios[0], d->cursorGlyphRadios[1],

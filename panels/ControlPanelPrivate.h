@@ -22,6 +22,10 @@ class QTabWidget;
 
 namespace korvane {
 
+// The sink kind bit each draw object (by DrawObject id) needs: 1 polyline,
+// 2 polygon, 8 point.
+inline constexpr std::array<int, 10> kDrawObjectKindBits = {8, 1, 2, 2, 2, 2, 2, 1, 1, 2};
+
 class HueSlider;
 class RangeSlider;
 
@@ -116,6 +120,13 @@ struct ControlPanel::Private {
     QRadioButton* deleteVertexRadio = nullptr;
     QRadioButton* moveVertexRadio = nullptr;
     QRadioButton* insertVertexRadio = nullptr;
+    QButtonGroup* deleteGroup = nullptr;
+    QButtonGroup* moveGroup = nullptr;
+    QButtonGroup* insertGroup = nullptr;
+
+    // Select
+    QButtonGroup* selectGroup = nullptr;
+    std::array<QRadioButton*, 4> selectRadios{};
 
     // Project
     QPushButton* addFilesButton = nullptr;

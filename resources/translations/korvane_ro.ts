@@ -398,6 +398,22 @@ Buget: %3%</translation>
         <source>Click on a polyline or polygon edge to insert a new vertex</source>
         <translation>Clic pe o muchie de polilinie sau poligon pentru a insera un vârf nou</translation>
     </message>
+    <message>
+        <source>Any (S)</source>
+        <translation>Orice (S)</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
 </context>
 <context>
     <name>korvane::EditedAttribsInspector</name>
