@@ -19,4 +19,12 @@ bool StoredBool(const QSettings& settings, const QString& key, bool fallback)
     return fallback;
 }
 
+std::uint64_t StoredSplatBudget(const QSettings& settings)
+{
+    bool ok = false;
+    const QString stored = settings.value(QStringLiteral("rendering/splatBudget")).toString().trimmed();
+    const qulonglong budget = stored.toULongLong(&ok);
+    return ok && budget > 0 ? budget : kDefaultSplatBudget;
+}
+
 } // namespace korvane

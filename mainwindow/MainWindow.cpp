@@ -4,17 +4,16 @@
 
 #include "app/CommandLog.h"
 #include "core/StoredSettings.h"
-#include "core/logging/LogFiles.h"
+#include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/prompts/UserPrompts.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
 #include "viewport/TrackballInput.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 
 #include <QApplication>
 #include <QDockWidget>
-#include <QEvent>
-#include <QFileInfo>
-#include <QLabel>
-#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -28,8 +27,9 @@ const char kToolButtonStyle[] =
     "QToolBar QToolButton:checked {  background-color: rgba(255, 180, 80, 90);  border: 1px solid rgb(255, 180, 80);}"
     "QToolBar QToolButton:checked:hover {  background-color: rgba(255, 180, 80, 130);}";
 
-// Only the first window of the process saves the default layout.
-bool s_firstShow = true;
+// The offer to report a session that ended unexpectedly waits for the
+// window to settle.
+constexpr int kCrashOfferDelayMs = 4000;
 
 // "language" as stored; anything but a non-empty text means English.
 QString StoredLanguage(const QSettings& settings)
@@ -43,6 +43,7 @@ QString StoredLanguage(const QSettings& settings)
 
 MainWindow::Private::Private(MainWindow* window)
     : actions(window)
+    , prompts(std::make_unique<UserPrompts>(window))
 {
 }
 
@@ -58,6 +59,8 @@ MainWindow::MainWindow(QWidget* parent)
     logging::CommandLog::Install();
 
     d->project = new ProjectDocument(this);
+    d->camera = new CameraCommands(this, *d->project, d->loadedClouds,
+                                   [this](const QString& text) { ShowToastError(text); });
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);
@@ -88,12 +91,17 @@ MainWindow::MainWindow(QWidget* parent)
         button->setFocusPolicy(Qt::NoFocus);
     qApp->installEventFilter(this);
 
-    QTimer::singleShot(0, this, &MainWindow::OfferIssueReportAfterCrash);
+    UpdateWindowTitle();
+    QTimer::singleShot(kCrashOfferDelayMs, this, &MainWindow::OfferReportAfterCrash);
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // The document outlives this block as a Qt child and finishes a pending
+    // save as it ends; its news must not reach a window that is half gone.
+    if (d->project)
+        disconnect(d->project, nullptr, this, nullptr);
     if (d->viewportDock) {
         removeDockWidget(d->viewportDock);
         d->viewportDock = nullptr;
@@ -103,8 +111,12 @@ MainWindow::~MainWindow()
 // One wiring file per sender; made once every widget exists.
 void MainWindow::SetupConnections()
 {
-    WireControlPanel();
     WireDeviceRoles();
+    WireWindowShortcuts();
+    WireControlPanel();
+    WireViewer();
+    WireAttributeInspector();
+    BindNavigationToolBar();
     WireProjectDocument();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
@@ -119,10 +131,31 @@ QDockWidget* MainWindow::ViewportDock() const
     return d->viewportDock;
 }
 
+ViewerWidget* MainWindow::Viewer() const
+{
+    return d->viewer;
+}
+
 QSize MainWindow::ViewportSize() const
 {
-    // The viewer is a placeholder without a GL window so far.
-    return QSize();
+    if (!d->viewer)
+        return QSize();
+    return d->viewer->GlWidget()->size();
+}
+
+UserPrompts& MainWindow::Prompts()
+{
+    return *d->prompts;
+}
+
+PendingEdits& MainWindow::PendingDrawings()
+{
+    return d->pendingEdits;
+}
+
+CameraCommands& MainWindow::CameraControl()
+{
+    return *d->camera;
 }
 
 void MainWindow::ReleasePanelWidthLimit()
@@ -137,61 +170,9 @@ void MainWindow::EscapePressed()
     // height profile and edge detection are not part of this window so far.
 }
 
-void MainWindow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        RetranslateUi();
-    QMainWindow::changeEvent(event);
-}
-
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (!s_firstShow)
-        return;
-    s_firstShow = false;
-    QTimer::singleShot(0, this, &MainWindow::SaveDefaultLayoutOnFirstShow);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // The status bar drops its "Snap radius:" caption when it gets narrow.
-    if (event->type() == QEvent::Resize && d->snapRadiusCaption && watched == statusBar()) {
-        const bool wide = statusBar()->width() > 919;
-        if (d->snapRadiusCaption->isVisibleTo(statusBar()) != wide)
-            d->snapRadiusCaption->setVisible(wide);
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void MainWindow::OnReportIssue()
 {
-    if (logging::IsAutomatedRun()) {
-        qWarning("[issues] Report an Issue suppressed during playback/self-test");
-        return;
-    }
-    // The online issue report is not part of this build yet: point the user
-    // at the session log that a report would carry.
-    statusBar()->showMessage(tr("Issue reports are not available yet. The session log is %1")
-                                 .arg(logging::CurrentSessionLogPath()),
-                             15000);
-}
-
-void MainWindow::OfferIssueReportAfterCrash()
-{
-    if (logging::IsAutomatedRun())
-        return;
-    const QString previous = logging::PreviousSessionLogPath();
-    if (previous.isEmpty() || logging::SessionEndedNormally(previous))
-        return;
-    const QString fileName = QFileInfo(previous).fileName();
-    const QString offeredKey = QStringLiteral("issues/offeredForSession");
-    if (d->settings.value(offeredKey).toString() == fileName)
-        return;
-    d->settings.setValue(offeredKey, fileName);
-    qWarning().noquote() << "[issues] the previous session did not end normally:" << previous;
-    statusBar()->showMessage(
-        tr("The previous Korvane session did not end normally. Its log is kept at %1").arg(previous), 30000);
+    ShowReportIssueDialog(false);
 }
 
 } // namespace korvane

@@ -2,16 +2,24 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 class QDockWidget;
+class QKeyEvent;
 class QMenu;
 class QToolBar;
 
 namespace korvane {
 
 class ActionHub;
+class CameraCommands;
+class UserPrompts;
+class ViewerWidget;
+struct BoundingBox;
 struct LodStatisticsGL;
+struct PendingEdits;
 struct MenuSpec;
 struct StateSnapshot;
 struct ToolBarSpec;
@@ -31,9 +39,10 @@ public:
     // Clears one level of pending interaction state per call.
     void EscapePressed();
 
-    // The viewport dock (null once removed) and the size of the viewport's
-    // GL window (invalid until the viewport exists).
+    // The viewport dock (null once removed), the viewer it holds and the size
+    // of the viewport's GL window.
     QDockWidget* ViewportDock() const;
+    ViewerWidget* Viewer() const;
     QSize ViewportSize() const;
     void ReleasePanelWidthLimit();
 
@@ -56,6 +65,32 @@ public:
     void ShowToastSuccess(const QString& text);
 
     const ActionHub& Actions() const;
+    UserPrompts& Prompts();
+    // Features drawn since the last save, not yet written to the current sink.
+    PendingEdits& PendingDrawings();
+
+    // Camera commands (mainwindow/camera/).
+    void FrameCameraOnBoundingBox(const BoundingBox& box);
+    void NavigateToCloud(const std::string& cloudId);
+    void FocusCameraOn(double x, double y, double z);
+    void CaptureCameraIntoProject();
+    void ShowGoToDialog();
+    CameraCommands& CameraControl();
+
+    // A copy of a file into the project folder runs: a close request sets
+    // `cancel` and is refused until EndFileCopy.
+    void BeginFileCopy(std::shared_ptr<std::atomic<bool>> cancel);
+    void EndFileCopy();
+
+    // "Korvane 5.60.0", behind the open project's name ("*" when unsaved).
+    void UpdateWindowTitle();
+    // Offers, once per crashed session, to report the previous session that
+    // did not end normally; runs a few seconds after start.
+    void OfferReportAfterCrash();
+    void ShowReportIssueDialog(bool includePreviousSessionLog);
+
+    // Rebuilds File ▸ Recent Projects from the stored list.
+    void UpdateRecentProjectsMenu();
 
 signals:
     void ResetViewRequested();
@@ -70,9 +105,13 @@ public slots:
     void OnPointBudgetChanged(int budgetInMillions);
     void SetLodControlsAvailable(bool available);
     void OnReportIssue();
+    void ReplayNavigateToCloud(const QString& cloudId);
+    void OnFocalPointAxisVisibilityChanged(bool visible);
+    void OnSplatBudget();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -82,7 +121,7 @@ private:
     // Docks
     void SetupDockWidgets();
     void SetupCentralViewport();
-    QWidget* CreateViewer();
+    ViewerWidget* CreateViewer();
     QWidget* BuildFloatingPlaceholder();
     void SaveDefaultLayoutOnFirstShow();
 
@@ -120,10 +159,28 @@ private:
     // Wiring
     void SetupConnections();
     void WireControlPanel();
+    void ApplyStoredSnapSettings();
     void WireDeviceRoles();
     void WireProjectDocument();
+    void WireViewer();
+    void WireAttributeInspector();
+    void WireWindowShortcuts();
+    void OnDeleteSelectionShortcut();
+    // Records whether the viewport shows a stereo mode; the snap-element
+    // actions show the panel's elements only outside stereo.
+    void SetStereoSnapState(bool stereo);
 
-    void OfferIssueReportAfterCrash();
+    // Navigation tool bar
+    void BindNavigationToolBar();
+    void SetPerspectiveProjection();
+    void SetOrthographicProjection();
+
+    // Events
+    bool ForwardKeyToViewport(QObject* watched, QKeyEvent* event);
+    // Stores the view and saves the open project; false when the user keeps
+    // the window open after a failed save.
+    bool SaveProjectBeforeClose();
+
 
     std::unique_ptr<Private> d;
 };

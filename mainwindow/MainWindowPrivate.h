@@ -2,6 +2,7 @@
 
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/actions/ActionHub.h"
+#include "core/PendingEdits.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QTranslator>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,8 +28,11 @@ class QToolButton;
 
 namespace korvane {
 
+class CameraCommands;
 class ControlPanel;
 class EditedAttribsInspector;
+class UserPrompts;
+class ViewerWidget;
 class InputDeviceRoleStore;
 class TrackballInput;
 class ElidingLabel;
@@ -49,8 +54,8 @@ struct MainWindow::Private {
     std::unique_ptr<InputDeviceRoleStore> deviceRoles;
     std::unique_ptr<TrackballInput> trackball;
 
-    // Docks (the viewer is a placeholder widget until the viewport exists).
-    QWidget* viewer = nullptr;
+    // Docks.
+    ViewerWidget* viewer = nullptr;
     QDockWidget* viewportDock = nullptr;
     ControlPanel* controlPanel = nullptr;
     QDockWidget* controlPanelDock = nullptr;
@@ -72,6 +77,8 @@ struct MainWindow::Private {
     QLabel* coordinatesLabel = nullptr;
 
     bool stereoModeOn = false;
+    // True only while the event filter re-sends a key to the viewport.
+    bool forwardingKey = false;
 
     // Tool bars.
     QToolBar* navigationToolBar = nullptr;
@@ -105,7 +112,20 @@ struct MainWindow::Private {
     ProjectDocument* project = nullptr;
     std::vector<std::unique_ptr<LoadedCloud>> loadedClouds;
 
+    // Message boxes of the window; tests and automated runs answer them.
+    std::unique_ptr<UserPrompts> prompts;
+    // Framing, fly-to, re-centring and the Go To window; a Qt child too.
+    CameraCommands* camera = nullptr;
+    // Set while a file is copied into the project folder; a close request
+    // sets it and stays refused until the copy has ended.
+    std::shared_ptr<std::atomic<bool>> fileCopyCancel;
+    // Set once the application asked to quit: the close that follows cannot
+    // wait for an answer.
+    bool quitting = false;
+
     int applicationMode = 0; // 0 View, 1 Edit
+    // Features drawn since the last save, not yet in the current sink.
+    PendingEdits pendingEdits;
 
     explicit Private(MainWindow* window);
     ~Private();

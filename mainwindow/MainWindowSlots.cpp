@@ -1,6 +1,11 @@
 #include "mainwindow/MainWindow.h"
 
+#include "mainwindow/MainWindowPrivate.h"
+
 #include "core/StateSnapshot.h"
+#include "mainwindow/camera/CameraCommands.h"
+
+#include <QSettings>
 
 namespace korvane {
 
@@ -15,6 +20,43 @@ void MainWindow::BuildPhase1SessionSnapshot(StateSnapshot& out, int eventIndex)
 void MainWindow::OnPointPicked(double x, double y, double z)
 {
     emit PointPicked(x, y, z);
+}
+
+void MainWindow::ReplayNavigateToCloud(const QString& cloudId)
+{
+    NavigateToCloud(cloudId.toStdString());
+}
+
+void MainWindow::OnFocalPointAxisVisibilityChanged(bool visible)
+{
+    // The Controls dialog's "Display Focal Point Axis" box follows once that
+    // dialog exists.
+    d->settings.setValue(QStringLiteral("view/focalPointAxisVisible"), visible);
+}
+
+void MainWindow::FrameCameraOnBoundingBox(const BoundingBox& box)
+{
+    d->camera->FrameOnBoundingBox(box);
+}
+
+void MainWindow::NavigateToCloud(const std::string& cloudId)
+{
+    d->camera->NavigateToCloud(cloudId);
+}
+
+void MainWindow::FocusCameraOn(double x, double y, double z)
+{
+    d->camera->FocusOn(x, y, z);
+}
+
+void MainWindow::CaptureCameraIntoProject()
+{
+    d->camera->CaptureIntoProject();
+}
+
+void MainWindow::ShowGoToDialog()
+{
+    d->camera->ShowGoToDialog();
 }
 
 } // namespace korvane

@@ -11,18 +11,33 @@ namespace {
 
 const char* const kDefaultBaseUrl = "https://services.korvane.app/";
 
-QByteArray BuildUserAgent()
+} // namespace
+
+QByteArray PrintableAgent(const QString& name, const QString& version)
 {
-    const QByteArray raw = QByteArray(kProductName) + '/' + kProductVersion;
-    QByteArray printable;
-    for (char c : raw) {
-        if (c >= 33 && c <= 126)
+    const QString raw = name + QLatin1Char('/') + version;
+    QString printable;
+    for (QChar c : raw) {
+        if (c.unicode() >= 33 && c.unicode() <= 126)
             printable += c;
     }
-    return printable;
+    return printable.toLatin1();
 }
 
-} // namespace
+QByteArray UserAgent()
+{
+    static const QByteArray agent =
+        PrintableAgent(QString::fromLatin1(kProductName), QString::fromUtf8(kProductVersion));
+    return agent;
+}
+
+QString ServiceApiBaseUrl()
+{
+    QString base = ServiceBaseUrl().toString();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/Korvane/v1");
+}
 
 QUrl ServiceBaseUrl()
 {
@@ -31,8 +46,7 @@ QUrl ServiceBaseUrl()
 
 void ApplyUserAgent(QNetworkRequest& request)
 {
-    static const QByteArray userAgent = BuildUserAgent();
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
 }
 
 } // namespace korvane::account

@@ -17,7 +17,8 @@ bool Fail(std::string* error, std::string text)
 } // namespace
 
 bool RewriteRecordAttributes(const std::string& shapefilePath, int recordIndex, int layerCode,
-                             const std::string& layerName, std::uint32_t layerColor, std::string* error)
+                             const std::string& layerName, std::uint32_t layerColor, std::string* error,
+                             bool requireLayerColumn)
 {
     if (shapefilePath.empty())
         return Fail(error, "Shapefile path is empty.");
@@ -33,6 +34,8 @@ bool RewriteRecordAttributes(const std::string& shapefilePath, int recordIndex, 
 
     const std::string color = ColorToHex(layerColor);
     const int layerColumn = DBFGetFieldIndex(handle, kLayerColumn);
+    if (requireLayerColumn && layerColumn < 0)
+        return Fail(error, "The DBF has no LAYER column, so a layer cannot be stored in it: " + base + ".dbf");
     const bool ok = (layerColumn < 0 || DBFWriteIntegerAttribute(handle, recordIndex, layerColumn, layerCode))
                     && WriteClampedString(handle, recordIndex, DBFGetFieldIndex(handle, kLayerNameColumn),
                                           layerName.c_str())

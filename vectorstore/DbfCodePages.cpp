@@ -1,6 +1,7 @@
 #include "vectorstore/DbfCodePages.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace korvane {
@@ -304,22 +305,44 @@ DbfTextDecoder::DbfTextDecoder(QStringDecoder qt, const char16_t* table, bool pr
 std::optional<DbfTextDecoder> DbfTextDecoder::ForLanguageDriver(std::uint8_t languageDriver)
 {
     for (const auto& [driver, number] : kLanguageDrivers) {
-        if (driver != languageDriver)
-            continue;
-        const bool preferUtf8 = driver == kOwnLanguageDriver;
-        for (const SingleByteCodePage& page : kCodePages) {
-            if (page.number == number)
-                return DbfTextDecoder(QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless),
-                                      page.upperHalf.data(), preferUtf8);
-        }
-        const char* name = MultiByteCodePageName(number);
-        if (!name)
-            return std::nullopt;
-        QStringDecoder qt(name, QStringConverter::Flag::Stateless);
-        if (qt.isValid())
-            return DbfTextDecoder(std::move(qt), nullptr, false);
-        return std::nullopt;
+        if (driver == languageDriver)
+            return ForCodePage(number, driver == kOwnLanguageDriver);
     }
+    return std::nullopt;
+}
+
+std::optional<DbfTextDecoder> DbfTextDecoder::ForCodePageName(QByteArrayView name)
+{
+    QByteArray number = name.toByteArray().trimmed();
+    if (const auto encoding = QStringConverter::encodingForName(number.constData()))
+        return DbfTextDecoder(*encoding);
+    number = number.toLower();
+    for (const char* prefix : {"windows-", "ansi_", "ansi ", "ansi", "cp"}) {
+        if (number.startsWith(prefix)) {
+            number.remove(0, qsizetype(std::strlen(prefix)));
+            break;
+        }
+    }
+    bool isNumber = false;
+    const int codePage = number.toInt(&isNumber);
+    if (!isNumber)
+        return std::nullopt;
+    return ForCodePage(codePage, false);
+}
+
+std::optional<DbfTextDecoder> DbfTextDecoder::ForCodePage(int number, bool preferUtf8)
+{
+    for (const SingleByteCodePage& page : kCodePages) {
+        if (page.number == number)
+            return DbfTextDecoder(QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless),
+                                  page.upperHalf.data(), preferUtf8);
+    }
+    const char* name = MultiByteCodePageName(number);
+    if (!name)
+        return std::nullopt;
+    QStringDecoder qt(name, QStringConverter::Flag::Stateless);
+    if (qt.isValid())
+        return DbfTextDecoder(std::move(qt), nullptr, false);
     return std::nullopt;
 }
 

@@ -22,9 +22,15 @@ public:
     // own files carry beside their UTF-8 text, stays UTF-8.
     static std::optional<DbfTextDecoder> ForLanguageDriver(std::uint8_t languageDriver);
 
+    // The decoder a .cpg file names: an encoding Qt knows by name, or a code
+    // page number, bare or with a prefix as GIS programs write it ("1252",
+    // "CP1250", "windows-1251", "ANSI 1250", "ANSI_1252").
+    static std::optional<DbfTextDecoder> ForCodePageName(QByteArrayView name);
+
     QString Decode(QByteArrayView bytes);
 
 private:
+    static std::optional<DbfTextDecoder> ForCodePage(int number, bool preferUtf8);
     DbfTextDecoder(QStringDecoder qt, const char16_t* table, bool preferUtf8);
 
     QStringDecoder m_Qt;

@@ -141,10 +141,8 @@ DbfTextDecoder ShapefileTextDecoder(const std::string& path)
     QFile cpg(base + ".cpg");
     if (cpg.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QByteArray name = cpg.readLine().trimmed();
-        if (!name.isEmpty()) {
-            if (const auto encoding = QStringConverter::encodingForName(name.constData()))
-                return DbfTextDecoder(*encoding);
-        }
+        if (auto decoder = DbfTextDecoder::ForCodePageName(name))
+            return std::move(*decoder);
         return DbfTextDecoder();
     }
     // Without a .cpg the DBF header's language-driver byte names the code

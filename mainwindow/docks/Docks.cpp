@@ -5,8 +5,10 @@
 #include "app/LogDock.h"
 #include "core/logging/LogHub.h"
 #include "editing/EditedAttribsInspector.h"
+#include "mainwindow/camera/CameraCommands.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
+#include "viewport/ViewerWidget.h"
 
 #include <QDockWidget>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace korvane {
 
@@ -66,13 +69,13 @@ void MainWindow::SetupDockWidgets()
     });
 }
 
-// The one place that makes the viewer, so the viewport widget takes the
-// placeholder's seat without touching the docks around it.
-QWidget* MainWindow::CreateViewer()
+// The one place that makes the viewer; its GL window is the viewport.
+ViewerWidget* MainWindow::CreateViewer()
 {
-    auto* viewer = new QWidget(this);
+    auto* viewer = new ViewerWidget(this);
     viewer->setObjectName(QStringLiteral("viewer"));
     viewer->setMinimumSize(200, 150);
+    d->camera->SetViewer(viewer);
     return viewer;
 }
 
@@ -136,8 +139,12 @@ void MainWindow::SyncFloatingViewportPlaceholder()
     if (!d->viewportDock->isFloating()) {
         if (QWidget* central = takeCentralWidget())
             central->deleteLater();
-        d->floatingPlaceholder = nullptr;
+        const bool wasFloating = std::exchange(d->floatingPlaceholder, nullptr) != nullptr;
         ReleasePanelWidthLimit();
+        // The GL window is re-embedded; show its container again so it paints
+        // in the dock.
+        if (wasFloating && d->viewer)
+            QTimer::singleShot(0, d->viewer, &ViewerWidget::RefreshContainer);
         return;
     }
     if (d->floatingPlaceholder)

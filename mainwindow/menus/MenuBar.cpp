@@ -19,6 +19,7 @@ void MainWindow::SetupMenuBar()
 {
     d->fileMenu = BuildMenu(FileMenu());
     d->fileMenu->setToolTipsVisible(true);
+    UpdateRecentProjectsMenu();
     BuildMenu(ProjectMenu());
     // Feature editing enables the menu while the viewport is in editing mode.
     BuildMenu(EditingMenu())->setEnabled(false);
@@ -105,6 +106,7 @@ void MainWindow::BindSettingsMenu()
     connect(mcpEnabled, &QAction::toggled, this, &MainWindow::SetMcpServerEnabled);
     hub.MarkBound(mcpEnabled);
     hub.MarkBound(hub.Action(ids::McpStatus));
+    hub.Connect(ids::SplatBudget, this, &MainWindow::OnSplatBudget);
     UpdateMcpStatusLabel();
 }
 

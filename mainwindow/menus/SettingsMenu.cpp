@@ -23,7 +23,7 @@ const ActionRow kRows[] = {
     {.id = ids::Appearance, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Appearance..."),
      .flags = kDisabled | kRetranslated,
      .handler = Waits},
-    {.id = ids::SplatBudget, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Splat Budget..."), .handler = Waits},
+    {.id = ids::SplatBudget, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Splat Budget...")},
     {.id = ids::McpEnabled, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Enabled"), .submenu = kMcpMenu,
      .flags = kCheckable},
     {.submenu = kMcpMenu, .flags = kSeparator},

@@ -8,6 +8,7 @@
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
+#include "viewport/ViewerWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -123,8 +124,7 @@ void MainWindow::SetupStatusBar()
     d->goToButton = new QPushButton(tr("GoTo"), bar);
     d->goToButton->setObjectName(QStringLiteral("statusbar.goto"));
     d->goToButton->setToolTip(tr("Move the camera to a typed X / Y / Z location"));
-    // The Go To dialog moves the camera, which comes with the viewport.
-    d->goToButton->setEnabled(false);
+    connect(d->goToButton, &QPushButton::clicked, this, &MainWindow::ShowGoToDialog);
     layout->addWidget(d->goToButton);
     layout->addStretch(1);
     layout->addWidget(d->coordinatesLabel);
@@ -222,6 +222,8 @@ void MainWindow::OnPointBudgetChanged(int budgetInMillions)
         if (cloud->lod)
             cloud->lod->SetPointBudget(budget);
     }
+    if (d->viewer)
+        d->viewer->SetPointBudget(budget);
 }
 
 void MainWindow::SetLodControlsAvailable(bool available)

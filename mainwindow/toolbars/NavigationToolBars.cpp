@@ -9,7 +9,7 @@ namespace {
 
 using enum ActionHandler;
 
-// Camera commands act on the viewport, so they wait for it.
+// The arrow-key modes wait for the viewport's arrow-key navigation.
 const ActionRow kNavigationRows[] = {
     {.id = ids::ArrowKeyPan, .group = "arrow-key-mode", .flags = kCheckable | kChecked, .handler = Waits,
      .icon = "arrowkey.pan",
@@ -20,17 +20,17 @@ const ActionRow kNavigationRows[] = {
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Steer — Left/Right arrows turn the camera around the "
                                                          "focal point; Up/Down still drive forward/back")},
     {.flags = kSeparator},
-    {.id = ids::NavSide, .handler = Waits, .icon = "nav.side",
+    {.id = ids::NavSide, .icon = "nav.side",
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Side view (look along X axis) — camera reposition only")},
-    {.id = ids::NavFront, .handler = Waits, .icon = "nav.front",
+    {.id = ids::NavFront, .icon = "nav.front",
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Front view (look along Y axis) — camera reposition only")},
-    {.id = ids::NavTop, .handler = Waits, .icon = "nav.top",
+    {.id = ids::NavTop, .icon = "nav.top",
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Top-down view (look along Z axis) — camera reposition only")},
     {.flags = kSeparator},
-    {.id = ids::ProjectionPerspective, .group = "projection", .flags = kCheckable | kChecked, .handler = Waits,
+    {.id = ids::ProjectionPerspective, .group = "projection", .flags = kCheckable | kChecked,
      .icon = "projection.perspective",
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Perspective projection (3D)")},
-    {.id = ids::ProjectionOrtho, .group = "projection", .flags = kCheckable, .handler = Waits,
+    {.id = ids::ProjectionOrtho, .group = "projection", .flags = kCheckable,
      .icon = "projection.ortho",
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Orthographic projection (2D) — also snaps the camera to top-down view")},

@@ -3,6 +3,8 @@
 
 #include "core/ActionIds.h"
 #include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
+#include "viewport/ViewerWidget.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -11,10 +13,23 @@
 #include <QSlider>
 
 #include <array>
+#include <cstdint>
 
 namespace korvane {
 
 namespace {
+
+// A stored snap mode: only its low 8 bits count, and anything above 2 (or
+// not a number) is 3D snapping.
+std::uint8_t NarrowSnapMode(const QVariant& stored)
+{
+    bool ok = false;
+    const int value = stored.toInt(&ok);
+    if (!ok)
+        return 1;
+    const auto mode = static_cast<std::uint8_t>(value & 0xff);
+    return mode > 2 ? 1 : mode;
+}
 
 // Sets a check state without running the action's handlers again.
 void CheckQuietly(QAction* action, bool checked)
@@ -33,6 +48,10 @@ void MainWindow::WireControlPanel()
     if (!panel)
         return;
     ActionHub& hub = d->actions;
+
+    // First the viewport, then the combo that mirrors the choice.
+    if (d->viewer)
+        connect(panel, &ControlPanel::StereoModeChanged, d->viewer, &ViewerWidget::SetStereoMode);
 
     connect(d->snapRadiusSlider, &QSlider::valueChanged, panel, &ControlPanel::ApplySnapRadiusPx);
     connect(panel, &ControlPanel::SnapRadiusPxChanged, this, &MainWindow::ShowSnapRadius);
@@ -64,6 +83,31 @@ void MainWindow::WireControlPanel()
         panel->SetCurrentLayer(code);
         emit panel->CurrentLayerChanged(code);
     });
+
+    // The snap settings outlive the project: stored for the next run, and
+    // given to the open project too.
+    connect(panel, &ControlPanel::SnapModeChanged, this, [this](int mode) {
+        d->settings.setValue(QStringLiteral("snap/mode"), mode);
+        if (d->project && d->project->IsOpen())
+            d->project->SetSnapMode(NarrowSnapMode(mode));
+    });
+    connect(panel, &ControlPanel::SnapRadiusPxChanged, this, [this](int px) {
+        d->settings.setValue(QStringLiteral("snap/radiusPx"), px);
+        if (d->project && d->project->IsOpen())
+            d->project->SetSnapRadiusPx(px);
+    });
+    ApplyStoredSnapSettings();
+}
+
+// The stored values run through the panel's signals, so the actions, the
+// status bar and the settings above all follow them.
+void MainWindow::ApplyStoredSnapSettings()
+{
+    ControlPanel* panel = d->controlPanel;
+    panel->ApplySnapMode(NarrowSnapMode(d->settings.value(QStringLiteral("snap/mode"), 1)));
+    bool ok = false;
+    const int radius = d->settings.value(QStringLiteral("snap/radiusPx"), 12).toInt(&ok);
+    panel->ApplySnapRadiusPx(ok ? radius : 12);
 }
 
 } // namespace korvane

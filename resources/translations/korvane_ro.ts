@@ -431,6 +431,85 @@ Buget: %3%</translation>
     </message>
 </context>
 <context>
+    <name>korvane::FeatureCoordsWindow</name>
+    <message>
+        <source>Select All</source>
+        <translation>Selectează tot</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>Use the controls below to change the Z coordinate of the selected points.</source>
+        <translation>Folosiți comenzile de mai jos pentru a modifica coordonata Z a punctelor selectate.</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Valoare</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Setează</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiere</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Reîmprospătare</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Coords - %1, %2, %3, %4 %5</source>
+        <translation>Coordonate - %1, %2, %3, %4 %5</translation>
+    </message>
+    <message>
+        <source>(record deleted)</source>
+        <translation>(înregistrare ștearsă)</translation>
+    </message>
+    <message>
+        <source>Coords</source>
+        <translation>Coordonate</translation>
+    </message>
+    <message>
+        <source>Coords - %1, %2, %3, %4</source>
+        <translation>Coordonate - %1, %2, %3, %4</translation>
+    </message>
+</context>
+<context>
     <name>korvane::HeightProfileDock</name>
     <message>
         <source>Height Profile</source>
@@ -474,10 +553,6 @@ Buget: %3%</translation>
     <message>
         <source>Issue reports are not available yet. The session log is %1</source>
         <translation>Raportarea problemelor nu este încă disponibilă. Jurnalul sesiunii este %1</translation>
-    </message>
-    <message>
-        <source>The previous Korvane session did not end normally. Its log is kept at %1</source>
-        <translation>Sesiunea Korvane anterioară nu s-a încheiat normal. Jurnalul ei este păstrat în %1</translation>
     </message>
     <message>
         <source>Plane snap (1)</source>
@@ -1157,6 +1232,560 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
         <source>A newer version of Korvane is available — click for details</source>
         <translation>O versiune mai nouă de Korvane este disponibilă — clic pentru detalii</translation>
     </message>
+    <message>
+        <source>Go To</source>
+        <translation>Salt la coordonate</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+    <message>
+        <source>Z:</source>
+        <translation>Z:</translation>
+    </message>
+    <message>
+        <source>Go To: enter numeric X, Y and Z values.</source>
+        <translation>Salt la: introduceți valori numerice pentru X, Y și Z.</translation>
+    </message>
+    <message>
+        <source>Save failed</source>
+        <translation>Salvare eșuată</translation>
+    </message>
+    <message>
+        <source>The project could not be saved to %1:
+%2
+
+Close anyway? Changes since the last successful save will be lost.</source>
+        <translation>Proiectul nu a putut fi salvat în %1:
+%2
+
+Închideți oricum? Modificările de după ultima salvare reușită se vor pierde.</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(niciunul)</translation>
+    </message>
+    <message>
+        <source>Korvane closed unexpectedly</source>
+        <translation>Korvane s-a închis neașteptat</translation>
+    </message>
+    <message>
+        <source>Korvane closed unexpectedly last time. Would you like to report the issue? The log of that session can be included.</source>
+        <translation>Korvane s-a închis neașteptat data trecută. Doriți să raportați problema? Jurnalul acelei sesiuni poate fi inclus.</translation>
+    </message>
+    <message>
+        <source>Report…</source>
+        <translation>Raportare…</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>Nu acum</translation>
+    </message>
+    <message>
+        <source>Splat Budget</source>
+        <translation>Buget splat</translation>
+    </message>
+    <message>
+        <source>Maximum number of splats drawn per splat cloud, in millions.
+Larger scenes keep their most visible splats. Lower it if the view is slow.</source>
+        <translation>Numărul maxim de splaturi desenate pentru fiecare nor de splaturi, în milioane.
+Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l dacă vizualizarea este lentă.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::RecordCommands</name>
+    <message>
+        <source>Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate edita o înregistrare care nu a fost încă salvată în fișierul shapefile (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>Cannot delete a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate șterge o înregistrare care nu a fost încă salvată în fișierul shapefile (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>Failed to mark shapefile record as deleted:
+%1</source>
+        <translation>Înregistrarea din shapefile nu a putut fi marcată ca ștearsă:
+%1</translation>
+    </message>
+    <message>
+        <source>Change Layer</source>
+        <translation>Schimbare strat</translation>
+    </message>
+    <message>
+        <source>Cannot change the layer of a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate schimba stratul unei înregistrări care nu a fost încă salvată în fișierul shapefile (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>Failed to write layer metadata to DBF for record %1:
+%2</source>
+        <translation>Datele stratului nu au putut fi scrise în DBF pentru înregistrarea %1:
+%2</translation>
+    </message>
+    <message>
+        <source>Move Vertex</source>
+        <translation>Mutare vârf</translation>
+    </message>
+    <message>
+        <source>Failed to rewrite shapefile record:
+%1</source>
+        <translation>Înregistrarea din shapefile nu a putut fi rescrisă:
+%1</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Rotire</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Scalare</translation>
+    </message>
+    <message>
+        <source>Failed to revert Coords window changes: %1</source>
+        <translation>Modificările din fereastra de coordonate nu au putut fi anulate: %1</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::RecordCopy</name>
+    <message>
+        <source>Copy failed: %1</source>
+        <translation>Copierea a eșuat: %1</translation>
+    </message>
+    <message>
+        <source>the record has no vertices</source>
+        <translation>înregistrarea nu are vârfuri</translation>
+    </message>
+    <message>
+        <source>Copy skipped: identical to an existing record.</source>
+        <translation>Copiere omisă: identică cu o înregistrare existentă.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::RecordWriter</name>
+    <message>
+        <source>Feature no longer exists.</source>
+        <translation>Elementul nu mai există.</translation>
+    </message>
+    <message>
+        <source>Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate edita o înregistrare care nu a fost încă salvată în fișierul shapefile (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>%1 is one part of a shape of several parts (record %2 of the file); it cannot be written back alone without losing the other parts, so it was left unchanged.</source>
+        <translation>%1 este o parte a unei forme din mai multe părți (înregistrarea %2 din fișier); nu poate fi rescrisă singură fără a pierde celelalte părți, așa că a rămas neschimbată.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::UndoHistory</name>
+    <message>
+        <source>Undo/redo failed to remove record: %1</source>
+        <translation>Anularea/refacerea nu a putut elimina înregistrarea: %1</translation>
+    </message>
+    <message>
+        <source>Undo/redo failed to rewrite record: %1</source>
+        <translation>Anularea/refacerea nu a putut rescrie înregistrarea: %1</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::account::AuthService</name>
+    <message>
+        <source>You are not signed in.</source>
+        <translation>Nu sunteți autentificat.</translation>
+    </message>
+    <message>
+        <source>The password is not correct.</source>
+        <translation>Parola nu este corectă.</translation>
+    </message>
+    <message>
+        <source>An admin account cannot be deleted here. Another admin must change its role first.</source>
+        <translation>Un cont de administrator nu poate fi șters de aici. Un alt administrator trebuie mai întâi să-i schimbe rolul.</translation>
+    </message>
+    <message>
+        <source>Too many attempts. Try again later.</source>
+        <translation>Prea multe încercări. Încercați din nou mai târziu.</translation>
+    </message>
+    <message>
+        <source>The account could not be deleted. Check your connection and try again.</source>
+        <translation>Contul nu a putut fi șters. Verificați conexiunea și încercați din nou.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::account::DeleteAccountDialog</name>
+    <message>
+        <source>Delete Account</source>
+        <translation>Ștergere cont</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Your account will be deleted now. This cannot be undone.&lt;/b&gt;&lt;/p&gt;&lt;p&gt;The service deletes your account, its sign-in and its settings on the server, and everything that could show that it was yours. Reports and feedback you already sent remain only as anonymous statistics, without their text, logs or addresses.&lt;/p&gt;&lt;p&gt;On this computer Korvane removes its own sign-in, logs and crash files. Your projects and data files are left alone.&lt;/p&gt;&lt;p&gt;You can register again later with the same email address; it will be a new account.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Contul dumneavoastră va fi șters acum. Această acțiune nu poate fi anulată.&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Serviciul șterge contul, autentificarea și setările lui de pe server, precum și tot ce ar putea arăta că vă aparținea. Rapoartele și părerile trimise deja rămân doar ca statistici anonime, fără text, jurnale sau adrese.&lt;/p&gt;&lt;p&gt;Pe acest calculator Korvane își șterge propria autentificare, jurnalele și fișierele de eroare. Proiectele și fișierele de date rămân neatinse.&lt;/p&gt;&lt;p&gt;Vă puteți înregistra din nou mai târziu cu aceeași adresă de e-mail; va fi un cont nou.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Parolă:</translation>
+    </message>
+    <message>
+        <source>Type %1 to confirm:</source>
+        <translation>Tastați %1 pentru confirmare:</translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation>ȘTERGE</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::account::LoginDialog</name>
+    <message>
+        <source>Sign in to Korvane</source>
+        <translation>Autentificare în Korvane</translation>
+    </message>
+    <message>
+        <source>name@example.com</source>
+        <translation>nume@exemplu.ro</translation>
+    </message>
+    <message>
+        <source>Email:</source>
+        <translation>E-mail:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Parolă:</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Autentificare</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Înregistrare</translation>
+    </message>
+    <message>
+        <source>Forgot password?</source>
+        <translation>Ați uitat parola?</translation>
+    </message>
+    <message>
+        <source>If you are not using the latest version, please download it from %1.</source>
+        <translation>Dacă nu folosiți cea mai nouă versiune, descărcați-o de la %1.</translation>
+    </message>
+    <message>
+        <source>Confirm password:</source>
+        <translation>Confirmați parola:</translation>
+    </message>
+    <message>
+        <source>Create account</source>
+        <translation>Creare cont</translation>
+    </message>
+    <message>
+        <source>Back to sign in</source>
+        <translation>Înapoi la autentificare</translation>
+    </message>
+    <message>
+        <source>Send reset link</source>
+        <translation>Trimite linkul de resetare</translation>
+    </message>
+    <message>
+        <source>Enter your email and password.</source>
+        <translation>Introduceți adresa de e-mail și parola.</translation>
+    </message>
+    <message>
+        <source>Please enter a valid email address.</source>
+        <translation>Introduceți o adresă de e-mail validă.</translation>
+    </message>
+    <message>
+        <source>Password must be at least 8 characters.</source>
+        <translation>Parola trebuie să aibă cel puțin 8 caractere.</translation>
+    </message>
+    <message>
+        <source>The passwords do not match.</source>
+        <translation>Parolele nu coincid.</translation>
+    </message>
+    <message>
+        <source>Check your email and click the verification link. This window will sign you in automatically once verified. (Check your spam folder if it doesn&apos;t arrive.)</source>
+        <translation>Verificați e-mailul și deschideți linkul de verificare. Această fereastră vă autentifică automat după verificare. (Dacă mesajul nu sosește, verificați dosarul de spam.)</translation>
+    </message>
+    <message>
+        <source>If an account exists for that address, a reset link has been sent. Check your email (and spam folder).</source>
+        <translation>Dacă există un cont pentru această adresă, a fost trimis un link de resetare. Verificați e-mailul (și dosarul de spam).</translation>
+    </message>
+    <message>
+        <source>Quit Korvane?</source>
+        <translation>Închideți Korvane?</translation>
+    </message>
+    <message>
+        <source>You are not signed in. Do you want to quit Korvane?</source>
+        <translation>Nu sunteți autentificat. Doriți să închideți Korvane?</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::eula::EulaDialog</name>
+    <message>
+        <source>Korvane — Terms of Use &amp; Privacy</source>
+        <translation>Korvane — Termeni de utilizare &amp; confidențialitate</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Accept</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Refuz</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::eula::EulaService</name>
+    <message>
+        <source>Decline Terms?</source>
+        <translation>Refuzați termenii?</translation>
+    </message>
+    <message>
+        <source>If you decline the Terms of Use, Korvane will close, and you will be asked to accept them again next time you start it.
+
+Are you sure you want to decline?</source>
+        <translation>Dacă refuzați Termenii de utilizare, Korvane se va închide, iar la următoarea pornire vi se va cere din nou să îi acceptați.
+
+Sigur doriți să refuzați?</translation>
+    </message>
+    <message>
+        <source>Korvane</source>
+        <translation>Korvane</translation>
+    </message>
+    <message>
+        <source>You declined the Terms of Use. Korvane will now close.</source>
+        <translation>Ați refuzat Termenii de utilizare. Korvane se va închide acum.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::feedback::FeedbackDialog</name>
+    <message>
+        <source>Send Feedback</source>
+        <translation>Trimiteți o părere</translation>
+    </message>
+    <message>
+        <source>How is Korvane working for you? Only the overall rating is required.</source>
+        <translation>Cum vă merge cu Korvane? Doar nota generală este obligatorie.</translation>
+    </message>
+    <message>
+        <source>Overall experience</source>
+        <translation>Impresie generală</translation>
+    </message>
+    <message>
+        <source>Rate specific areas (optional)</source>
+        <translation>Notați anumite aspecte (opțional)</translation>
+    </message>
+    <message>
+        <source>Ease of use</source>
+        <translation>Ușurință în utilizare</translation>
+    </message>
+    <message>
+        <source>Performance</source>
+        <translation>Performanță</translation>
+    </message>
+    <message>
+        <source>Stability</source>
+        <translation>Stabilitate</translation>
+    </message>
+    <message>
+        <source>Features</source>
+        <translation>Funcționalități</translation>
+    </message>
+    <message>
+        <source>Tell us more (optional)</source>
+        <translation>Spuneți-ne mai multe (opțional)</translation>
+    </message>
+    <message>
+        <source>What worked well? What got in your way? What would you change?</source>
+        <translation>Ce a mers bine? Ce v-a încurcat? Ce ați schimba?</translation>
+    </message>
+    <message>
+        <source>Include system information</source>
+        <translation>Includeți informații despre sistem</translation>
+    </message>
+    <message>
+        <source>Helps us make sense of performance and stability reports. No file paths, project names or coordinates are sent.</source>
+        <translation>Ne ajută să înțelegem rapoartele de performanță și stabilitate. Nu se trimit căi de fișiere, nume de proiecte sau coordonate.</translation>
+    </message>
+    <message>
+        <source>View what is sent</source>
+        <translation>Vedeți ce se trimite</translation>
+    </message>
+    <message>
+        <source>
+Project: %1 cloud(s), %2 points</source>
+        <translation>
+Proiect: %1 nor(i), %2 puncte</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Trimite</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>%1 characters left</source>
+        <translation>%1 caractere rămase</translation>
+    </message>
+    <message>
+        <source>Sending...</source>
+        <translation>Se trimite...</translation>
+    </message>
+    <message>
+        <source>Sending your feedback...</source>
+        <translation>Se trimite părerea dumneavoastră...</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::feedback::FeedbackService</name>
+    <message>
+        <source>Please choose an overall rating before sending.</source>
+        <translation>Alegeți o notă generală înainte de trimitere.</translation>
+    </message>
+    <message>
+        <source>Could not reach the server. Check your connection and try again — your feedback has not been lost.</source>
+        <translation>Serverul nu a putut fi contactat. Verificați conexiunea și încercați din nou — părerea dumneavoastră nu s-a pierdut.</translation>
+    </message>
+    <message>
+        <source>Your session has expired. Please sign in again, then resend.</source>
+        <translation>Sesiunea a expirat. Autentificați-vă din nou, apoi retrimiteți.</translation>
+    </message>
+    <message>
+        <source>You have sent several pieces of feedback recently. Please try again a little later.</source>
+        <translation>Ați trimis recent mai multe păreri. Încercați din nou puțin mai târziu.</translation>
+    </message>
+    <message>
+        <source>The server rejected this feedback: %1</source>
+        <translation>Serverul a respins această părere: %1</translation>
+    </message>
+    <message>
+        <source>The server rejected this feedback (error %1).</source>
+        <translation>Serverul a respins această părere (eroare %1).</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::feedback::StarRatingWidget</name>
+    <message numerus="yes">
+        <source>%n star(s)</source>
+        <translation>
+            <numerusform>%n stea</numerusform>
+            <numerusform>%n stele</numerusform>
+            <numerusform>%n de stele</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>korvane::issues::IssueReportService</name>
+    <message>
+        <source>Report an Issue</source>
+        <translation>Raportați o problemă</translation>
+    </message>
+    <message>
+        <source>Thank you — your report was sent.</source>
+        <translation>Vă mulțumim — raportul a fost trimis.</translation>
+    </message>
+    <message>
+        <source>Could not reach the server. Check your connection and try again, or save the report to a file.</source>
+        <translation>Serverul nu a putut fi contactat. Verificați conexiunea și încercați din nou sau salvați raportul într-un fișier.</translation>
+    </message>
+    <message>
+        <source>Your session has expired. Please sign in again, then resend.</source>
+        <translation>Sesiunea a expirat. Autentificați-vă din nou, apoi retrimiteți.</translation>
+    </message>
+    <message>
+        <source>The report is too large to send. Save it to a file instead.</source>
+        <translation>Raportul este prea mare pentru a fi trimis. Salvați-l într-un fișier.</translation>
+    </message>
+    <message>
+        <source>You have sent several reports recently. Please try again a little later.</source>
+        <translation>Ați trimis recent mai multe rapoarte. Încercați din nou puțin mai târziu.</translation>
+    </message>
+    <message>
+        <source>The server rejected this report: %1</source>
+        <translation>Serverul a respins acest raport: %1</translation>
+    </message>
+    <message>
+        <source>The server rejected this report (error %1).</source>
+        <translation>Serverul a respins acest raport (eroare %1).</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::issues::ReportIssueDialog</name>
+    <message>
+        <source>Report an Issue</source>
+        <translation>Raportați o problemă</translation>
+    </message>
+    <message>
+        <source>What happened?</source>
+        <translation>Ce s-a întâmplat?</translation>
+    </message>
+    <message>
+        <source>Describe what you were doing and what went wrong. Steps to reproduce it help a lot.</source>
+        <translation>Descrieți ce făceați și ce nu a mers. Pașii pentru reproducere ajută mult.</translation>
+    </message>
+    <message>
+        <source>Include application logs</source>
+        <translation>Includeți jurnalele aplicației</translation>
+    </message>
+    <message>
+        <source>This session</source>
+        <translation>Sesiunea aceasta</translation>
+    </message>
+    <message>
+        <source>Previous session</source>
+        <translation>Sesiunea anterioară</translation>
+    </message>
+    <message>
+        <source>Preview…</source>
+        <translation>Previzualizare…</translation>
+    </message>
+    <message>
+        <source>Save Report…</source>
+        <translation>Salvare raport…</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Trimite</translation>
+    </message>
+    <message>
+        <source>Also sent: Korvane %1, %2%3</source>
+        <translation>Se mai trimit: Korvane %1, %2%3</translation>
+    </message>
+    <message>
+        <source>Sending…</source>
+        <translation>Se trimite…</translation>
+    </message>
+    <message>
+        <source>Sign in to send reports.</source>
+        <translation>Autentificați-vă pentru a trimite rapoarte.</translation>
+    </message>
+    <message>
+        <source>Sign in to send reports. You can still save the report to a file.</source>
+        <translation>Autentificați-vă pentru a trimite rapoarte. Puteți totuși salva raportul într-un fișier.</translation>
+    </message>
+    <message>
+        <source>What will be sent</source>
+        <translation>Ce se va trimite</translation>
+    </message>
+    <message>
+        <source>Save Report</source>
+        <translation>Salvare raport</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Fișiere text (*.txt)</translation>
+    </message>
+    <message>
+        <source>Could not save the report: %1</source>
+        <translation>Raportul nu a putut fi salvat: %1</translation>
+    </message>
+    <message>
+        <source>Report saved to %1. You can email it to support.</source>
+        <translation>Raport salvat în %1. Îl puteți trimite prin e-mail echipei de asistență.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::RangeSlider</name>
@@ -1242,6 +1871,75 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
     <message>
         <source>Report an Issue…</source>
         <translation>Raportare problemă…</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::update::UpdateAvailableDialog</name>
+    <message>
+        <source>Update Available</source>
+        <translation>Actualizare disponibilă</translation>
+    </message>
+    <message>
+        <source>Installed version: &lt;b&gt;%1&lt;/b&gt;&lt;br&gt;New version: &lt;b&gt;%2&lt;/b&gt;</source>
+        <translation>Versiune instalată: &lt;b&gt;%1&lt;/b&gt;&lt;br&gt;Versiune nouă: &lt;b&gt;%2&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Update Now</source>
+        <translation>Actualizează acum</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Mai târziu</translation>
+    </message>
+    <message>
+        <source>What&apos;s new:</source>
+        <translation>Noutăți:</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::update::UpdateDownloader</name>
+    <message>
+        <source>The update address is not a secure (HTTPS) address: %1</source>
+        <translation>Adresa actualizării nu este o adresă sigură (HTTPS): %1</translation>
+    </message>
+    <message>
+        <source>Could not create a temporary file for the download: %1</source>
+        <translation>Nu s-a putut crea un fișier temporar pentru descărcare: %1</translation>
+    </message>
+    <message>
+        <source>Could not save the download: %1</source>
+        <translation>Descărcarea nu a putut fi salvată: %1</translation>
+    </message>
+    <message>
+        <source>The download stalled (no data for %1 seconds)</source>
+        <translation>Descărcarea s-a blocat (nicio dată timp de %1 secunde)</translation>
+    </message>
+    <message>
+        <source>The download was incomplete (%1 of %2 bytes)</source>
+        <translation>Descărcarea a fost incompletă (%1 din %2 octeți)</translation>
+    </message>
+    <message>
+        <source>The downloaded installer does not match the published release, so it was deleted and not run. Try again later, or download it from the website.</source>
+        <translation>Programul de instalare descărcat nu corespunde versiunii publicate, așa că a fost șters și nu a fost pornit. Încercați din nou mai târziu sau descărcați-l de pe site.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::versiongate::VersionExpiredDialog</name>
+    <message>
+        <source>Update required</source>
+        <translation>Actualizare necesară</translation>
+    </message>
+    <message>
+        <source>Your version of Korvane is no longer supported.</source>
+        <translation>Versiunea dumneavoastră de Korvane nu mai este acceptată.</translation>
+    </message>
+    <message>
+        <source>Download update</source>
+        <translation>Descarcă actualizarea</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Ieșire</translation>
     </message>
 </context>
 </TS>

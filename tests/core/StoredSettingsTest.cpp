@@ -40,6 +40,30 @@ private slots:
         settings.sync();
         QCOMPARE(StoredBool(QSettings(), QStringLiteral("test/switch"), fallback), read);
     }
+
+    void splatBudgetFallsBackUnlessItIsAPositiveWholeNumber_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<qulonglong>("read");
+        QTest::newRow("absent") << QVariant() << qulonglong(3000000);
+        QTest::newRow("number") << QVariant(qulonglong(2500000)) << qulonglong(2500000);
+        QTest::newRow("text number") << QVariant(QStringLiteral(" 1234567 ")) << qulonglong(1234567);
+        QTest::newRow("zero") << QVariant(0) << qulonglong(3000000);
+        QTest::newRow("negative") << QVariant(-5) << qulonglong(3000000);
+        QTest::newRow("text") << QVariant(QStringLiteral("lots")) << qulonglong(3000000);
+        QTest::newRow("fraction") << QVariant(QStringLiteral("2.5")) << qulonglong(3000000);
+    }
+    void splatBudgetFallsBackUnlessItIsAPositiveWholeNumber()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(qulonglong, read);
+        QSettings settings;
+        settings.remove(QStringLiteral("rendering/splatBudget"));
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("rendering/splatBudget"), stored);
+        settings.sync();
+        QCOMPARE(qulonglong(StoredSplatBudget(QSettings())), read);
+    }
 };
 
 KORVANE_TEST(StoredSettingsTest)

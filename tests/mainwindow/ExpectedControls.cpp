@@ -98,13 +98,14 @@ static std::vector<Row> MenuActions()
         {"settings.controls", "Controls...", "Comenzi...", Enabled | Waits},
         {"settings.layer-key-shortcuts", "Layers Key Shortcuts...", "Taste rapide pentru straturi...", Enabled | Waits},
         {"settings.appearance", "Appearance...", "Aspect...", Waits},
-        {"settings.splat-budget", "Splat Budget...", "Buget splat...", Enabled | Waits},
+        {"settings.splat-budget", "Splat Budget...", "Buget splat...", Enabled},
         {"settings.mcp-enabled", "Enabled", "Activat", Off},
         {"settings.mcp-status", "Status: disabled", "Stare: dezactivat", 0},
         {"settings.mcp-copy-url", "Copy Connection URL", "Copiere URL de conectare", Enabled | Waits},
 
         {"tools.record-session", "&Record Session", "&Înregistrare sesiune", Waits, QKeySequence(QStringLiteral("Ctrl+Shift+R"))},
-        {"tests.octree-boxes", "Show Octree Boxes", "Afișare cutii octree", Checkable | Waits},
+        // Enabled once a cloud offers level-of-detail controls.
+        {"tests.octree-boxes", "Show Octree Boxes", "Afișare cutii octree", Checkable},
         {"tools.self-test", "&Self-Test...", "&Autotest...", Enabled | Waits},
 
         {"help.about", "&About Korvane...", "&Despre Korvane...", Enabled | Waits},
@@ -144,15 +145,15 @@ static std::vector<Row> ToolBarActions()
          "continuare înainte/înapoi",
          Off | Waits, {}, nav},
         {"nav.side", "Side view (look along X axis) — camera reposition only",
-         "Vedere laterală (de-a lungul axei X) — doar repoziționează camera", Enabled | Waits, {}, nav},
+         "Vedere laterală (de-a lungul axei X) — doar repoziționează camera", Enabled, {}, nav},
         {"nav.front", "Front view (look along Y axis) — camera reposition only",
-         "Vedere din față (de-a lungul axei Y) — doar repoziționează camera", Enabled | Waits, {}, nav},
+         "Vedere din față (de-a lungul axei Y) — doar repoziționează camera", Enabled, {}, nav},
         {"nav.top", "Top-down view (look along Z axis) — camera reposition only",
-         "Vedere de sus (de-a lungul axei Z) — doar repoziționează camera", Enabled | Waits, {}, nav},
-        {"nav.projection-perspective", "Perspective projection (3D)", "Proiecție în perspectivă (3D)", On | Waits, {},
+         "Vedere de sus (de-a lungul axei Z) — doar repoziționează camera", Enabled, {}, nav},
+        {"nav.projection-perspective", "Perspective projection (3D)", "Proiecție în perspectivă (3D)", On, {},
          nav},
         {"nav.projection-ortho", "Orthographic projection (2D) — also snaps the camera to top-down view",
-         "Proiecție ortografică (2D) — aduce și camera în vedere de sus", Off | Waits, {}, nav},
+         "Proiecție ortografică (2D) — aduce și camera în vedere de sus", Off, {}, nav},
 
         {"object.point", "Draw Point (P)", "Desenare punct (P)", Off | Waits, {}, draw},
         {"object.polyline", "Draw Polyline (L)", "Desenare polilinie (L)", Off | Waits, {}, draw},
@@ -258,14 +259,32 @@ static std::vector<Row> DocksAndWidgets()
         // Enabled only in stereo.
         {"statusbar.z-control", "Z Control", "Control Z", Checkable},
         {"statusbar.layer-combo", "", "", Enabled},
-        {"statusbar.goto", "GoTo", "Salt la", Enabled | Waits},
+        {"statusbar.goto", "GoTo", "Salt la", Enabled},
     };
+}
+
+// The window-wide keys have no text.
+static std::vector<Row> Shortcuts()
+{
+    std::vector<Row> rows = {
+        {"shortcut.escape", "", "", Enabled, QKeySequence(Qt::Key_Escape)},
+        {"shortcut.undo", "", "", Enabled | Waits, QKeySequence::Undo},
+        {"shortcut.redo", "", "", Enabled | Waits, QKeySequence::Redo},
+        {"shortcut.delete-selection", "", "", Enabled, QKeySequence::Delete},
+    };
+    static const char* const layerKeys[] = {
+        "shortcut.layer-key.f1", "shortcut.layer-key.f2", "shortcut.layer-key.f3", "shortcut.layer-key.f4",
+        "shortcut.layer-key.f5", "shortcut.layer-key.f6", "shortcut.layer-key.f7", "shortcut.layer-key.f8",
+        "shortcut.layer-key.f9", "shortcut.layer-key.f10"};
+    for (int i = 0; i < 10; ++i)
+        rows.push_back({layerKeys[i], "", "", Enabled | Waits, QKeySequence(Qt::Key_F1 + i)});
+    return rows;
 }
 
 std::vector<Row> AllRows()
 {
     std::vector<Row> rows;
-    for (auto part : {Menus(), MenuActions(), ToolBars(), ToolBarActions(), DocksAndWidgets()})
+    for (auto part : {Menus(), MenuActions(), ToolBars(), ToolBarActions(), DocksAndWidgets(), Shortcuts()})
         rows.insert(rows.end(), part.begin(), part.end());
     return rows;
 }

@@ -42,7 +42,8 @@ private slots:
                 source = xml.readElementText();
             } else if (xml.name() == QLatin1String("translation")) {
                 const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
-                const QString translation = xml.readElementText();
+                // Plural entries hold their forms in child elements.
+                const QString translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                 ++messages;
                 QVERIFY2(!unfinished && !translation.isEmpty(), qPrintable("not translated: " + source));
                 QVERIFY2(Placeholders(source) == Placeholders(translation), qPrintable("placeholders differ: " + source));

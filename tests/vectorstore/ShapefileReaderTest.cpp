@@ -27,6 +27,24 @@ void PatchInt32(const std::string& path, int offset, qint32 value)
     QVERIFY(file.write(reinterpret_cast<const char*>(&value), 4) == 4); // little-endian host
 }
 
+// Reads the NAME column of the first record as we do and, where GDAL
+// agrees, as ogrinfo does.
+void CheckNameReadsAs(const std::string& base, const QString& expected, bool sameInGdal)
+{
+    LineGeometry geometry;
+    std::string error;
+    QVERIFY2(LoadShapefile(base + ".shp", geometry, &error, nullptr, {"NAME"}), error.c_str());
+    QCOMPARE(geometry.m_Polylines[0].m_Attributes[0], expected);
+
+    if (!sameInGdal)
+        return;
+    const QString ogrinfo = test::FindProgram("ogrinfo");
+    QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo (GDAL) is not installed");
+    QString out;
+    QVERIFY(test::RunProgram(ogrinfo, {"-ro", "-al", "-q", QString::fromStdString(base + ".shp")}, &out));
+    QVERIFY2(out.contains("NAME (String) = " + expected + "\n"), qPrintable(out));
+}
+
 } // namespace
 
 class ShapefileReaderTest : public QObject {
@@ -235,18 +253,39 @@ private slots:
         QVERIFY(test::WriteAll(QString::fromStdString(base + ".dbf"), dbf));
         QVERIFY(!QFile::exists(QString::fromStdString(base + ".cpg")));
 
-        LineGeometry geometry;
-        std::string error;
-        QVERIFY2(LoadShapefile(base + ".shp", geometry, &error, nullptr, {"NAME"}), error.c_str());
-        QCOMPARE(geometry.m_Polylines[0].m_Attributes[0], expected);
+        CheckNameReadsAs(base, expected, sameInGdal);
+    }
 
-        if (!sameInGdal)
-            return;
-        const QString ogrinfo = test::FindProgram("ogrinfo");
-        QVERIFY2(!ogrinfo.isEmpty(), "ogrinfo (GDAL) is not installed");
-        QString out;
-        QVERIFY(test::RunProgram(ogrinfo, {"-ro", "-al", "-q", QString::fromStdString(base + ".shp")}, &out));
-        QVERIFY2(out.contains("NAME (String) = " + expected + "\n"), qPrintable(out));
+    // A .cpg names the code page the way the program that wrote it spells it.
+    void codePageNamedByTheCpgFile_data()
+    {
+        QTest::addColumn<QByteArray>("cpg");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("sameInGdal");
+        const QString stalp = QString::fromUtf8("stâlp");
+        QTest::newRow("bare number") << QByteArray("1252\n") << QByteArray("st\xE2lp") << stalp << true;
+        QTest::newRow("CP prefix") << QByteArray("CP1250") << QByteArray("st\xE2lp \xFE") << QString::fromUtf8("stâlp ţ")
+                                   << true;
+        QTest::newRow("windows- prefix") << QByteArray("windows-1251") << QByteArray("\xF1\xF2\xEE\xEB\xE1")
+                                         << QString::fromUtf8("столб") << false;
+        QTest::newRow("ANSI prefix") << QByteArray("ANSI 1250") << QByteArray("st\xE2lp") << stalp << false;
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("st\xC3\xA2lp") << stalp << true;
+        QTest::newRow("Latin-1 by name") << QByteArray("ISO-8859-1") << QByteArray("st\xE2lp") << stalp << true;
+    }
+    void codePageNamedByTheCpgFile()
+    {
+        QFETCH(QByteArray, cpg);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, expected);
+        QFETCH(bool, sameInGdal);
+        QTemporaryDir dir;
+        const std::string base = test::MakeTempDir(dir).toStdString() + "/named";
+        QVERIFY(test::WriteShapefile(base, SHPT_POINT, {{SHPT_POINT, {}, {1, 1, 0}}}, {{"NAME", FTString, 20, 0}},
+                                     {{stored.toStdString()}}));
+        QVERIFY(test::WriteAll(QString::fromStdString(base + ".cpg"), cpg));
+
+        CheckNameReadsAs(base, expected, sameInGdal);
     }
 
     void sidecarsAndDbfRowsAreToleratedAsSpecified()

@@ -1,0 +1,230 @@
+#include "editing/UndoHistory.h"
+
+#include "core/logging/Descriptions.h"
+#include "core/logging/LogFormat.h"
+#include "core/logging/LogStream.h"
+#include "editing/EditingHost.h"
+#include "editing/RecordWriter.h"
+
+#include <QCoreApplication>
+
+namespace korvane {
+
+namespace {
+
+// The record a change is told by: the one it leads to, or the one it removed.
+const LinePolyline& DescribedRecord(const LinePolyline& from, const LinePolyline& to)
+{
+    return to.m_Coords.empty() ? from : to;
+}
+
+QString ChangeText(const RecordEdit& edit, const LinePolyline& from, const LinePolyline& to)
+{
+    const LinePolyline& described = DescribedRecord(from, to);
+    const int number = described.m_ObjectId >= 1 ? described.m_ObjectId : edit.m_RecordIndex;
+    return logging::DescribeGeometryChange(FeatureKindName(described),
+                                           logging::FileRecordLabel(QString::fromStdString(edit.m_ShpPath), number),
+                                           static_cast<int>(from.VertexCount()), static_cast<int>(to.VertexCount()),
+                                           from.m_LayerCode, to.m_LayerCode);
+}
+
+QString OrthoZText(bool has, double z)
+{
+    return has ? QString::number(z, 'f', 3) : QStringLiteral("automatic");
+}
+
+} // namespace
+
+QString FeatureKindName(const LinePolyline& record)
+{
+    if (IsPointFeature(record))
+        return QStringLiteral("point");
+    return record.m_Closed ? QStringLiteral("polygon") : QStringLiteral("polyline");
+}
+
+UndoHistory::UndoHistory(EditingHost& host, RecordWriter& writer, QObject* parent)
+    : QObject(parent), m_Host(host), m_Writer(writer)
+{
+}
+
+void UndoHistory::BeginEditGroup()
+{
+    if (m_GroupOpen)
+        return;
+    m_PendingGroup.clear();
+    m_GroupOpen = true;
+}
+
+void UndoHistory::EndEditGroup()
+{
+    if (!m_GroupOpen)
+        return;
+    UndoGroup group;
+    group.swap(m_PendingGroup);
+    m_GroupOpen = false;
+    if (m_UnloggedEdits > 0) {
+        logging::LogInfoText(QStringLiteral("Edit: \u2026 and %1 more").arg(m_UnloggedEdits));
+        m_UnloggedEdits = 0;
+    }
+    if (group.empty())
+        return;
+    m_UndoStack.push_back(std::move(group));
+    m_RedoStack.clear();
+    emit HistoryChanged();
+}
+
+void UndoHistory::PushRecordEdit(RecordEdit edit)
+{
+    if (m_GroupOpen && m_PendingGroup.size() >= static_cast<std::size_t>(kLoggedEntriesPerGroup))
+        ++m_UnloggedEdits;
+    else
+        logging::LogInfoText(QStringLiteral("Edit: %1").arg(ChangeText(edit, edit.m_Before, edit.m_After)));
+    Append(std::move(edit));
+}
+
+void UndoHistory::PushOrthoZEdit(OrthoZEdit edit)
+{
+    logging::LogInfoText(QStringLiteral("Edit: %1").arg(DescribeOrthoZEdit(edit, true)));
+    Append(std::move(edit));
+}
+
+void UndoHistory::Append(UndoEntry entry)
+{
+    if (m_GroupOpen)
+        m_PendingGroup.push_back(std::move(entry));
+    else
+        m_UndoStack.push_back(UndoGroup{std::move(entry)});
+    m_RedoStack.clear();
+    emit HistoryChanged();
+}
+
+void UndoHistory::Clear()
+{
+    m_UndoStack.clear();
+    m_RedoStack.clear();
+    m_PendingGroup.clear();
+    m_GroupOpen = false;
+    m_UnloggedEdits = 0;
+    emit HistoryChanged();
+}
+
+void UndoHistory::Undo()
+{
+    Step(false);
+}
+
+void UndoHistory::Redo()
+{
+    Step(true);
+}
+
+void UndoHistory::Step(bool redo)
+{
+    if (m_Host.IsEdgeDetectionRunning()) {
+        m_Host.ShowEdgeDetectionBusyMessage();
+        return;
+    }
+    if (m_BeforeStep)
+        m_BeforeStep();
+    std::vector<UndoGroup>& from = redo ? m_RedoStack : m_UndoStack;
+    if (from.empty())
+        return;
+    UndoGroup group = std::move(from.back());
+    from.pop_back();
+    LogUndoRedo(redo ? QStringLiteral("Redo") : QStringLiteral("Undo"), group, redo);
+    if (redo) {
+        for (const UndoEntry& entry : group)
+            ApplyUndoEntry(entry, true);
+        m_UndoStack.push_back(std::move(group));
+    } else {
+        for (auto it = group.rbegin(); it != group.rend(); ++it)
+            ApplyUndoEntry(*it, false);
+        m_RedoStack.push_back(std::move(group));
+    }
+    m_Host.ClearPickCycling();
+    m_Host.ClearSelection();
+    m_Host.RefreshShapeDataDialog();
+    emit HistoryChanged();
+}
+
+void UndoHistory::ApplyUndoEntry(const UndoEntry& entry, bool redo)
+{
+    if (const auto* edit = std::get_if<RecordEdit>(&entry)) {
+        ApplyRecordEdit(*edit, redo);
+        return;
+    }
+    const OrthoZEdit& ortho = std::get<OrthoZEdit>(entry);
+    if (redo)
+        m_Host.ApplyOrthoZ(ortho.m_CloudId, ortho.m_HasAfterZ, ortho.m_AfterZ);
+    else
+        m_Host.ApplyOrthoZ(ortho.m_CloudId, ortho.m_HasBeforeZ, ortho.m_BeforeZ);
+}
+
+void UndoHistory::ApplyRecordEdit(const RecordEdit& edit, bool redo)
+{
+    if (edit.m_RecordIndex < 0)
+        return;
+    const LinePolyline& target = redo ? edit.m_After : edit.m_Before;
+    VectorFileRef file = m_Host.FindVectorFile(edit.m_CloudId);
+    if (!file)
+        return;
+    int position = -1;
+    for (std::size_t i = 0; i < file.geometry->m_Polylines.size(); ++i) {
+        if (file.geometry->m_Polylines[i].m_RecordIndex == edit.m_RecordIndex) {
+            position = static_cast<int>(i);
+            break;
+        }
+    }
+    const bool remove = target.m_Coords.empty();
+    const QString failure = remove
+        ? QCoreApplication::translate("korvane::UndoHistory", "Undo/redo failed to remove record: %1")
+        : QCoreApplication::translate("korvane::UndoHistory", "Undo/redo failed to rewrite record: %1");
+    std::string error;
+    if (position < 0) {
+        // The record is no longer in the store: nothing in memory to bring
+        // along, so nothing is written either.
+        error = "record " + std::to_string(edit.m_RecordIndex) + " of " + edit.m_ShpPath + " is not loaded";
+        m_Host.ShowToastError(failure.arg(QString::fromStdString(error)));
+        return;
+    }
+    // Only the geometry is written, so only the geometry changes in memory:
+    // the layer and attribute values stay as the DBF holds them.
+    if (!m_Writer.WriteCoords(edit.m_CloudId, *file.geometry, edit.m_ShpPath, position,
+                              remove ? std::vector<double>{} : target.m_Coords, error)) {
+        m_Host.ShowToastError(failure.arg(QString::fromStdString(error)));
+        return;
+    }
+    m_Host.GeometryChanged(edit.m_CloudId);
+}
+
+QString UndoHistory::DescribeUndoEntry(const RecordEdit& edit, bool redo) const
+{
+    return redo ? ChangeText(edit, edit.m_Before, edit.m_After) : ChangeText(edit, edit.m_After, edit.m_Before);
+}
+
+QString UndoHistory::DescribeOrthoZEdit(const OrthoZEdit& edit, bool forward) const
+{
+    const QString before = OrthoZText(edit.m_HasBeforeZ, edit.m_BeforeZ);
+    const QString after = OrthoZText(edit.m_HasAfterZ, edit.m_AfterZ);
+    return QStringLiteral("orthophoto %1 Z %2 \u2192 %3")
+        .arg(m_Host.FileName(edit.m_CloudId), forward ? before : after, forward ? after : before);
+}
+
+void UndoHistory::LogUndoRedo(const QString& label, const UndoGroup& group, bool redo)
+{
+    QStringList lines;
+    for (const UndoEntry& entry : group) {
+        const QString text = std::holds_alternative<RecordEdit>(entry)
+            ? DescribeUndoEntry(std::get<RecordEdit>(entry), redo)
+            : DescribeOrthoZEdit(std::get<OrthoZEdit>(entry), redo);
+        lines << QStringLiteral("%1: %2").arg(label, text);
+    }
+    for (const QString& line : logging::ElideList(lines, kLoggedEntriesPerGroup)) {
+        if (line.startsWith(QChar(0x2026)))
+            logging::LogInfoText(QStringLiteral("%1: %2").arg(label, line));
+        else
+            logging::LogInfoText(line);
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/BoundingBox.h"
+#include "core/Vec3d.h"
+#include "mainwindow/clouds/LoadedCloud.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+namespace korvane {
+
+class PointCloudGLWidget;
+class ProjectDocument;
+class ViewerWidget;
+
+// The window's camera commands: framing a box, flying to a loaded cloud,
+// re-centring on a point, the Go To window and copying the live camera into
+// the project. Every command does nothing without a viewport window.
+class CameraCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ErrorSink = std::function<void(const QString&)>;
+
+    CameraCommands(QWidget* window, ProjectDocument& project, const LoadedClouds& clouds, ErrorSink showError);
+
+    void SetViewer(ViewerWidget* viewer);
+
+    void FrameOnBoundingBox(const BoundingBox& box);
+    void NavigateToCloud(const std::string& cloudId);
+    void FocusOn(double x, double y, double z);
+    void PositionAlongAxis(int view);
+    void CaptureIntoProject();
+    void ShowGoToDialog();
+
+    // The per-file camera of the cloud the view belongs to: stored into the
+    // project when the view moved away from the pose recorded for it.
+    void PersistPose();
+    void RecordPose();
+    const std::string& CurrentCameraCloud() const { return m_CameraCloud; }
+
+    // The Go To window once opened (for tests and replay), else null.
+    QDialog* GoToDialog() const { return m_GoTo; }
+
+private:
+    PointCloudGLWidget* Viewport() const;
+    void BuildGoToDialog();
+    void OnGoToPressed();
+
+    struct Pose {
+        bool valid = false;
+        Vec3d eye;
+        Vec3d target;
+        Vec3d up{0.0, 0.0, 1.0};
+        double viewAngle = 30.0;
+    };
+
+    QWidget* m_Window;
+    ProjectDocument& m_Project;
+    const LoadedClouds& m_Clouds;
+    ErrorSink m_ShowError;
+    QPointer<ViewerWidget> m_Viewer;
+    std::string m_CameraCloud;
+    Pose m_RecordedPose;
+    QDialog* m_GoTo = nullptr;
+    QLineEdit* m_GoToFields[3] = {nullptr, nullptr, nullptr};
+};
+
+} // namespace korvane

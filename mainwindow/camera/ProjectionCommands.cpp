@@ -1,0 +1,77 @@
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPrivate.h"
+
+#include "core/ActionIds.h"
+#include "mainwindow/camera/CameraCommands.h"
+#include "panels/ControlPanel.h"
+#include "viewport/ViewerWidget.h"
+
+#include <QAction>
+#include <QComboBox>
+
+#include <array>
+
+namespace korvane {
+
+namespace {
+
+// The arrow-key and view actions; the projection switches them together.
+constexpr std::array<const char*, 5> kViewActions = {ids::ArrowKeyPan, ids::ArrowKeySteer, ids::NavSide,
+                                                     ids::NavFront, ids::NavTop};
+
+// Camera presets of the view actions: looking along X, Y and Z.
+constexpr int kSideView = 5;
+constexpr int kFrontView = 4;
+constexpr int kTopView = 3;
+
+} // namespace
+
+void MainWindow::BindNavigationToolBar()
+{
+    ActionHub& hub = d->actions;
+    const auto bindView = [this, &hub](const char* id, int view) {
+        for (QAction* action : hub.Actions(id)) {
+            connect(action, &QAction::triggered, this, [this, view] { d->camera->PositionAlongAxis(view); });
+            hub.MarkBound(action);
+        }
+    };
+    bindView(ids::NavSide, kSideView);
+    bindView(ids::NavFront, kFrontView);
+    bindView(ids::NavTop, kTopView);
+    hub.Connect(ids::ProjectionPerspective, this, &MainWindow::SetPerspectiveProjection);
+    hub.Connect(ids::ProjectionOrtho, this, &MainWindow::SetOrthographicProjection);
+}
+
+void MainWindow::SetPerspectiveProjection()
+{
+    if (d->viewer)
+        d->viewer->SetProjectionOrthographic(false);
+    for (const char* id : kViewActions) {
+        for (QAction* action : d->actions.Actions(id))
+            action->setEnabled(!d->actions.Waits(action));
+    }
+    if (d->stereoModeCombo)
+        d->stereoModeCombo->setEnabled(true);
+    if (d->controlPanel)
+        d->controlPanel->SetStereoModeEnabled(true);
+}
+
+void MainWindow::SetOrthographicProjection()
+{
+    if (d->viewer)
+        d->viewer->SetProjectionOrthographic(true);
+    d->camera->PositionAlongAxis(kTopView);
+    for (const char* id : kViewActions) {
+        for (QAction* action : d->actions.Actions(id))
+            action->setEnabled(false);
+    }
+    // Stereo needs a perspective: leave it first, then lock the choice.
+    if (d->controlPanel)
+        d->controlPanel->SetStereoMode(0);
+    if (d->stereoModeCombo)
+        d->stereoModeCombo->setEnabled(false);
+    if (d->controlPanel)
+        d->controlPanel->SetStereoModeEnabled(false);
+}
+
+} // namespace korvane

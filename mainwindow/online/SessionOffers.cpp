@@ -1,0 +1,70 @@
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPrivate.h"
+
+#include "core/Version.h"
+#include "core/logging/LogFiles.h"
+#include "project/ProjectDocument.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace korvane {
+
+void MainWindow::UpdateWindowTitle()
+{
+    // The account's e-mail joins the base once sign-in exists.
+    const QString base = QStringLiteral("%1 %2").arg(QLatin1String(kProductName), QLatin1String(kProductVersion));
+    if (!d->project || !d->project->IsOpen()) {
+        setWindowTitle(base);
+        return;
+    }
+    const QString dirty = d->project->IsDirty() ? QStringLiteral("*") : QString();
+    setWindowTitle(QStringLiteral("%1%2 - %3").arg(dirty, d->project->Name(), base));
+}
+
+void MainWindow::OfferReportAfterCrash()
+{
+    if (logging::IsAutomatedRun())
+        return;
+    const QString previous = logging::PreviousSessionLogPath();
+    if (previous.isEmpty() || logging::SessionEndedNormally(previous))
+        return;
+    // Each crashed session is offered once, over any number of starts.
+    const QString fileName = QFileInfo(previous).fileName();
+    const QString offeredKey = QStringLiteral("issues/offeredForSession");
+    if (d->settings.value(offeredKey).toString() == fileName)
+        return;
+    d->settings.setValue(offeredKey, fileName);
+    qWarning().noquote() << "[issues] the previous session did not end normally:" << previous;
+
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Korvane closed unexpectedly"),
+                                tr("Korvane closed unexpectedly last time. Would you like to report the issue? "
+                                   "The log of that session can be included."),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("dialog.report-after-crash"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    QPushButton* report = box->addButton(tr("Report…"), QMessageBox::AcceptRole);
+    report->setObjectName(QStringLiteral("report-after-crash.report"));
+    QPushButton* dismiss = box->addButton(tr("Not Now"), QMessageBox::RejectRole);
+    dismiss->setObjectName(QStringLiteral("report-after-crash.dismiss"));
+    connect(report, &QPushButton::clicked, this, [this] { ShowReportIssueDialog(true); });
+    box->show();
+}
+
+void MainWindow::ShowReportIssueDialog(bool includePreviousSessionLog)
+{
+    if (logging::IsAutomatedRun()) {
+        qWarning("[issues] Report an Issue suppressed during playback/self-test");
+        return;
+    }
+    // The online issue report is not part of this build yet: point the user
+    // at the session log that a report would carry.
+    const QString log =
+        includePreviousSessionLog ? logging::PreviousSessionLogPath() : logging::CurrentSessionLogPath();
+    statusBar()->showMessage(tr("Issue reports are not available yet. The session log is %1").arg(log), 15000);
+}
+
+} // namespace korvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+class QWidget;
+
+namespace korvane {
+
+// The window's message boxes. A box is shown modally unless an answer waits
+// in the queue (tests) or the run is automated (self-test, tutorial
+// playback), where the default button answers; either way the question is
+// logged, so an answer nobody saw can still be traced.
+class UserPrompts
+{
+public:
+    explicit UserPrompts(QWidget* parent);
+
+    QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton);
+
+    // A number in [minimum, maximum] with `decimals` places; empty when the
+    // user cancels (and in automated runs).
+    struct NumberQuestion {
+        QString objectName;
+        QString title;
+        QString label;
+        double value = 0.0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        double step = 1.0;
+        int decimals = 0;
+    };
+    std::optional<double> AskNumber(const NumberQuestion& question);
+
+    void QueueAnswer(QMessageBox::StandardButton answer) { m_Queued.push_back(answer); }
+    void QueueNumber(std::optional<double> answer) { m_QueuedNumbers.push_back(answer); }
+    const std::optional<NumberQuestion>& LastNumberQuestion() const { return m_LastNumberQuestion; }
+    // Every question asked so far, "title: text", oldest first.
+    const QStringList& Asked() const { return m_Asked; }
+
+private:
+    QPointer<QWidget> m_Parent;
+    std::deque<QMessageBox::StandardButton> m_Queued;
+    std::deque<std::optional<double>> m_QueuedNumbers;
+    std::optional<NumberQuestion> m_LastNumberQuestion;
+    QStringList m_Asked;
+};
+
+} // namespace korvane
