@@ -1,10 +1,25 @@
+// The panel's frame: tabs, splitters, collapsible sections, retranslation,
+// and the command state that key shortcuts and actions drive.
 #include "panels/ControlPanel.h"
 
 #include "core/ActionIds.h"
+#include "panels/AppearanceControls.h"
+#include "panels/ControlPanelPrivate.h"
+#include "project/ClassificationPalette.h"
 #include "project/LayerTable.h"
 
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,24 +30,53 @@ namespace korvane {
 
 namespace {
 
-constexpr int kStereoModeCount = 8;
+const QString kExpandedArrow = QStringLiteral("\u25BC");
+const QString kCollapsedArrow = QStringLiteral("\u25B6");
 
-// Draw-object ids of the panel, in the order of its draw-object buttons.
-constexpr std::array<std::string_view, 10> kDrawObjectIds = {
-    ids::ObjectPoint,   ids::ObjectPolyline, ids::ObjectPolygon, ids::ObjectRectangle,
-    ids::ObjectCutPolygon, ids::ObjectPolygonAuto, ids::ObjectCircle, ids::ObjectArc,
-    ids::ObjectCurve,   ids::ObjectPolygonFromPolylines};
-
-constexpr std::array<std::string_view, 3> kSnapModeIds = {ids::Snap2d, ids::Snap3d, ids::SnapPlane};
-constexpr std::array<std::string_view, 3> kVectoringIds = {ids::VecAuto, ids::VecUnion, ids::VecIntersect};
-constexpr std::array<std::string_view, 4> kCursorGlyphIds = {ids::CursorGlyph0, ids::CursorGlyph1,
-                                                             ids::CursorGlyph2, ids::CursorGlyph3};
-
-template <std::size_t N>
-int IndexOf(const std::array<std::string_view, N>& table, std::string_view id)
+QVBoxLayout* PageLayout(QWidget* page)
 {
-    const auto found = std::find(table.begin(), table.end(), id);
-    return found == table.end() ? -1 : static_cast<int>(found - table.begin());
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    return layout;
+}
+
+QScrollArea* ScrollAround(QWidget* page, const char* objectName)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QLatin1String(objectName));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QSplitter* PageSplitter(QWidget* page)
+{
+    auto* splitter = new QSplitter(Qt::Vertical, page);
+    splitter->setHandleWidth(6);
+    page->layout()->addWidget(splitter);
+    return splitter;
+}
+
+// Pane 1 of a tab's splitter: takes the room the content leaves.
+void AddFiller(QSplitter* splitter)
+{
+    auto* filler = new QWidget(splitter);
+    filler->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    splitter->addWidget(filler);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, true);
+}
+
+void SetSectionTitle(QToolButton* toggle, const QString& title)
+{
+    if (!toggle)
+        return;
+    if (auto* label = toggle->findChild<QLabel*>(QStringLiteral("collapsibleTitle")))
+        label->setText(title);
 }
 
 } // namespace
@@ -52,112 +96,235 @@ int ControlPanel::SnapElementBit(std::string_view id)
 
 ControlPanel::ControlPanel(QWidget* parent)
     : QWidget(parent)
-    , m_Statistics(new QLabel(this))
-    , m_Layers(new QListWidget(this))
+    , d(std::make_unique<Private>())
 {
     setObjectName(QStringLiteral("control-panel"));
-    m_Layers->setObjectName(QStringLiteral("control-panel.layers"));
-    m_Layers->setSelectionMode(QAbstractItemView::NoSelection);
-    m_Statistics->setObjectName(QStringLiteral("control-panel.lod-statistics"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_Layers, 1);
-    layout->addWidget(m_Statistics);
+    d->classificationMask.set();
+    const ClassificationPalette palette = DefaultClassificationPalette();
+    std::copy(palette.begin(), palette.end(), d->classPalette.begin());
+    SetupPanels();
 }
 
-void ControlPanel::ApplyCommand(const QString& id)
+ControlPanel::~ControlPanel()
 {
-    const QByteArray utf8 = id.toUtf8();
-    const std::string_view key(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    if (const int mode = IndexOf(kSnapModeIds, key); mode >= 0) {
-        ApplySnapMode(static_cast<std::uint8_t>(mode));
-    } else if (const int vectoring = IndexOf(kVectoringIds, key); vectoring >= 0) {
-        if (m_VectoringMode != vectoring) {
-            m_VectoringMode = vectoring;
-            emit VectoringModeChanged(vectoring);
-        }
-    } else if (const int object = IndexOf(kDrawObjectIds, key); object >= 0) {
-        m_DrawObject = object;
-        emit EditObjectChanged(object);
-    } else if (const int glyph = IndexOf(kCursorGlyphIds, key); glyph >= 0) {
-        if (m_CursorGlyph != glyph) {
-            m_CursorGlyph = glyph;
-            emit CursorGlyphChanged(glyph);
-        }
-    } else if (const int bit = SnapElementBit(key); bit != 0) {
-        ApplySnapElements(m_SnapElements ^ bit);
-    } else if (key == ids::DeleteTool) {
-        emit DeleteModeChanged(1);
-    } else if (key == ids::DeleteSelection) {
-        emit DeleteModeChanged(0);
-    } else if (key == ids::MoveVertex) {
-        emit MoveModeChanged(1);
-    } else if (key == ids::InsertVertex) {
-        emit InsertModeChanged(1);
-    }
+    // A detached instance may outlive the panel; its later changes must
+    // reach nothing here.
+    for (AppearanceControls* instance : d->appearanceInstances)
+        disconnect(instance, nullptr, this, nullptr);
+    d->appearanceInstances.clear();
 }
 
-void ControlPanel::ApplySnapMode(std::uint8_t mode)
+void ControlPanel::SetupPanels()
 {
-    if (mode > 2)
-        return;
-    m_SnapMode = mode;
-    emit SnapModeChanged(mode);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    d->tabs = new QTabWidget(this);
+    outer->addWidget(d->tabs);
+
+    auto* controlsPage = new QWidget(d->tabs);
+    auto* projectPage = new QWidget(d->tabs);
+    auto* classificationPage = new QWidget(d->tabs);
+    for (QWidget* page : {controlsPage, projectPage, classificationPage})
+        PageLayout(page);
+    d->tabs->addTab(controlsPage, QString());
+    d->tabs->addTab(ScrollAround(projectPage, "controlpanel.project-files-scroll"), QString());
+    d->tabs->addTab(ScrollAround(classificationPage, "controlpanel.classification-scroll"), QString());
+    d->tabs->setCurrentIndex(0);
+
+    d->controlsSplitter = new QSplitter(Qt::Vertical, controlsPage);
+    d->controlsSplitter->setObjectName(QStringLiteral("panel.controls-splitter"));
+    d->controlsSplitter->setHandleWidth(6);
+    d->controlsSplitter->setChildrenCollapsible(false);
+    controlsPage->layout()->addWidget(d->controlsSplitter);
+    auto* lower = new QWidget(controlsPage);
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+
+    d->classificationSplitter = PageSplitter(classificationPage);
+    d->projectSplitter = PageSplitter(projectPage);
+
+    SetupProjectSection(d->projectSplitter);
+    AddFiller(d->projectSplitter);
+
+    auto* classification = new QGroupBox(tr("Classification Visibility"), d->classificationSplitter);
+    new QVBoxLayout(classification);
+    d->classificationSplitter->addWidget(classification);
+    AddFiller(d->classificationSplitter);
+
+    auto* layersBox = new QGroupBox(tr("Layers"), lower);
+    auto* layersLayout = new QVBoxLayout(layersBox);
+    d->layers = new QListWidget(layersBox);
+    d->layers->setObjectName(QStringLiteral("control-panel.layers"));
+    d->layers->setSelectionMode(QAbstractItemView::NoSelection);
+    layersLayout->addWidget(d->layers);
+    d->layersSection = MakeCollapsibleSection(layersBox, false, &d->layersToggle);
+    lowerLayout->addWidget(d->layersSection);
+    d->layersSection->hide();
+
+    SetupRenderingSection(lower);
+    lowerLayout->addWidget(d->renderingSection);
+    SetupAppearanceSection(lower);
+    lowerLayout->addWidget(d->appearanceSection);
+
+    SetupSelectSection(lowerLayout);
+    SetupEditingSection(lowerLayout);
+    lowerLayout->addStretch();
+
+    d->controlsSplitter->addWidget(d->layersSection);
+    auto* lowerScroll = new QScrollArea(controlsPage);
+    lowerScroll->setWidgetResizable(true);
+    lowerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lowerScroll->setFrameShape(QFrame::NoFrame);
+    lowerScroll->setMinimumHeight(0);
+    lowerScroll->setWidget(lower);
+    d->controlsSplitter->addWidget(lowerScroll);
+    d->controlsSplitter->setStretchFactor(0, 0);
+    d->controlsSplitter->setStretchFactor(1, 1);
+
+    RetranslateUi();
 }
 
-void ControlPanel::ApplySnapElements(int mask)
+QWidget* ControlPanel::MakeCollapsibleSection(QGroupBox* box, bool collapsed, QToolButton** toggleOut)
 {
-    mask &= SnapVectorVertices | SnapCloudPoints | SnapTerrain | SnapOrthophoto;
-    if (mask == 0)
-        mask = SnapTerrain;
-    if (mask == m_SnapElements)
-        return;
-    m_SnapElements = mask;
-    emit SnapElementsChanged(mask);
+    const QString title = box->title();
+    auto* wrapper = new QWidget(box->parentWidget());
+    auto* layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* toggle = new QToolButton(wrapper);
+    toggle->setText(QString());
+    toggle->setCheckable(true);
+    toggle->setChecked(!collapsed);
+    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    toggle->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid palette(mid); background-color: palette(dark); }"
+        "QToolButton:hover { background-color: palette(mid); }"
+        "QToolButton:checked { background-color: palette(midlight); }"
+        "QToolButton:checked:hover { background-color: palette(light); }"));
+    auto* header = new QHBoxLayout(toggle);
+    header->setContentsMargins(8, 4, 8, 4);
+    header->setSpacing(0);
+    const QString arrowText = collapsed ? kCollapsedArrow : kExpandedArrow;
+    auto* arrow = new QLabel(arrowText, toggle);
+    arrow->setObjectName(QStringLiteral("collapsibleArrow"));
+    auto* titleLabel = new QLabel(title, toggle);
+    titleLabel->setObjectName(QStringLiteral("collapsibleTitle"));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    // Invisible twin of the arrow on the right keeps the title centred.
+    auto* balance = new QLabel(arrowText, toggle);
+    for (QLabel* label : {arrow, titleLabel, balance})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrow->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; background: transparent; }"));
+    titleLabel->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; background: transparent; }"));
+    balance->setStyleSheet(
+        QStringLiteral("QLabel { font-weight: bold; background: transparent; color: transparent; }"));
+    header->addWidget(arrow);
+    header->addStretch(1);
+    header->addWidget(titleLabel);
+    header->addStretch(1);
+    header->addWidget(balance);
+    layout->addWidget(toggle);
+
+    box->setTitle(QString());
+    box->setFlat(true);
+    box->setStyleSheet(QStringLiteral("QGroupBox { border: none; margin-top: 0px; padding-top: 0px; }"));
+    layout->addWidget(box);
+    if (collapsed)
+        box->hide();
+
+    QObject::connect(toggle, &QToolButton::toggled, box, [arrow, balance, box](bool checked) {
+        arrow->setText(checked ? kExpandedArrow : kCollapsedArrow);
+        balance->setText(checked ? kExpandedArrow : kCollapsedArrow);
+        box->setVisible(checked);
+    });
+    if (toggleOut)
+        *toggleOut = toggle;
+    return wrapper;
+}
+
+int ControlPanel::CurrentTabIndex() const
+{
+    return d->tabs ? d->tabs->currentIndex() : -1;
+}
+
+void ControlPanel::SetCurrentTabIndex(int index)
+{
+    if (d->tabs)
+        d->tabs->setCurrentIndex(index);
+}
+
+void ControlPanel::SetProjectSectionVisible(bool visible)
+{
+    if (d->projectSection)
+        d->projectSection->setVisible(visible);
+}
+
+void ControlPanel::SetEditingControlsVisible(bool visible)
+{
+    if (d->editingSection)
+        d->editingSection->setVisible(visible);
+}
+
+void ControlPanel::ClearFileCache()
+{
+    d->splatFileIds.clear();
+}
+
+void ControlPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QWidget::changeEvent(event);
+}
+
+bool ControlPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A wheel over the panel scrolls it; it never turns a control.
+    if (event->type() == QEvent::Wheel && (qobject_cast<QSlider*>(watched) || qobject_cast<QComboBox*>(watched)))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void ControlPanel::ApplySnapRadiusPx(int px)
 {
     px = std::clamp(px, 4, 64);
-    if (px == m_SnapRadiusPx)
+    if (px == d->snapRadiusPx)
         return;
-    m_SnapRadiusPx = px;
+    d->snapRadiusPx = px;
     emit SnapRadiusPxChanged(px);
 }
 
-void ControlPanel::SetStereoMode(int index)
+int ControlPanel::GetSnapElements() const
 {
-    if (index < 0 || index >= kStereoModeCount || index == m_StereoMode)
-        return;
-    m_StereoMode = index;
-    emit StereoModeChanged(index);
+    return d->snapElements;
 }
 
-void ControlPanel::SetStereoModeEnabled(bool enabled)
+int ControlPanel::GetSnapRadiusPx() const
 {
-    m_StereoModeEnabled = enabled;
+    return d->snapRadiusPx;
 }
 
-void ControlPanel::SetLodControlsAvailable(bool available)
+int ControlPanel::SnapMode() const
 {
-    m_LodControlsAvailable = available;
-    m_Statistics->setEnabled(available);
+    return d->snapMode;
 }
 
-void ControlPanel::UpdateLodStatistics(int nodes, quint64 points, float budgetPercent)
+int ControlPanel::CurrentLayer() const
 {
-    m_Statistics->setText(tr("Nodes: %1\nPoints: %2\nBudget: %3%")
-                              .arg(nodes)
-                              .arg(points)
-                              .arg(static_cast<double>(budgetPercent), 0, 'f', 1));
+    return d->currentLayer;
 }
 
 void ControlPanel::OnLayerCatalogChanged(const LayerTable* catalog)
 {
-    m_Layers->clear();
+    d->layers->clear();
+    if (d->layersSection)
+        d->layersSection->setVisible(catalog != nullptr);
     if (!catalog)
         return;
     for (const LayerDefinition& layer : catalog->Layers()) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1 — %2").arg(layer.code).arg(layer.name), m_Layers);
+        auto* item = new QListWidgetItem(QStringLiteral("%1 — %2").arg(layer.code).arg(layer.name), d->layers);
         item->setData(Qt::UserRole, layer.code);
         QPixmap swatch(12, 12);
         swatch.fill(layer.color);
@@ -168,27 +335,51 @@ void ControlPanel::OnLayerCatalogChanged(const LayerTable* catalog)
 
 void ControlPanel::SetCurrentLayer(int code)
 {
-    m_CurrentLayer = code;
+    d->currentLayer = code;
     RefreshLayerMarks();
 }
 
 void ControlPanel::SetLayersHidden(const std::set<int>& hidden)
 {
-    m_HiddenLayers = hidden;
+    d->hiddenLayers = hidden;
     RefreshLayerMarks();
 }
 
 void ControlPanel::RefreshLayerMarks()
 {
-    for (int row = 0; row < m_Layers->count(); ++row) {
-        QListWidgetItem* item = m_Layers->item(row);
+    for (int row = 0; row < d->layers->count(); ++row) {
+        QListWidgetItem* item = d->layers->item(row);
         const int code = item->data(Qt::UserRole).toInt();
         QFont font = item->font();
-        font.setBold(code == m_CurrentLayer);
+        font.setBold(code == d->currentLayer);
         item->setFont(font);
-        item->setForeground(m_HiddenLayers.count(code) ? palette().color(QPalette::Disabled, QPalette::Text)
-                                                       : palette().color(QPalette::Text));
+        item->setForeground(d->hiddenLayers.count(code) ? palette().color(QPalette::Disabled, QPalette::Text)
+                                                        : palette().color(QPalette::Text));
     }
+}
+
+void ControlPanel::RetranslateUi()
+{
+    if (d->tabs) {
+        d->tabs->setTabText(0, tr("Controls"));
+        d->tabs->setTabText(1, tr("Project Files"));
+        d->tabs->setTabText(2, tr("Classification"));
+    }
+    SetSectionTitle(d->projectToggle, tr("Project"));
+    SetSectionTitle(d->renderingToggle, tr("Rendering"));
+    SetSectionTitle(d->appearanceToggle, tr("Appearance"));
+    SetSectionTitle(d->selectToggle, tr("Select"));
+    SetSectionTitle(d->editingToggle, tr("Editing Controls"));
+    const char* const selectTexts[4] = {QT_TR_NOOP("Any (S)"), QT_TR_NOOP("Point"), QT_TR_NOOP("Polyline"),
+                                        QT_TR_NOOP("Polygon")};
+    for (int kind = 0; kind < 4; ++kind) {
+        if (QRadioButton* radio = d->selectRadios[size_t(kind)])
+            radio->setText(tr(selectTexts[kind]));
+    }
+    RetranslateRendering();
+    RetranslateEditing();
+    for (AppearanceControls* instance : d->appearanceInstances)
+        instance->Retranslate();
 }
 
 } // namespace korvane

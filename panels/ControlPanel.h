@@ -1,44 +1,133 @@
 #pragma once
 
 #include "core/SnapElementMask.h"
+#include "panels/EdlSettings.h"
+#include "project/ProjectRecords.h"
 
+#include <QColor>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <string>
 #include <string_view>
 
-class QLabel;
-class QListWidget;
+class QBoxLayout;
+class QGroupBox;
+class QRadioButton;
+class QToolButton;
 
 namespace korvane {
 
+class AppearanceControls;
 class LayerTable;
 
-// The docked control panel. This version keeps the panel's command state
-// (snap mode, snap elements and radius, vectoring mode, draw object, cursor
-// glyph, stereo mode) and reports changes through the signals the main
-// window listens to; it shows the layer catalog and the level-of-detail
-// statistics. The project files tree, the fences and the appearance controls
-// are not part of it yet.
+// The docked control panel: three tabs (Controls, Project Files,
+// Classification) with collapsible sections. It holds no project state: the
+// main window pushes state in through setters, which are silent unless said
+// otherwise, and the user's changes leave as the signals below. Object names
+// of its controls are an external interface (replay, MCP widget tools).
 class ControlPanel : public QWidget
 {
     Q_OBJECT
+
 public:
+    // Draw kinds a draw-object command may name.
+    enum DrawKindBit : int {
+        DrawKindPolyline = 1,
+        DrawKindPolygon = 2,
+        DrawKindRectangle = 4,
+        DrawKindPoint = 8,
+        DrawKindPolygonAuto = 16,
+    };
+    Q_ENUM(DrawKindBit)
+
     explicit ControlPanel(QWidget* parent = nullptr);
+    ~ControlPanel() override;
+
+    // Wraps a group box into a section whose header button shows or hides
+    // it; the box's title moves onto the header. Returns the wrapper.
+    static QWidget* MakeCollapsibleSection(QGroupBox* box, bool collapsed, QToolButton** toggleOut = nullptr);
+
+    // A radio with the icon of cursor glyph `index` (0 to 3) and its object
+    // name; a bare radio for any other index.
+    static QRadioButton* MakeCursorGlyphButtons(int index, QWidget* parent);
 
     // The SnapElementMask bit of a snap-element action id ("snap.vertex",
     // "snap.line", "snap.terrain", "snap.orthophoto"), 0 for any other id.
     static int SnapElementBit(std::string_view id);
 
     // A SnapElementMask.
-    int GetSnapElements() const { return m_SnapElements; }
-    int GetSnapRadiusPx() const { return m_SnapRadiusPx; }
-    int SnapMode() const { return m_SnapMode; }
-    int StereoMode() const { return m_StereoMode; }
-    bool IsStereoModeEnabled() const { return m_StereoModeEnabled; }
-    bool AreLodControlsAvailable() const { return m_LodControlsAvailable; }
-    int CurrentLayer() const { return m_CurrentLayer; }
+    int GetSnapElements() const;
+    int GetSnapRadiusPx() const;
+    int SnapMode() const;
+    int StereoMode() const;
+    bool IsStereoModeEnabled() const;
+    bool AreLodControlsAvailable() const;
+    int CurrentLayer() const;
+
+    // -1 without a tab widget.
+    int CurrentTabIndex() const;
+    void SetCurrentTabIndex(int index);
+    void SetProjectSectionVisible(bool visible);
+    void SetEditingControlsVisible(bool visible);
+    void ClearFileCache();
+    void RetranslateUi();
+
+    // Appearance: the panel's own controls come first; detached ones (the
+    // Appearance window) follow and are kept in step with it.
+    AppearanceControls* CreateDetachedAppearanceControls(QWidget* parent);
+    int AppearanceInstanceCount() const;
+    EdlSettings GetEdlSettings() const;
+    // Not silent: what changes is reported through the relay.
+    void SetEdlSettings(const EdlSettings& settings);
+    bool IsEdlUnavailable() const;
+    void SetEdlUnavailable();
+    void SetCirclesAvailable(bool available);
+    void SetOrthographicProjection(bool orthographic);
+
+    // Rendering.
+    // Silent; degrees, clamped to the slider's 0.5 to 20.
+    void SetStereoEyeAngle(float degrees);
+    // Emits NavigationModeChanged every time.
+    void SetNavigationMode(int mode);
+
+    // Editing controls; silent.
+    bool GetConformingSnapInsert() const;
+    void SetConformingSnapInsert(bool on);
+    void SetEditAttributesEnabled(bool on);
+    void SetEditedLineWidth(float px);
+    void SetEditedVertexRadius(float px);
+    void SetEditedPointRadius(float px);
+    void SetPolygonFill(bool on, int opacityPercent);
+    // Tool controls and the draw objects the current sink accepts.
+    void SetEditingControlsEnabled(bool on);
+    // Silent: the main window's tool arming shows what is armed.
+    void ArmDeleteTool();
+    void ArmMoveTool();
+    void ArmInsertTool();
+    void DisarmDeleteTool();
+    void DisarmMoveTool();
+    void DisarmInsertTool();
+    // A DrawObject id, or -1 for none; silent.
+    void SetDrawObject(int drawObject);
+    // The draw kinds (DrawKindBit) the current sink accepts; silent.
+    void SetAllowedDrawKinds(int kindMask);
+    // 0 any, 1 point, 2 polyline, 3 polygon; negative clears; silent.
+    void SetSelectKind(int kind);
+    void DisarmSelectKind();
+
+    // Stereo momentary snapping: the boxes show the momentary keys, clicks
+    // on them are refused.
+    void SetStereoSnapActive(bool stereoActive);
+    void SetSnapElementsInStereo(int mask);
+
+    // Elevation range, bound to one elevation-coloured cloud at a time.
+    void SetSelectedElevationRange(const std::string& fileId, double rangeMin, double rangeMax, double lower,
+                                   double upper);
+    void ClearRangeSlider();
 
 public slots:
     // Performs a dotted action id (snap, vectoring, draw object, cursor glyph,
@@ -49,45 +138,114 @@ public slots:
     void ApplySnapElements(int mask);
     // Clamped to 4..64.
     void ApplySnapRadiusPx(int px);
-    // Selects the stereo mode when `index` is one of the eight modes.
+    // Selects the stereo mode when `index` is one of the eight modes; not
+    // silent.
     void SetStereoMode(int index);
     void SetStereoModeEnabled(bool enabled);
     void SetLodControlsAvailable(bool available);
-    void UpdateLodStatistics(int nodes, quint64 points, float budgetPercent);
+    void UpdateLodStatistics(unsigned nodes, quint64 points, float budgetPercent);
     void OnLayerCatalogChanged(const korvane::LayerTable* catalog);
     // Marks the current layer without emitting a signal.
     void SetCurrentLayer(int code);
     void SetLayersHidden(const std::set<int>& hidden);
 
 signals:
-    void SnapModeChanged(int mode);
+    void StereoModeChanged(int stereoMode);
+    void PointBudgetChanged(int budgetInMillions);
+    void LodDetailThresholdChanged(int size);
+    void FreezeToggled(bool frozen);
+    void StereoEyeAngleChanged(float degrees);
+    void PointSizeFloatChanged(float size);
+    void FieldOfViewChanged(int fov);
+    void LodRefreshIntervalChanged(int intervalMs);
+    void OpacityChanged(float opacity);
+    void PointSizingChanged(int mode);
+    void QualityChanged(int mode);
+    void EdlToggled(bool enabled);
+    void EdlRadiusChanged(float radius);
+    void EdlStrengthChanged(float strength);
+    void BackgroundChanged(int mode);
+    void BenchmarkModeChanged(bool enabled);
+    void VSyncEnabledChanged(bool enabled);
+    void FileColorModeChanged(std::string fileId, int mode);
+    void OrthoOpacityChanged(std::string fileId, int percent);
+    void ElevationRangeChanged(std::string fileId, double minZ, double maxZ);
+    void ElevationBindingRequested(std::string fileId);
+    void ProjectFileClicked(std::string id);
+    void ProjectFileDoubleClicked(std::string id);
+    void ProjectFileVisibilityChanged(std::string id, bool visible);
+    void ProjectFileErrorClicked(std::string id);
+    void ProjectFileDetailsRequested(std::string id);
+    void GcpShapeSizeRequested(std::string id);
+    void GcpSwitchXyRequested(std::string id);
+    void RebuildOctreeRequested(std::string id);
+    void LocateFileRequested(std::string id);
+    void SplatScaleRequested(std::string id, int factor);
+    void SplatMoveRequested(std::string id);
+    void ProjectAddFilesClicked();
+    void ProjectRemoveFileClicked(std::string id);
+    void MakeShapefileCurrentClicked(std::string id);
+    void OrthoAdjustZRequested(std::string orthoCloudId, std::string sourceCloudId);
+    void OrthoZeroZRequested(std::string orthoCloudId);
+    void ControlPointSetLayerRequested(std::string fileId, int newLayerCode);
+    void FenceVisibilityToggled(std::string id, bool enabled);
+    void FenceBoxVisibilityToggled(std::string id, bool visible);
+    void FenceSelected(std::string id);
+    void FenceDoubleClicked(std::string id);
+    void FenceDeleted(std::string id);
+    void FenceRenamed(std::string id, QString newName);
+    void FenceEditRequested(std::string id);
+    void FenceRotateRequested(std::string id);
+    void DisallowedDrawKindAttempted(korvane::ControlPanel::DrawKindBit kind);
+    void ClassificationVisibilityChanged(std::uint8_t code, bool visible);
+    void ClassificationColorChanged(std::uint8_t firstCode, std::uint8_t lastCode, QColor color);
+    void CurrentLayerChanged(int code);
+    void LayerColorChanged(int code, QColor color);
+    void LayerVisibilityChanged(int code, bool visible);
+    void NavigationModeChanged(int mode);
+    void SelectKindChanged(int kind);
     void SnapElementsChanged(int mask);
+    void ConformingSnapInsertChanged(bool on);
+    void snapBlockedInStereo();
+    void SnapModeChanged(int mode);
     void SnapRadiusPxChanged(int radiusPx);
     void VectoringModeChanged(int mode);
     void EditObjectChanged(int mode);
+    void EditedLineWidthChanged(float pixels);
+    void EditedVertexRadiusChanged(float pixels);
+    void EditedPointRadiusChanged(float pixels);
+    void PolygonFillChanged(bool enabled, int opacityPercent);
+    void GcpStyleChanged(std::string fileId, int size, korvane::GcpShape shape);
+    void CurrentProjectFileChanged(std::string fileId);
+    void EditedDrawSettingsCommitted();
+    void EditAttributesEnabledChanged(bool enabled);
     void CursorGlyphChanged(int variant);
+    void CursorColorChanged(QColor color);
     void DeleteModeChanged(int mode);
     void MoveModeChanged(int mode);
     void InsertModeChanged(int mode);
-    void StereoModeChanged(int stereoMode);
-    void CurrentLayerChanged(int code);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    struct Private;
+
+    void SetupPanels();
+    void SetupRenderingSection(QWidget* host);
+    void SetupEditingSection(QBoxLayout* layout);
+    void SetupSelectSection(QBoxLayout* layout);
+    void OnDrawObjectClicked(int drawObject);
+    void RetranslateEditing();
+    void OnSnapElementToggled(int bit, bool checked);
+    void SetupAppearanceSection(QWidget* host);
+    void SetupProjectSection(QWidget* splitter);
+    void RelayAppearanceSignals(AppearanceControls* instance);
+    void RetranslateRendering();
     void RefreshLayerMarks();
 
-    QLabel* m_Statistics;
-    QListWidget* m_Layers;
-    int m_SnapMode = 1;
-    int m_SnapElements = SnapTerrain;
-    int m_SnapRadiusPx = 12;
-    int m_VectoringMode = -1;
-    int m_DrawObject = 1;
-    int m_CursorGlyph = 1;
-    int m_StereoMode = 0;
-    bool m_StereoModeEnabled = true;
-    bool m_LodControlsAvailable = false;
-    int m_CurrentLayer = -1;
-    std::set<int> m_HiddenLayers;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace korvane

@@ -1,5 +1,7 @@
 #include "viewport/GLBufferUpload.h"
 
+#include "viewport/GlErrors.h"
+
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <algorithm>
@@ -34,7 +36,7 @@ bool UploadArrayBuffer(QOpenGLFunctions_3_3_Core& gl, GLuint& name, std::uint64_
         Discard(gl, name, capacityBytes);
         return false;
     }
-    ClearGLErrors(gl);
+    ClearGlErrors(gl);
     const auto size = GLsizeiptr(sizeBytes);
     if (name == 0)
         gl.glGenBuffers(1, &name);
@@ -49,7 +51,7 @@ bool UploadArrayBuffer(QOpenGLFunctions_3_3_Core& gl, GLuint& name, std::uint64_
         gl.glBufferData(GL_ARRAY_BUFFER, size, data, GL_STATIC_DRAW);
         capacityBytes = sizeBytes;
     }
-    if (gl.glGetError() != GL_OUT_OF_MEMORY)
+    if (TakeGlError(gl) != GL_OUT_OF_MEMORY)
         return true;
     // The storage is undefined now; a buffer that is kept would be drawn
     // with whatever it held before.
@@ -67,13 +69,6 @@ void DeleteArrayBuffers(QOpenGLFunctions_3_3_Core& gl, std::initializer_list<GLu
         gl.glDeleteBuffers(1, &name);
     }
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
-void ClearGLErrors(QOpenGLFunctions_3_3_Core& gl)
-{
-    // Bounded: a lost context keeps answering GL_CONTEXT_LOST.
-    for (int i = 0; i < 16 && gl.glGetError() != GL_NO_ERROR; ++i) {
-    }
 }
 
 } // namespace korvane

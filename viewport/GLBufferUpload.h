@@ -29,8 +29,4 @@ std::uint64_t BufferBytes(std::uint64_t points, std::uint64_t bytesPerPoint);
 // would otherwise keep it until the name is reused.
 void DeleteArrayBuffers(QOpenGLFunctions_3_3_Core& gl, std::initializer_list<GLuint> names);
 
-// Discards errors left by earlier calls so that the next check sees only its
-// own.
-void ClearGLErrors(QOpenGLFunctions_3_3_Core& gl);
-
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "core/DefaultClassColors.h"
 #include "viewport/GlContextCheck.h"
 #include "viewport/PolylineDrawingTool.h"
+#include "viewport/SplatRenderer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -82,6 +83,7 @@ PointCloudGLWidget::~PointCloudGLWidget()
     if (!m_GlReady || !isValid())
         return;
     makeCurrent();
+    ReleaseSplatRenderer();
     for (auto& [id, entry] : m_Orthophotos)
         DeleteOrthoTextures(entry);
     if (m_OrthoQuadArray)
@@ -150,6 +152,7 @@ void PointCloudGLWidget::initializeGL()
     glClearColor(m_ClearColor[0], m_ClearColor[1], m_ClearColor[2], 1.0f);
 
     BuildPrograms();
+    CreateSplatRenderer();
     if (const GlProgram& point = m_Programs[size_t(ProgramId::Point)]; point.id) {
         glUseProgram(point.id);
         if (point.Has(Uniform::ScreenHeight))

@@ -20,6 +20,7 @@
 #include "viewport/ViewportInteraction.h"
 
 #include <QColor>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLWindow>
@@ -43,6 +44,8 @@ namespace korvane {
 
 class LayerTable;
 class LodRenderManagerGL;
+class SplatRenderer;
+struct SplatSet;
 
 // The 3D viewport: one OpenGL 3.3 core window that streams level-of-detail
 // point nodes onto the GPU and draws them per eye (mono or one of the stereo
@@ -273,6 +276,34 @@ public slots:
     void SetStereoCursorZFromReplay(double z);
     void ArrowKeyNavigationTick();
 
+    // --- Gaussian splats (PointCloudGLWidgetSplats.cpp). A cloud in colour
+    // mode Splats is drawn by the splat renderer once it holds the cloud's
+    // splats, and as points otherwise (no renderer on this GPU, an empty set,
+    // a set the driver could not store).
+    void SetCloudSplats(const std::string& cloudId, std::shared_ptr<const SplatSet> splats);
+    bool HasSplatCloud(const std::string& cloudId) const;
+    void RemoveSplatCloud(const std::string& cloudId);
+    bool HasSplatRenderer() const { return m_SplatRenderer != nullptr; }
+
+    // --- Stereo cursor and raw input (PointCloudGLWidgetRawInput.cpp)
+    StereoCursorZ& GetStereoCursorZ() { return m_StereoCursorZ; }
+    // The virtual stereo cursor in widget pixels; meaningful while active.
+    QPointF VirtualCursorPosition() const { return m_VirtualCursor; }
+    bool IsVirtualCursorActive() const { return m_VirtualCursorActive; }
+    // True once raw motion moved the stereo cursor since stereo was entered.
+    bool IsRawCursorInUse() const { return m_RawMotionSeen; }
+    double PrimaryMouseSensitivity() const { return m_PrimaryMouseSensitivity; }
+    qint64 LastTrackballMotionMs() const { return m_LastTrackballMotionMs; }
+
+public slots:
+    void MarkTrackballMotion();
+    void OnPrimaryMouseDelta(int dx, int dy);
+    void OnTrackballStereoDelta();
+    void SetPrimaryMouseSensitivity(double pixelsPerCount);
+    void SetPrimaryMouseRawInput(bool enabled);
+    void SetHideOsCursorInStereo(bool enabled);
+    void SetPrimaryMouseAssigned(bool assigned);
+
 signals:
     void EdlUnavailable();
     void CameraChanged();
@@ -383,7 +414,6 @@ private:
     void ReleaseStereoTarget();
     GLuint CreateColorTexture(int width, int height);
     void OnEdlRetryTimeout();
-    GLenum DrainGlErrors();
 
     // The frame (PointCloudGLWidgetFrame.cpp)
     void DrawStereo(int deviceWidth, int deviceHeight);
@@ -421,6 +451,24 @@ private:
 
     // Capture (PointCloudGLWidgetCapture.cpp)
     void GrabCaptureFrame(int width, int height);
+
+    // Splats (PointCloudGLWidgetSplats.cpp)
+    void CreateSplatRenderer();
+    // Frees the renderer's GL objects and the renderer; the context must be
+    // current.
+    void ReleaseSplatRenderer();
+    bool DrawsCloudAsSplats(const std::string& cloudId) const;
+    void RenderSplats();
+    void RenderSplatDepth();
+
+    // Stereo cursor and raw input (PointCloudGLWidgetRawInput.cpp)
+    void EnterVirtualCursor();
+    void LeaveVirtualCursor();
+    void ShowSystemCursor(bool show);
+    bool RawStereoInputApplies() const;
+    QPoint ClampedVirtualCursor() const;
+    void SynthesizeMouseMove();
+    void WarpSystemCursor();
 
     // Runs work with the context current, when there is a usable one.
     bool WithContext(const std::function<void()>& work);
@@ -633,6 +681,8 @@ private:
     SnapDescription m_SnapDescription;
     FenceHandleDrag m_HandleDrag;
     FenceRotateDrag m_RotateDrag;
+    // Set while a move made by the window itself (snap refresh, virtual
+    // stereo cursor) runs through mouseMoveEvent.
     bool m_SyntheticMove = false;
 
     // Input state
@@ -740,12 +790,28 @@ private:
     GLuint m_BoxBuffers[2] = {0, 0};
     GLsizei m_BoxVertexCount = 0;
 
+    // Gaussian splats: null without a usable GL context or when the
+    // renderer's programs do not build here.
+    std::unique_ptr<SplatRenderer> m_SplatRenderer;
+    QMetaObject::Connection m_ContextLossConnection;
+
     // 7. Stereo
     int m_StereoMode = 0;
     float m_StereoEyeAngle = 6.0f;
     StereoTarget m_Stereo;
     bool m_WarnedNoStereoBuffers = false;
     bool m_WarnedBadCamera = false;
+    // Virtual stereo cursor, driven by the primary mouse's raw motion.
+    QPointF m_VirtualCursor;
+    bool m_VirtualCursorActive = false;
+    bool m_PrimaryMouseRawInput = true;
+    bool m_PrimaryMouseAssigned = false;
+    double m_PrimaryMouseSensitivity = 1.0;
+    bool m_RawMotionSeen = false;
+    bool m_HideOsCursorInStereo = true;
+    bool m_SystemCursorHidden = false;
+    QCursor m_SavedCursor;
+    qint64 m_LastTrackballMotionMs = 0;
 
     // 11. Capture
     bool m_CaptureRequested = false;

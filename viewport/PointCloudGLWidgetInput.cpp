@@ -74,6 +74,11 @@ void PointCloudGLWidget::mousePressEvent(QMouseEvent* event)
 void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
+    // While raw deltas of the primary mouse drive the stereo cursor, the
+    // pointer's own moves would fight them.
+    if (!m_SyntheticMove && m_StereoMode != 0 && m_PrimaryMouseRawInput && m_PrimaryMouseAssigned
+        && m_VirtualCursorActive && m_RawMotionSeen)
+        return;
     const QPointF position = event->position();
     if (m_DragButton == Qt::NoButton || m_SyntheticMove) {
         HandleHoverMove(position);

@@ -232,9 +232,10 @@ void PointCloudGLWidget::SetStereoMode(int mode)
     if (fromMono) {
         m_StereoSnap.Enter(m_SnapElements);
         m_SnapElements = 0;
-        m_StereoCursorZ.OnStereoEntered();
+        EnterVirtualCursor();
     } else if (toMono) {
         m_SnapElements = m_StereoSnap.Exit();
+        LeaveVirtualCursor();
     }
     emit StereoModeChanged(mode);
     if (fromMono != toMono) {

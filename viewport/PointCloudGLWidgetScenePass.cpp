@@ -1,5 +1,5 @@
-// The per-eye scene pass: background, point nodes, node boxes and the
-// eye-dome lighting composite, drawn into one rectangle of a framebuffer.
+// The per-eye scene pass: background, point nodes, splats, node boxes and
+// the eye-dome lighting composite, drawn into one rectangle of a framebuffer.
 #include "viewport/PointCloudGLWidget.h"
 
 namespace korvane {
@@ -25,6 +25,9 @@ void PointCloudGLWidget::RenderEye(const float viewProj[16], GLuint framebuffer,
     if (m_BackgroundMode == 0)
         RenderBackground();
     RenderPointNodes(viewProj);
+    RenderSplats();
+    if (!edl)
+        RenderSplatDepth();
     RenderOctreeBoxes(viewProj);
 
     if (edl) {
@@ -32,6 +35,7 @@ void PointCloudGLWidget::RenderEye(const float viewProj[16], GLuint framebuffer,
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(rect.x, rect.y, rect.width, rect.height);
         CompositeEdl();
+        RenderSplatDepth();
     }
     if (m_CaptureRequested && m_CaptureHideGeometry)
         return;
@@ -99,9 +103,13 @@ void PointCloudGLWidget::RenderPointNodes(const float viewProj[16])
 
     const bool perCloud = m_MatrixProvider && !m_CloudOrigins.empty();
     const std::string* currentCloud = nullptr;
+    bool splatCloud = false;
     for (const NodeGpuBuffers* node : m_NodeDrawList) {
         if (!currentCloud || *currentCloud != node->cloudId) {
             currentCloud = &node->cloudId;
+            splatCloud = DrawsCloudAsSplats(node->cloudId);
+            if (splatCloud)
+                continue;
             const auto origin = perCloud ? m_CloudOrigins.find(node->cloudId) : m_CloudOrigins.end();
             if (origin != m_CloudOrigins.end()) {
                 float cloudViewProj[16];
@@ -113,12 +121,13 @@ void PointCloudGLWidget::RenderPointNodes(const float viewProj[16])
                 SetPointCloudClipUniforms(point, m_ReferenceOrigin);
             }
         }
+        if (splatCloud)
+            continue;
         glBindVertexArray(node->vertexArray);
         glDrawArrays(GL_POINTS, 0, GLsizei(node->pointCount));
     }
     glBindVertexArray(0);
     glUniform1i(point.Loc(Uniform::FenceClipCount), 0);
-    // Splats and their depth draw here once a splat renderer exists.
     if (blend)
         glDisable(GL_BLEND);
 }

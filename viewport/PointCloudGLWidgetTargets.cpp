@@ -3,6 +3,7 @@
 #include "viewport/PointCloudGLWidget.h"
 
 #include "viewport/EdlFailureSimulation.h"
+#include "viewport/GlErrors.h"
 
 #include <QOpenGLContext>
 #include <QTimer>
@@ -42,19 +43,6 @@ void RearmEdlFailureSimulation()
     g_SimulatedFailures = ReadSimulatedFailures();
 }
 
-GLenum PointCloudGLWidget::DrainGlErrors()
-{
-    GLenum first = GL_NO_ERROR;
-    for (int i = 0; i < 16; ++i) {
-        const GLenum error = glGetError();
-        if (error == GL_NO_ERROR)
-            break;
-        if (first == GL_NO_ERROR)
-            first = error;
-    }
-    return first;
-}
-
 // An RGBA8 texture without data, linearly filtered; left bound.
 GLuint PointCloudGLWidget::CreateColorTexture(int width, int height)
 {
@@ -71,20 +59,20 @@ void PointCloudGLWidget::EnsureEdlTarget(int width, int height)
 {
     if (m_EdlDisabled || m_EdlRetryPending)
         return;
-    const GLenum preError = DrainGlErrors();
+    const GLenum preError = TakeGlError(*this);
     ReleaseEdlTarget();
     m_Edl.width = width;
     m_Edl.height = height;
 
     glGenFramebuffers(1, &m_Edl.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m_Edl.framebuffer);
-    const GLenum fboError = DrainGlErrors();
+    const GLenum fboError = TakeGlError(*this);
 
     m_Edl.colorTexture = CreateColorTexture(width, height);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_Edl.colorTexture, 0);
-    const GLenum colorError = DrainGlErrors();
+    const GLenum colorError = TakeGlError(*this);
 
     glGenTextures(1, &m_Edl.depthTexture);
     glBindTexture(GL_TEXTURE_2D, m_Edl.depthTexture);
@@ -95,7 +83,7 @@ void PointCloudGLWidget::EnsureEdlTarget(int width, int height)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_Edl.depthTexture, 0);
-    const GLenum depthError = DrainGlErrors();
+    const GLenum depthError = TakeGlError(*this);
     glBindTexture(GL_TEXTURE_2D, 0);
 
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -117,7 +105,7 @@ void PointCloudGLWidget::EnsureEdlTarget(int width, int height)
         return;
     }
 
-    const GLenum checkError = DrainGlErrors();
+    const GLenum checkError = TakeGlError(*this);
     ++m_EdlFailures;
     const bool givingUp = m_EdlFailures >= kEdlMaxFailures;
     qWarning("EDL FBO incomplete: 0x%x (size %dx%d), failure %d of %d%s [contextCurrent=%d preError=0x%x "

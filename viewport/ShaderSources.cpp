@@ -1,12 +1,12 @@
 #include "viewport/ShaderSources.h"
 
+#include "viewport/FenceClipGlsl.h"
+
 #include <string>
 
 namespace korvane::shaders {
 
-const char* const kPointVertex = R"(#version 330 core
-#define KORVANE_MAX_FENCE_CLIP 16
-layout(location = 0) in vec3 aPos;
+constexpr char kPointVertexBody[] = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aColor;
 layout(location = 2) in uint aClass;
 uniform mat4 uViewProj;
@@ -17,33 +17,8 @@ uniform int uProfileBandEnabled;
 uniform vec2 uProfileBandStartXY;
 uniform vec2 uProfileBandEndXY;
 uniform float uProfileBandHalfWidth;
-uniform int uFenceClipCount;
-uniform vec2 uFenceC0[KORVANE_MAX_FENCE_CLIP];
-uniform vec2 uFenceU[KORVANE_MAX_FENCE_CLIP];
-uniform vec2 uFenceV[KORVANE_MAX_FENCE_CLIP];
-uniform vec2 uFenceZ[KORVANE_MAX_FENCE_CLIP];
 out vec3 vColor;
 flat out uint vClass;
-
-bool InsideFences()
-{
-    for (int i = 0; i < KORVANE_MAX_FENCE_CLIP; ++i) {
-        if (i >= uFenceClipCount)
-            break;
-        vec2 u = uFenceU[i];
-        vec2 v = uFenceV[i];
-        float uu = dot(u, u);
-        float vv = dot(v, v);
-        if (uu <= 1e-12 || vv <= 1e-12)
-            continue;
-        vec2 q = aPos.xy - uFenceC0[i];
-        float qu = dot(q, u);
-        float qv = dot(q, v);
-        if (aPos.z >= uFenceZ[i].x && aPos.z <= uFenceZ[i].y && qu >= 0.0 && qu <= uu && qv >= 0.0 && qv <= vv)
-            return true;
-    }
-    return false;
-}
 
 void main()
 {
@@ -62,13 +37,15 @@ void main()
                 color = vec3(1.0, 0.0, 0.0);
         }
     }
-    if (uFenceClipCount > 0 && !InsideFences())
+    if (!InsideFences(aPos))
         clip = vec4(2.0, 2.0, 2.0, 1.0);
     gl_Position = clip;
     vColor = color;
     vClass = aClass;
 }
 )";
+constexpr auto kPointVertexSource = JoinGlsl("#version 330 core\n", kFenceClipGlsl, kPointVertexBody);
+const char* const kPointVertex = kPointVertexSource.data();
 
 const char* const kPointFragment = R"(#version 330 core
 in vec3 vColor;

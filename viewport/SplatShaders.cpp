@@ -1,6 +1,7 @@
 #include "viewport/SplatShaders.h"
 
 #include "core/logging/LogStream.h"
+#include "viewport/FenceClipGlsl.h"
 
 #include <QByteArray>
 #include <QOpenGLFunctions_3_3_Core>
@@ -10,20 +11,13 @@ namespace korvane {
 namespace {
 
 // One splat in, one screen-space ellipse record out (transform feedback).
-const char* const kProjectionVertex = R"(#version 330 core
-#define KORVANE_MAX_FENCE_CLIP 16
-layout(location = 0) in uint aIndex;
+constexpr char kProjectionVertexBody[] = R"(layout(location = 0) in uint aIndex;
 
 uniform usampler2D uSplats;
 uniform int uTexWidth;
 uniform mat4 uViewProj;
 uniform vec2 uViewport;
 uniform float uInvCovScale;
-uniform int uFenceClipCount;
-uniform vec2 uFenceC0[KORVANE_MAX_FENCE_CLIP];
-uniform vec2 uFenceU[KORVANE_MAX_FENCE_CLIP];
-uniform vec2 uFenceV[KORVANE_MAX_FENCE_CLIP];
-uniform vec2 uFenceZ[KORVANE_MAX_FENCE_CLIP];
 
 out vec4 tCenter;
 out vec4 tAxes;
@@ -38,30 +32,6 @@ float HalfToFloat(uint h)
     float value = exponent == 0u ? mantissa * exp2(-24.0)
                                  : (1.0 + mantissa / 1024.0) * exp2(float(exponent) - 15.0);
     return (h & 0x8000u) != 0u ? -value : value;
-}
-
-bool InsideFences(vec3 p)
-{
-    if (uFenceClipCount <= 0)
-        return true;
-    for (int i = 0; i < KORVANE_MAX_FENCE_CLIP; ++i) {
-        if (i >= uFenceClipCount)
-            break;
-        vec2 u = uFenceU[i];
-        vec2 v = uFenceV[i];
-        float uu = dot(u, u);
-        float vv = dot(v, v);
-        if (uu <= 1e-12 || vv <= 1e-12)
-            continue;
-        if (p.z < uFenceZ[i].x || p.z > uFenceZ[i].y)
-            continue;
-        vec2 d = p.xy - uFenceC0[i];
-        float du = dot(d, u);
-        float dv = dot(d, v);
-        if (du >= 0.0 && du <= uu && dv >= 0.0 && dv <= vv)
-            return true;
-    }
-    return false;
 }
 
 ivec2 TexelOf(uint t)
@@ -126,6 +96,8 @@ void main()
     tAxes = vec4(e1 * s1 * 2.0 / uViewport, e2 * s2 * 2.0 / uViewport);
 }
 )";
+constexpr auto kProjectionVertexSource = JoinGlsl("#version 330 core\n", kFenceClipGlsl, kProjectionVertexBody);
+const char* const kProjectionVertex = kProjectionVertexSource.data();
 
 // Never runs: the projection pass discards rasterisation.
 const char* const kProjectionFragment = R"(#version 330 core

@@ -599,6 +599,113 @@
     </message>
 </context>
 <context>
+    <name>korvane::AppearanceControls</name>
+    <message>
+        <source>Circles are not available with this graphics driver (it does not provide usable point-sprite coordinates).</source>
+        <translation>Cercurile nu sunt disponibile cu acest driver grafic (nu oferă coordonate utilizabile pentru point-sprite).</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting could not start: the graphics driver refused its render target. Restart Korvane to try again.</source>
+        <translation>Eye-Dome-Lighting nu a putut porni: driverul grafic a refuzat ținta de randare. Reporniți Korvane pentru a încerca din nou.</translation>
+    </message>
+    <message>
+        <source>Nodes: %1
+Points: %2
+Budget: %3%</source>
+        <translation>Noduri: %1
+Puncte: %2
+Buget: %3%</translation>
+    </message>
+    <message>
+        <source>Point Budget per Cloud (millions):</source>
+        <translation>Buget de puncte pe nor (milioane):</translation>
+    </message>
+    <message>
+        <source>LOD Detail Threshold:</source>
+        <translation>Prag de detaliu LOD:</translation>
+    </message>
+    <message>
+        <source>Point Size:</source>
+        <translation>Dimensiune punct:</translation>
+    </message>
+    <message>
+        <source>Field of View:</source>
+        <translation>Câmp vizual:</translation>
+    </message>
+    <message>
+        <source>LOD Refresh Interval (ms):</source>
+        <translation>Interval de reîmprospătare LOD (ms):</translation>
+    </message>
+    <message>
+        <source>Opacity:</source>
+        <translation>Opacitate:</translation>
+    </message>
+    <message>
+        <source>radius:</source>
+        <translation>rază:</translation>
+    </message>
+    <message>
+        <source>strength:</source>
+        <translation>intensitate:</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>Îngheață</translation>
+    </message>
+    <message>
+        <source>Point Sizing</source>
+        <translation>Dimensionare puncte</translation>
+    </message>
+    <message>
+        <source>Point Shape</source>
+        <translation>Formă puncte</translation>
+    </message>
+    <message>
+        <source>Fixed</source>
+        <translation>Fixă</translation>
+    </message>
+    <message>
+        <source>Adaptive</source>
+        <translation>Adaptivă</translation>
+    </message>
+    <message>
+        <source>Squares</source>
+        <translation>Pătrate</translation>
+    </message>
+    <message>
+        <source>Circles</source>
+        <translation>Cercuri</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting</source>
+        <translation>Eye-Dome-Lighting</translation>
+    </message>
+    <message>
+        <source>enable</source>
+        <translation>activează</translation>
+    </message>
+    <message>
+        <source>unavailable, restart Korvane</source>
+        <translation>indisponibil, reporniți Korvane</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Fundal</translation>
+    </message>
+    <message>
+        <source>Gradient</source>
+        <translation>Gradient</translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation>Negru</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>Alb</translation>
+    </message>
+</context>
+<context>
     <name>korvane::AppearanceWindow</name>
     <message>
         <source>Appearance</source>
@@ -614,6 +721,310 @@ Budget: %3%</source>
         <translation>Noduri: %1
 Puncte: %2
 Buget: %3%</translation>
+    </message>
+    <message>
+        <source>Controls</source>
+        <translation>Comenzi</translation>
+    </message>
+    <message>
+        <source>Project Files</source>
+        <translation>Fișiere proiect</translation>
+    </message>
+    <message>
+        <source>Classification</source>
+        <translation>Clasificare</translation>
+    </message>
+    <message>
+        <source>Classification Visibility</source>
+        <translation>Vizibilitate clase</translation>
+    </message>
+    <message>
+        <source>Layers</source>
+        <translation>Straturi</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Selectare</translation>
+    </message>
+    <message>
+        <source>Editing Controls</source>
+        <translation>Comenzi de editare</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Proiect</translation>
+    </message>
+    <message>
+        <source>Rendering</source>
+        <translation>Randare</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Aspect</translation>
+    </message>
+    <message>
+        <source>Add Files...</source>
+        <translation>Adăugare fișiere...</translation>
+    </message>
+    <message>
+        <source>Benchmark (continuous render)</source>
+        <translation>Test de performanță (randare continuă)</translation>
+    </message>
+    <message>
+        <source>Disable VSync</source>
+        <translation>Dezactivare VSync</translation>
+    </message>
+    <message>
+        <source>Stereo Mode:</source>
+        <translation>Mod stereo:</translation>
+    </message>
+    <message>
+        <source>Eye Angle:</source>
+        <translation>Unghi între ochi:</translation>
+    </message>
+    <message>
+        <source>Off (Mono)</source>
+        <translation>Oprit (mono)</translation>
+    </message>
+    <message>
+        <source>Anaglyph (Red/Cyan)</source>
+        <translation>Anaglif (roșu/cyan)</translation>
+    </message>
+    <message>
+        <source>Red-Blue</source>
+        <translation>Roșu-albastru</translation>
+    </message>
+    <message>
+        <source>Interlaced</source>
+        <translation>Întrețesut</translation>
+    </message>
+    <message>
+        <source>Checkerboard</source>
+        <translation>Tablă de șah</translation>
+    </message>
+    <message>
+        <source>Side-by-Side</source>
+        <translation>Alăturat</translation>
+    </message>
+    <message>
+        <source>QuadBuffer</source>
+        <translation>QuadBuffer</translation>
+    </message>
+    <message>
+        <source>Active Polarization</source>
+        <translation>Polarizare activă</translation>
+    </message>
+    <message>
+        <source>Elevation Range: %1 to %2</source>
+        <translation>Interval de altitudine: %1 până la %2</translation>
+    </message>
+    <message>
+        <source>Elevation Range: select an Elevation-coloured cloud</source>
+        <translation>Interval de altitudine: alegeți un nor colorat după altitudine</translation>
+    </message>
+    <message>
+        <source>Snap:</source>
+        <translation>Aliniere:</translation>
+    </message>
+    <message>
+        <source>2D (2)</source>
+        <translation>2D (2)</translation>
+    </message>
+    <message>
+        <source>3D (3)</source>
+        <translation>3D (3)</translation>
+    </message>
+    <message>
+        <source>Plane (1)</source>
+        <translation>Plan (1)</translation>
+    </message>
+    <message>
+        <source>Snap to Vertex then Line (4)</source>
+        <translation>Aliniere la vârf, apoi linie (4)</translation>
+    </message>
+    <message>
+        <source>Snap to las (5)</source>
+        <translation>Aliniere la las (5)</translation>
+    </message>
+    <message>
+        <source>Snap to Terrain (T)</source>
+        <translation>Aliniere la teren (T)</translation>
+    </message>
+    <message>
+        <source>Snap to Orthophoto (0)</source>
+        <translation>Aliniere la ortofotoplan (0)</translation>
+    </message>
+    <message>
+        <source>Insert vertex on snapped edge</source>
+        <translation>Inserare vârf pe muchia aliniată</translation>
+    </message>
+    <message>
+        <source>Vectoring mode:</source>
+        <translation>Mod de vectorizare:</translation>
+    </message>
+    <message>
+        <source>Auto-Complete (C)</source>
+        <translation>Completare automată (C)</translation>
+    </message>
+    <message>
+        <source>Union (U)</source>
+        <translation>Uniune (U)</translation>
+    </message>
+    <message>
+        <source>Intersect</source>
+        <translation>Intersecție</translation>
+    </message>
+    <message>
+        <source>Draw Object:</source>
+        <translation>Obiect de desenat:</translation>
+    </message>
+    <message>
+        <source>Point (P)</source>
+        <translation>Punct (P)</translation>
+    </message>
+    <message>
+        <source>Polyline (L)</source>
+        <translation>Polilinie (L)</translation>
+    </message>
+    <message>
+        <source>Polygon (G)</source>
+        <translation>Poligon (G)</translation>
+    </message>
+    <message>
+        <source>Rectangle (R)</source>
+        <translation>Dreptunghi (R)</translation>
+    </message>
+    <message>
+        <source>Cut (N)</source>
+        <translation>Tăiere (N)</translation>
+    </message>
+    <message>
+        <source>Polygon auto-complete (H)</source>
+        <translation>Poligon cu completare automată (H)</translation>
+    </message>
+    <message>
+        <source>Circle (O)</source>
+        <translation>Cerc (O)</translation>
+    </message>
+    <message>
+        <source>Arc (A)</source>
+        <translation>Arc (A)</translation>
+    </message>
+    <message>
+        <source>Curve (V)</source>
+        <translation>Curbă (V)</translation>
+    </message>
+    <message>
+        <source>Polygon from Polylines (Y)</source>
+        <translation>Poligon din polilinii (Y)</translation>
+    </message>
+    <message>
+        <source>Draw polylines (left-click to add a vertex, right-click to finish; Esc discards)</source>
+        <translation>Desenare polilinii (clic stânga adaugă un vârf, clic dreapta încheie; Esc renunță)</translation>
+    </message>
+    <message>
+        <source>Line width:</source>
+        <translation>Grosime linie:</translation>
+    </message>
+    <message>
+        <source>Vertex radius:</source>
+        <translation>Rază vârf:</translation>
+    </message>
+    <message>
+        <source>Point radius:</source>
+        <translation>Rază punct:</translation>
+    </message>
+    <message>
+        <source>Fill Polygon</source>
+        <translation>Umplere poligon</translation>
+    </message>
+    <message>
+        <source>Fill opacity:</source>
+        <translation>Opacitate umplere:</translation>
+    </message>
+    <message>
+        <source>Edit attributes (E)</source>
+        <translation>Editare atribute (E)</translation>
+    </message>
+    <message>
+        <source>Cursor 3D:</source>
+        <translation>Cursor 3D:</translation>
+    </message>
+    <message>
+        <source>Sphere</source>
+        <translation>Sferă</translation>
+    </message>
+    <message>
+        <source>World axes</source>
+        <translation>Axe globale</translation>
+    </message>
+    <message>
+        <source>World-aligned cube</source>
+        <translation>Cub aliniat la axe</translation>
+    </message>
+    <message>
+        <source>World axes in sphere</source>
+        <translation>Axe globale în sferă</translation>
+    </message>
+    <message>
+        <source>Delete:</source>
+        <translation>Ștergere:</translation>
+    </message>
+    <message>
+        <source>Move:</source>
+        <translation>Mutare:</translation>
+    </message>
+    <message>
+        <source>Insert:</source>
+        <translation>Inserare:</translation>
+    </message>
+    <message>
+        <source>Delete Selection (DEL)</source>
+        <translation>Ștergere selecție (DEL)</translation>
+    </message>
+    <message>
+        <source>Delete Vertex (D)</source>
+        <translation>Ștergere vârf (D)</translation>
+    </message>
+    <message>
+        <source>Move Vertex (M)</source>
+        <translation>Mutare vârf (M)</translation>
+    </message>
+    <message>
+        <source>Insert Vertex (I)</source>
+        <translation>Inserare vârf (I)</translation>
+    </message>
+    <message>
+        <source>Delete the currently selected feature</source>
+        <translation>Șterge elementul selectat</translation>
+    </message>
+    <message>
+        <source>Click vertices in the viewport to delete them</source>
+        <translation>Clic pe vârfuri în vizualizare pentru a le șterge</translation>
+    </message>
+    <message>
+        <source>Click and drag a vertex in the viewport to move it</source>
+        <translation>Clic și trageți un vârf în vizualizare pentru a-l muta</translation>
+    </message>
+    <message>
+        <source>Click on a polyline or polygon edge to insert a new vertex</source>
+        <translation>Clic pe o muchie de polilinie sau poligon pentru a insera un vârf nou</translation>
+    </message>
+    <message>
+        <source>Any (S)</source>
+        <translation>Orice (S)</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
     </message>
 </context>
 <context>
@@ -2118,6 +2529,17 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <message>
         <source>Tolerance:</source>
         <translation>Toleranță:</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::RangeSlider</name>
+    <message>
+        <source>max</source>
+        <translation>max</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
     </message>
 </context>
 <context>

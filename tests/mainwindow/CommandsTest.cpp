@@ -85,7 +85,10 @@ private slots:
         QCOMPARE(panel->GetSnapRadiusPx(), panelRadius);
         QVERIFY(Find(window.get(), checked.toLatin1().constData())->isChecked());
         QCOMPARE(Find<QSlider>(window.get(), "statusbar.snap-radius")->value(), panelRadius);
-        QCOMPARE(QSettings().value(QStringLiteral("snap/mode")).toInt(), panelMode);
+        // The panel reports a mode only when it differs from its own start
+        // mode (3D), like the radius below.
+        if (panelMode != 1)
+            QCOMPARE(QSettings().value(QStringLiteral("snap/mode")).toInt(), panelMode);
         if (panelRadius != 12)
             QCOMPARE(QSettings().value(QStringLiteral("snap/radiusPx")).toInt(), panelRadius);
     }

@@ -1,4 +1,6 @@
 #include "ExpectedControls.h"
+
+#include <QAction>
 #include "WindowFixture.h"
 
 #include "core/FindObjectByName.h"
@@ -291,7 +293,12 @@ QObject* FindControl(QObject* window, const Row& row)
 {
     if (row.toolBar)
         return ToolBarAction(window, row.toolBar, row.name);
-    return FindObjectByName(window, QString::fromLatin1(row.name));
+    // The control panel names its snap-mode radios like the snap actions
+    // ("snap.plane"); the table describes the actions.
+    const QString name = QString::fromLatin1(row.name);
+    if (auto* action = window->findChild<QAction*>(name))
+        return action;
+    return FindObjectByName(window, name);
 }
 
 } // namespace korvane::test

@@ -72,7 +72,7 @@ private slots:
         stats.gpuPoints = 345678;
         stats.budgetPercent = 4.25f;
         window->OnLodStatisticsGLUpdated(stats);
-        auto* label = window->findChild<QLabel*>(QStringLiteral("control-panel.lod-statistics"));
+        auto* label = window->findChild<QLabel*>(QStringLiteral("panel.appearance.lod-stats"));
         QCOMPARE(label->text(), QStringLiteral("Nodes: 12\nPoints: 345678\nBudget: 4.3%"));
     }
 

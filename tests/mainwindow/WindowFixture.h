@@ -43,7 +43,12 @@ T* Named(QObject* root, const char* name)
 template <class T = QAction>
 T* Find(QObject* window, const char* name)
 {
-    return qobject_cast<T*>(FindObjectByName(window, QString::fromLatin1(name)));
+    // Replay's first match may be another kind of object of the same name:
+    // the control panel's snap-mode radios share the snap actions' names.
+    const QString objectName = QString::fromLatin1(name);
+    if (T* found = qobject_cast<T*>(FindObjectByName(window, objectName)))
+        return found;
+    return window->findChild<T*>(objectName);
 }
 
 // Every action a tool bar shows, its labelled row included.

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "panels/ControlPanel.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <array>
+#include <bitset>
+#include <unordered_set>
+
+class QButtonGroup;
+class QCheckBox;
+class QRadioButton;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QSplitter;
+class QTabWidget;
+
+namespace korvane {
+
+// The sink kind bit each draw object (by DrawObject id) needs: 1 polyline,
+// 2 polygon, 8 point.
+inline constexpr std::array<int, 10> kDrawObjectKindBits = {8, 1, 2, 2, 2, 2, 2, 1, 1, 2};
+
+class HueSlider;
+class RangeSlider;
+
+// The panel's state: plain members it owns, and pointers to the widgets a
+// later call needs (their Qt parents own them; every setter tests the
+// pointer it uses).
+struct ControlPanel::Private {
+    // Appearance relay
+    QList<AppearanceControls*> appearanceInstances;
+    bool appearanceSyncing = false;
+    bool lodControlsAvailable = false;
+
+    // Project files
+    std::unordered_set<std::string> splatFileIds;
+    std::string elevationFileId;
+
+    // Editing commands
+    int snapElements = SnapTerrain;
+    int snapMode = 1;
+    int snapRadiusPx = 12;
+    int vectoringMode = -1;
+    int currentDrawObject = 0;
+    int cursorGlyph = 1;
+    bool stereoSnapActive = false;
+    int allowedDrawKinds = 15;
+    bool editingControlsEnabled = false;
+    std::string gcpStyleFileId;
+
+    // Layers and classes
+    int currentLayer = -1;
+    std::set<int> hiddenLayers;
+    std::bitset<256> classificationMask;
+    std::array<QColor, 256> classPalette;
+
+    // Frame
+    QTabWidget* tabs = nullptr;
+    QSplitter* controlsSplitter = nullptr;
+    QSplitter* projectSplitter = nullptr;
+    QSplitter* classificationSplitter = nullptr;
+    QWidget* projectSection = nullptr;
+    QWidget* layersSection = nullptr;
+    QWidget* renderingSection = nullptr;
+    QWidget* appearanceSection = nullptr;
+    QWidget* selectSection = nullptr;
+    QWidget* editingSection = nullptr;
+    QToolButton* projectToggle = nullptr;
+    QToolButton* layersToggle = nullptr;
+    QToolButton* renderingToggle = nullptr;
+    QToolButton* appearanceToggle = nullptr;
+    QToolButton* selectToggle = nullptr;
+    QToolButton* editingToggle = nullptr;
+    QListWidget* layers = nullptr;
+
+    // Rendering
+    QLabel* stereoModeLabel = nullptr;
+    QComboBox* stereoModeCombo = nullptr;
+    QLabel* eyeAngleLabel = nullptr;
+    QSlider* eyeAngleSlider = nullptr;
+    QLabel* eyeAngleValueLabel = nullptr;
+    QCheckBox* benchmarkCheck = nullptr;
+    QCheckBox* disableVSyncCheck = nullptr;
+
+    // Editing controls
+    QButtonGroup* snapModeGroup = nullptr;
+    std::array<QRadioButton*, 3> snapModeRadios{}; // by mode: 2D, 3D, Plane
+    std::array<QCheckBox*, 4> snapElementBoxes{};  // by bit: line, las, terrain, orthophoto
+    QCheckBox* conformingInsertBox = nullptr;
+    QLabel* snapCaption = nullptr;
+    QLabel* vectoringCaption = nullptr;
+    std::array<QRadioButton*, 3> vectoringRadios{};
+    QLabel* drawObjectCaption = nullptr;
+    QButtonGroup* drawObjectGroup = nullptr;
+    std::array<QRadioButton*, 10> drawObjectRadios{}; // by DrawObject id
+    QSlider* lineWidthSlider = nullptr;
+    QLabel* lineWidthLabel = nullptr;
+    QSlider* vertexRadiusSlider = nullptr;
+    QLabel* vertexRadiusLabel = nullptr;
+    QSlider* pointRadiusSlider = nullptr;
+    QLabel* pointRadiusLabel = nullptr;
+    QCheckBox* fillPolygonBox = nullptr;
+    QSlider* fillOpacitySlider = nullptr;
+    QLabel* fillOpacityLabel = nullptr;
+    QCheckBox* editAttributesBox = nullptr;
+    QLabel* cursorCaption = nullptr;
+    QButtonGroup* cursorGlyphGroup = nullptr;
+    std::array<QRadioButton*, 4> cursorGlyphRadios{};
+    HueSlider* cursorHue = nullptr;
+    QLabel* deleteCaption = nullptr;
+    QLabel* moveCaption = nullptr;
+    QLabel* insertCaption = nullptr;
+    QRadioButton* deleteSelectionRadio = nullptr;
+    QRadioButton* deleteVertexRadio = nullptr;
+    QRadioButton* moveVertexRadio = nullptr;
+    QRadioButton* insertVertexRadio = nullptr;
+    QButtonGroup* deleteGroup = nullptr;
+    QButtonGroup* moveGroup = nullptr;
+    QButtonGroup* insertGroup = nullptr;
+
+    // Select
+    QButtonGroup* selectGroup = nullptr;
+    std::array<QRadioButton*, 4> selectRadios{};
+
+    // Project
+    QPushButton* addFilesButton = nullptr;
+    RangeSlider* elevationRangeSlider = nullptr;
+    QLabel* elevationRangeLabel = nullptr;
+};
+
+} // namespace korvane
