@@ -116,6 +116,7 @@ void MainWindow::SetupConnections()
     WireControlPanel();
     WireViewer();
     WireAttributeInspector();
+    WireHeightProfile();
     BindNavigationToolBar();
     WireProjectDocument();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));

@@ -164,6 +164,7 @@ private:
     void WireProjectDocument();
     void WireViewer();
     void WireAttributeInspector();
+    void WireHeightProfile();
     void WireWindowShortcuts();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element

@@ -37,6 +37,7 @@ class InputDeviceRoleStore;
 class TrackballInput;
 class ElidingLabel;
 class HeightProfileDock;
+class HeightProfileFlow;
 class ProjectDocument;
 
 namespace logging {
@@ -103,6 +104,7 @@ struct MainWindow::Private {
 
     EditedAttribsInspector* attribsInspector = nullptr;
     HeightProfileDock* heightProfileDock = nullptr;
+    HeightProfileFlow* heightProfileFlow = nullptr;
 
     // Interface language.
     QTranslator translator;

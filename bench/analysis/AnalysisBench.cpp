@@ -11,7 +11,6 @@
 
 #include "analysis/EdgeJob.h"
 #include "analysis/EdgeTracer.h"
-#include "analysis/HeightProfilePlot.h"
 #include "analysis/HeightProfilePlotCanvas.h"
 #include "analysis/ProfileLas.h"
 #include "analysis/ProfileQuery.h"
@@ -190,8 +189,7 @@ void PlotPainting(const OctreeQuerySource& source, double length)
         qFatal("no points in the painting band");
     for (size_t i = 0; samples.size() < 50000; ++i)
         samples.push_back(samples[i]);
-    samples = ThinProfileSamples(samples);
-    samples.resize(std::min<size_t>(samples.size(), 50000));
+    samples.resize(50000);
 
     HeightProfilePlotCanvas canvas;
     canvas.resize(1400, 360);
