@@ -117,6 +117,7 @@ void MainWindow::SetupConnections()
     WireViewer();
     WireAttributeInspector();
     WireHeightProfile();
+    WireEdgeDetection();
     BindNavigationToolBar();
     WireProjectDocument();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));

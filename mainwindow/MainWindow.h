@@ -165,6 +165,7 @@ private:
     void WireViewer();
     void WireAttributeInspector();
     void WireHeightProfile();
+    void WireEdgeDetection();
     void WireWindowShortcuts();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element

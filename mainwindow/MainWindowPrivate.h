@@ -38,6 +38,7 @@ class TrackballInput;
 class ElidingLabel;
 class HeightProfileDock;
 class HeightProfileFlow;
+class EdgeDetectionFlow;
 class ProjectDocument;
 
 namespace logging {
@@ -105,6 +106,7 @@ struct MainWindow::Private {
     EditedAttribsInspector* attribsInspector = nullptr;
     HeightProfileDock* heightProfileDock = nullptr;
     HeightProfileFlow* heightProfileFlow = nullptr;
+    EdgeDetectionFlow* edgeDetectionFlow = nullptr;
 
     // Interface language.
     QTranslator translator;

@@ -1,10 +1,17 @@
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 
+#include "core/ActionIds.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPrivate.h"
+#include "mainwindow/prompts/UserPrompts.h"
+#include "project/ProjectDocument.h"
+
 #include "analysis/EdgeDetectionDock.h"
 #include "analysis/EdgeJob.h"
 #include "analysis/EdgeJobControl.h"
 #include "core/logging/LogStream.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -101,6 +108,8 @@ void EdgeDetectionFlow::CreateDock()
 
 void EdgeDetectionFlow::SetArmed(bool armed)
 {
+    if (armed != m_Armed)
+        emit ArmedChanged(armed);
     if (armed) {
         m_Armed = true;
         if (!m_Dock)
@@ -315,6 +324,49 @@ bool EdgeDetectionFlow::RefusesOtherTool()
     }
     SetArmed(false);
     return false;
+}
+
+// The guide comes from a pick in the viewport, which hands it to SetGuide.
+// The accepted polylines join the features drawn since the last save, on
+// the current layer.
+void MainWindow::WireEdgeDetection()
+{
+    EdgeDetectionFlow::Hooks hooks;
+    hooks.addDock = [this](EdgeDetectionDock* dock) { addDockWidget(Qt::RightDockWidgetArea, dock); };
+    hooks.sources = [this](const std::vector<EdgePoint>& guide, double margin) {
+        return EdgeSourcesFor(d->loadedClouds, guide, margin);
+    };
+    hooks.commit = [this](const std::vector<std::vector<EdgePoint>>& polylines) {
+        const int layer = d->project ? d->project->CurrentLayerCode() : 0;
+        for (const auto& line : polylines) {
+            PendingPolyline record;
+            record.layerCode = layer;
+            for (const EdgePoint& p : line)
+                record.coords.insert(record.coords.end(), {p.x, p.y, p.z});
+            d->pendingEdits.polylines.push_back(std::move(record));
+        }
+        return layer;
+    };
+    hooks.showBusyMessage = [this, open = std::make_shared<bool>(false)] {
+        if (*open)
+            return;
+        *open = true;
+        d->prompts->Ask(QMessageBox::Information, EdgeDetectionFlow::tr("Edge Detection is working"),
+                        EdgeDetectionFlow::tr("Edge Detection is working hard on the selected polyline.\n\nTo use "
+                                              "other tools, Pause and Accept the result, or Cancel the process."),
+                        QMessageBox::Close, QMessageBox::Close);
+        *open = false;
+    };
+    d->edgeDetectionFlow = new EdgeDetectionFlow(this, std::move(hooks), this);
+    d->edgeDetectionFlow->setObjectName(QStringLiteral("edgeDetectionFlow"));
+    connect(qApp, &QCoreApplication::aboutToQuit, d->edgeDetectionFlow, &EdgeDetectionFlow::Shutdown);
+    if (QAction* action = d->actions.Action(ids::GeometryEdgeDetection)) {
+        connect(action, &QAction::triggered, d->edgeDetectionFlow, &EdgeDetectionFlow::SetArmed);
+        connect(d->edgeDetectionFlow, &EdgeDetectionFlow::ArmedChanged, action, [action](bool armed) {
+            const QSignalBlocker blocker(action);
+            action->setChecked(armed);
+        });
+    }
 }
 
 } // namespace korvane

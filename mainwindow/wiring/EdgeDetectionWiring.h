@@ -68,6 +68,7 @@ public:
 signals:
     // Fired for each snapshot handled, after the dock shows it.
     void ProgressShown();
+    void ArmedChanged(bool armed);
 
 private:
     void CreateDock();

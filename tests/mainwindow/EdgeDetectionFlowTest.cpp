@@ -4,6 +4,7 @@
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
+#include "WindowFixture.h"
 
 #include <QMainWindow>
 #include <QPushButton>
@@ -224,6 +225,23 @@ private slots:
         QVERIFY(f->flow->Busy());
         f.reset();
         QTest::qWait(150);
+    }
+
+    void theMainWindowKeepsTheToolButtonInStep()
+    {
+        const auto window = MakeWindow();
+        auto* flow = window->findChild<EdgeDetectionFlow*>(QStringLiteral("edgeDetectionFlow"));
+        QVERIFY(flow);
+        auto* action = window->findChild<QAction*>(QStringLiteral("geometry.edge-detection"));
+        QVERIFY(action);
+        flow->SetArmed(true);
+        QVERIFY(action->isChecked());
+        auto* dock = window->findChild<EdgeDetectionDock*>(QStringLiteral("dock.edge-detection"));
+        QVERIFY(dock && dock->isVisible());
+        QCOMPARE(window->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+        dock->close();
+        QVERIFY(!flow->Armed());
+        QVERIFY(!action->isChecked());
     }
 
 private:
