@@ -161,4 +161,13 @@ bool QueryProfileBandOctrees(const ProfileBand& band, const std::vector<OctreeQu
     return true;
 }
 
+std::vector<ProfileSample> ToProfileSamples(const ProfileBand& band, const std::vector<ProfileWorldPoint>& points)
+{
+    std::vector<ProfileSample> samples;
+    samples.reserve(points.size());
+    for (const ProfileWorldPoint& p : points)
+        samples.push_back({float(band.DistanceAlong(p.x, p.y)), float(p.z), p.r, p.g, p.b});
+    return samples;
+}
+
 } // namespace korvane

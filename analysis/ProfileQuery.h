@@ -35,4 +35,8 @@ bool QueryProfileBandOctrees(const ProfileBand& band, const std::vector<OctreeQu
                              std::vector<ProfileWorldPoint>& out, size_t cap, std::string* error, bool cacheOnly,
                              const std::atomic<bool>* cancel = nullptr);
 
+// The plotted form of queried points: distance along the band and
+// elevation, in the same order.
+std::vector<ProfileSample> ToProfileSamples(const ProfileBand& band, const std::vector<ProfileWorldPoint>& points);
+
 } // namespace korvane

@@ -116,6 +116,8 @@ void MainWindow::SetupConnections()
     WireControlPanel();
     WireViewer();
     WireAttributeInspector();
+    WireHeightProfile();
+    WireEdgeDetection();
     BindNavigationToolBar();
     WireProjectDocument();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));

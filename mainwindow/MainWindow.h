@@ -164,6 +164,8 @@ private:
     void WireProjectDocument();
     void WireViewer();
     void WireAttributeInspector();
+    void WireHeightProfile();
+    void WireEdgeDetection();
     void WireWindowShortcuts();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element

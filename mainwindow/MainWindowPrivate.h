@@ -37,6 +37,8 @@ class InputDeviceRoleStore;
 class TrackballInput;
 class ElidingLabel;
 class HeightProfileDock;
+class HeightProfileFlow;
+class EdgeDetectionFlow;
 class ProjectDocument;
 
 namespace logging {
@@ -103,6 +105,8 @@ struct MainWindow::Private {
 
     EditedAttribsInspector* attribsInspector = nullptr;
     HeightProfileDock* heightProfileDock = nullptr;
+    HeightProfileFlow* heightProfileFlow = nullptr;
+    EdgeDetectionFlow* edgeDetectionFlow = nullptr;
 
     // Interface language.
     QTranslator translator;

@@ -1,14 +1,17 @@
 // Edge detection and height-profile benchmarks on a generated road scene:
 // job time per edge kind and guide length, result building against
-// processed profiles, band queries, and the LAS scan and export.
+// processed profiles, band queries, the LAS scan and export, and painting
+// the height-profile plot.
 //
 // Usage: bench_analysis [points]           (default 10,000,000)
+//        bench_analysis --paint [points]   (only the plot painting)
 //        bench_analysis --octree DIR --kind K --guide x,y,z,x,y,z[,x,y,z...]
 
 #include "RoadScene.h"
 
 #include "analysis/EdgeJob.h"
 #include "analysis/EdgeTracer.h"
+#include "analysis/HeightProfilePlotCanvas.h"
 #include "analysis/ProfileLas.h"
 #include "analysis/ProfileQuery.h"
 #include "converter/ConvertLasToOctree.h"
@@ -16,7 +19,9 @@
 #include "octree/OctreeLoader.h"
 #include "support/BenchSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -172,6 +177,50 @@ void LasScanAndExport(const std::string& las, const QString& folder, double leng
                   timer.nsecsElapsed());
 }
 
+// Paints the plot of a full-detail band as the dock does, with 50,000
+// samples (the most the dock draws), at a typical dock size.
+void PlotPainting(const OctreeQuerySource& source, double length)
+{
+    const ProfileBand band{length / 2 - 175, 0, 0, length / 2 + 175, 0, 0, 10};
+    std::vector<ProfileWorldPoint> world;
+    QueryProfileBandOctrees(band, {source}, world, 60000, nullptr, false);
+    std::vector<ProfileSample> samples = ToProfileSamples(band, world);
+    if (samples.empty())
+        qFatal("no points in the painting band");
+    for (size_t i = 0; samples.size() < 50000; ++i)
+        samples.push_back(samples[i]);
+    samples.resize(50000);
+
+    HeightProfilePlotCanvas canvas;
+    canvas.resize(1400, 360);
+    canvas.SetBand(band, true);
+    canvas.SetSamples(samples);
+    QImage target(canvas.size(), QImage::Format_RGB32);
+    const auto paint = [&] {
+        QPainter painter(&target);
+        canvas.render(&painter);
+    };
+    paint(); // fonts and glyph caches
+    const int rounds = 50;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i)
+        paint();
+    Out() << QStringLiteral("plot painting, %1 samples, %2 x %3 px: %4 ms per frame\n")
+                 .arg(samples.size())
+                 .arg(canvas.width())
+                 .arg(canvas.height())
+                 .arg(timer.nsecsElapsed() / 1e6 / rounds, 0, 'f', 2);
+    canvas.SetZoom(8.0);
+    paint();
+    timer.restart();
+    for (int i = 0; i < rounds; ++i)
+        paint();
+    Out() << QStringLiteral("plot painting, zoomed 8x: %1 ms per frame\n")
+                 .arg(timer.nsecsElapsed() / 1e6 / rounds, 0, 'f', 2);
+    Out().flush();
+}
+
 std::vector<EdgePoint> ParseGuide(const QString& text)
 {
     const QStringList values = text.split(',');
@@ -185,14 +234,20 @@ std::vector<EdgePoint> ParseGuide(const QString& text)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The plot is painted off screen; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
     if (args.size() >= 7 && args[1] == "--octree") {
         const auto octree = Open(args[2].toStdString());
         Job(octree->source, ParseGuide(args[6]), args[4].toInt(), "given guide");
         return 0;
     }
-    const std::uint64_t points = args.size() > 1 ? args[1].toULongLong() : 10'000'000;
+    const bool paintOnly = args.size() > 1 && args[1] == "--paint";
+    if (paintOnly)
+        args.removeAt(1);
+    const std::uint64_t points = args.size() > 1 ? args[1].toULongLong() : (paintOnly ? 2'000'000 : 10'000'000);
     QTemporaryDir dir;
     const QString las = dir.path() + "/road.las";
     double length = 0.0;
@@ -210,6 +265,10 @@ int main(int argc, char** argv)
         qFatal("%s", failure.c_str());
     bench::Report("conversion", double(points), "points", timer.nsecsElapsed());
     const auto octree = Open(folder);
+    if (paintOnly) {
+        PlotPainting(octree->source, length);
+        return 0;
+    }
 
     using bench::RoadLayout;
     struct Kind {
@@ -236,5 +295,6 @@ int main(int argc, char** argv)
     }
     Queries(octree->source, length);
     LasScanAndExport(las.toStdString(), dir.path(), length);
+    PlotPainting(octree->source, length);
     return 0;
 }

@@ -1,0 +1,216 @@
+#include "mainwindow/wiring/AnalysisWiring.h"
+
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPrivate.h"
+#include "mainwindow/prompts/UserPrompts.h"
+
+#include "analysis/HeightProfileDock.h"
+#include "analysis/ProfileLas.h"
+#include "analysis/ProfileQuery.h"
+#include "core/logging/LogStream.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace korvane {
+
+using logging::LogDebug;
+
+namespace {
+
+constexpr size_t ProfilePointCap = 30000;
+
+} // namespace
+
+std::vector<OctreeQuerySource> ProfileSourcesFor(const LoadedClouds& clouds, const ProfileBand& band)
+{
+    const double half = band.width / 2.0;
+    const double minX = std::min(band.startX, band.endX) - half;
+    const double maxX = std::max(band.startX, band.endX) + half;
+    const double minY = std::min(band.startY, band.endY) - half;
+    const double maxY = std::max(band.startY, band.endY) + half;
+    std::vector<OctreeQuerySource> sources;
+    for (const auto& cloud : clouds) {
+        if (!cloud->hierarchy || !cloud->loader)
+            continue;
+        const double* b = cloud->bounds;
+        if (b[0] > maxX || b[3] < minX || b[1] > maxY || b[4] < minY) {
+            LogDebug().noquote() << "[Profile]   skip (no bbox overlap):" << QString::fromStdString(cloud->path);
+            continue;
+        }
+        OctreeQuerySource source;
+        source.hierarchy = cloud->hierarchy;
+        source.loader = cloud->loader;
+        source.path = cloud->path;
+        if (cloud->meshCache)
+            source.cachedNodes = cloud->meshCache->Snapshot();
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+HeightProfileFlow::HeightProfileFlow(HeightProfileDock* dock, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_Dock(dock)
+    , m_Hooks(std::move(hooks))
+{
+    m_RefreshTimer.setSingleShot(true);
+    m_RefreshTimer.setInterval(200);
+    connect(&m_RefreshTimer, &QTimer::timeout, this, [this] { RefreshProfilePlotAsync(true); });
+    connect(m_Dock, &HeightProfileDock::refreshFullDetailRequested, this,
+            [this] { RefreshProfilePlotAsync(false); });
+    connect(m_Dock, &HeightProfileDock::saveLasRequested, this, &HeightProfileFlow::SaveProfileAsLas);
+}
+
+HeightProfileFlow::~HeightProfileFlow()
+{
+    Shutdown();
+}
+
+void HeightProfileFlow::Shutdown()
+{
+    m_RefreshTimer.stop();
+    m_Workers.CancelAll();
+    m_Workers.JoinAll();
+}
+
+size_t HeightProfileFlow::RunningQueries()
+{
+    m_Workers.ReapFinished();
+    return m_Workers.RunningCount();
+}
+
+void HeightProfileFlow::OnProfileBandChanged(const ProfileBand& band)
+{
+    LogDebug().nospace() << "[Profile] ProfileBandChanged: valid=" << band.IsValid() << " start=(" << band.startX
+                         << ", " << band.startY << ", " << band.startZ << ") end=(" << band.endX << ", " << band.endY
+                         << ", " << band.endZ << ") width=" << band.width;
+    m_Dock->SetBand(band);
+    m_BandShown = band.IsValid();
+    if (m_BandShown) {
+        m_Dock->SetBusy(true);
+        m_Band = band;
+        m_RefreshTimer.start();
+    } else {
+        m_Dock->SetSamples({});
+        m_Dock->SetBusy(false);
+        m_RefreshTimer.stop();
+    }
+}
+
+void HeightProfileFlow::RefreshProfilePlotAsync(bool cacheOnly)
+{
+    const ProfileBand band = m_Band;
+    if (!band.IsValid())
+        return;
+    std::vector<OctreeQuerySource> sources = m_Hooks.sources ? m_Hooks.sources(band) : std::vector<OctreeQuerySource>{};
+    LogDebug().nospace() << "[Profile] RefreshProfilePlotAsync octree sources=" << sources.size()
+                         << " (after bbox filter)";
+    for (const OctreeQuerySource& source : sources)
+        LogDebug().noquote() << "[Profile]   src:" << QString::fromStdString(source.path);
+
+    const int generation = ++m_Generation;
+    if (m_Hooks.toastInfo)
+        m_Hooks.toastInfo(tr("Computing profile…"));
+    m_Dock->SetBusy(true);
+    LogDebug() << "[Profile] spawning worker thread cacheOnly=" << cacheOnly;
+
+    // A superseded query is of no use any more: stop it at its next node.
+    m_Workers.CancelAll();
+    m_Workers.ReapFinished();
+    QPointer<HeightProfileFlow> self(this);
+    auto body = [self, band, sources = std::move(sources), generation, cacheOnly](const std::atomic<bool>& cancelled) {
+        LogDebug() << "[Profile] worker thread running";
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<ProfileWorldPoint> points;
+        std::string error;
+        const bool ok = QueryProfileBandOctrees(band, sources, points, ProfilePointCap, &error, cacheOnly, &cancelled);
+        if (cancelled.load())
+            return;
+        LogDebug().nospace() << "[Profile] worker done in " << timer.elapsed() << " ms: ok=" << ok
+                             << " world.size=" << points.size() << " err=" << QString::fromStdString(error);
+        std::vector<ProfileSample> samples = ToProfileSamples(band, points);
+        // The application object outlives every query: the flow joins them.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, samples = std::move(samples)]() mutable {
+                if (self)
+                    self->Publish(generation, std::move(samples));
+            },
+            Qt::QueuedConnection);
+    };
+    std::string error;
+    if (!m_Workers.StartTask(std::move(body), &error)) {
+        logging::LogInfo().noquote() << "[Profile] cannot start the query:" << QString::fromStdString(error);
+        m_Dock->SetBusy(false);
+    }
+}
+
+void HeightProfileFlow::Publish(int generation, std::vector<ProfileSample> samples)
+{
+    m_Workers.ReapFinished();
+    if (generation != m_Generation) {
+        LogDebug() << "[Profile] stale result dropped (gen mismatch)";
+        return;
+    }
+    LogDebug() << "[Profile] publishing" << samples.size() << "plot points";
+    m_Dock->SetSamples(samples);
+    m_Dock->SetBusy(false);
+    emit Published(int(samples.size()));
+}
+
+void HeightProfileFlow::SaveProfileAsLas()
+{
+    const QString title = tr("Save profile as LAS");
+    if (!m_BandShown || !m_Band.IsValid()) {
+        if (m_Hooks.warn)
+            m_Hooks.warn(title, tr("No profile band is currently defined."));
+        return;
+    }
+    const QString path = m_Hooks.askLasPath ? m_Hooks.askLasPath() : QString();
+    if (path.isEmpty())
+        return;
+    std::string error;
+    size_t count = 0;
+    const std::vector<std::string> paths = m_Hooks.loadedPaths ? m_Hooks.loadedPaths() : std::vector<std::string>{};
+    if (ExportProfileBandLas(m_Band, paths, path.toUtf8().toStdString(), &error, &count)) {
+        if (m_Hooks.toastSuccess)
+            m_Hooks.toastSuccess(tr("Wrote %1 points to %2").arg(count).arg(path));
+    } else if (m_Hooks.warn) {
+        m_Hooks.warn(title, tr("Failed to write LAS file:\n%1").arg(QString::fromStdString(error)));
+    }
+}
+
+// The band itself comes from the viewport's band tool, which hands every
+// change to the flow.
+void MainWindow::WireHeightProfile()
+{
+    HeightProfileFlow::Hooks hooks;
+    hooks.sources = [this](const ProfileBand& band) { return ProfileSourcesFor(d->loadedClouds, band); };
+    hooks.loadedPaths = [this] {
+        std::vector<std::string> paths;
+        for (const auto& cloud : d->loadedClouds)
+            paths.push_back(cloud->path);
+        return paths;
+    };
+    hooks.askLasPath = [this] {
+        return QFileDialog::getSaveFileName(this, HeightProfileFlow::tr("Save profile as LAS"), QString(),
+                                            HeightProfileFlow::tr("LAS files (*.las)"));
+    };
+    hooks.warn = [this](const QString& title, const QString& text) {
+        d->prompts->Ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    };
+    hooks.toastInfo = [this](const QString& text) { ShowToastInfo(text); };
+    hooks.toastSuccess = [this](const QString& text) { ShowToastSuccess(text); };
+    d->heightProfileFlow = new HeightProfileFlow(d->heightProfileDock, std::move(hooks), this);
+    d->heightProfileFlow->setObjectName(QStringLiteral("heightProfileFlow"));
+    // Queries still running at quit are stopped before the application goes.
+    connect(qApp, &QCoreApplication::aboutToQuit, d->heightProfileFlow, &HeightProfileFlow::Shutdown);
+}
+
+} // namespace korvane

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "analysis/AnalysisWorkers.h"
+#include "analysis/EdgeTypes.h"
+#include "analysis/OctreeQuerySource.h"
+#include "mainwindow/clouds/LoadedCloud.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class EdgeDetectionDock;
+struct EdgeJobControl;
+
+// The visible octree clouds whose XY bounds meet the guide's box grown by
+// margin on every side (touching counts), in load order.
+std::vector<OctreeQuerySource> EdgeSourcesFor(const LoadedClouds& clouds, const std::vector<EdgePoint>& guide,
+                                              double margin);
+
+// The main window's side of edge detection: the dock's states, starting a
+// job on the clouds around the guide, its snapshots, pause, accept and
+// cancel, and handing the accepted polylines to the drawing commit. The job
+// runs on a worker owned here; ending the flow cancels and joins it.
+class EdgeDetectionFlow : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Creates and places the dock (the main window's right dock area).
+        std::function<void(EdgeDetectionDock*)> addDock;
+        std::function<std::vector<OctreeQuerySource>(const std::vector<EdgePoint>& guide, double margin)> sources;
+        // Creates the polylines on the current layer; returns its code.
+        std::function<int(const std::vector<std::vector<EdgePoint>>& polylines)> commit;
+        // Forgets the selection of the guide record.
+        std::function<void()> clearGuideSelection;
+        std::function<void()> showBusyMessage;
+    };
+
+    EdgeDetectionFlow(QWidget* dockParent, Hooks hooks, QObject* parent);
+    ~EdgeDetectionFlow() override;
+
+    void SetArmed(bool armed);
+    bool Armed() const { return m_Armed; }
+    // A guide the user picked: at least two vertices, not closed.
+    void SetGuide(std::vector<EdgePoint> guide, std::string cloudId, int record);
+    void ShowReady(const QString& message = QString());
+    void Start();
+    void OnProgress(int generation, std::shared_ptr<const EdgeProgress> progress);
+    void Accept();
+    void Cancel(bool discard);
+    void Commit();
+    // True while a job exists: running, paused or finishing.
+    bool Busy() const { return bool(m_Job); }
+    // What every other tool asks before it arms.
+    bool RefusesOtherTool();
+    void Shutdown();
+
+    EdgeDetectionDock* Dock() const { return m_Dock; }
+    int Generation() const { return m_Generation; }
+    const std::shared_ptr<const EdgeProgress>& LastProgress() const { return m_LastProgress; }
+
+signals:
+    // Fired for each snapshot handled, after the dock shows it.
+    void ProgressShown();
+    void ArmedChanged(bool armed);
+
+private:
+    void CreateDock();
+    void OnCancelClicked();
+    void ShowWaiting();
+    void DropJob();
+
+    QWidget* m_DockParent;
+    Hooks m_Hooks;
+    EdgeDetectionDock* m_Dock = nullptr;
+    bool m_Armed = false;
+    std::shared_ptr<EdgeJobControl> m_Job;
+    int m_Generation = 0;
+    std::vector<EdgePoint> m_Guide;
+    std::string m_GuideCloudId;
+    int m_GuideRecord = -1;
+    std::shared_ptr<const EdgeProgress> m_LastProgress;
+    bool m_CommitOnFinish = false;
+    AnalysisWorkers m_Workers;
+};
+
+} // namespace korvane
