@@ -24,8 +24,6 @@ namespace korvane {
 
 namespace {
 
-#define PANEL_TR(text) QT_TRANSLATE_NOOP("korvane::ControlPanel", text)
-
 struct Texts {
     const char* text;
     const char* toolTip;
@@ -33,25 +31,25 @@ struct Texts {
 
 // By SnapMode: 2D, 3D, Plane.
 const Texts kSnapModes[3] = {
-    {PANEL_TR("2D (2)"), PANEL_TR("2D plane snap: snapped X / Y come from the hit, Z is forced to 0.")},
-    {PANEL_TR("3D (3)"), PANEL_TR("3D space snap: snapped X / Y / Z come from the hit unchanged.")},
-    {PANEL_TR("Plane (1)"),
-     PANEL_TR("Plane snap: X / Y from the cursor, Z from the plane through the first 3 vertices of the shape being "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "2D (2)"), QT_TRANSLATE_NOOP("korvane::ControlPanel", "2D plane snap: snapped X / Y come from the hit, Z is forced to 0.")},
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "3D (3)"), QT_TRANSLATE_NOOP("korvane::ControlPanel", "3D space snap: snapped X / Y / Z come from the hit unchanged.")},
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Plane (1)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Plane snap: X / Y from the cursor, Z from the plane through the first 3 vertices of the shape being "
               "drawn. Falls back to the last 2D / 3D mode until 3 points exist.")},
 };
 const char* const kSnapModeNames[3] = {"snap.2d", "snap.3d", "snap.plane"};
 
 // By bit position: 1 line, 2 las, 4 terrain, 8 orthophoto.
 const Texts kSnapElements[4] = {
-    {PANEL_TR("Snap to Vertex then Line (4)"),
-     PANEL_TR("Snap to vertices and line segments from shape / DXF / DWG / edited overlays. Does not target las "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Snap to Vertex then Line (4)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Snap to vertices and line segments from shape / DXF / DWG / edited overlays. Does not target las "
               "cloud points.")},
-    {PANEL_TR("Snap to las (5)"), PANEL_TR("Snap to las cloud points only.")},
-    {PANEL_TR("Snap to Terrain (T)"),
-     PANEL_TR("Snap to terrain plane (3-point fitted-plane fallback). When las is also enabled, a nearby las point "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Snap to las (5)"), QT_TRANSLATE_NOOP("korvane::ControlPanel", "Snap to las cloud points only.")},
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Snap to Terrain (T)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Snap to terrain plane (3-point fitted-plane fallback). When las is also enabled, a nearby las point "
               "takes precedence.")},
-    {PANEL_TR("Snap to Orthophoto (0)"),
-     PANEL_TR("Snap to a loaded orthophoto's flat plane, within its image extent. Lowest priority — only used when "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Snap to Orthophoto (0)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Snap to a loaded orthophoto's flat plane, within its image extent. Lowest priority — only used when "
               "las, Vertex+Line, and Terrain have no hit. The drawn point's Z is the orthophoto's current Z.")},
 };
 const char* const kSnapElementNames[4] = {"snap.element.line", "snap.element.vertex", "snap.element.terrain",
@@ -59,43 +57,43 @@ const char* const kSnapElementNames[4] = {"snap.element.line", "snap.element.ver
 // Display order of the boxes, as bit positions.
 constexpr int kSnapElementOrder[4] = {1, 0, 2, 3};
 
-const char* const kConformingTip = PANEL_TR(
+const char* const kConformingTip = QT_TRANSLATE_NOOP("korvane::ControlPanel", 
     "When drawing, snapping to an existing line edge inserts a shared vertex into that geometry so the two stay "
     "connected.");
 
-const Texts kVectoring[3] = {{PANEL_TR("Auto-Complete (C)"), nullptr}, {PANEL_TR("Union (U)"), nullptr},
-                             {PANEL_TR("Intersect"), nullptr}};
+const Texts kVectoring[3] = {{QT_TRANSLATE_NOOP("korvane::ControlPanel", "Auto-Complete (C)"), nullptr}, {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Union (U)"), nullptr},
+                             {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Intersect"), nullptr}};
 const char* const kVectoringNames[3] = {"panel.vectoring.auto", "panel.vectoring.union", "panel.vectoring.intersect"};
 
 // By DrawObject id.
 const Texts kDrawObjects[10] = {
-    {PANEL_TR("Point (P)"), PANEL_TR("Draw points (each left-click drops a point at the 3D cursor)")},
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Point (P)"), QT_TRANSLATE_NOOP("korvane::ControlPanel", "Draw points (each left-click drops a point at the 3D cursor)")},
     // The tip names the gesture that finishes: Esc discards the drawing.
-    {PANEL_TR("Polyline (L)"),
-     PANEL_TR("Draw polylines (left-click to add a vertex, right-click to finish; Esc discards)")},
-    {PANEL_TR("Polygon (G)"),
-     PANEL_TR("Draw polygons (left-click to add a vertex; Enter or click on the first vertex to close; Esc "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Polyline (L)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Draw polylines (left-click to add a vertex, right-click to finish; Esc discards)")},
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Polygon (G)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Draw polygons (left-click to add a vertex; Enter or click on the first vertex to close; Esc "
               "discards)")},
-    {PANEL_TR("Rectangle (R)"),
-     PANEL_TR("Draw Rectangle (R): three clicks — the first two define one edge, the third sets the perpendicular "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Rectangle (R)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Draw Rectangle (R): three clicks — the first two define one edge, the third sets the perpendicular "
               "width within the plane through all three points.")},
-    {PANEL_TR("Cut (N)"),
-     PANEL_TR("Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it")},
-    {PANEL_TR("Polygon auto-complete (H)"),
-     PANEL_TR("Start inside an existing polygon, draw outside, end inside the same polygon; right-click closes by "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Cut (N)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it")},
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Polygon auto-complete (H)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Start inside an existing polygon, draw outside, end inside the same polygon; right-click closes by "
               "tracing the existing edge between the two crossings")},
-    {PANEL_TR("Circle (O)"),
-     PANEL_TR("Two-click circle: click the centre, then a point on the circumference. Stored as a 64-segment closed "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Circle (O)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Two-click circle: click the centre, then a point on the circumference. Stored as a 64-segment closed "
               "polygon.")},
-    {PANEL_TR("Arc (A)"),
-     PANEL_TR("Three-click circular arc: start, end, then any point on the arc. Stored as a 64-segment open "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Arc (A)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Three-click circular arc: start, end, then any point on the arc. Stored as a 64-segment open "
               "polyline.")},
-    {PANEL_TR("Curve (V)"),
-     PANEL_TR("Draw curve: left-click to add control points, right-click to finish. The control points become a "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Curve (V)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Draw curve: left-click to add control points, right-click to finish. The control points become a "
               "smooth Catmull-Rom curve tessellated to 16 segments per gap; the result is stored as an open "
               "polyline.")},
-    {PANEL_TR("Polygon from Polylines (Y)"),
-     PANEL_TR("Left-click any polyline that is part of a closed chain of polylines (endpoints meet); a polygon is "
+    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Polygon from Polylines (Y)"),
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Left-click any polyline that is part of a closed chain of polylines (endpoints meet); a polygon is "
               "created from the whole chain.")},
 };
 const char* const kDrawObjectNames[10] = {
@@ -107,16 +105,16 @@ constexpr int kDrawObjectOrder[10] = {0, 1, 2, 5, 6, 7, 8, 3, 4, 9};
 
 const char* const kGlyphIcons[4] = {"cursorglyph.dot", "cursorglyph.cross", "cursorglyph.square",
                                     "cursorglyph.crosshair"};
-const Texts kGlyphs[4] = {{"(6)", PANEL_TR("Sphere")},
-                          {"(7)", PANEL_TR("World axes")},
-                          {"(8)", PANEL_TR("World-aligned cube")},
-                          {"(9)", PANEL_TR("World axes in sphere")}};
+const Texts kGlyphs[4] = {{"(6)", QT_TRANSLATE_NOOP("korvane::ControlPanel", "Sphere")},
+                          {"(7)", QT_TRANSLATE_NOOP("korvane::ControlPanel", "World axes")},
+                          {"(8)", QT_TRANSLATE_NOOP("korvane::ControlPanel", "World-aligned cube")},
+                          {"(9)", QT_TRANSLATE_NOOP("korvane::ControlPanel", "World axes in sphere")}};
 
-const Texts kDeleteSelection = {PANEL_TR("Delete Selection (DEL)"), PANEL_TR("Delete the currently selected feature")};
-const Texts kDeleteVertex = {PANEL_TR("Delete Vertex (D)"), PANEL_TR("Click vertices in the viewport to delete them")};
-const Texts kMoveVertex = {PANEL_TR("Move Vertex (M)"), PANEL_TR("Click and drag a vertex in the viewport to move it")};
-const Texts kInsertVertex = {PANEL_TR("Insert Vertex (I)"),
-                             PANEL_TR("Click on a polyline or polygon edge to insert a new vertex")};
+const Texts kDeleteSelection = {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Delete Selection (DEL)"), QT_TRANSLATE_NOOP("korvane::ControlPanel", "Delete the currently selected feature")};
+const Texts kDeleteVertex = {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Delete Vertex (D)"), QT_TRANSLATE_NOOP("korvane::ControlPanel", "Click vertices in the viewport to delete them")};
+const Texts kMoveVertex = {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Move Vertex (M)"), QT_TRANSLATE_NOOP("korvane::ControlPanel", "Click and drag a vertex in the viewport to move it")};
+const Texts kInsertVertex = {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Insert Vertex (I)"),
+                             QT_TRANSLATE_NOOP("korvane::ControlPanel", "Click on a polyline or polygon edge to insert a new vertex")};
 
 QFrame* Separator(QWidget* parent)
 {

@@ -715,14 +715,6 @@ Buget: %3%</translation>
 <context>
     <name>korvane::ControlPanel</name>
     <message>
-        <source>Nodes: %1
-Points: %2
-Budget: %3%</source>
-        <translation>Noduri: %1
-Puncte: %2
-Buget: %3%</translation>
-    </message>
-    <message>
         <source>Controls</source>
         <translation>Comenzi</translation>
     </message>
@@ -1026,6 +1018,74 @@ Buget: %3%</translation>
         <source>Polygon</source>
         <translation>Poligon</translation>
     </message>
+    <message>
+        <source>2D plane snap: snapped X / Y come from the hit, Z is forced to 0.</source>
+        <translation>Aliniere în plan 2D: X / Y aliniate provin din punctul atins, Z este forțat la 0.</translation>
+    </message>
+    <message>
+        <source>3D space snap: snapped X / Y / Z come from the hit unchanged.</source>
+        <translation>Aliniere în spațiu 3D: X / Y / Z aliniate provin neschimbate din punctul atins.</translation>
+    </message>
+    <message>
+        <source>Plane snap: X / Y from the cursor, Z from the plane through the first 3 vertices of the shape being drawn. Falls back to the last 2D / 3D mode until 3 points exist.</source>
+        <translation>Aliniere la plan: X / Y de la cursor, Z din planul prin primele 3 vârfuri ale formei desenate. Până la 3 puncte se folosește ultimul mod 2D / 3D.</translation>
+    </message>
+    <message>
+        <source>Snap to vertices and line segments from shape / DXF / DWG / edited overlays. Does not target las cloud points.</source>
+        <translation>Aliniere la vârfurile și segmentele din fișierele shape / DXF / DWG / straturile editate. Nu țintește punctele norilor las.</translation>
+    </message>
+    <message>
+        <source>Snap to las cloud points only.</source>
+        <translation>Aliniere doar la punctele norilor las.</translation>
+    </message>
+    <message>
+        <source>Snap to terrain plane (3-point fitted-plane fallback). When las is also enabled, a nearby las point takes precedence.</source>
+        <translation>Aliniere la planul terenului (plan ajustat prin 3 puncte, ca rezervă). Când și las este activ, un punct las apropiat are prioritate.</translation>
+    </message>
+    <message>
+        <source>Snap to a loaded orthophoto&apos;s flat plane, within its image extent. Lowest priority — only used when las, Vertex+Line, and Terrain have no hit. The drawn point&apos;s Z is the orthophoto&apos;s current Z.</source>
+        <translation>Aliniere la planul unui ortofoto încărcat, în limitele imaginii. Prioritate minimă — folosită doar când las, Vârf+Linie și Teren nu ating nimic. Z-ul punctului desenat este Z-ul curent al ortofotoului.</translation>
+    </message>
+    <message>
+        <source>When drawing, snapping to an existing line edge inserts a shared vertex into that geometry so the two stay connected.</source>
+        <translation>La desenare, alinierea la o latură existentă inserează un vârf comun în acea geometrie, astfel încât cele două rămân legate.</translation>
+    </message>
+    <message>
+        <source>Draw points (each left-click drops a point at the 3D cursor)</source>
+        <translation>Desenare puncte (fiecare clic stânga pune un punct la cursorul 3D)</translation>
+    </message>
+    <message>
+        <source>Draw polygons (left-click to add a vertex; Enter or click on the first vertex to close; Esc discards)</source>
+        <translation>Desenare poligoane (clic stânga adaugă un vârf; Enter sau clic pe primul vârf închide; Esc renunță)</translation>
+    </message>
+    <message>
+        <source>Draw Rectangle (R): three clicks — the first two define one edge, the third sets the perpendicular width within the plane through all three points.</source>
+        <translation>Desenare dreptunghi (R): trei clicuri — primele două definesc o latură, al treilea stabilește lățimea perpendiculară în planul prin cele trei puncte.</translation>
+    </message>
+    <message>
+        <source>Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it</source>
+        <translation>Tăiere (N) — trasați o linie peste un poligon (de două ori) sau o polilinie (o dată) pentru a le împărți</translation>
+    </message>
+    <message>
+        <source>Start inside an existing polygon, draw outside, end inside the same polygon; right-click closes by tracing the existing edge between the two crossings</source>
+        <translation>Începeți în interiorul unui poligon existent, desenați în afară, terminați în același poligon; clic dreapta închide urmând latura existentă între cele două intersecții</translation>
+    </message>
+    <message>
+        <source>Two-click circle: click the centre, then a point on the circumference. Stored as a 64-segment closed polygon.</source>
+        <translation>Cerc din două clicuri: clic pe centru, apoi pe un punct al circumferinței. Se salvează ca poligon închis cu 64 de segmente.</translation>
+    </message>
+    <message>
+        <source>Three-click circular arc: start, end, then any point on the arc. Stored as a 64-segment open polyline.</source>
+        <translation>Arc de cerc din trei clicuri: început, sfârșit, apoi orice punct de pe arc. Se salvează ca polilinie deschisă cu 64 de segmente.</translation>
+    </message>
+    <message>
+        <source>Draw curve: left-click to add control points, right-click to finish. The control points become a smooth Catmull-Rom curve tessellated to 16 segments per gap; the result is stored as an open polyline.</source>
+        <translation>Desenare curbă: clic stânga adaugă puncte de control, clic dreapta termină. Punctele de control devin o curbă Catmull-Rom netedă cu 16 segmente între puncte; rezultatul se salvează ca polilinie deschisă.</translation>
+    </message>
+    <message>
+        <source>Left-click any polyline that is part of a closed chain of polylines (endpoints meet); a polygon is created from the whole chain.</source>
+        <translation>Clic stânga pe o polilinie dintr-un lanț închis de polilinii (capetele se întâlnesc); din întregul lanț se creează un poligon.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::ControlsDialog</name>
@@ -1143,6 +1203,220 @@ Error: %1</source>
         <translation>Norul de puncte nu a putut fi convertit în format octree.
 
 Eroare: %1</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::EdgeDetectionDock</name>
+    <message>
+        <source>Edge Detection</source>
+        <translation>Detectare margini</translation>
+    </message>
+    <message>
+        <source>Sidewalk Edge</source>
+        <translation>Margine trotuar</translation>
+    </message>
+    <message>
+        <source>Top corner of a curb (5–35 cm step), on the sidewalk side.</source>
+        <translation>Colțul de sus al unei borduri (treaptă de 5–35 cm), pe partea trotuarului.</translation>
+    </message>
+    <message>
+        <source>Road Edge</source>
+        <translation>Margine drum</translation>
+    </message>
+    <message>
+        <source>Bottom corner of a curb (5–35 cm step), where the road meets it.</source>
+        <translation>Colțul de jos al unei borduri (treaptă de 5–35 cm), unde drumul o întâlnește.</translation>
+    </message>
+    <message>
+        <source>Road Shoulder</source>
+        <translation>Acostament</translation>
+    </message>
+    <message>
+        <source>Edge of a road without a curb: a change of slope of 8° or more.</source>
+        <translation>Marginea unui drum fără bordură: o schimbare de pantă de 8° sau mai mult.</translation>
+    </message>
+    <message>
+        <source>Rail Head</source>
+        <translation>Ciupercă de șină</translation>
+    </message>
+    <message>
+        <source>Top centre of one rail (a narrow 8–25 cm high peak).</source>
+        <translation>Centrul de sus al unei șine (un vârf îngust, înalt de 8–25 cm).</translation>
+    </message>
+    <message>
+        <source>Wires</source>
+        <translation>Conductori</translation>
+    </message>
+    <message>
+        <source>Every wire within the search radius of a guide drawn on or near the wires — one polyline per wire, following the sag.</source>
+        <translation>Fiecare conductor din raza de căutare a unui ghid desenat pe conductori sau lângă ei — o polilinie pentru fiecare conductor, urmând săgeata.</translation>
+    </message>
+    <message>
+        <source>Multiple Edges Detection</source>
+        <translation>Detectare margini multiple</translation>
+    </message>
+    <message>
+        <source>Every step, slope change, narrow peak or surface end (with an upstand: its foot and its top) within the search radius — one polyline per edge.</source>
+        <translation>Fiecare treaptă, schimbare de pantă, vârf îngust sau capăt de suprafață (cu o ridicătură: baza și vârful ei) din raza de căutare — o polilinie pentru fiecare margine.</translation>
+    </message>
+    <message>
+        <source>Edge type:</source>
+        <translation>Tip de margine:</translation>
+    </message>
+    <message>
+        <source>Search radius:</source>
+        <translation>Rază de căutare:</translation>
+    </message>
+    <message>
+        <source>Profile spacing:</source>
+        <translation>Distanța între profile:</translation>
+    </message>
+    <message>
+        <source>Simplify tolerance:</source>
+        <translation>Toleranță de simplificare:</translation>
+    </message>
+    <message>
+        <source>Minimum distance between edges:</source>
+        <translation>Distanța minimă între margini:</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Automat</translation>
+    </message>
+    <message>
+        <source>How far each side of the guide polyline to look for the edge — the radius of the white circle shown at the profile being analysed.</source>
+        <translation>Cât de departe, de fiecare parte a poliliniei ghid, se caută marginea — raza cercului alb afișat la profilul analizat.</translation>
+    </message>
+    <message>
+        <source>Distance between transversal profiles. Auto follows the point density and the bends.</source>
+        <translation>Distanța dintre profilele transversale. Automat urmează densitatea punctelor și curbele.</translation>
+    </message>
+    <message>
+        <source>Vertices closer than this to a straight line are removed from the result.</source>
+        <translation>Vârfurile mai apropiate de o linie dreaptă decât această valoare sunt eliminate din rezultat.</translation>
+    </message>
+    <message>
+        <source>Edges closer together than this are treated as one line. The detection itself cannot separate edges closer than about 30 cm (steps), 50 cm (slope changes) or 15 cm (narrow peaks), so smaller values change nothing for those.</source>
+        <translation>Marginile mai apropiate decât această valoare sunt tratate ca o singură linie. Detectarea nu poate separa margini mai apropiate de circa 30 cm (trepte), 50 cm (schimbări de pantă) sau 15 cm (vârfuri înguste), deci valori mai mici nu schimbă nimic pentru acestea.</translation>
+    </message>
+    <message>
+        <source>Show profile circles</source>
+        <translation>Afișare cercuri de profil</translation>
+    </message>
+    <message>
+        <source>Draw a circle at every analysed profile. The circles at the guide&apos;s ends and at the profile being analysed are always shown.</source>
+        <translation>Desenează un cerc la fiecare profil analizat. Cercurile de la capetele ghidului și de la profilul analizat sunt afișate mereu.</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Pornire</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Acceptare</translation>
+    </message>
+    <message>
+        <source>Draw a guide polyline along the edge, then click it.</source>
+        <translation>Desenați o polilinie ghid de-a lungul marginii, apoi faceți clic pe ea.</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuare</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pauză</translation>
+    </message>
+    <message>
+        <source>Profiles: %1 / %2 — edge found in %3 %, bridged %4</source>
+        <translation>Profile: %1 / %2 — margine găsită în %3 %, completate %4</translation>
+    </message>
+    <message>
+        <source>Profile spacing: every %1 m (Auto; closer on bends)</source>
+        <translation>Distanța între profile: la fiecare %1 m (Automat; mai des în curbe)</translation>
+    </message>
+    <message>
+        <source>Profile spacing: every %1 m (closer on bends)</source>
+        <translation>Distanța între profile: la fiecare %1 m (mai des în curbe)</translation>
+    </message>
+    <message>
+        <source>%1 profiles too sparse (this edge type needs at least %2 points/m²).</source>
+        <translation>%1 profile prea rare (acest tip de margine are nevoie de cel puțin %2 puncte/m²).</translation>
+    </message>
+    <message>
+        <source>Processing — the end of the line may still adjust.</source>
+        <translation>Procesare — capătul liniei se mai poate ajusta.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::EdgeDetectionFlow</name>
+    <message>
+        <source>Paused. Continue, Accept the part found so far, or Cancel.</source>
+        <translation>Pauză. Continuați, acceptați partea găsită până acum sau anulați.</translation>
+    </message>
+    <message>
+        <source>Draw a guide polyline along the edge, then click it.</source>
+        <translation>Desenați o polilinie ghid de-a lungul marginii, apoi faceți clic pe ea.</translation>
+    </message>
+    <message>
+        <source>Guide selected. Adjust the settings, then press Start.</source>
+        <translation>Ghid selectat. Ajustați setările, apoi apăsați Pornire.</translation>
+    </message>
+    <message>
+        <source>No visible point cloud around the guide polyline.</source>
+        <translation>Niciun nor de puncte vizibil în jurul poliliniei ghid.</translation>
+    </message>
+    <message>
+        <source>Reading the point cloud along the guide…</source>
+        <translation>Se citește norul de puncte de-a lungul ghidului…</translation>
+    </message>
+    <message>
+        <source>Edge Detection failed: %1</source>
+        <translation>Detectarea marginilor a eșuat: %1</translation>
+    </message>
+    <message>
+        <source>No edge found: the point cloud is too sparse for this edge type (needs at least %1 points/m²).</source>
+        <translation>Nicio margine găsită: norul de puncte este prea rar pentru acest tip de margine (are nevoie de cel puțin %1 puncte/m²).</translation>
+    </message>
+    <message>
+        <source>No edge of this type was found along the guide. Try another edge type or a wider search.</source>
+        <translation>Nicio margine de acest tip nu a fost găsită de-a lungul ghidului. Încercați alt tip de margine sau o căutare mai largă.</translation>
+    </message>
+    <message>
+        <source>Finishing…</source>
+        <translation>Se finalizează…</translation>
+    </message>
+    <message>
+        <source>Cancelled. Adjust the settings and press Start, or click another guide.</source>
+        <translation>Anulat. Ajustați setările și apăsați Pornire sau faceți clic pe alt ghid.</translation>
+    </message>
+    <message>
+        <source>Nothing to create — no edge was found.</source>
+        <translation>Nimic de creat — nu s-a găsit nicio margine.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Created %n polyline(s). Click another guide polyline to continue.</source>
+        <translation>
+            <numerusform>S-a creat %n polilinie. Faceți clic pe altă polilinie ghid pentru a continua.</numerusform>
+            <numerusform>S-au creat %n polilinii. Faceți clic pe altă polilinie ghid pentru a continua.</numerusform>
+            <numerusform>S-au creat %n de polilinii. Faceți clic pe altă polilinie ghid pentru a continua.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Edge Detection is working</source>
+        <translation>Detectarea marginilor lucrează</translation>
+    </message>
+    <message>
+        <source>Edge Detection is working hard on the selected polyline.
+
+To use other tools, Pause and Accept the result, or Cancel the process.</source>
+        <translation>Detectarea marginilor lucrează intens pe polilinia selectată.
+
+Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau anulați procesul.</translation>
     </message>
 </context>
 <context>
@@ -1364,6 +1638,102 @@ Eroare: %1</translation>
     <message>
         <source>Height Profile</source>
         <translation>Profil de înălțime</translation>
+    </message>
+    <message>
+        <source>Not implemented</source>
+        <translation>Neimplementat</translation>
+    </message>
+    <message>
+        <source>Background color:</source>
+        <translation>Culoare fundal:</translation>
+    </message>
+    <message>
+        <source>Background colour…</source>
+        <translation>Culoare fundal…</translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation>Lățime:</translation>
+    </message>
+    <message>
+        <source>Zoom out (−)</source>
+        <translation>Micșorare (−)</translation>
+    </message>
+    <message>
+        <source>Reset zoom (1:1)</source>
+        <translation>Resetare zoom (1:1)</translation>
+    </message>
+    <message>
+        <source>Zoom in (+)</source>
+        <translation>Mărire (+)</translation>
+    </message>
+    <message>
+        <source>Full detail</source>
+        <translation>Detaliu complet</translation>
+    </message>
+    <message>
+        <source>Re-read the band at full fidelity from disk. Slower than the auto-refresh but shows every in-band point.</source>
+        <translation>Recitește banda de pe disc la fidelitate completă. Mai lent decât reîmprospătarea automată, dar arată fiecare punct din bandă.</translation>
+    </message>
+    <message>
+        <source>save POINTS</source>
+        <translation>salvare PUNCTE</translation>
+    </message>
+    <message>
+        <source>save LAS</source>
+        <translation>salvare LAS</translation>
+    </message>
+    <message>
+        <source>Profile background colour</source>
+        <translation>Culoarea de fundal a profilului</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::HeightProfileFlow</name>
+    <message>
+        <source>Computing profile…</source>
+        <translation>Se calculează profilul…</translation>
+    </message>
+    <message>
+        <source>Save profile as LAS</source>
+        <translation>Salvare profil ca LAS</translation>
+    </message>
+    <message>
+        <source>No profile band is currently defined.</source>
+        <translation>Nu este definită nicio bandă de profil.</translation>
+    </message>
+    <message>
+        <source>Wrote %1 points to %2</source>
+        <translation>S-au scris %1 puncte în %2</translation>
+    </message>
+    <message>
+        <source>Failed to write LAS file:
+%1</source>
+        <translation>Scrierea fișierului LAS a eșuat:
+%1</translation>
+    </message>
+    <message>
+        <source>LAS files (*.las)</source>
+        <translation>Fișiere LAS (*.las)</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::HeightProfilePlotCanvas</name>
+    <message>
+        <source>No profile defined.</source>
+        <translation>Niciun profil definit.</translation>
+    </message>
+    <message>
+        <source>No points in band.</source>
+        <translation>Niciun punct în bandă.</translation>
+    </message>
+    <message>
+        <source>distance (m)</source>
+        <translation>distanță (m)</translation>
+    </message>
+    <message>
+        <source>elevation (m)</source>
+        <translation>cotă (m)</translation>
     </message>
 </context>
 <context>
