@@ -58,9 +58,23 @@ void PointCloudGLWidget::OnTrackballStereoDelta()
     if (!RawStereoInputApplies())
         return;
     m_RawMotionSeen = true;
-    // Without a valid 3D cursor the new height has nothing to carry yet: the
-    // cursor is only re-evaluated where it stands.
-    SynthesizeMouseMove();
+    if (!m_Cursor.valid) {
+        // Without a valid 3D cursor the new height has nothing to carry yet:
+        // the cursor is only re-evaluated where it stands.
+        SynthesizeMouseMove();
+        WarpSystemCursor();
+        return;
+    }
+    // The trackball moves the height alone; x and y stay where they are.
+    const double z = m_StereoCursorZ.Z();
+    m_Cursor.position.z = z;
+    m_Cursor.raw.z = z;
+    m_SnapDescription.kind = 9;
+    emit MouseWorldCoordinates(m_Cursor.position.x, m_Cursor.position.y, z, QStringLiteral("stereo"));
+    if (m_DrawingTool->IsArmed())
+        m_DrawingTool->SetHover(m_Cursor.position.x, m_Cursor.position.y, z, true);
+    emit MouseMovedInWidget(ClampedVirtualCursor());
+    update();
     WarpSystemCursor();
 }
 

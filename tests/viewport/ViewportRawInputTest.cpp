@@ -135,6 +135,26 @@ private slots:
         QCOMPARE(moved.count(), 1);
     }
 
+    // With a valid 3D cursor the trackball carries the stereo height to it
+    // and keeps its x and y; no move is synthesized.
+    void trackballHeightMovesAValidCursor()
+    {
+        m_Window->EnterEditingMode();
+        EnterStereoAt(60, 50);
+        m_Window->SetCursorFromReplay({{"x", 5.0}, {"y", 6.0}, {"z", 1.0}, {"valid", true}});
+        QVERIFY(m_Window->IsCursor3DValid());
+        QSignalSpy coordinates(m_Window.get(), &PointCloudGLWidget::MouseWorldCoordinates);
+        m_Window->GetStereoCursorZ().OnSnapHit(42.5);
+        m_Window->moves.clear();
+
+        m_Window->OnTrackballStereoDelta();
+        QCOMPARE(coordinates.count(), 1);
+        QCOMPARE(coordinates[0], (QVariantList{5.0, 6.0, 42.5, QStringLiteral("stereo")}));
+        QCOMPARE(m_Window->Cursor().position.z, 42.5);
+        QVERIFY(m_Window->moves.empty());
+        QVERIFY(m_Window->IsRawCursorInUse());
+    }
+
     void deltasActOnlyInStereoWithAnAssignedRawMouse_data()
     {
         QTest::addColumn<int>("stereoMode");
