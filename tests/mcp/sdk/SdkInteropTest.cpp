@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
@@ -30,6 +31,14 @@ ProcessOutcome Run(const QString& program, const QStringList& arguments, const Q
     QProcess process;
     process.setWorkingDirectory(directory);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // npm trusts only its own copy of the public roots unless told otherwise;
+    // the system's store also holds the roots the machine's administrator
+    // added (a company proxy's, say).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString systemRoots = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+    if (!environment.contains(QStringLiteral("npm_config_cafile")) && QFile::exists(systemRoots))
+        environment.insert(QStringLiteral("npm_config_cafile"), systemRoots);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ProcessOutcome outcome;
     if (!process.waitForStarted()) {
