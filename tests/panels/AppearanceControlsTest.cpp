@@ -11,36 +11,20 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include "PanelWidgets.h"
+
 using namespace korvane;
 
 namespace {
 
-template <typename T>
-T* Find(AppearanceControls& controls, const char* name)
-{
-    T* widget = controls.findChild<T*>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s", name);
-    return widget;
-}
+using test::Find;
 
 QSlider* Slider(AppearanceControls& controls, const char* name)
 {
     return Find<QSlider>(controls, name);
 }
 
-// The value label right of a slider, in the slider's row.
-QString ValueText(QSlider* slider)
-{
-    for (QHBoxLayout* row : slider->window()->findChildren<QHBoxLayout*>()) {
-        const int at = row->indexOf(slider);
-        if (at >= 0 && at + 1 < row->count()) {
-            if (auto* label = qobject_cast<QLabel*>(row->itemAt(at + 1)->widget()))
-                return label->text();
-        }
-    }
-    return QString();
-}
+using test::ValueText;
 
 void Wheel(QWidget* widget)
 {

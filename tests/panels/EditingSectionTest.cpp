@@ -10,36 +10,20 @@
 #include <QSlider>
 #include <QtTest>
 
+#include "PanelWidgets.h"
+
 using namespace korvane;
 
 namespace {
 
-template <typename T>
-T* Find(QObject& root, const char* name)
-{
-    T* found = root.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no %s", name);
-    return found;
-}
+using test::Find;
 
 QCheckBox* Box(ControlPanel& panel, const char* name)
 {
     return Find<QCheckBox>(panel, name);
 }
 
-// The value label in the slider's row.
-QString ValueText(QSlider* slider)
-{
-    for (QHBoxLayout* row : slider->window()->findChildren<QHBoxLayout*>()) {
-        const int at = row->indexOf(slider);
-        if (at >= 0 && at + 1 < row->count()) {
-            if (auto* label = qobject_cast<QLabel*>(row->itemAt(at + 1)->widget()))
-                return label->text();
-        }
-    }
-    return QString();
-}
+using test::ValueText;
 
 int CheckedMask(ControlPanel& panel)
 {
