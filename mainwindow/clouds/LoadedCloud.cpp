@@ -63,4 +63,25 @@ bool LoadedCloudLess(const LoadedCloud& a, const LoadedCloud& b)
     return a.id < b.id;
 }
 
+std::vector<OctreeQuerySource> QuerySourcesInBox(const LoadedClouds& clouds, double minX, double minY, double maxX,
+                                                 double maxY, bool includeHidden)
+{
+    std::vector<OctreeQuerySource> sources;
+    for (const auto& cloud : clouds) {
+        if (!cloud->hierarchy || !cloud->loader || (!includeHidden && !cloud->visible))
+            continue;
+        const double* b = cloud->bounds;
+        if (b[0] > maxX || b[3] < minX || b[1] > maxY || b[4] < minY)
+            continue;
+        OctreeQuerySource source;
+        source.hierarchy = cloud->hierarchy;
+        source.loader = cloud->loader;
+        source.path = cloud->path;
+        if (cloud->meshCache)
+            source.cachedNodes = cloud->meshCache->Snapshot();
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/OctreeQuerySource.h"
 #include "core/LineGeometry.h"
 #include "core/OrthoGeoreference.h"
 #include "octree/AsyncNodeLoader.h"
@@ -51,6 +52,11 @@ struct LoadedCloud {
 };
 
 using LoadedClouds = std::vector<std::unique_ptr<LoadedCloud>>;
+
+// What a band or corridor query reads: every cloud with an octree whose
+// bounds meet [minX, maxX] × [minY, maxY], the hidden ones only when asked.
+std::vector<OctreeQuerySource> QuerySourcesInBox(const LoadedClouds& clouds, double minX, double minY, double maxX,
+                                                 double maxY, bool includeHidden);
 
 // The file name of the cloud with that id; the id itself when none has it.
 QString CloudFileNameForId(const LoadedClouds& clouds, const std::string& id);

@@ -33,24 +33,7 @@ std::vector<OctreeQuerySource> ProfileSourcesFor(const LoadedClouds& clouds, con
     const double maxX = std::max(band.startX, band.endX) + half;
     const double minY = std::min(band.startY, band.endY) - half;
     const double maxY = std::max(band.startY, band.endY) + half;
-    std::vector<OctreeQuerySource> sources;
-    for (const auto& cloud : clouds) {
-        if (!cloud->hierarchy || !cloud->loader)
-            continue;
-        const double* b = cloud->bounds;
-        if (b[0] > maxX || b[3] < minX || b[1] > maxY || b[4] < minY) {
-            LogDebug().noquote() << "[Profile]   skip (no bbox overlap):" << QString::fromStdString(cloud->path);
-            continue;
-        }
-        OctreeQuerySource source;
-        source.hierarchy = cloud->hierarchy;
-        source.loader = cloud->loader;
-        source.path = cloud->path;
-        if (cloud->meshCache)
-            source.cachedNodes = cloud->meshCache->Snapshot();
-        sources.push_back(std::move(source));
-    }
-    return sources;
+    return QuerySourcesInBox(clouds, minX, minY, maxX, maxY, true);
 }
 
 HeightProfileFlow::HeightProfileFlow(HeightProfileDock* dock, Hooks hooks, QObject* parent)

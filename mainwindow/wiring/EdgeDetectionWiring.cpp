@@ -24,9 +24,8 @@ using logging::LogInfo;
 std::vector<OctreeQuerySource> EdgeSourcesFor(const LoadedClouds& clouds, const std::vector<EdgePoint>& guide,
                                               double margin)
 {
-    std::vector<OctreeQuerySource> sources;
     if (guide.empty())
-        return sources;
+        return {};
     double minX = guide[0].x, maxX = guide[0].x, minY = guide[0].y, maxY = guide[0].y;
     for (const EdgePoint& p : guide) {
         minX = std::min(minX, p.x);
@@ -38,21 +37,7 @@ std::vector<OctreeQuerySource> EdgeSourcesFor(const LoadedClouds& clouds, const 
     minY -= margin;
     maxX += margin;
     maxY += margin;
-    for (const auto& cloud : clouds) {
-        if (!cloud->visible || !cloud->hierarchy || !cloud->loader)
-            continue;
-        const double* b = cloud->bounds;
-        if (b[0] > maxX || b[3] < minX || b[1] > maxY || b[4] < minY)
-            continue;
-        OctreeQuerySource source;
-        source.hierarchy = cloud->hierarchy;
-        source.loader = cloud->loader;
-        source.path = cloud->path;
-        if (cloud->meshCache)
-            source.cachedNodes = cloud->meshCache->Snapshot();
-        sources.push_back(std::move(source));
-    }
-    return sources;
+    return QuerySourcesInBox(clouds, minX, minY, maxX, maxY, false);
 }
 
 EdgeDetectionFlow::EdgeDetectionFlow(QWidget* dockParent, Hooks hooks, QObject* parent)

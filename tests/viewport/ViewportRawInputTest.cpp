@@ -191,9 +191,13 @@ private slots:
             QTest::mouseRelease(m_Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     }
 
-    void trackballMotionReevaluatesTheCursorWhereItStands()
+    void trackballMotionWithoutAValidCursorReevaluatesItWhereItStands()
     {
+        m_Window->EnterEditingMode();
         EnterStereoAt(80, 20);
+        m_Window->SetCursorFromReplay({{"valid", false}});
+        QVERIFY(!m_Window->IsCursor3DValid());
+        m_Window->moves.clear();
         m_Window->OnTrackballStereoDelta();
         QCOMPARE(m_Window->moves.size(), size_t(1));
         QCOMPARE(m_Window->moves[0].position, QPointF(80, 20));
