@@ -4,6 +4,7 @@
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/prompts/UserPrompts.h"
+#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/AttributeSchema.h"
 #include "vectorstore/BundleSlots.h"
@@ -197,13 +198,16 @@ bool ProjectCommands::NewProject(const QString& name, const QString& location)
     if (!SaveAndUnload())
         return false;
     const QString folder = QDir(location).filePath(name);
+    // One layer to draw on until the new-project dialog offers the catalog.
+    LayerTable catalog;
+    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
     QString error;
     const ProjectDocument::CreateResult result =
-        m_Document.Create(name, folder, LayerTable(), QString(), DefaultAttributeSchema(), &error);
+        m_Document.Create(name, folder, std::move(catalog), QString(), DefaultAttributeSchema(), &error);
     if (result != ProjectDocument::CreateResult::Created) {
         logging::LogInfoText(QStringLiteral("[project] failed to create %1 in %2").arg(name, folder));
-        m_Prompts.Ask(QMessageBox::Critical, tr("Error"), tr("Failed to create project."), QMessageBox::Ok,
-                      QMessageBox::Ok);
+        m_Prompts.Ask(QMessageBox::Critical, tr("Error"), tr("Failed to create project.") + QLatin1Char('\n') + error,
+                      QMessageBox::Ok, QMessageBox::Ok);
         emit ProjectChanged();
         return false;
     }
