@@ -5,6 +5,8 @@
 #include "app/CommandLog.h"
 #include "core/StoredSettings.h"
 #include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/UserPrompts.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
@@ -61,6 +63,9 @@ MainWindow::MainWindow(QWidget* parent)
     d->project = new ProjectDocument(this);
     d->camera = new CameraCommands(this, *d->project, d->loadedClouds,
                                    [this](const QString& text) { ShowToastError(text); });
+    d->files = new FileLoading(*d->project, d->loadedClouds, *d->prompts, this);
+    d->projectCommands = new ProjectCommands(*d->project, d->pendingEdits, *d->files, *d->prompts,
+                                             [this] { d->camera->CaptureIntoProject(); }, this);
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);
@@ -73,6 +78,7 @@ MainWindow::MainWindow(QWidget* parent)
     SetupDockWidgets();
     SetupMenuBar();
     SetupCentralViewport();
+    d->files->SetViewer(d->viewer);
     SetupStatusBar();
     SetupNavigationToolBar();
     SetupRenderingToolBar();
@@ -92,6 +98,8 @@ MainWindow::MainWindow(QWidget* parent)
     qApp->installEventFilter(this);
 
     UpdateWindowTitle();
+    UpdateProjectActions();
+    UpdateRecentProjectsMenu();
     QTimer::singleShot(kCrashOfferDelayMs, this, &MainWindow::OfferReportAfterCrash);
 }
 
@@ -102,6 +110,12 @@ MainWindow::~MainWindow()
     // save as it ends; its news must not reach a window that is half gone.
     if (d->project)
         disconnect(d->project, nullptr, this, nullptr);
+    // Conversions and node loaders stop before the viewer and clouds go.
+    delete d->projectCommands;
+    d->projectCommands = nullptr;
+    d->files->UnloadAll();
+    delete d->files;
+    d->files = nullptr;
     if (d->viewportDock) {
         removeDockWidget(d->viewportDock);
         d->viewportDock = nullptr;

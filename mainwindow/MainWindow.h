@@ -15,6 +15,8 @@ namespace korvane {
 
 class ActionHub;
 class CameraCommands;
+class FileLoading;
+class ProjectCommands;
 class UserPrompts;
 class ViewerWidget;
 struct BoundingBox;
@@ -91,6 +93,14 @@ public:
 
     // Rebuilds File ▸ Recent Projects from the stored list.
     void UpdateRecentProjectsMenu();
+    // Enables the commands that need an open project.
+    void UpdateProjectActions();
+
+    // Project lifecycle and file loading (mainwindow/project/, mainwindow/files/).
+    ProjectCommands& Projects();
+    FileLoading& Files();
+    bool OpenProjectAtPath(const QString& path, bool addToRecent);
+    void AddFilesToProject(const QStringList& paths);
 
 signals:
     void ResetViewRequested();
@@ -108,6 +118,15 @@ public slots:
     void ReplayNavigateToCloud(const QString& cloudId);
     void OnFocalPointAxisVisibilityChanged(bool visible);
     void OnSplatBudget();
+    void OnNewProject();
+    void OnOpenProject();
+    void OnSaveProject();
+    void OnCloseProject();
+    void OnRecentProject();
+    void OnAddFiles();
+    void ReplayOpenProject(const QString& path);
+    void ReplayAddLasFile(const QString& path);
+    void ReplaySaveProject();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

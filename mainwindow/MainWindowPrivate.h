@@ -29,6 +29,8 @@ class QToolButton;
 namespace korvane {
 
 class CameraCommands;
+class FileLoading;
+class ProjectCommands;
 class ControlPanel;
 class EditedAttribsInspector;
 class UserPrompts;
@@ -130,6 +132,9 @@ struct MainWindow::Private {
     int applicationMode = 0; // 0 View, 1 Edit
     // Features drawn since the last save, not yet in the current sink.
     PendingEdits pendingEdits;
+    // Qt children; they end before the clouds they load (see ~MainWindow).
+    FileLoading* files = nullptr;
+    ProjectCommands* projectCommands = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

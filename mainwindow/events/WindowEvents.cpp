@@ -4,6 +4,7 @@
 #include "core/logging/LogFiles.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/UserPrompts.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -106,12 +107,11 @@ bool MainWindow::SaveProjectBeforeClose()
 {
     if (!d->project || !d->project->IsOpen())
         return true;
-    if (d->camera)
-        d->camera->CaptureIntoProject();
-    QString error;
-    if (d->project->SaveNow(&error))
+    // Drawn features go into their sink before the project file is written.
+    if (d->projectCommands->Save(false))
         return true;
     const QString file = d->project->ProjectFilePath();
+    const QString error = d->projectCommands->LastSaveError();
     qWarning().noquote() << "[project] save on close failed:" << file << error;
     if (d->quitting || logging::IsAutomatedRun())
         return true;

@@ -11,13 +11,13 @@ using enum ActionHandler;
 
 const ActionRow kRows[] = {
     {.id = ids::NewProject, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&New Project..."),
-     .flags = kRetranslated, .handler = Waits},
+     .flags = kRetranslated, .handler = Local},
     {.id = ids::OpenProject, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Open Project..."),
-     .flags = kRetranslated, .handler = Waits, .standardKey = QKeySequence::Open},
+     .flags = kRetranslated, .handler = Local, .standardKey = QKeySequence::Open},
     {.id = ids::SaveProject, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Save Project"),
-     .flags = kRetranslated, .handler = Waits, .standardKey = QKeySequence::Save},
+     .flags = kDisabled | kRetranslated, .handler = Local, .standardKey = QKeySequence::Save},
     {.id = ids::CloseProject, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Close Project"),
-     .flags = kRetranslated, .handler = Waits},
+     .flags = kDisabled | kRetranslated, .handler = Local},
     {.flags = kSeparator},
     {.id = ids::Login, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Log In..."), .handler = Waits},
     {.id = ids::Register, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Register..."), .handler = Waits},

@@ -31,8 +31,7 @@ void MainWindow::UpdateRecentProjectsMenu()
         entry->setObjectName(QStringLiteral("file.recent-project.%1").arg(i + 1));
         entry->setData(paths[i]);
         entry->setToolTip(QDir::toNativeSeparators(paths[i]));
-        // Opening a project loads its files; the entries wait for that.
-        entry->setEnabled(false);
+        connect(entry, &QAction::triggered, this, &MainWindow::OnRecentProject);
     }
 }
 

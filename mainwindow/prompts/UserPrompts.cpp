@@ -3,6 +3,7 @@
 #include "core/logging/LogFiles.h"
 #include "core/logging/LogStream.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 
 namespace korvane {
@@ -53,6 +54,35 @@ std::optional<double> UserPrompts::AskNumber(const NumberQuestion& question)
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.doubleValue();
+}
+
+QStringList UserPrompts::AskPaths(const PathQuestion& question)
+{
+    m_Asked.append(QStringLiteral("%1: %2").arg(question.caption, question.folder));
+    if (!m_QueuedPaths.empty()) {
+        QStringList answer = m_QueuedPaths.front();
+        m_QueuedPaths.pop_front();
+        return answer;
+    }
+    if (logging::IsAutomatedRun())
+        return {};
+    switch (question.kind) {
+    case PathKind::OpenFile: {
+        const QString path = QFileDialog::getOpenFileName(m_Parent, question.caption, question.folder, question.filter);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    case PathKind::OpenFiles:
+        return QFileDialog::getOpenFileNames(m_Parent, question.caption, question.folder, question.filter);
+    case PathKind::SaveFile: {
+        const QString path = QFileDialog::getSaveFileName(m_Parent, question.caption, question.folder, question.filter);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    case PathKind::Folder: {
+        const QString path = QFileDialog::getExistingDirectory(m_Parent, question.caption, question.folder);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    }
+    return {};
 }
 
 } // namespace korvane

@@ -39,8 +39,20 @@ public:
     };
     std::optional<double> AskNumber(const NumberQuestion& question);
 
+    // File and folder choices. Empty when the user cancels (and in automated
+    // runs).
+    enum class PathKind { OpenFile, OpenFiles, SaveFile, Folder };
+    struct PathQuestion {
+        PathKind kind = PathKind::OpenFile;
+        QString caption;
+        QString folder;
+        QString filter;
+    };
+    QStringList AskPaths(const PathQuestion& question);
+
     void QueueAnswer(QMessageBox::StandardButton answer) { m_Queued.push_back(answer); }
     void QueueNumber(std::optional<double> answer) { m_QueuedNumbers.push_back(answer); }
+    void QueuePaths(QStringList answer) { m_QueuedPaths.push_back(std::move(answer)); }
     const std::optional<NumberQuestion>& LastNumberQuestion() const { return m_LastNumberQuestion; }
     // Every question asked so far, "title: text", oldest first.
     const QStringList& Asked() const { return m_Asked; }
@@ -49,6 +61,7 @@ private:
     QPointer<QWidget> m_Parent;
     std::deque<QMessageBox::StandardButton> m_Queued;
     std::deque<std::optional<double>> m_QueuedNumbers;
+    std::deque<QStringList> m_QueuedPaths;
     std::optional<NumberQuestion> m_LastNumberQuestion;
     QStringList m_Asked;
 };

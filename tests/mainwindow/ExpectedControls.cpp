@@ -36,11 +36,11 @@ static std::vector<Row> Menus()
 static std::vector<Row> MenuActions()
 {
     return {
-        {"file.new-project", "&New Project...", "Proiect &nou...", Enabled | Waits},
-        {"file.open-project", "&Open Project...", "&Deschidere proiect...", Enabled | Waits, QKeySequence::Open},
+        {"file.new-project", "&New Project...", "Proiect &nou...", Enabled},
+        {"file.open-project", "&Open Project...", "&Deschidere proiect...", Enabled, QKeySequence::Open},
         // Save and Close need an open project besides their handlers.
-        {"file.save-project", "&Save Project", "&Salvare proiect", Waits, QKeySequence::Save},
-        {"file.close-project", "&Close Project", "&Închidere proiect", Waits},
+        {"file.save-project", "&Save Project", "&Salvare proiect", 0, QKeySequence::Save},
+        {"file.close-project", "&Close Project", "&Închidere proiect", 0},
         {"file.login", "&Log In...", "&Autentificare...", Enabled | Waits},
         {"file.register", "&Register...", "Î&nregistrare...", Enabled | Waits},
         {"file.convert-to-octree", "&Convert to Octree...", "&Conversie în octree...", Enabled | Waits},

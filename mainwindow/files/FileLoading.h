@@ -1,0 +1,85 @@
+#pragma once
+
+#include "mainwindow/clouds/LoadedCloud.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class ConversionQueue;
+class ProjectDocument;
+class UserPrompts;
+class ViewerWidget;
+
+// Brings the project's files into the window: adds them to the project,
+// opens a fresh octree at once, queues the conversion of a LAS/LAZ file whose
+// octree is missing or stale and opens the result, reads shapefiles (the
+// bundle slots among them), and keeps each file's load error and progress.
+// GUI thread only; conversions run on the queue's thread.
+class FileLoading : public QObject
+{
+    Q_OBJECT
+
+public:
+    FileLoading(ProjectDocument& document, LoadedClouds& clouds, UserPrompts& prompts,
+                QObject* parent = nullptr);
+    ~FileLoading() override;
+
+    // May stay null (tests): octrees are then read but not drawn.
+    void SetViewer(ViewerWidget* viewer) { m_Viewer = viewer; }
+
+    // Adds the files to the open project and starts loading them; returns the
+    // ids of the files added. Files already in the project are skipped.
+    std::vector<std::string> AddFiles(const QStringList& paths);
+    // Starts loading one project file by its format.
+    void LoadCloudEntry(const std::string& id, const QString& absolutePath);
+    // The one way a load failure is reported: kept as the file's error and,
+    // unless a project is being opened, shown in a box.
+    void ReportLoadFailure(const std::string& id, const QString& title, const QString& text);
+    // Loads the bundle's three slots under their fixed identifiers.
+    void LoadBundleSlots();
+
+    // Stops the file's conversion and frees what it holds in the window.
+    void UnloadEntry(const std::string& id);
+    // Stops every conversion and frees every loaded entry.
+    void UnloadAll();
+
+    void SetSuppressErrorBoxes(bool suppress) { m_SuppressErrorBoxes = suppress; }
+    const QHash<QString, QString>& LoadErrors() const { return m_LoadErrors; }
+    const QHash<QString, int>& FileProgress() const { return m_FileProgress; }
+    ConversionQueue& Conversions() { return *m_Queue; }
+    bool IsConverting() const;
+
+    static bool IsPointCloudFile(const QString& path);
+    static bool IsRenderableFile(const QString& path);
+
+signals:
+    // A file's error, progress or loaded state changed.
+    void FileStateChanged(std::string id);
+    void CloudOpened(std::string id);
+
+private:
+    void OnConversionProgress(const std::string& id, int percent);
+    void OnConversionFinished(const std::string& id, const std::string& octreeFolder, bool success,
+                              const QString& error);
+    bool OpenOctree(const std::string& id, const std::string& sourcePath, const std::string& octreeFolder);
+    bool LoadShapefileEntry(const std::string& id, const QString& path);
+    void DetachFromViewer(LoadedCloud& cloud);
+
+    ProjectDocument& m_Document;
+    LoadedClouds& m_Clouds;
+    UserPrompts& m_Prompts;
+    ViewerWidget* m_Viewer = nullptr;
+    ConversionQueue* m_Queue;
+    QHash<QString, QString> m_LoadErrors;
+    QHash<QString, int> m_FileProgress;
+    bool m_SuppressErrorBoxes = false;
+};
+
+} // namespace korvane

@@ -1,0 +1,279 @@
+#include "mainwindow/project/ProjectCommands.h"
+
+#include "core/PendingEdits.h"
+#include "core/logging/LogStream.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/prompts/UserPrompts.h"
+#include "project/LayerTable.h"
+#include "project/ProjectDocument.h"
+#include "vectorstore/AttributeSchema.h"
+#include "vectorstore/BundleSlots.h"
+#include "vectorstore/PendingAppend.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace korvane {
+
+namespace {
+
+LayerDbfInfoMap LayerRows(const LayerTable& catalog)
+{
+    LayerDbfInfoMap layers;
+    for (const LayerDefinition& layer : catalog.Layers())
+        layers[layer.code] = LayerDbfInfo{layer.name.toUtf8().toStdString(), layer.typeMask, layer.color.rgba()};
+    return layers;
+}
+
+} // namespace
+
+ProjectCommands::ProjectCommands(ProjectDocument& document, PendingEdits& edits, FileLoading& files,
+                                 UserPrompts& prompts, std::function<void()> captureCamera, QObject* parent)
+    : QObject(parent)
+    , m_Document(document)
+    , m_Edits(edits)
+    , m_Files(files)
+    , m_Prompts(prompts)
+    , m_CaptureCamera(std::move(captureCamera))
+    , m_LastOpenDir(QSettings().value(QStringLiteral("korvane/lastOpenDir")).toString())
+{
+}
+
+void ProjectCommands::RememberLastOpenDir(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    m_LastOpenDir = folder;
+    QSettings().setValue(QStringLiteral("korvane/lastOpenDir"), folder);
+}
+
+bool ProjectCommands::HasUnsavedWork() const
+{
+    return m_Document.IsOpen() && (m_Document.IsDirty() || !m_Edits.IsEmpty());
+}
+
+bool ProjectCommands::PromptSaveIfDirty()
+{
+    if (!HasUnsavedWork())
+        return true;
+    // Drawn features count as unsaved too: a switch would otherwise drop them.
+    const QMessageBox::StandardButton answer = m_Prompts.Ask(
+        QMessageBox::Question, tr("Unsaved Changes"),
+        tr("Project \"%1\" has unsaved changes.\n\nDo you want to save before closing?").arg(m_Document.Name()),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::Save)
+        return Save();
+    if (answer == QMessageBox::Discard) {
+        m_Edits.Clear();
+        return true;
+    }
+    return false;
+}
+
+void ProjectCommands::Fail(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    m_LastSaveError = text;
+    logging::LogInfoText(QStringLiteral("[project] %1: %2").arg(title, text));
+    if (m_ShowSaveFailure)
+        m_Prompts.Ask(icon, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool ProjectCommands::Save(bool showFailure)
+{
+    if (!m_Document.IsOpen())
+        return false;
+    m_LastSaveError.clear();
+    m_ShowSaveFailure = showFailure;
+    if (m_CaptureCamera)
+        m_CaptureCamera();
+    if (!WritePendingEdits())
+        return false;
+    if (!SaveDocument())
+        return false;
+    emit Saved();
+    return true;
+}
+
+bool ProjectCommands::WritePendingEdits()
+{
+    GeometryBundlePaths targets;
+    if (m_Document.IsCurrentSinkBundle()) {
+        const std::vector<std::string> recreated = m_Document.RecreateMissingBundleSlots();
+        if (!recreated.empty()) {
+            QStringList names;
+            for (const std::string& path : recreated)
+                names << QString::fromStdString(path);
+            m_Prompts.Ask(QMessageBox::Information, tr("Recreated missing slots"),
+                          tr("The following bundle slot files were missing on disk and have been recreated "
+                             "empty:\n\n%1")
+                              .arg(names.join(QLatin1Char('\n'))),
+                          QMessageBox::Ok, QMessageBox::Ok);
+        }
+        targets = m_Document.BundlePaths();
+    } else if (!m_Document.CurrentSinkSetId().empty()) {
+        targets = m_Document.CurrentSinkPaths();
+        for (const std::string& path : {targets.lines, targets.polygons, targets.points}) {
+            if (!QFileInfo::exists(QString::fromStdString(path))) {
+                Fail(QMessageBox::Critical, tr("Save failed"),
+                              tr("\"%1\" of the current shapefile set is missing, so the project could not be saved. "
+                                 "Restore the file, or make another target current and try again.")
+                                  .arg(QFileInfo(QString::fromStdString(path)).fileName()));
+                return false;
+            }
+        }
+    } else {
+        const ProjectFileEntry* entry = m_Document.FindFile(m_Document.CurrentSinkExternalFileId());
+        if (!entry) {
+            Fail(QMessageBox::Critical, tr("Save failed"),
+                          tr("The project's current external shapefile entry could not be found. Switch the current "
+                             "sink back to the project bundle (right-click → Make it Current on the project-geometry "
+                             "row) and try again."));
+            return false;
+        }
+        const std::string path = m_Document.AbsolutePath(entry->path).toStdString();
+        switch (EditedGeometryShapeExporter::ReadShapeType(path)) {
+        case 11: targets.points = path; break;
+        case 13: targets.lines = path; break;
+        case 15: targets.polygons = path; break;
+        default:
+            Fail(QMessageBox::Critical, tr("Save failed"),
+                          tr("\"%1\" has an unsupported geometry type and cannot receive the project's drawn "
+                             "geometry. Switch the current sink back to the project bundle.")
+                              .arg(QString::fromStdString(entry->localName)));
+            return false;
+        }
+    }
+    if (m_Edits.IsEmpty())
+        return true;
+    const ShapeWriteResult result = EditedGeometryShapeExporter::AppendPendingEdits(
+        targets, m_Edits, LayerRows(m_Document.LayerCatalog()), m_Document.AttributeSchema());
+    if (!result.ok) {
+        Fail(QMessageBox::Critical, tr("Save failed"),
+                      tr("Could not save geometry to the project bundle: %1 — the project file was not updated. Try "
+                         "Project → Export Shape As... as a workaround.")
+                          .arg(QString::fromStdString(result.error)));
+        return false;
+    }
+    logging::LogInfoText(QStringLiteral("[project] saved %1 points, %2 polylines, %3 polygons, %4 rectangles")
+                             .arg(result.pointCount)
+                             .arg(result.polylineCount)
+                             .arg(result.polygonCount)
+                             .arg(result.rectangleCount));
+    m_Edits.Clear();
+    // The slots reloaded show what was written.
+    for (const char* id : {"__bundle_lines__", "__bundle_polygons__", "__bundle_points__"})
+        m_Files.UnloadEntry(id);
+    m_Files.LoadBundleSlots();
+    return true;
+}
+
+bool ProjectCommands::SaveDocument()
+{
+    QString error;
+    if (m_Document.SaveNow(&error))
+        return true;
+    Fail(QMessageBox::Critical, tr("Error"), tr("Failed to save project.") + QLatin1Char('\n') + error);
+    return false;
+}
+
+bool ProjectCommands::SaveAndUnload()
+{
+    if (m_Document.HasWelcomeEntry()) {
+        m_Files.UnloadAll();
+        m_Document.ClearWelcomeEntry();
+    }
+    if (!m_Document.IsOpen())
+        return true;
+    if (!Save())
+        return false;
+    m_Files.UnloadAll();
+    m_Edits.Clear();
+    m_Document.Close();
+    return true;
+}
+
+bool ProjectCommands::NewProject(const QString& name, const QString& location)
+{
+    if (!SaveAndUnload())
+        return false;
+    const QString folder = QDir(location).filePath(name);
+    // One layer to draw on until the new-project dialog offers the catalog.
+    LayerTable catalog;
+    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+    QString error;
+    const ProjectDocument::CreateResult result =
+        m_Document.Create(name, folder, std::move(catalog), QString(), DefaultAttributeSchema(), &error);
+    if (result != ProjectDocument::CreateResult::Created) {
+        logging::LogInfoText(QStringLiteral("[project] failed to create %1 in %2").arg(name, folder));
+        m_Prompts.Ask(QMessageBox::Critical, tr("Error"), tr("Failed to create project.") + QLatin1Char('\n') + error,
+                      QMessageBox::Ok, QMessageBox::Ok);
+        emit ProjectChanged();
+        return false;
+    }
+    logging::LogInfoText(QStringLiteral("[project] created %1 in %2").arg(name, folder));
+    RememberLastOpenDir(location);
+    m_Files.LoadBundleSlots();
+    emit ProjectChanged();
+    return true;
+}
+
+bool ProjectCommands::OpenProjectAtPath(const QString& path, bool addToRecent)
+{
+    logging::LogInfoText(QStringLiteral("Project: open %1").arg(path));
+    if (!SaveAndUnload())
+        return false;
+    QString error;
+    if (!m_Document.Load(path, &error, addToRecent && !m_OpeningForReplay)) {
+        m_Prompts.Ask(QMessageBox::Critical, tr("Error"), tr("Failed to open project:\n%1").arg(error),
+                      QMessageBox::Ok, QMessageBox::Ok);
+        emit ProjectChanged();
+        return false;
+    }
+    const std::vector<std::string> recreated = m_Document.RecreateMissingBundleSlots();
+    if (!recreated.empty()) {
+        QStringList names;
+        for (const std::string& slot : recreated)
+            names << QFileInfo(QString::fromStdString(slot)).fileName();
+        m_Prompts.Ask(QMessageBox::Warning, tr("Recreated missing geometry"),
+                      tr("The following geometry slot file(s) were missing from the project folder and have been "
+                         "recreated empty. Any previously-saved drawings of those types are no longer "
+                         "available:\n\n%1")
+                          .arg(names.join(QLatin1Char('\n'))),
+                      QMessageBox::Ok, QMessageBox::Ok);
+    }
+    RememberLastOpenDir(QFileInfo(path).absolutePath());
+    m_Files.LoadBundleSlots();
+    LoadProjectFiles();
+    emit ProjectChanged();
+    return true;
+}
+
+void ProjectCommands::LoadProjectFiles()
+{
+    // Failures are kept as the files' errors; one box per missing file
+    // would bury the window.
+    m_Files.SetSuppressErrorBoxes(true);
+    for (const ProjectFileEntry& file : std::vector<ProjectFileEntry>(m_Document.Files())) {
+        const QString path = m_Document.AbsolutePath(file.path);
+        if (!FileLoading::IsRenderableFile(path))
+            continue;
+        if (QFileInfo::exists(path))
+            m_Files.LoadCloudEntry(file.id, path);
+        else
+            m_Files.ReportLoadFailure(file.id, tr("File Not Found"),
+                                      tr("The file could not be found on disk:\n%1").arg(path));
+    }
+    m_Files.SetSuppressErrorBoxes(false);
+}
+
+bool ProjectCommands::CloseProject()
+{
+    logging::LogInfoText(QStringLiteral("Project: close"));
+    if (!SaveAndUnload())
+        return false;
+    emit ProjectChanged();
+    return true;
+}
+
+} // namespace korvane

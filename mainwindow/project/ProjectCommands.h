@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace korvane {
+
+class FileLoading;
+class ProjectDocument;
+class UserPrompts;
+struct PendingEdits;
+
+// The project's lifecycle: new, open, save and close, and the question about
+// unsaved work before a switch. Every switch and every close runs the full
+// save first (drawn features into the current sink, then the project file),
+// and a failed save stops it, so nothing drawn is lost silently.
+class ProjectCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `captureCamera` stores the viewport camera into the open project.
+    ProjectCommands(ProjectDocument& document, PendingEdits& edits, FileLoading& files, UserPrompts& prompts,
+                    std::function<void()> captureCamera, QObject* parent = nullptr);
+
+    // True when the caller may go on: nothing unsaved, Discard, or a
+    // successful Save.
+    bool PromptSaveIfDirty();
+    // Writes the pending drawings into the current sink, then the project
+    // file. False when either fails: with a box naming the cause, or, when
+    // `showFailure` is false, with the cause left in LastSaveError.
+    bool Save(bool showFailure = true);
+    const QString& LastSaveError() const { return m_LastSaveError; }
+    // Creates `folder`/`name`.kvp and opens it; the open project is saved
+    // and closed first.
+    bool NewProject(const QString& name, const QString& location);
+    // The whole open sequence; a failure leaves no project open.
+    bool OpenProjectAtPath(const QString& path, bool addToRecent);
+    // Saves (a failed save keeps the project open) and closes.
+    bool CloseProject();
+
+    // The last folder of the open and add dialogs.
+    QString LastOpenDir() const { return m_LastOpenDir; }
+    void RememberLastOpenDir(const QString& folder);
+
+    // Set by replay: the open adds nothing to the recent list.
+    void SetOpeningForReplay(bool on) { m_OpeningForReplay = on; }
+
+signals:
+    // Opened, created or closed: the window refreshes its title, actions and panels.
+    void ProjectChanged();
+    void Saved();
+
+private:
+    bool HasUnsavedWork() const;
+    void Fail(QMessageBox::Icon icon, const QString& title, const QString& text);
+    bool WritePendingEdits();
+    bool SaveDocument();
+    // Saves and tears down the open project; false when the save failed.
+    bool SaveAndUnload();
+    void LoadProjectFiles();
+
+    ProjectDocument& m_Document;
+    PendingEdits& m_Edits;
+    FileLoading& m_Files;
+    UserPrompts& m_Prompts;
+    std::function<void()> m_CaptureCamera;
+    QString m_LastOpenDir;
+    bool m_OpeningForReplay = false;
+    bool m_ShowSaveFailure = true;
+    QString m_LastSaveError;
+};
+
+} // namespace korvane

@@ -1,0 +1,149 @@
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPrivate.h"
+
+#include "core/ActionIds.h"
+#include "core/logging/LogStream.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/UserPrompts.h"
+#include "project/ProjectDocument.h"
+#include "project/RecentProjects.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace korvane {
+
+namespace {
+
+const char kCloudFilter[] = "Point clouds and vector files (*.las *.laz *.shp);;All files (*)";
+
+} // namespace
+
+ProjectCommands& MainWindow::Projects()
+{
+    return *d->projectCommands;
+}
+
+FileLoading& MainWindow::Files()
+{
+    return *d->files;
+}
+
+void MainWindow::UpdateProjectActions()
+{
+    const bool open = d->project->IsOpen();
+    // Project Info, Project Settings, Layers Data and the exports wait for
+    // their dialogs; Record Session for the recorder.
+    for (const char* id : {ids::SaveProject, ids::CloseProject}) {
+        if (QAction* action = d->actions.Action(id))
+            action->setEnabled(open);
+    }
+}
+
+bool MainWindow::OpenProjectAtPath(const QString& path, bool addToRecent)
+{
+    return d->projectCommands->OpenProjectAtPath(path, addToRecent);
+}
+
+void MainWindow::AddFilesToProject(const QStringList& paths)
+{
+    if (!d->project->IsOpen()) {
+        ShowToastError(tr("No project is open."));
+        return;
+    }
+    if (!paths.isEmpty())
+        d->projectCommands->RememberLastOpenDir(QFileInfo(paths.front()).absolutePath());
+    d->files->AddFiles(paths);
+    UpdateProjectActions();
+}
+
+void MainWindow::OnNewProject()
+{
+    if (!d->projectCommands->PromptSaveIfDirty())
+        return;
+    // The project file's name names the project; its folder is made beside it.
+    const QStringList answer = d->prompts->AskPaths({UserPrompts::PathKind::SaveFile, tr("New Project"),
+                                                     d->projectCommands->LastOpenDir(),
+                                                     tr("Korvane project (*.kvp)")});
+    if (answer.isEmpty()) {
+        logging::LogInfoText(QStringLiteral("[project] new project cancelled"));
+        return;
+    }
+    const QFileInfo chosen(answer.front());
+    d->projectCommands->NewProject(chosen.completeBaseName(), chosen.absolutePath());
+}
+
+void MainWindow::OnOpenProject()
+{
+    if (!d->projectCommands->PromptSaveIfDirty())
+        return;
+    const QStringList answer = d->prompts->AskPaths({UserPrompts::PathKind::OpenFile, tr("Open Project"),
+                                                     d->projectCommands->LastOpenDir(),
+                                                     tr("Korvane project (*.kvp)")});
+    if (answer.isEmpty())
+        return;
+    d->projectCommands->RememberLastOpenDir(QFileInfo(answer.front()).absolutePath());
+    d->projectCommands->OpenProjectAtPath(answer.front(), true);
+}
+
+void MainWindow::OnRecentProject()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const QString path = action->data().toString();
+    if (!QFileInfo::exists(path)) {
+        d->prompts->Ask(QMessageBox::Warning, tr("Error"), tr("Project file not found:\n%1").arg(path),
+                        QMessageBox::Ok, QMessageBox::Ok);
+        RemoveRecentProject(path);
+        UpdateRecentProjectsMenu();
+        return;
+    }
+    if (d->projectCommands->PromptSaveIfDirty())
+        d->projectCommands->OpenProjectAtPath(path, true);
+}
+
+void MainWindow::OnSaveProject()
+{
+    logging::LogInfoText(QStringLiteral("Project: save"));
+    if (!d->project->IsOpen()) {
+        ShowToastError(tr("No project is open."));
+        return;
+    }
+    d->projectCommands->Save();
+}
+
+void MainWindow::OnCloseProject()
+{
+    d->projectCommands->CloseProject();
+}
+
+void MainWindow::OnAddFiles()
+{
+    if (!d->project->IsOpen())
+        return;
+    const QStringList paths = d->prompts->AskPaths({UserPrompts::PathKind::OpenFiles, tr("Add Files"),
+                                                    d->projectCommands->LastOpenDir(), tr(kCloudFilter)});
+    AddFilesToProject(paths);
+}
+
+void MainWindow::ReplayOpenProject(const QString& path)
+{
+    d->projectCommands->SetOpeningForReplay(true);
+    const auto reset = qScopeGuard([this] { d->projectCommands->SetOpeningForReplay(false); });
+    d->projectCommands->OpenProjectAtPath(path, false);
+}
+
+void MainWindow::ReplayAddLasFile(const QString& path)
+{
+    AddFilesToProject({path});
+}
+
+void MainWindow::ReplaySaveProject()
+{
+    OnSaveProject();
+}
+
+} // namespace korvane

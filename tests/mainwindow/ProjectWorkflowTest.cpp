@@ -1,0 +1,246 @@
+#include "../converter/LasFixture.h"
+#include "support/TestRegistry.h"
+#include "WindowFixture.h"
+
+#include "core/PendingEdits.h"
+#include "mainwindow/clouds/LoadedCloud.h"
+#include "mainwindow/files/ConversionQueue.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/UserPrompts.h"
+#include "project/ProjectDocument.h"
+#include "vectorstore/ShapefileReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace korvane::test {
+
+namespace {
+
+PendingPolyline Line(double offset)
+{
+    PendingPolyline line;
+    line.layerCode = 0;
+    line.coords = {offset, 0.0, 1.0, offset + 10.0, 5.0, 2.0, offset + 20.0, 0.0, 3.0};
+    return line;
+}
+
+QString WriteLas(const QString& path, std::size_t count, std::uint32_t seed)
+{
+    QString error;
+    if (!WriteLasFixture(path, FixtureOptions{}, MakeRandomPoints(count, seed), &error))
+        qFatal("fixture: %s", qPrintable(error));
+    return path;
+}
+
+int PolylineRecords(const std::string& path)
+{
+    LineGeometry geometry;
+    if (!LoadShapefile(path, geometry))
+        return -1;
+    return static_cast<int>(geometry.m_Polylines.size());
+}
+
+// The project commands and file loading on their own, over a project in a
+// temporary folder, without a viewer.
+struct Workbench {
+    ProjectDocument document;
+    PendingEdits edits;
+    LoadedClouds clouds;
+    UserPrompts prompts{nullptr};
+    FileLoading files{document, clouds, prompts};
+    ProjectCommands commands{document, edits, files, prompts, {}};
+
+    ~Workbench() { files.UnloadAll(); }
+
+    bool WaitForOctree(const std::string& id)
+    {
+        return QTest::qWaitFor([&] {
+            const auto it = std::find_if(clouds.begin(), clouds.end(),
+                                         [&](const auto& cloud) { return cloud->id == id && cloud->metadata; });
+            return it != clouds.end() || files.LoadErrors().contains(QString::fromStdString(id));
+        }, 60000) && !files.LoadErrors().contains(QString::fromStdString(id));
+    }
+};
+
+} // namespace
+
+class ProjectWorkflowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    void drawingsReachTheBundleAndComeBackAfterReopening()
+    {
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(bench.commands.NewProject(QStringLiteral("site"), dir.path()));
+        const QString projectFile = bench.document.ProjectFilePath();
+        bench.edits.polylines.push_back(Line(0.0));
+
+        // Cancel keeps everything; the question comes for drawings alone.
+        bench.prompts.QueueAnswer(QMessageBox::Cancel);
+        QVERIFY(!bench.commands.PromptSaveIfDirty());
+        QCOMPARE(bench.edits.polylines.size(), std::size_t(1));
+
+        QVERIFY(bench.commands.Save());
+        QVERIFY(bench.edits.IsEmpty());
+        QCOMPARE(PolylineRecords(bench.document.BundlePaths().lines), 1);
+        // A second save writes nothing twice.
+        QVERIFY(bench.commands.Save());
+        QCOMPARE(PolylineRecords(bench.document.BundlePaths().lines), 1);
+
+        QVERIFY(bench.commands.CloseProject());
+        QVERIFY(!bench.document.IsOpen());
+        QVERIFY(bench.clouds.empty());
+        QVERIFY(bench.commands.OpenProjectAtPath(projectFile, false));
+        LoadedCloud* lines = FindLoadedCloud(bench.clouds, "__bundle_lines__");
+        QVERIFY(lines);
+        QCOMPARE(lines->geometry->m_Polylines.size(), std::size_t(1));
+    }
+
+    void pendingDrawingsAreSavedByEverySwitch_data()
+    {
+        QTest::addColumn<int>("command"); // 0 close, 1 open, 2 new
+        QTest::newRow("close") << 0;
+        QTest::newRow("open") << 1;
+        QTest::newRow("new") << 2;
+    }
+
+    void pendingDrawingsAreSavedByEverySwitch()
+    {
+        QFETCH(int, command);
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(bench.commands.NewProject(QStringLiteral("other"), dir.path()));
+        const QString other = bench.document.ProjectFilePath();
+        QVERIFY(bench.commands.NewProject(QStringLiteral("site"), dir.path()));
+        const std::string lines = bench.document.BundlePaths().lines;
+        bench.edits.polylines.push_back(Line(0.0));
+        bench.edits.polylines.push_back(Line(100.0));
+        if (command == 0)
+            QVERIFY(bench.commands.CloseProject());
+        else if (command == 1)
+            QVERIFY(bench.commands.OpenProjectAtPath(other, false));
+        else
+            QVERIFY(bench.commands.NewProject(QStringLiteral("third"), dir.path()));
+        QCOMPARE(PolylineRecords(lines), 2);
+        QVERIFY(bench.edits.IsEmpty());
+    }
+
+    void anAddedLasFileIsConvertedAndOpened()
+    {
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(bench.commands.NewProject(QStringLiteral("site"), dir.path()));
+        const QString las = WriteLas(dir.filePath(QStringLiteral("scan.las")), 20000, 7);
+        QSignalSpy progress(&bench.files.Conversions(), &ConversionQueue::JobProgress);
+        const std::vector<std::string> ids = bench.files.AddFiles({las});
+        QCOMPARE(ids.size(), std::size_t(1));
+        QVERIFY(bench.files.IsConverting());
+        QVERIFY(bench.WaitForOctree(ids.front()));
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("scan_octree/metadata.json"))));
+        QVERIFY(bench.files.FileProgress().isEmpty());
+
+        // Reopened, the fresh octree opens at once, without a conversion.
+        QVERIFY(bench.commands.Save());
+        const QString project = bench.document.ProjectFilePath();
+        QVERIFY(bench.commands.CloseProject());
+        QVERIFY(bench.commands.OpenProjectAtPath(project, false));
+        QVERIFY(!bench.files.IsConverting());
+        QCOMPARE(bench.clouds.back()->id, ids.front());
+        QVERIFY(bench.clouds.back()->metadata);
+    }
+
+    void badAndMissingFilesBecomeErrorsAndTheQueueGoesOn()
+    {
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(bench.commands.NewProject(QStringLiteral("site"), dir.path()));
+        QFile broken(dir.filePath(QStringLiteral("broken.las")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("LASF but nothing else");
+        broken.close();
+        QFile drawing(dir.filePath(QStringLiteral("plan.dxf")));
+        QVERIFY(drawing.open(QIODevice::WriteOnly));
+        drawing.close();
+        const QString good = WriteLas(dir.filePath(QStringLiteral("good.las")), 5000, 3);
+
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        const std::vector<std::string> ids = bench.files.AddFiles({broken.fileName(), drawing.fileName(), good});
+        QCOMPARE(ids.size(), std::size_t(3));
+        QVERIFY(bench.WaitForOctree(ids[2]));
+        QVERIFY(QTest::qWaitFor([&] { return bench.files.LoadErrors().contains(QString::fromStdString(ids[0])); }));
+        QVERIFY(bench.files.LoadErrors().value(QString::fromStdString(ids[1])).startsWith(QStringLiteral("Not supported yet")));
+        QVERIFY(!QFileInfo::exists(broken.fileName() + QStringLiteral(".tmp.las")));
+
+        // Opened again, the missing file is an error row without a box.
+        QVERIFY(bench.commands.Save());
+        const QString project = bench.document.ProjectFilePath();
+        QVERIFY(bench.commands.CloseProject());
+        QVERIFY(QFile::remove(good));
+        const int asked = bench.prompts.Asked().size();
+        QVERIFY(bench.commands.OpenProjectAtPath(project, false));
+        QVERIFY(bench.files.LoadErrors().value(QString::fromStdString(ids[2])).startsWith(QStringLiteral("File Not Found")));
+        QCOMPARE(bench.prompts.Asked().size(), asked);
+    }
+
+    void aCancelledJobsCompletionNeverReachesTheNext()
+    {
+        QTemporaryDir dir;
+        const QString first = WriteLas(dir.filePath(QStringLiteral("first.las")), 400000, 1);
+        const QString second = WriteLas(dir.filePath(QStringLiteral("second.las")), 5000, 2);
+        ConversionQueue queue;
+        QSignalSpy finished(&queue, &ConversionQueue::JobFinished);
+        queue.Enqueue("a", first.toStdString(), dir.filePath(QStringLiteral("first_octree")).toStdString());
+        queue.Enqueue("b", second.toStdString(), dir.filePath(QStringLiteral("second_octree")).toStdString());
+        QCOMPARE(queue.WaitingCount(), std::size_t(1));
+        QVERIFY(queue.Cancel("a"));
+        QCOMPARE(queue.Current()->fileId, std::string("b"));
+        QVERIFY(QTest::qWaitFor([&] { return !queue.IsBusy(); }, 60000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(0).value<std::string>(), std::string("b"));
+        QVERIFY(finished.first().at(2).toBool());
+        // Removing a waiting job drops it without a run.
+        QVERIFY(!queue.Cancel("b"));
+    }
+
+    void theRoadInTheRealWindow()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        window->Prompts().QueuePaths({dir.filePath(QStringLiteral("road.kvp"))});
+        window->OnNewProject();
+        QVERIFY(window->Projects().LastOpenDir() == dir.path());
+        QVERIFY(Named<QAction>(window.get(), "file.save-project")->isEnabled());
+        const QString las = WriteLas(dir.filePath(QStringLiteral("road.las")), 60000, 11);
+        window->AddFilesToProject({las});
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
+        QVERIFY(window->Files().LoadErrors().isEmpty());
+        QTest::qWait(500);
+
+        window->PendingDrawings().polylines.push_back(Line(500000.0));
+        window->OnSaveProject();
+        QVERIFY(window->PendingDrawings().IsEmpty());
+        window->OnCloseProject();
+        QVERIFY(!Named<QAction>(window.get(), "file.save-project")->isEnabled());
+
+        QVERIFY(window->OpenProjectAtPath(dir.filePath(QStringLiteral("road/road.KVP")), true));
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
+        QVERIFY(window->Files().LoadErrors().isEmpty());
+    }
+};
+
+KORVANE_TEST(ProjectWorkflowTest)
+
+} // namespace korvane::test
+
+#include "ProjectWorkflowTest.moc"
