@@ -7,7 +7,7 @@
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
 #include "viewport/TrackballInput.h"
@@ -45,7 +45,7 @@ QString StoredLanguage(const QSettings& settings)
 
 MainWindow::Private::Private(MainWindow* window)
     : actions(window)
-    , prompts(std::make_unique<UserPrompts>(window))
+    , prompts(std::make_unique<WindowPrompts>(window))
 {
 }
 
@@ -159,7 +159,7 @@ QSize MainWindow::ViewportSize() const
     return d->viewer->GlWidget()->size();
 }
 
-UserPrompts& MainWindow::Prompts()
+WindowPrompts& MainWindow::Prompts()
 {
     return *d->prompts;
 }

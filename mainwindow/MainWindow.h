@@ -17,7 +17,7 @@ class ActionHub;
 class CameraCommands;
 class FileLoading;
 class ProjectCommands;
-class UserPrompts;
+class WindowPrompts;
 class ViewerWidget;
 struct BoundingBox;
 struct LodStatisticsGL;
@@ -67,7 +67,7 @@ public:
     void ShowToastSuccess(const QString& text);
 
     const ActionHub& Actions() const;
-    UserPrompts& Prompts();
+    WindowPrompts& Prompts();
     // Features drawn since the last save, not yet written to the current sink.
     PendingEdits& PendingDrawings();
 

@@ -33,7 +33,7 @@ class FileLoading;
 class ProjectCommands;
 class ControlPanel;
 class EditedAttribsInspector;
-class UserPrompts;
+class WindowPrompts;
 class ViewerWidget;
 class InputDeviceRoleStore;
 class TrackballInput;
@@ -119,7 +119,7 @@ struct MainWindow::Private {
     std::vector<std::unique_ptr<LoadedCloud>> loadedClouds;
 
     // Message boxes of the window; tests and automated runs answer them.
-    std::unique_ptr<UserPrompts> prompts;
+    std::unique_ptr<WindowPrompts> prompts;
     // Framing, fly-to, re-centring and the Go To window; a Qt child too.
     CameraCommands* camera = nullptr;
     // Set while a file is copied into the project folder; a close request

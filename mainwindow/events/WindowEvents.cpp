@@ -5,7 +5,7 @@
 #include "core/logging/LogStream.h"
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/project/ProjectCommands.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"

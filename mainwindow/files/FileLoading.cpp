@@ -3,7 +3,7 @@
 #include "converter/OctreeFreshness.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/ShapefileReader.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -32,7 +32,7 @@ QString Key(const std::string& id)
 
 } // namespace
 
-FileLoading::FileLoading(ProjectDocument& document, LoadedClouds& clouds, UserPrompts& prompts, QObject* parent)
+FileLoading::FileLoading(ProjectDocument& document, LoadedClouds& clouds, WindowPrompts& prompts, QObject* parent)
     : QObject(parent)
     , m_Document(document)
     , m_Clouds(clouds)

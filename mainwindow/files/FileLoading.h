@@ -14,7 +14,7 @@ namespace korvane {
 
 class ConversionQueue;
 class ProjectDocument;
-class UserPrompts;
+class WindowPrompts;
 class ViewerWidget;
 
 // Brings the project's files into the window: adds them to the project,
@@ -27,7 +27,7 @@ class FileLoading : public QObject
     Q_OBJECT
 
 public:
-    FileLoading(ProjectDocument& document, LoadedClouds& clouds, UserPrompts& prompts,
+    FileLoading(ProjectDocument& document, LoadedClouds& clouds, WindowPrompts& prompts,
                 QObject* parent = nullptr);
     ~FileLoading() override;
 
@@ -74,7 +74,7 @@ private:
 
     ProjectDocument& m_Document;
     LoadedClouds& m_Clouds;
-    UserPrompts& m_Prompts;
+    WindowPrompts& m_Prompts;
     ViewerWidget* m_Viewer = nullptr;
     ConversionQueue* m_Queue;
     QHash<QString, QString> m_LoadErrors;

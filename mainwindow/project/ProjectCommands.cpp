@@ -3,7 +3,7 @@
 #include "core/PendingEdits.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/FileLoading.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/AttributeSchema.h"
@@ -29,7 +29,7 @@ LayerDbfInfoMap LayerRows(const LayerTable& catalog)
 } // namespace
 
 ProjectCommands::ProjectCommands(ProjectDocument& document, PendingEdits& edits, FileLoading& files,
-                                 UserPrompts& prompts, std::function<void()> captureCamera, QObject* parent)
+                                 WindowPrompts& prompts, std::function<void()> captureCamera, QObject* parent)
     : QObject(parent)
     , m_Document(document)
     , m_Edits(edits)

@@ -10,7 +10,7 @@ namespace korvane {
 
 class FileLoading;
 class ProjectDocument;
-class UserPrompts;
+class WindowPrompts;
 struct PendingEdits;
 
 // The project's lifecycle: new, open, save and close, and the question about
@@ -23,7 +23,7 @@ class ProjectCommands : public QObject
 
 public:
     // `captureCamera` stores the viewport camera into the open project.
-    ProjectCommands(ProjectDocument& document, PendingEdits& edits, FileLoading& files, UserPrompts& prompts,
+    ProjectCommands(ProjectDocument& document, PendingEdits& edits, FileLoading& files, WindowPrompts& prompts,
                     std::function<void()> captureCamera, QObject* parent = nullptr);
 
     // True when the caller may go on: nothing unsaved, Discard, or a
@@ -66,7 +66,7 @@ private:
     ProjectDocument& m_Document;
     PendingEdits& m_Edits;
     FileLoading& m_Files;
-    UserPrompts& m_Prompts;
+    WindowPrompts& m_Prompts;
     std::function<void()> m_CaptureCamera;
     QString m_LastOpenDir;
     bool m_OpeningForReplay = false;

@@ -5,7 +5,7 @@
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "project/RecentProjects.h"
 
@@ -64,7 +64,7 @@ void MainWindow::OnNewProject()
     if (!d->projectCommands->PromptSaveIfDirty())
         return;
     // The project file's name names the project; its folder is made beside it.
-    const QStringList answer = d->prompts->AskPaths({UserPrompts::PathKind::SaveFile, tr("New Project"),
+    const QStringList answer = d->prompts->AskPaths({WindowPrompts::PathKind::SaveFile, tr("New Project"),
                                                      d->projectCommands->LastOpenDir(),
                                                      tr("Korvane project (*.kvp)")});
     if (answer.isEmpty()) {
@@ -79,7 +79,7 @@ void MainWindow::OnOpenProject()
 {
     if (!d->projectCommands->PromptSaveIfDirty())
         return;
-    const QStringList answer = d->prompts->AskPaths({UserPrompts::PathKind::OpenFile, tr("Open Project"),
+    const QStringList answer = d->prompts->AskPaths({WindowPrompts::PathKind::OpenFile, tr("Open Project"),
                                                      d->projectCommands->LastOpenDir(),
                                                      tr("Korvane project (*.kvp)")});
     if (answer.isEmpty())
@@ -124,7 +124,7 @@ void MainWindow::OnAddFiles()
 {
     if (!d->project->IsOpen())
         return;
-    const QStringList paths = d->prompts->AskPaths({UserPrompts::PathKind::OpenFiles, tr("Add Files"),
+    const QStringList paths = d->prompts->AskPaths({WindowPrompts::PathKind::OpenFiles, tr("Add Files"),
                                                     d->projectCommands->LastOpenDir(), tr(kCloudFilter)});
     AddFilesToProject(paths);
 }

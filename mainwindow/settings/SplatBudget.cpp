@@ -3,7 +3,7 @@
 
 #include "core/StoredSettings.h"
 #include "core/logging/LogStream.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ namespace korvane {
 void MainWindow::OnSplatBudget()
 {
     const std::uint64_t current = StoredSplatBudget(d->settings);
-    UserPrompts::NumberQuestion question;
+    WindowPrompts::NumberQuestion question;
     question.objectName = QStringLiteral("dialog.splat-budget");
     question.title = tr("Splat Budget");
     question.label = tr("Maximum number of splats drawn per splat cloud, in millions.\n"

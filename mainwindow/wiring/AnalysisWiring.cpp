@@ -2,7 +2,7 @@
 
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 
 #include "analysis/HeightProfileDock.h"
 #include "analysis/ProfileLas.h"

@@ -3,7 +3,7 @@
 #include "core/ActionIds.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 
 #include "analysis/EdgeDetectionDock.h"

@@ -3,7 +3,7 @@
 #include "core/PendingEdits.h"
 #include "core/logging/LogFiles.h"
 #include "editing/EditedAttribsInspector.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
@@ -96,7 +96,7 @@ private slots:
     void splatBudgetIsAskedInMillions()
     {
         const auto window = MakeWindow();
-        UserPrompts& prompts = window->Prompts();
+        WindowPrompts& prompts = window->Prompts();
         QAction* command = Find(window.get(), "settings.splat-budget");
 
         // The default preset again: nothing stored, nothing logged.

@@ -7,7 +7,7 @@
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/ShapefileReader.h"
 
@@ -51,7 +51,7 @@ struct Workbench {
     ProjectDocument document;
     PendingEdits edits;
     LoadedClouds clouds;
-    UserPrompts prompts{nullptr};
+    WindowPrompts prompts{nullptr};
     FileLoading files{document, clouds, prompts};
     ProjectCommands commands{document, edits, files, prompts, {}};
 

@@ -2,7 +2,7 @@
 
 #include "core/FindObjectByName.h"
 #include "mainwindow/camera/CameraCommands.h"
-#include "mainwindow/prompts/UserPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/UserPrompts.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -12,18 +14,30 @@ class QWidget;
 
 namespace korvane {
 
-// The window's message boxes. A box is shown modally unless an answer waits
-// in the queue (tests) or the run is automated (self-test, tutorial
-// playback), where the default button answers; either way the question is
-// logged, so an answer nobody saw can still be traced.
-class UserPrompts
+// The window's message boxes and pickers, also handed to the dialogs it
+// opens. A box is shown modally unless an answer waits in the queue (tests)
+// or the run is automated (self-test, tutorial playback), where the default
+// button answers and pickers and sub-dialogs are cancelled; either way the
+// question is logged, so an answer nobody saw can still be traced.
+class WindowPrompts final : public UserPrompts
 {
 public:
-    explicit UserPrompts(QWidget* parent);
+    explicit WindowPrompts(QWidget* parent);
 
+    // The dialogs' seam.
+    void Warning(QWidget* parent, const QString& title, const QString& text) override;
+    void Information(QWidget* parent, const QString& title, const QString& text) override;
+    bool Question(QWidget* parent, const QString& title, const QString& text) override;
+    QString OpenFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override;
+    QString ExistingFolder(QWidget* parent, const QString& caption, const QString& folder) override;
+    QString SaveFile(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override;
+    QColor Color(QWidget* parent, const QColor& initial, const QString& title) override;
+    int Exec(QDialog& dialog) override;
+
+    // A box over `parent`, or over the window when none is given.
     QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& title, const QString& text,
                                     QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton);
+                                    QMessageBox::StandardButton defaultButton, QWidget* parent = nullptr);
 
     // A number in [minimum, maximum] with `decimals` places; empty when the
     // user cancels (and in automated runs).

@@ -1,0 +1,148 @@
+#include "mainwindow/prompts/WindowPrompts.h"
+
+#include "core/logging/LogFiles.h"
+#include "core/logging/LogStream.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+
+namespace korvane {
+
+WindowPrompts::WindowPrompts(QWidget* parent)
+    : m_Parent(parent)
+{
+}
+
+QMessageBox::StandardButton WindowPrompts::Ask(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton, QWidget* parent)
+{
+    m_Asked.append(QStringLiteral("%1: %2").arg(title, text));
+    logging::LogInfoText(QStringLiteral("[prompt] %1: %2").arg(title, text));
+    if (!m_Queued.empty()) {
+        const QMessageBox::StandardButton answer = m_Queued.front();
+        m_Queued.pop_front();
+        return answer;
+    }
+    if (logging::IsAutomatedRun())
+        return defaultButton;
+    QMessageBox box(icon, title, text, buttons, parent ? parent : m_Parent.data());
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+std::optional<double> WindowPrompts::AskNumber(const NumberQuestion& question)
+{
+    m_LastNumberQuestion = question;
+    m_Asked.append(QStringLiteral("%1: %2").arg(question.title, question.label));
+    if (!m_QueuedNumbers.empty()) {
+        const std::optional<double> answer = m_QueuedNumbers.front();
+        m_QueuedNumbers.pop_front();
+        return answer;
+    }
+    if (logging::IsAutomatedRun())
+        return std::nullopt;
+    QInputDialog dialog(m_Parent);
+    dialog.setObjectName(question.objectName);
+    dialog.setWindowTitle(question.title);
+    dialog.setLabelText(question.label);
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setDoubleDecimals(question.decimals);
+    dialog.setDoubleRange(question.minimum, question.maximum);
+    dialog.setDoubleStep(question.step);
+    dialog.setDoubleValue(question.value);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.doubleValue();
+}
+
+QStringList WindowPrompts::AskPaths(const PathQuestion& question)
+{
+    m_Asked.append(QStringLiteral("%1: %2").arg(question.caption, question.folder));
+    if (!m_QueuedPaths.empty()) {
+        QStringList answer = m_QueuedPaths.front();
+        m_QueuedPaths.pop_front();
+        return answer;
+    }
+    if (logging::IsAutomatedRun())
+        return {};
+    switch (question.kind) {
+    case PathKind::OpenFile: {
+        const QString path = QFileDialog::getOpenFileName(m_Parent, question.caption, question.folder, question.filter);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    case PathKind::OpenFiles:
+        return QFileDialog::getOpenFileNames(m_Parent, question.caption, question.folder, question.filter);
+    case PathKind::SaveFile: {
+        const QString path = QFileDialog::getSaveFileName(m_Parent, question.caption, question.folder, question.filter);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    case PathKind::Folder: {
+        const QString path = QFileDialog::getExistingDirectory(m_Parent, question.caption, question.folder);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    }
+    return {};
+}
+
+void WindowPrompts::Warning(QWidget* parent, const QString& title, const QString& text)
+{
+    Ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok, parent);
+}
+
+void WindowPrompts::Information(QWidget* parent, const QString& title, const QString& text)
+{
+    Ask(QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok, parent);
+}
+
+bool WindowPrompts::Question(QWidget* parent, const QString& title, const QString& text)
+{
+    // Unattended runs answer No: a question asks before something is done.
+    return Ask(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, parent)
+           == QMessageBox::Yes;
+}
+
+QString WindowPrompts::OpenFile(QWidget* parent, const QString& caption, const QString& folder,
+                                const QString& filter)
+{
+    if (!m_QueuedPaths.empty() || logging::IsAutomatedRun())
+        return AskPaths({PathKind::OpenFile, caption, folder, filter}).value(0);
+    m_Asked.append(QStringLiteral("%1: %2").arg(caption, folder));
+    return UserPrompts::Default().OpenFile(parent, caption, folder, filter);
+}
+
+QString WindowPrompts::ExistingFolder(QWidget* parent, const QString& caption, const QString& folder)
+{
+    if (!m_QueuedPaths.empty() || logging::IsAutomatedRun())
+        return AskPaths({PathKind::Folder, caption, folder, {}}).value(0);
+    m_Asked.append(QStringLiteral("%1: %2").arg(caption, folder));
+    return UserPrompts::Default().ExistingFolder(parent, caption, folder);
+}
+
+QString WindowPrompts::SaveFile(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
+{
+    if (!m_QueuedPaths.empty() || logging::IsAutomatedRun())
+        return AskPaths({PathKind::SaveFile, caption, path, filter}).value(0);
+    m_Asked.append(QStringLiteral("%1: %2").arg(caption, path));
+    return UserPrompts::Default().SaveFile(parent, caption, path, filter);
+}
+
+QColor WindowPrompts::Color(QWidget* parent, const QColor& initial, const QString& title)
+{
+    m_Asked.append(title);
+    if (logging::IsAutomatedRun())
+        return {};
+    return UserPrompts::Default().Color(parent, initial, title);
+}
+
+int WindowPrompts::Exec(QDialog& dialog)
+{
+    m_Asked.append(dialog.windowTitle());
+    logging::LogInfoText(QStringLiteral("[prompt] %1").arg(dialog.windowTitle()));
+    if (logging::IsAutomatedRun())
+        return QDialog::Rejected;
+    return dialog.exec();
+}
+
+} // namespace korvane
