@@ -6,7 +6,6 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
-#include "vectorstore/AttributeSchema.h"
 #include "vectorstore/BundleSlots.h"
 #include "vectorstore/PendingAppend.h"
 
@@ -193,17 +192,15 @@ bool ProjectCommands::SaveAndUnload()
     return true;
 }
 
-bool ProjectCommands::NewProject(const QString& name, const QString& location)
+bool ProjectCommands::NewProject(const QString& name, const QString& location, LayerTable catalog,
+                                 const QString& catalogSource, std::vector<QString> schema)
 {
     if (!SaveAndUnload())
         return false;
     const QString folder = QDir(location).filePath(name);
-    // One layer to draw on until the new-project dialog offers the catalog.
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
     QString error;
     const ProjectDocument::CreateResult result =
-        m_Document.Create(name, folder, std::move(catalog), QString(), DefaultAttributeSchema(), &error);
+        m_Document.Create(name, folder, std::move(catalog), catalogSource, std::move(schema), &error);
     if (result != ProjectDocument::CreateResult::Created) {
         logging::LogInfoText(QStringLiteral("[project] failed to create %1 in %2").arg(name, folder));
         m_Prompts.Ask(QMessageBox::Critical, tr("Error"), tr("Failed to create project.") + QLatin1Char('\n') + error,

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "project/LayerTable.h"
+
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace korvane {
 
@@ -36,7 +39,10 @@ public:
     const QString& LastSaveError() const { return m_LastSaveError; }
     // Creates `folder`/`name`.kvp and opens it; the open project is saved
     // and closed first.
-    bool NewProject(const QString& name, const QString& location);
+    // Creates the project folder `name` in `location` with the chosen layer
+    // catalog (read from `catalogSource`) and attribute schema, then opens it.
+    bool NewProject(const QString& name, const QString& location, LayerTable catalog, const QString& catalogSource,
+                    std::vector<QString> schema);
     // The whole open sequence; a failure leaves no project open.
     bool OpenProjectAtPath(const QString& path, bool addToRecent);
     // Saves (a failed save keeps the project open) and closes.

@@ -3,6 +3,7 @@
 
 #include "core/ActionIds.h"
 #include "core/logging/LogStream.h"
+#include "dialogs/NewProjectDialog.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -63,16 +64,14 @@ void MainWindow::OnNewProject()
 {
     if (!d->projectCommands->PromptSaveIfDirty())
         return;
-    // The project file's name names the project; its folder is made beside it.
-    const QStringList answer = d->prompts->AskPaths({WindowPrompts::PathKind::SaveFile, tr("New Project"),
-                                                     d->projectCommands->LastOpenDir(),
-                                                     tr("Korvane project (*.kvp)")});
-    if (answer.isEmpty()) {
+    NewProjectDialog dialog(d->projectCommands->LastOpenDir(), this);
+    dialog.SetPrompts(*d->prompts);
+    if (d->prompts->Exec(dialog) != QDialog::Accepted) {
         logging::LogInfoText(QStringLiteral("[project] new project cancelled"));
         return;
     }
-    const QFileInfo chosen(answer.front());
-    d->projectCommands->NewProject(chosen.completeBaseName(), chosen.absolutePath());
+    d->projectCommands->NewProject(dialog.ProjectName(), dialog.ParentPath(), dialog.Layers(), dialog.LayerCsvPath(),
+                                   dialog.AttributeSchema());
 }
 
 void MainWindow::OnOpenProject()

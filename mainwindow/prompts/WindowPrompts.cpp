@@ -140,6 +140,11 @@ int WindowPrompts::Exec(QDialog& dialog)
 {
     m_Asked.append(dialog.windowTitle());
     logging::LogInfoText(QStringLiteral("[prompt] %1").arg(dialog.windowTitle()));
+    if (!m_QueuedDialogs.empty()) {
+        const std::function<int(QDialog&)> answer = std::move(m_QueuedDialogs.front());
+        m_QueuedDialogs.pop_front();
+        return answer(dialog);
+    }
     if (logging::IsAutomatedRun())
         return QDialog::Rejected;
     return dialog.exec();

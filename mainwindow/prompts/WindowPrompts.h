@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -67,6 +68,8 @@ public:
     void QueueAnswer(QMessageBox::StandardButton answer) { m_Queued.push_back(answer); }
     void QueueNumber(std::optional<double> answer) { m_QueuedNumbers.push_back(answer); }
     void QueuePaths(QStringList answer) { m_QueuedPaths.push_back(std::move(answer)); }
+    // Answers the next sub-dialog: fills it in and returns its result code.
+    void QueueDialog(std::function<int(QDialog&)> answer) { m_QueuedDialogs.push_back(std::move(answer)); }
     const std::optional<NumberQuestion>& LastNumberQuestion() const { return m_LastNumberQuestion; }
     // Every question asked so far, "title: text", oldest first.
     const QStringList& Asked() const { return m_Asked; }
@@ -76,6 +79,7 @@ private:
     std::deque<QMessageBox::StandardButton> m_Queued;
     std::deque<std::optional<double>> m_QueuedNumbers;
     std::deque<QStringList> m_QueuedPaths;
+    std::deque<std::function<int(QDialog&)>> m_QueuedDialogs;
     std::optional<NumberQuestion> m_LastNumberQuestion;
     QStringList m_Asked;
 };

@@ -3,16 +3,21 @@
 #include "WindowFixture.h"
 
 #include "core/PendingEdits.h"
+#include "dialogs/NewProjectDialog.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
+#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
+#include "vectorstore/AttributeSchema.h"
 #include "vectorstore/ShapefileReader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +25,14 @@
 namespace korvane::test {
 
 namespace {
+
+// A project with one layer to draw on, as the new-project dialog would give.
+bool CreateProject(ProjectCommands& commands, const QString& name, const QString& location)
+{
+    LayerTable catalog;
+    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+    return commands.NewProject(name, location, std::move(catalog), QString(), DefaultAttributeSchema());
+}
 
 PendingPolyline Line(double offset)
 {
@@ -80,7 +93,7 @@ private slots:
     {
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(bench.commands.NewProject(QStringLiteral("site"), dir.path()));
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
         const QString projectFile = bench.document.ProjectFilePath();
         bench.edits.polylines.push_back(Line(0.0));
 
@@ -118,9 +131,9 @@ private slots:
         QFETCH(int, command);
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(bench.commands.NewProject(QStringLiteral("other"), dir.path()));
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("other"), dir.path()));
         const QString other = bench.document.ProjectFilePath();
-        QVERIFY(bench.commands.NewProject(QStringLiteral("site"), dir.path()));
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
         const std::string lines = bench.document.BundlePaths().lines;
         bench.edits.polylines.push_back(Line(0.0));
         bench.edits.polylines.push_back(Line(100.0));
@@ -129,7 +142,7 @@ private slots:
         else if (command == 1)
             QVERIFY(bench.commands.OpenProjectAtPath(other, false));
         else
-            QVERIFY(bench.commands.NewProject(QStringLiteral("third"), dir.path()));
+            QVERIFY(CreateProject(bench.commands, QStringLiteral("third"), dir.path()));
         QCOMPARE(PolylineRecords(lines), 2);
         QVERIFY(bench.edits.IsEmpty());
     }
@@ -138,7 +151,7 @@ private slots:
     {
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(bench.commands.NewProject(QStringLiteral("site"), dir.path()));
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
         const QString las = WriteLas(dir.filePath(QStringLiteral("scan.las")), 20000, 7);
         QSignalSpy progress(&bench.files.Conversions(), &ConversionQueue::JobProgress);
         const std::vector<std::string> ids = bench.files.AddFiles({las});
@@ -163,7 +176,7 @@ private slots:
     {
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(bench.commands.NewProject(QStringLiteral("site"), dir.path()));
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
         QFile broken(dir.filePath(QStringLiteral("broken.las")));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("LASF but nothing else");
@@ -217,8 +230,18 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        window->Prompts().QueuePaths({dir.filePath(QStringLiteral("road.kvp"))});
+        window->Prompts().QueueDialog([&dir](QDialog& dialog) {
+            auto* form = qobject_cast<NewProjectDialog*>(&dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->SetLayersFolder(QStringLiteral(KORVANE_LAYERS_DIR));
+            form->findChild<QLineEdit*>(QStringLiteral("newproject.name"))->setText(QStringLiteral("road"));
+            form->findChild<QLineEdit*>(QStringLiteral("newproject.parent-path"))->setText(dir.path());
+            form->accept();
+            return form->result();
+        });
         window->OnNewProject();
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("road"))));
         QVERIFY(window->Projects().LastOpenDir() == dir.path());
         QVERIFY(Named<QAction>(window.get(), "file.save-project")->isEnabled());
         const QString las = WriteLas(dir.filePath(QStringLiteral("road.las")), 60000, 11);
