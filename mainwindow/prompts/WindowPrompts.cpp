@@ -57,7 +57,7 @@ std::optional<double> WindowPrompts::AskNumber(const NumberQuestion& question)
     return dialog.doubleValue();
 }
 
-QStringList WindowPrompts::AskPaths(const PathQuestion& question)
+QStringList WindowPrompts::AskPaths(const PathQuestion& question, QWidget* parent)
 {
     m_Asked.append(QStringLiteral("%1: %2").arg(question.caption, question.folder));
     if (!m_QueuedPaths.empty()) {
@@ -67,21 +67,19 @@ QStringList WindowPrompts::AskPaths(const PathQuestion& question)
     }
     if (logging::IsAutomatedRun())
         return {};
+    QWidget* over = parent ? parent : m_Parent.data();
+    const auto one = [](const QString& path) { return path.isEmpty() ? QStringList() : QStringList{path}; };
+    UserPrompts& user = UserPrompts::Default();
     switch (question.kind) {
-    case PathKind::OpenFile: {
-        const QString path = QFileDialog::getOpenFileName(m_Parent, question.caption, question.folder, question.filter);
-        return path.isEmpty() ? QStringList() : QStringList{path};
-    }
+    case PathKind::OpenFile:
+        return one(user.OpenFile(over, question.caption, question.folder, question.filter));
     case PathKind::OpenFiles:
-        return QFileDialog::getOpenFileNames(m_Parent, question.caption, question.folder, question.filter);
-    case PathKind::SaveFile: {
-        const QString path = QFileDialog::getSaveFileName(m_Parent, question.caption, question.folder, question.filter);
-        return path.isEmpty() ? QStringList() : QStringList{path};
-    }
-    case PathKind::Folder: {
-        const QString path = QFileDialog::getExistingDirectory(m_Parent, question.caption, question.folder);
-        return path.isEmpty() ? QStringList() : QStringList{path};
-    }
+        // The dialogs never ask for several files, so their seam has no such question.
+        return QFileDialog::getOpenFileNames(over, question.caption, question.folder, question.filter);
+    case PathKind::SaveFile:
+        return one(user.SaveFile(over, question.caption, question.folder, question.filter));
+    case PathKind::Folder:
+        return one(user.ExistingFolder(over, question.caption, question.folder));
     }
     return {};
 }
@@ -106,26 +104,17 @@ bool WindowPrompts::Question(QWidget* parent, const QString& title, const QStrin
 QString WindowPrompts::OpenFile(QWidget* parent, const QString& caption, const QString& folder,
                                 const QString& filter)
 {
-    if (!m_QueuedPaths.empty() || logging::IsAutomatedRun())
-        return AskPaths({PathKind::OpenFile, caption, folder, filter}).value(0);
-    m_Asked.append(QStringLiteral("%1: %2").arg(caption, folder));
-    return UserPrompts::Default().OpenFile(parent, caption, folder, filter);
+    return AskPaths({PathKind::OpenFile, caption, folder, filter}, parent).value(0);
 }
 
 QString WindowPrompts::ExistingFolder(QWidget* parent, const QString& caption, const QString& folder)
 {
-    if (!m_QueuedPaths.empty() || logging::IsAutomatedRun())
-        return AskPaths({PathKind::Folder, caption, folder, {}}).value(0);
-    m_Asked.append(QStringLiteral("%1: %2").arg(caption, folder));
-    return UserPrompts::Default().ExistingFolder(parent, caption, folder);
+    return AskPaths({PathKind::Folder, caption, folder, {}}, parent).value(0);
 }
 
 QString WindowPrompts::SaveFile(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
 {
-    if (!m_QueuedPaths.empty() || logging::IsAutomatedRun())
-        return AskPaths({PathKind::SaveFile, caption, path, filter}).value(0);
-    m_Asked.append(QStringLiteral("%1: %2").arg(caption, path));
-    return UserPrompts::Default().SaveFile(parent, caption, path, filter);
+    return AskPaths({PathKind::SaveFile, caption, path, filter}, parent).value(0);
 }
 
 QColor WindowPrompts::Color(QWidget* parent, const QColor& initial, const QString& title)

@@ -63,7 +63,8 @@ public:
         QString folder;
         QString filter;
     };
-    QStringList AskPaths(const PathQuestion& question);
+    // Over `parent`, or over the window when none is given.
+    QStringList AskPaths(const PathQuestion& question, QWidget* parent = nullptr);
 
     void QueueAnswer(QMessageBox::StandardButton answer) { m_Queued.push_back(answer); }
     void QueueNumber(std::optional<double> answer) { m_QueuedNumbers.push_back(answer); }

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QPointer>
 
 #include <algorithm>
@@ -182,8 +181,8 @@ void MainWindow::WireHeightProfile()
         return paths;
     };
     hooks.askLasPath = [this] {
-        return QFileDialog::getSaveFileName(this, HeightProfileFlow::tr("Save profile as LAS"), QString(),
-                                            HeightProfileFlow::tr("LAS files (*.las)"));
+        return d->prompts->SaveFile(this, HeightProfileFlow::tr("Save profile as LAS"), QString(),
+                                    HeightProfileFlow::tr("LAS files (*.las)"));
     };
     hooks.warn = [this](const QString& title, const QString& text) {
         d->prompts->Ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
