@@ -153,12 +153,18 @@ private slots:
         Workbench bench;
         QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
         const QString las = WriteLas(dir.filePath(QStringLiteral("scan.las")), 20000, 7);
+        QSignalSpy started(&bench.files.Conversions(), &ConversionQueue::JobStarted);
         QSignalSpy progress(&bench.files.Conversions(), &ConversionQueue::JobProgress);
         const std::vector<std::string> ids = bench.files.AddFiles({las});
         QCOMPARE(ids.size(), std::size_t(1));
         QVERIFY(bench.files.IsConverting());
         QVERIFY(bench.WaitForOctree(ids.front()));
-        QVERIFY(!progress.isEmpty());
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.first().at(0).value<std::string>(), ids.front());
+        // The converter reports every half second, so a small file may finish
+        // before its first report; whatever came is this file's.
+        for (const QList<QVariant>& report : progress)
+            QCOMPARE(report.at(0).value<std::string>(), ids.front());
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("scan_octree/metadata.json"))));
         QVERIFY(bench.files.FileProgress().isEmpty());
 
