@@ -148,8 +148,14 @@ public:
 
     // --- Vector layers
     // Builds or replaces the buffers of one loaded vector file; does not
-    // repaint.
+    // repaint. From the worker threshold on, the build runs on a worker and
+    // the file's earlier record stays drawn until LineGeometryReady; the
+    // newest call for a file wins.
     void SetLineGeometry(const std::string& cloudId, const LineGeometry& geometry);
+    bool IsLineGeometryPending(const std::string& cloudId) const;
+    size_t PendingLineGeometryBuilds() const { return m_PendingLineBuilds.size(); }
+    // Vertex count from which a file is built on a worker (default 5000).
+    void SetLineGeometryWorkerThreshold(size_t vertices);
     void RemoveLineGeometry(const std::string& cloudId, bool quiet);
     // The drawn features not yet written; both must outlive their use here.
     void SetVectorLayers(const PendingEdits* edits, const LayerTable* layers);
@@ -308,6 +314,8 @@ signals:
     void EdlUnavailable();
     void CameraChanged();
     void CloudFirstUpload(std::string cloudId, bool hasClassification);
+    // A file's buffers built on a worker are installed; a repaint is on its way.
+    void LineGeometryReady(std::string cloudId);
     void PointPicked(float x, float y, float z);
     void MouseWorldCoordinates(double x, double y, double z, QString zSource);
     void MouseWorldCoordinatesCleared();
@@ -510,6 +518,21 @@ private:
         Vec3d cacheOrigin;
         bool dirty = true;
     };
+    // A build on its way (PointCloudGLWidgetLineBuilds.cpp) and the vertex
+    // moves made meanwhile, replayed on the result.
+    struct PendingLineBuild {
+        struct Move {
+            int polyline = -1;
+            int vertex = -1;
+            Vec3d position;
+        };
+        uint64_t generation = 0;
+        std::vector<Move> moves;
+    };
+    void StartLineGeometryBuild(const std::string& cloudId, std::shared_ptr<LineGeometry> geometry);
+    void OnLineGeometryBuilt(const std::string& cloudId, uint64_t generation, LineGeometryBuild build);
+    void InstallLineGeometry(const std::string& cloudId, LineGeometryBuild build);
+    void DeleteLineGeometryObjects(LineGeometryGpu& record);
     void UploadVectorLayers();
     void RebuildLineGeometryPositions(LineGeometryGpu& record);
     void DeleteFillMesh(FillMesh& fill);
@@ -611,6 +634,9 @@ private:
 
     // 4. Vector geometry
     std::unordered_map<std::string, LineGeometryGpu> m_LineGeometries;
+    std::unordered_map<std::string, PendingLineBuild> m_PendingLineBuilds;
+    uint64_t m_LineBuildGeneration = 0;
+    size_t m_LineBuildWorkerThreshold = 5000;
     struct {
         const PendingEdits* edits = nullptr;
         const LayerTable* layers = nullptr;

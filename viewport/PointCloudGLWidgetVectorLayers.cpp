@@ -9,84 +9,6 @@
 
 namespace korvane {
 
-namespace {
-
-GLuint CreateFloatBuffer(QOpenGLFunctions_3_3_Core& gl, const std::vector<float>& data, GLenum usage)
-{
-    GLuint buffer = 0;
-    gl.glGenBuffers(1, &buffer);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), usage);
-    return buffer;
-}
-
-} // namespace
-
-void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineGeometry& geometry)
-{
-    if (!m_GlReady || !isValid())
-        return;
-    RemoveLineGeometry(cloudId, true);
-    size_t total = 0;
-    for (const LinePolyline& line : geometry.m_Polylines)
-        total += line.VertexCount();
-    if (total == 0)
-        return;
-    auto copy = std::make_shared<LineGeometry>(geometry);
-    if (!m_ReferenceOriginSet) {
-        Vec3d seed;
-        bool nonFinite = false;
-        if (LineGeometrySeedOrigin(*copy, seed, nonFinite)) {
-            m_ReferenceOrigin = seed;
-            m_ReferenceOriginSet = true;
-        }
-        if (nonFinite && !m_WarnedNonFiniteGeometry) {
-            m_WarnedNonFiniteGeometry = true;
-            qWarning("[viewport] vector file %s holds non-finite coordinates; the view origin is taken from its "
-                     "finite vertices",
-                     cloudId.c_str());
-        }
-    }
-    WithContext([&] {
-        LineGeometryArrays arrays = BuildLineGeometryArrays(*copy, m_ReferenceOrigin, m_HiddenLayerCodes);
-        LineGeometryGpu record;
-        record.vertexCount = GLsizei(arrays.positions.size() / 3);
-        glGenVertexArrays(1, &record.vertexArray);
-        glBindVertexArray(record.vertexArray);
-        record.positionBuffer = CreateFloatBuffer(*this, arrays.positions, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        record.colorBuffer = CreateFloatBuffer(*this, arrays.colors, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindVertexArray(0);
-
-        record.segmentCount = GLsizei(arrays.segments.size() / 12);
-        if (record.segmentCount > 0) {
-            glGenVertexArrays(1, &record.segmentArray);
-            glBindVertexArray(record.segmentArray);
-            record.segmentBuffer = CreateFloatBuffer(*this, arrays.segments, GL_STATIC_DRAW);
-            for (GLuint attribute = 0; attribute < 4; ++attribute) {
-                glEnableVertexAttribArray(attribute);
-                glVertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, 48,
-                                      reinterpret_cast<const void*>(uintptr_t(attribute * 12)));
-                glVertexAttribDivisor(attribute, 1);
-            }
-            glBindVertexArray(0);
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        record.ranges = std::move(arrays.ranges);
-        record.firsts = std::move(arrays.firsts);
-        record.counts = std::move(arrays.counts);
-        record.dotCounts = std::move(arrays.dotCounts);
-        record.pointCounts = std::move(arrays.pointCounts);
-        BuildLineGeometryFill(*copy, m_HiddenLayerCodes, record.fill);
-        record.recordBoxes = std::make_shared<std::vector<BoundingBox>>(RecordBounds(*copy));
-        record.geometry = std::move(copy);
-        m_LineGeometries[cloudId] = std::move(record);
-    });
-}
-
 void PointCloudGLWidget::DeleteFillMesh(FillMesh& fill)
 {
     if (fill.buffer)
@@ -99,27 +21,31 @@ void PointCloudGLWidget::DeleteFillMesh(FillMesh& fill)
 
 void PointCloudGLWidget::RemoveLineGeometry(const std::string& cloudId, bool quiet)
 {
+    // A build still on its way would bring the file back after its removal.
+    m_PendingLineBuilds.erase(cloudId);
     const auto it = m_LineGeometries.find(cloudId);
     if (it == m_LineGeometries.end())
         return;
-    WithContext([&] {
-        LineGeometryGpu& record = it->second;
-        const GLuint buffers[] = {record.positionBuffer, record.colorBuffer, record.segmentBuffer};
-        for (GLuint buffer : buffers) {
-            if (buffer)
-                glDeleteBuffers(1, &buffer);
-        }
-        if (record.vertexArray)
-            glDeleteVertexArrays(1, &record.vertexArray);
-        if (record.segmentArray)
-            glDeleteVertexArrays(1, &record.segmentArray);
-        DeleteFillMesh(record.fill);
-    });
+    WithContext([&] { DeleteLineGeometryObjects(it->second); });
     m_LineGeometries.erase(it);
     if (!quiet && m_SelectedShapeSet == cloudId) {
         m_SelectedShapeSet.clear();
         m_SelectedPolyline = -1;
     }
+}
+
+void PointCloudGLWidget::DeleteLineGeometryObjects(LineGeometryGpu& record)
+{
+    const GLuint buffers[] = {record.positionBuffer, record.colorBuffer, record.segmentBuffer};
+    for (GLuint buffer : buffers) {
+        if (buffer)
+            glDeleteBuffers(1, &buffer);
+    }
+    if (record.vertexArray)
+        glDeleteVertexArrays(1, &record.vertexArray);
+    if (record.segmentArray)
+        glDeleteVertexArrays(1, &record.segmentArray);
+    DeleteFillMesh(record.fill);
 }
 
 size_t PointCloudGLWidget::LineSegmentCount(const std::string& cloudId) const
@@ -191,9 +117,13 @@ void PointCloudGLWidget::SetHiddenLayers(const std::unordered_set<int>& codes)
     if (codes == m_HiddenLayerCodes)
         return;
     m_HiddenLayerCodes = codes;
+    // A file whose build is on its way is rebuilt when that build arrives:
+    // its installed record holds an older geometry that must not win.
     std::vector<std::pair<std::string, std::shared_ptr<LineGeometry>>> snapshot;
-    for (const auto& [id, record] : m_LineGeometries)
-        snapshot.emplace_back(id, record.geometry);
+    for (const auto& [id, record] : m_LineGeometries) {
+        if (!m_PendingLineBuilds.contains(id))
+            snapshot.emplace_back(id, record.geometry);
+    }
     for (const auto& [id, geometry] : snapshot) {
         if (geometry)
             SetLineGeometry(id, *geometry);
@@ -203,6 +133,12 @@ void PointCloudGLWidget::SetHiddenLayers(const std::unordered_set<int>& codes)
 void PointCloudGLWidget::MoveLineVertex(const std::string& shapeSetId, int polylineIndex, int vertexIndex, double x,
                                         double y, double z)
 {
+    if (const auto pending = m_PendingLineBuilds.find(shapeSetId); pending != m_PendingLineBuilds.end()) {
+        // The move belongs to the geometry on its way; the installed record
+        // may have another shape. It is replayed once the build arrives.
+        pending->second.moves.push_back({polylineIndex, vertexIndex, {x, y, z}});
+        return;
+    }
     const auto it = m_LineGeometries.find(shapeSetId);
     if (it == m_LineGeometries.end() || polylineIndex < 0)
         return;

@@ -2,6 +2,7 @@
 
 #include "geometry/PolygonTriangulation.h"
 #include "project/LayerTable.h"
+#include "viewport/SnapSearch.h"
 
 #include <cmath>
 #include <limits>
@@ -46,9 +47,22 @@ bool FiniteVertex(const double* p)
 
 } // namespace
 
+namespace {
+
+size_t TotalVertices(const LineGeometry& geometry)
+{
+    size_t total = 0;
+    for (const LinePolyline& line : geometry.m_Polylines)
+        total += line.VertexCount();
+    return total;
+}
+
+} // namespace
+
 std::vector<float> RelativePositions(const LineGeometry& geometry, const Vec3d& origin)
 {
     std::vector<float> positions;
+    positions.reserve(TotalVertices(geometry) * 3);
     for (const LinePolyline& line : geometry.m_Polylines) {
         for (size_t v = 0; v < line.VertexCount(); ++v)
             PushRelative(positions, &line.m_Coords[3 * v], origin);
@@ -59,6 +73,7 @@ std::vector<float> RelativePositions(const LineGeometry& geometry, const Vec3d& 
 std::vector<float> StyleColors(const LineGeometry& geometry)
 {
     std::vector<float> colors;
+    colors.reserve(TotalVertices(geometry) * 3);
     for (const LinePolyline& line : geometry.m_Polylines) {
         const Rgb color = StyleColor(geometry, line.m_StyleIndex);
         for (size_t v = 0; v < line.VertexCount(); ++v)
@@ -129,6 +144,19 @@ void BuildLineGeometryFill(const LineGeometry& geometry, const std::unordered_se
         for (size_t v = 0; v < VertexCount(triangles); ++v)
             PushColor(fill.colors, color);
     }
+}
+
+LineGeometryBuild BuildLineGeometry(std::shared_ptr<LineGeometry> geometry, const Vec3d& origin,
+                                    std::unordered_set<int> hiddenCodes)
+{
+    LineGeometryBuild build;
+    build.arrays = BuildLineGeometryArrays(*geometry, origin, hiddenCodes);
+    BuildLineGeometryFill(*geometry, hiddenCodes, build.fill);
+    build.recordBoxes = std::make_shared<std::vector<BoundingBox>>(RecordBounds(*geometry));
+    build.geometry = std::move(geometry);
+    build.origin = origin;
+    build.hiddenCodes = std::move(hiddenCodes);
+    return build;
 }
 
 bool LineGeometrySeedOrigin(const LineGeometry& geometry, Vec3d& origin, bool& hadNonFinite)

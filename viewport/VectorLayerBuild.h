@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BoundingBox.h"
 #include "core/LineGeometry.h"
 #include "core/PendingEdits.h"
 #include "core/Vec3d.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -67,6 +69,23 @@ std::vector<float> StyleColors(const LineGeometry& geometry);
 // The polygons of a file (holes included) as filled triangles; records on
 // hidden layers stay out.
 void BuildLineGeometryFill(const LineGeometry& geometry, const std::unordered_set<int>& hiddenCodes, FillMesh& fill);
+
+// Everything of one loaded vector file that needs no GL context, built off
+// the GUI thread: the buffer arrays for `origin`, the fill of the polygons
+// and the record boxes of the snap search, with the inputs it was made from
+// so that a result overtaken by a new origin or hidden set is recognised.
+struct LineGeometryBuild {
+    std::shared_ptr<LineGeometry> geometry;
+    Vec3d origin;
+    std::unordered_set<int> hiddenCodes;
+    LineGeometryArrays arrays;
+    FillMesh fill;
+    std::shared_ptr<std::vector<BoundingBox>> recordBoxes;
+};
+
+// Pure: reads the geometry only, so any thread may run it.
+LineGeometryBuild BuildLineGeometry(std::shared_ptr<LineGeometry> geometry, const Vec3d& origin,
+                                    std::unordered_set<int> hiddenCodes);
 
 // Where a geometry seeds the reference origin: the centre of its bounds, or
 // of its finite vertices when the bounds or vertices are not finite. False

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 
 namespace korvane::bench {
@@ -85,6 +86,36 @@ std::vector<SnapNode> CachedNodes(Vec3d centre)
     return nodes;
 }
 
+// Sets a file and waits for it to be drawable: the time the call held the
+// GUI thread, the longest single stall of the event loop while the build
+// ran (the upload), and the time until the buffers were in.
+void MeasureLineGeometry(PointCloudGLWidget& window, const std::string& id, const LineGeometry& geometry,
+                         const char* label)
+{
+    // The whole build on the GUI thread first, as it was before the worker.
+    window.SetLineGeometryWorkerThreshold(std::numeric_limits<size_t>::max());
+    QElapsedTimer inline_;
+    inline_.start();
+    window.SetLineGeometry(id, geometry);
+    std::printf("SetLineGeometry on the GUI thread, %s: %.1f ms\n", label, inline_.nsecsElapsed() / 1e6);
+    window.RemoveLineGeometry(id, true);
+    window.SetLineGeometryWorkerThreshold(5000);
+
+    QElapsedTimer total;
+    total.start();
+    window.SetLineGeometry(id, geometry);
+    const double callMs = total.nsecsElapsed() / 1e6;
+    double stallMs = 0.0;
+    while (window.IsLineGeometryPending(id)) {
+        QElapsedTimer step;
+        step.start();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        stallMs = std::max(stallMs, step.nsecsElapsed() / 1e6);
+    }
+    std::printf("SetLineGeometry, %s: call %.1f ms, longest GUI stall %.1f ms, ready after %.1f ms\n", label, callMs,
+                stallMs, total.nsecsElapsed() / 1e6);
+}
+
 } // namespace
 
 void RunInteractionBench(PointCloudGLWidget& window)
@@ -133,10 +164,7 @@ void RunInteractionBench(PointCloudGLWidget& window)
         std::printf("snap point search, %zu vertices + 8M cached points: p50 %.2f ms, p99 %.2f ms\n", vertices,
                     p.p50, p.p99);
 
-        QElapsedTimer build;
-        build.start();
-        window.SetLineGeometry("bench", *geometry);
-        std::printf("SetLineGeometry, %zu vertices: %.1f ms\n", vertices, build.nsecsElapsed() / 1e6);
+        MeasureLineGeometry(window, "bench", *geometry, vertices == 100000 ? "10^5 vertices" : "10^6 vertices");
 
         std::vector<double> moveMs;
         for (int i = 0; i < 100; ++i) {
@@ -177,10 +205,7 @@ void RunInteractionBench(PointCloudGLWidget& window)
                            centre.z};
         polygons.m_Polylines.push_back(std::move(square));
     }
-    QElapsedTimer build;
-    build.start();
-    window.SetLineGeometry("areas", polygons);
-    std::printf("SetLineGeometry, 10000 filled polygons: %.1f ms\n", build.nsecsElapsed() / 1e6);
+    MeasureLineGeometry(window, "areas", polygons, "10^4 filled polygons");
     window.RemoveLineGeometry("areas", true);
 }
 

@@ -1,0 +1,213 @@
+// Loaded vector files built on a worker: the newest call wins, removals and
+// vertex moves made while a build is on its way are kept, and a build made
+// for an old origin or hidden set is redone.
+#include "ViewportFixture.h"
+#include "support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+LinePolyline Line(std::vector<double> relative, int layer = 1, bool closed = false)
+{
+    LinePolyline line;
+    for (size_t i = 0; i + 2 < relative.size(); i += 3) {
+        line.m_Coords.insert(line.m_Coords.end(), {kSiteCenter.x + relative[i], kSiteCenter.y + relative[i + 1],
+                                                   kSiteCenter.z + relative[i + 2]});
+    }
+    line.m_LayerCode = layer;
+    line.m_Closed = closed;
+    return line;
+}
+
+LineGeometry Geometry(std::vector<LinePolyline> lines)
+{
+    LineGeometry geometry;
+    geometry.m_Styles.push_back({"edges", 0xFFFF00FFu, 2});
+    geometry.m_Polylines = std::move(lines);
+    for (int i = 0; i < 3; ++i) {
+        geometry.m_BoundsMin[i] = (&kSiteCenter.x)[i] - 4;
+        geometry.m_BoundsMax[i] = (&kSiteCenter.x)[i] + 4;
+    }
+    return geometry;
+}
+
+// A horizontal line through the centre's west (layer 1) and a vertical one
+// 3 m east of it (layer 2).
+LineGeometry Cross()
+{
+    return Geometry({Line({-4, 0, 0, 4, 0, 0}, 1), Line({3, -3, 0, 3, 3, 0}, 2)});
+}
+
+bool IsMagenta(const QColor& c)
+{
+    return c.red() > 200 && c.blue() > 200 && c.green() < 80;
+}
+
+} // namespace
+
+class ViewportLineBuildsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PointCloudGLWidget> m_Window;
+
+    bool WaitBuilt()
+    {
+        return QTest::qWaitFor([&] { return m_Window->PendingLineGeometryBuilds() == 0; }, 10000);
+    }
+
+    bool WestLineShown() { return IsMagenta(PixelAt(CaptureFrame(*m_Window).image, 0.42, 0.5)); }
+
+private slots:
+    void buildArraysTable()
+    {
+        // Pure building, no GL: what each kind of record contributes.
+        struct Case {
+            const char* name;
+            LineGeometry geometry;
+            std::unordered_set<int> hidden;
+            size_t segments;
+            std::vector<GLsizei> dots;
+            std::vector<GLsizei> points;
+            bool filled;
+        };
+        const std::vector<Case> cases{
+            {"two lines", Cross(), {}, 2, {2, 2}, {0, 0}, false},
+            {"hidden layer keeps vertices only", Cross(), {1}, 1, {0, 2}, {0, 0}, false},
+            {"point feature", Geometry({Line({1, 1, 0, 1, 1, 0})}), {}, 1, {0}, {1}, false},
+            {"hidden point feature", Geometry({Line({1, 1, 0, 1, 1, 0})}), {1}, 0, {0}, {0}, false},
+            {"closed square fills", Geometry({Line({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 0}, 1, true)}), {}, 4,
+             {5}, {0}, true},
+            {"hidden square is not filled",
+             Geometry({Line({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 0}, 1, true)}), {1}, 0, {0}, {0}, false},
+        };
+        for (const Case& c : cases) {
+            const LineGeometryBuild build =
+                BuildLineGeometry(std::make_shared<LineGeometry>(c.geometry), kSiteCenter, c.hidden);
+            QVERIFY2(build.arrays.segments.size() == c.segments * 12, c.name);
+            QVERIFY2(build.arrays.dotCounts == c.dots, c.name);
+            QVERIFY2(build.arrays.pointCounts == c.points, c.name);
+            QVERIFY2(build.fill.vertices.empty() != c.filled, c.name);
+            QVERIFY2(build.recordBoxes && build.recordBoxes->size() == c.geometry.m_Polylines.size(), c.name);
+            // Positions are relative to the origin the build was made for.
+            QVERIFY2(std::abs(build.arrays.positions[0] - float(c.geometry.m_Polylines[0].m_Coords[0]
+                                                                - kSiteCenter.x)) < 1e-6f,
+                     c.name);
+        }
+    }
+
+    void initTestCase()
+    {
+        m_Window = MakeShownWindow(320, 240);
+        QVERIFY(m_Window);
+        m_Window->UploadNodeMesh("site", "r", GridMesh(kSiteCenter, 10.0, 0.05, [](double, double) {
+                                     return PointStyle{QColor(60, 60, 60), 2, 0.5f};
+                                 }));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 5000));
+        m_Window->SetPointSizeFloat(3.0f);
+        // Every file goes through the worker here.
+        m_Window->SetLineGeometryWorkerThreshold(0);
+    }
+
+    void init()
+    {
+        LookDown(m_Window->GetCamera(), kSiteCenter, 30.0);
+        m_Window->SetHiddenLayers({});
+    }
+
+    void cleanup()
+    {
+        m_Window->RemoveLineGeometry("lines", true);
+        QVERIFY(WaitBuilt());
+    }
+
+    void buildArrivesLaterAndRepaints()
+    {
+        QSignalSpy ready(m_Window.get(), &PointCloudGLWidget::LineGeometryReady);
+        m_Window->SetLineGeometry("lines", Cross());
+        QVERIFY(m_Window->IsLineGeometryPending("lines"));
+        QVERIFY(!m_Window->HasLineGeometry("lines"));
+        QVERIFY(ready.wait(10000));
+        QCOMPARE(ready.first().at(0).value<std::string>(), std::string("lines"));
+        QVERIFY(!m_Window->IsLineGeometryPending("lines"));
+        QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(2));
+        QVERIFY(WestLineShown());
+    }
+
+    void newestCallWins()
+    {
+        QSignalSpy ready(m_Window.get(), &PointCloudGLWidget::LineGeometryReady);
+        m_Window->SetLineGeometry("lines", Cross());
+        m_Window->SetLineGeometry("lines", Geometry({Line({3, -3, 0, 3, 3, 0})}));
+        QVERIFY(WaitBuilt());
+        QTest::qWait(200); // an older result arriving late must change nothing
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(1));
+        QVERIFY(!WestLineShown());
+
+        // While the next build runs, the installed record stays drawn.
+        m_Window->SetLineGeometry("lines", Cross());
+        QVERIFY(WaitBuilt());
+        m_Window->SetLineGeometry("lines", Cross());
+        QVERIFY(m_Window->HasLineGeometry("lines"));
+        QVERIFY(WaitBuilt());
+    }
+
+    void removalWhileBuildingSticks()
+    {
+        m_Window->SetLineGeometry("lines", Cross());
+        m_Window->RemoveLineGeometry("lines", true);
+        QVERIFY(!m_Window->IsLineGeometryPending("lines"));
+        QTest::qWait(300);
+        QVERIFY(!m_Window->HasLineGeometry("lines"));
+        // An empty geometry removes too.
+        m_Window->SetLineGeometry("lines", Cross());
+        m_Window->SetLineGeometry("lines", LineGeometry{});
+        QTest::qWait(300);
+        QVERIFY(!m_Window->HasLineGeometry("lines"));
+    }
+
+    void vertexMoveWhileBuildingIsReplayed()
+    {
+        m_Window->SetLineGeometry("lines", Cross());
+        // Drag the west end 3 m north before the build is in.
+        m_Window->MoveLineVertex("lines", 0, 0, kSiteCenter.x - 4, kSiteCenter.y + 3, kSiteCenter.z);
+        QVERIFY(WaitBuilt());
+        QVERIFY(!IsMagenta(PixelAt(CaptureFrame(*m_Window).image, 0.40, 0.5)));
+        // The record's own copy keeps the move for later rebuilds.
+        m_Window->SetHiddenLayers({2});
+        QVERIFY(WaitBuilt());
+        QVERIFY(!IsMagenta(PixelAt(CaptureFrame(*m_Window).image, 0.40, 0.5)));
+        m_Window->MoveLineVertex("lines", 0, 0, kSiteCenter.x - 4, kSiteCenter.y, kSiteCenter.z);
+        QVERIFY(WestLineShown());
+    }
+
+    void originOrHiddenSetChangedMeanwhile()
+    {
+        m_Window->SetLineGeometry("lines", Cross());
+        m_Window->SetHiddenLayers({1});
+        QVERIFY(WaitBuilt());
+        QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(1));
+        m_Window->SetHiddenLayers({});
+        QVERIFY(WaitBuilt());
+        QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(2));
+
+        const Vec3d before = m_Window->ReferenceOrigin();
+        m_Window->SetLineGeometry("lines", Cross());
+        m_Window->SetReferenceOrigin(before.x + 500, before.y - 300, before.z + 20);
+        QVERIFY(WaitBuilt());
+        // Built for the old origin, the line would sit 500 m away.
+        QVERIFY(WestLineShown());
+        m_Window->SetReferenceOrigin(before.x, before.y, before.z);
+        QVERIFY(WestLineShown());
+    }
+};
+
+KORVANE_TEST(ViewportLineBuildsTest)
+#include "ViewportLineBuildsTest.moc"

@@ -1,0 +1,159 @@
+// Building the buffers of a loaded vector file: the arrays, the fill
+// triangulation and the snap boxes are made on a worker, since a file of a
+// million vertices takes about a second; only the upload runs on the GUI
+// thread. Each call starts a new generation and only the newest one of a
+// file is installed, so a burst of calls (hidden layers toggled quickly, a
+// file saved twice) ends with the last geometry given.
+#include "viewport/PointCloudGLWidget.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace korvane {
+
+namespace {
+
+GLuint CreateFloatBuffer(QOpenGLFunctions_3_3_Core& gl, const std::vector<float>& data, GLenum usage)
+{
+    GLuint buffer = 0;
+    gl.glGenBuffers(1, &buffer);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), usage);
+    return buffer;
+}
+
+} // namespace
+
+void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineGeometry& geometry)
+{
+    if (!m_GlReady || !isValid())
+        return;
+    size_t total = 0;
+    for (const LinePolyline& line : geometry.m_Polylines)
+        total += line.VertexCount();
+    if (total == 0) {
+        RemoveLineGeometry(cloudId, true);
+        return;
+    }
+    auto copy = std::make_shared<LineGeometry>(geometry);
+    if (!m_ReferenceOriginSet) {
+        Vec3d seed;
+        bool nonFinite = false;
+        if (LineGeometrySeedOrigin(*copy, seed, nonFinite)) {
+            m_ReferenceOrigin = seed;
+            m_ReferenceOriginSet = true;
+        }
+        if (nonFinite && !m_WarnedNonFiniteGeometry) {
+            m_WarnedNonFiniteGeometry = true;
+            qWarning("[viewport] vector file %s holds non-finite coordinates; the view origin is taken from its "
+                     "finite vertices",
+                     cloudId.c_str());
+        }
+    }
+    if (total < m_LineBuildWorkerThreshold) {
+        // A small file is built at once: a worker round trip would cost a
+        // frame of delay for less than a few milliseconds of work.
+        m_PendingLineBuilds.erase(cloudId);
+        InstallLineGeometry(cloudId, BuildLineGeometry(std::move(copy), m_ReferenceOrigin, m_HiddenLayerCodes));
+        return;
+    }
+    PendingLineBuild& pending = m_PendingLineBuilds[cloudId];
+    // Moves made before this call are part of the geometry given now.
+    pending.moves.clear();
+    StartLineGeometryBuild(cloudId, std::move(copy));
+}
+
+void PointCloudGLWidget::StartLineGeometryBuild(const std::string& cloudId, std::shared_ptr<LineGeometry> geometry)
+{
+    PendingLineBuild& pending = m_PendingLineBuilds[cloudId];
+    pending.generation = ++m_LineBuildGeneration;
+    const uint64_t generation = pending.generation;
+    auto* watcher = new QFutureWatcher<LineGeometryBuild>(this);
+    connect(watcher, &QFutureWatcher<LineGeometryBuild>::finished, this, [this, watcher, cloudId, generation] {
+        watcher->deleteLater();
+        OnLineGeometryBuilt(cloudId, generation, watcher->future().takeResult());
+    });
+    watcher->setFuture(QtConcurrent::run(BuildLineGeometry, std::move(geometry), m_ReferenceOrigin, m_HiddenLayerCodes));
+}
+
+void PointCloudGLWidget::OnLineGeometryBuilt(const std::string& cloudId, uint64_t generation, LineGeometryBuild build)
+{
+    const auto it = m_PendingLineBuilds.find(cloudId);
+    if (it == m_PendingLineBuilds.end() || it->second.generation != generation)
+        return; // overtaken by a newer call or removed meanwhile
+    if (!m_GlReady || !isValid()) {
+        m_PendingLineBuilds.erase(it);
+        return;
+    }
+    if (!(build.origin == m_ReferenceOrigin) || build.hiddenCodes != m_HiddenLayerCodes) {
+        // The origin moved or layers were hidden while it was built: build
+        // it again for what holds now, keeping the moves that wait for it.
+        StartLineGeometryBuild(cloudId, std::move(build.geometry));
+        return;
+    }
+    const std::vector<PendingLineBuild::Move> moves = std::move(it->second.moves);
+    m_PendingLineBuilds.erase(it);
+    InstallLineGeometry(cloudId, std::move(build));
+    for (const PendingLineBuild::Move& move : moves)
+        MoveLineVertex(cloudId, move.polyline, move.vertex, move.position.x, move.position.y, move.position.z);
+    update();
+    emit LineGeometryReady(cloudId);
+}
+
+void PointCloudGLWidget::InstallLineGeometry(const std::string& cloudId, LineGeometryBuild build)
+{
+    WithContext([&] {
+        if (const auto old = m_LineGeometries.find(cloudId); old != m_LineGeometries.end()) {
+            DeleteLineGeometryObjects(old->second);
+            m_LineGeometries.erase(old);
+        }
+        LineGeometryArrays& arrays = build.arrays;
+        LineGeometryGpu record;
+        record.vertexCount = GLsizei(arrays.positions.size() / 3);
+        glGenVertexArrays(1, &record.vertexArray);
+        glBindVertexArray(record.vertexArray);
+        record.positionBuffer = CreateFloatBuffer(*this, arrays.positions, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        record.colorBuffer = CreateFloatBuffer(*this, arrays.colors, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glBindVertexArray(0);
+
+        record.segmentCount = GLsizei(arrays.segments.size() / 12);
+        if (record.segmentCount > 0) {
+            glGenVertexArrays(1, &record.segmentArray);
+            glBindVertexArray(record.segmentArray);
+            record.segmentBuffer = CreateFloatBuffer(*this, arrays.segments, GL_STATIC_DRAW);
+            for (GLuint attribute = 0; attribute < 4; ++attribute) {
+                glEnableVertexAttribArray(attribute);
+                glVertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, 48,
+                                      reinterpret_cast<const void*>(uintptr_t(attribute * 12)));
+                glVertexAttribDivisor(attribute, 1);
+            }
+            glBindVertexArray(0);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        record.ranges = std::move(arrays.ranges);
+        record.firsts = std::move(arrays.firsts);
+        record.counts = std::move(arrays.counts);
+        record.dotCounts = std::move(arrays.dotCounts);
+        record.pointCounts = std::move(arrays.pointCounts);
+        record.fill = std::move(build.fill);
+        record.recordBoxes = std::move(build.recordBoxes);
+        record.geometry = std::move(build.geometry);
+        m_LineGeometries[cloudId] = std::move(record);
+    });
+}
+
+bool PointCloudGLWidget::IsLineGeometryPending(const std::string& cloudId) const
+{
+    return m_PendingLineBuilds.contains(cloudId);
+}
+
+void PointCloudGLWidget::SetLineGeometryWorkerThreshold(size_t vertices)
+{
+    m_LineBuildWorkerThreshold = vertices;
+}
+
+} // namespace korvane
