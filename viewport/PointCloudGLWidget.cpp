@@ -60,6 +60,7 @@ PointCloudGLWidget::PointCloudGLWidget()
         if (++m_ChainStopTicks > 149) {
             m_ChainStopTimer->stop();
             m_ChainStopMarkers.clear();
+            m_ChainStopBuffer.MarkDirty();
         }
         update();
     });
@@ -104,6 +105,7 @@ PointCloudGLWidget::~PointCloudGLWidget()
                                        m_VectorLayerBuffers.classBuffer};
         glDeleteBuffers(3, layerBuffers);
     }
+    ReleaseOverlayBuffers();
     if (m_ScratchArray)
         glDeleteVertexArrays(1, &m_ScratchArray);
     glDeleteBuffers(2, m_ScratchBuffers);

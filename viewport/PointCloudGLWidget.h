@@ -10,6 +10,7 @@
 #include "viewport/EdgeOverlay.h"
 #include "viewport/FenceClipBox.h"
 #include "viewport/NodeBufferRecycler.h"
+#include "viewport/OverlayBuffer.h"
 #include "viewport/OrthoTiles.h"
 #include "octree/OrthoTileLoader.h"
 #include "viewport/PolylineDrawingTool.h"
@@ -103,6 +104,9 @@ public:
     bool IsUploadWorkerReady() const { return UploadWorkerReady(); }
     size_t DrawnNodeCount() const { return m_NodeDrawList.size(); }
     size_t RecycledBufferCount() const;
+    // Uploads of the overlays kept between frames (fences, markers, guides,
+    // previews, the edge overlay) since the window was created.
+    uint64_t OverlayUploadCount() const { return m_OverlayUploads; }
     // Points of the adopted (drawable) nodes.
     uint64_t ResidentPointCount() const;
 
@@ -177,8 +181,11 @@ public:
     void SetEditTargetFeature(const std::string& shapeSetId, int polylineIndex);
     void SetEditTargetVertex(const std::string& shapeSetId, int polylineIndex, int vertexIndex);
     void ClearEditTarget();
+    // A cloud with a marker set is drawn as its markers: its nodes leave the
+    // draw list.
     void SetGcpMarkers(const std::string& cloudId, std::vector<double> xyz, const QColor& color, int sizePx,
                        int shape);
+    void SetGcpStyle(const std::string& cloudId, const QColor& color, int sizePx, int shape);
     void SetTransformPivot(double x, double y, double z);
     void ClearTransformPivot();
     void SetFocalPointAxisVisible(bool visible);
@@ -514,9 +521,7 @@ private:
         QColor color;
         int size = 8;
         int shape = 0;
-        std::vector<float> cache;
-        Vec3d cacheOrigin;
-        bool dirty = true;
+        OverlayBuffer buffer;
     };
     // A build on its way (PointCloudGLWidgetLineBuilds.cpp) and the vertex
     // moves made meanwhile, replayed on the result.
@@ -545,6 +550,7 @@ private:
     void RenderEditedLayers(const float viewProj[16]);
     void RenderGcpMarkers(const float viewProj[16]);
     void RenderFences(const float viewProj[16]);
+    void RebuildFenceBuffers();
     void RenderEdgeGuide(const float viewProj[16]);
     void RenderChainStopMarkers(const float viewProj[16]);
     void RenderProfileBandMarkers(const float viewProj[16]);
@@ -552,7 +558,12 @@ private:
     int RenderEdgeOverlay();
     void RenderPfpPreview(const float viewProj[16]);
     void OnPfpPreviewBlinkTick();
-    // Streams positions (and colours) into a scratch array and draws them.
+    // Re-specifies an overlay's buffer when it changed; counts the uploads.
+    void UploadOverlay(OverlayBuffer& buffer, const std::vector<float>& positions, const std::vector<float>& colors,
+                       const Vec3d& origin);
+    void ReleaseOverlayBuffers();
+    // Streams positions (and colours) into a scratch array and draws them;
+    // for what follows the mouse and changes every frame anyway.
     void DrawScratch(GLenum mode, const std::vector<float>& positions, const std::vector<float>& colors);
     // A wide-line program set up for this view with the given width.
     const GlProgram* UseLineProgram(ProgramId id, const float viewProj[16], float lineWidth, float alpha);
@@ -687,6 +698,18 @@ private:
     GLuint m_ScratchArray = 0;
     GLuint m_ScratchBuffers[2] = {0, 0};
     GLuint m_SegmentScratchArray = 0;
+    // Overlays kept on the GPU between frames, re-specified when they change
+    // or the reference origin moves.
+    OverlayBuffer m_FenceVerticals;
+    OverlayBuffer m_FenceRings;
+    OverlayBuffer m_FenceHandles;
+    OverlayBuffer m_EdgeGuideBuffer;
+    OverlayBuffer m_ChainStopBuffer;
+    OverlayBuffer m_PfpMarkerBuffer;
+    OverlayBuffer m_PfpSegmentBuffer;
+    OverlayBuffer m_EdgeOverlayLines;
+    OverlayBuffer m_EdgeOverlayPoints;
+    uint64_t m_OverlayUploads = 0;
 
     std::unordered_map<std::string, OrthophotoEntry> m_Orthophotos;
     std::deque<std::pair<std::string, OrthoTileDataPtr>> m_PendingOrthoTiles;

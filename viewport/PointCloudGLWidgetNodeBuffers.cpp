@@ -318,8 +318,10 @@ void PointCloudGLWidget::RebuildNodeDrawList()
 {
     m_NodeDrawList.clear();
     m_NodeDrawList.reserve(m_NodeBuffers.size());
+    // A control-point file shows as its markers, not as points.
     for (const auto& [key, record] : m_NodeBuffers) {
-        if (record.cloudId.empty() || !m_HiddenClouds.contains(record.cloudId))
+        if (record.cloudId.empty()
+            || (!m_HiddenClouds.contains(record.cloudId) && !m_GcpMarkers.contains(record.cloudId)))
             m_NodeDrawList.push_back(&record);
     }
     std::stable_sort(m_NodeDrawList.begin(), m_NodeDrawList.end(),

@@ -20,6 +20,7 @@ void PointCloudGLWidget::SetEdgeDetectionOverlay(const EdgeDetectionOverlay& inp
         ClearEdgeDetectionOverlay();
         return;
     }
+    m_EdgeOverlayLines.MarkDirty();
     update();
 }
 
@@ -38,6 +39,7 @@ void PointCloudGLWidget::ClearEdgeDetectionOverlay()
     m_EdgeOverlayInput = {};
     const bool shown = !m_EdgeOverlay.linePositions.empty() || !m_EdgeOverlay.points.empty();
     m_EdgeOverlay = {};
+    m_EdgeOverlayLines.MarkDirty();
     if (shown)
         update();
 }
@@ -48,6 +50,16 @@ int PointCloudGLWidget::RenderEdgeOverlay()
     const int total = overlay.firstGroupVertices + overlay.secondGroupVertices + int(overlay.points.size() / 6);
     if (total == 0)
         return 0;
+    if (m_EdgeOverlayLines.NeedsUpload(overlay.origin)) {
+        UploadOverlay(m_EdgeOverlayLines, overlay.linePositions, overlay.lineColors, overlay.origin);
+        std::vector<float> positions;
+        std::vector<float> colors;
+        for (size_t i = 0; i + 6 <= overlay.points.size(); i += 6) {
+            positions.insert(positions.end(), overlay.points.begin() + i, overlay.points.begin() + i + 3);
+            colors.insert(colors.end(), overlay.points.begin() + i + 3, overlay.points.begin() + i + 6);
+        }
+        UploadOverlay(m_EdgeOverlayPoints, positions, colors, overlay.origin);
+    }
     float viewProj[16];
     m_Camera.GetViewProjection(overlay.origin.x, overlay.origin.y, overlay.origin.z, viewProj);
     glDisable(GL_DEPTH_TEST);
@@ -57,22 +69,12 @@ int PointCloudGLWidget::RenderEdgeOverlay()
             return;
         glUniform1f(dashed->Loc(Uniform::DashPeriod), period);
         glUniform1f(dashed->Loc(Uniform::DashLength), length);
-        const auto begin = size_t(first) * 3;
-        const auto end = begin + size_t(count) * 3;
-        DrawScratch(GL_LINES, {overlay.linePositions.begin() + begin, overlay.linePositions.begin() + end},
-                    {overlay.lineColors.begin() + begin, overlay.lineColors.begin() + end});
+        m_EdgeOverlayLines.Draw(*this, GL_LINES, first, count);
     };
     group(0, overlay.firstGroupVertices, 2.5f, 16.0f, 16.0f);
     group(overlay.firstGroupVertices, overlay.secondGroupVertices, 2.0f, 14.0f, 8.0f);
-    if (!overlay.points.empty() && UseMarkerProgram(viewProj, 3.0f, 0, false)) {
-        std::vector<float> positions;
-        std::vector<float> colors;
-        for (size_t i = 0; i + 6 <= overlay.points.size(); i += 6) {
-            positions.insert(positions.end(), overlay.points.begin() + i, overlay.points.begin() + i + 3);
-            colors.insert(colors.end(), overlay.points.begin() + i + 3, overlay.points.begin() + i + 6);
-        }
-        DrawScratch(GL_POINTS, positions, colors);
-    }
+    if (m_EdgeOverlayPoints.Count() > 0 && UseMarkerProgram(viewProj, 3.0f, 0, false))
+        m_EdgeOverlayPoints.Draw(*this, GL_POINTS);
     glEnable(GL_DEPTH_TEST);
     return total;
 }
@@ -81,6 +83,8 @@ void PointCloudGLWidget::SetPfpPreview(std::vector<double> markerPoints, std::ve
 {
     m_PfpMarkers = std::move(markerPoints);
     m_PfpSegments = std::move(segmentVertices);
+    m_PfpMarkerBuffer.MarkDirty();
+    m_PfpSegmentBuffer.MarkDirty();
     m_PfpTicks = 0;
     if (m_PfpMarkers.empty() && m_PfpSegments.empty())
         m_PfpTimer->stop();
@@ -95,33 +99,34 @@ void PointCloudGLWidget::OnPfpPreviewBlinkTick()
         m_PfpTimer->stop();
         m_PfpMarkers.clear();
         m_PfpSegments.clear();
+        m_PfpMarkerBuffer.MarkDirty();
+        m_PfpSegmentBuffer.MarkDirty();
     }
     update();
 }
 
 void PointCloudGLWidget::RenderPfpPreview(const float viewProj[16])
 {
-    const auto relative = [this](const std::vector<double>& list) {
-        std::vector<float> out;
-        for (size_t i = 0; i + 2 < list.size(); i += 3)
-            out.insert(out.end(), {float(list[i] - m_ReferenceOrigin.x), float(list[i + 1] - m_ReferenceOrigin.y),
-                                   float(list[i + 2] - m_ReferenceOrigin.z)});
-        return out;
-    };
     glDisable(GL_DEPTH_TEST);
     if (m_PfpSegments.size() >= 6) {
         if (const GlProgram* dashed = UseLineProgram(ProgramId::DashedLine, viewProj, 1.0f, 1.0f)) {
             glUniform1f(dashed->Loc(Uniform::DashPeriod), 16.0f);
             glUniform1f(dashed->Loc(Uniform::DashLength), 9.0f);
             SetConstantColor(1.0f, 0.65f, 0.0f);
-            DrawScratch(GL_LINES, relative(m_PfpSegments), {});
+            if (m_PfpSegmentBuffer.NeedsUpload(m_ReferenceOrigin))
+                UploadOverlay(m_PfpSegmentBuffer, RelativeFloats(m_PfpSegments, m_ReferenceOrigin), {},
+                              m_ReferenceOrigin);
+            m_PfpSegmentBuffer.Draw(*this, GL_LINES);
         }
     }
     if (m_PfpMarkers.size() >= 3) {
         const double pulse = std::sin(2.0 * std::numbers::pi * m_PfpTicks / 30.0) * 0.5 + 0.5;
         if (UseMarkerProgram(viewProj, float(pulse * 3.0 + 9.0), 0, false)) {
             SetConstantColor(1.0f, 0.65f, 0.0f);
-            DrawScratch(GL_POINTS, relative(m_PfpMarkers), {});
+            if (m_PfpMarkerBuffer.NeedsUpload(m_ReferenceOrigin))
+                UploadOverlay(m_PfpMarkerBuffer, RelativeFloats(m_PfpMarkers, m_ReferenceOrigin), {},
+                              m_ReferenceOrigin);
+            m_PfpMarkerBuffer.Draw(*this, GL_POINTS);
         }
     }
     glEnable(GL_DEPTH_TEST);

@@ -3,6 +3,8 @@
 // segment to the cursor.
 #include "viewport/PointCloudGLWidget.h"
 
+#include "viewport/OverlayBuffer.h"
+
 #include "geometry/CurveSampling.h"
 #include "viewport/PolylineDrawingTool.h"
 
@@ -20,15 +22,6 @@ void PushRelative(std::vector<float>& out, const Vec3d& p, const Vec3d& origin)
     out.push_back(float(p.x - origin.x));
     out.push_back(float(p.y - origin.y));
     out.push_back(float(p.z - origin.z));
-}
-
-std::vector<float> RelativeList(const XyzList& list, const Vec3d& origin)
-{
-    std::vector<float> out;
-    out.reserve(list.size());
-    for (size_t i = 0; i + 2 < list.size(); i += 3)
-        PushRelative(out, {list[i], list[i + 1], list[i + 2]}, origin);
-    return out;
 }
 
 } // namespace
@@ -124,7 +117,7 @@ void PointCloudGLWidget::RenderRubberBand(const float viewProj[16])
     UseLineProgram(ProgramId::WideLine, viewProj, lineWidth, 1.0f);
     SetConstantColor(color[0], color[1], color[2]);
     if (n >= 2 && kind != DrawingKind::Circle && kind != DrawingKind::Arc)
-        DrawScratch(GL_LINE_STRIP, RelativeList(list, m_ReferenceOrigin), {});
+        DrawScratch(GL_LINE_STRIP, RelativeFloats(list, m_ReferenceOrigin), {});
 
     double hx = 0.0;
     double hy = 0.0;
@@ -159,7 +152,7 @@ void PointCloudGLWidget::RenderRubberBand(const float viewProj[16])
                 shape.clear();
         }
         if (!shape.empty()) {
-            DrawScratch(mode, RelativeList(shape, m_ReferenceOrigin), {});
+            DrawScratch(mode, RelativeFloats(shape, m_ReferenceOrigin), {});
             previewDrawn = true;
         }
     }

@@ -279,7 +279,22 @@ void PointCloudGLWidget::SetGcpMarkers(const std::string& cloudId, std::vector<d
     set.color = color;
     set.size = sizePx;
     set.shape = shape;
-    set.dirty = true;
+    set.buffer.MarkDirty();
+    RebuildNodeDrawList();
+    update();
+}
+
+void PointCloudGLWidget::SetGcpStyle(const std::string& cloudId, const QColor& color, int sizePx, int shape)
+{
+    const auto it = m_GcpMarkers.find(cloudId);
+    if (it == m_GcpMarkers.end())
+        return;
+    GcpMarkerSet& set = it->second;
+    // The colour is a constant attribute of the draw; nothing to upload.
+    if (color.isValid())
+        set.color = color;
+    set.size = sizePx;
+    set.shape = shape;
     update();
 }
 

@@ -4,6 +4,8 @@
 // with depth testing off, so points never hide them.
 #include "viewport/PointCloudGLWidget.h"
 
+#include "viewport/OverlayBuffer.h"
+
 #include <QTimer>
 
 #include <cmath>
@@ -82,6 +84,23 @@ void PointCloudGLWidget::DrawScratch(GLenum mode, const std::vector<float>& posi
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDrawArrays(mode, 0, count);
     glBindVertexArray(0);
+}
+
+void PointCloudGLWidget::UploadOverlay(OverlayBuffer& buffer, const std::vector<float>& positions,
+                                       const std::vector<float>& colors, const Vec3d& origin)
+{
+    buffer.Upload(*this, positions, colors, origin);
+    ++m_OverlayUploads;
+}
+
+void PointCloudGLWidget::ReleaseOverlayBuffers()
+{
+    for (OverlayBuffer* buffer : {&m_FenceVerticals, &m_FenceRings, &m_FenceHandles, &m_EdgeGuideBuffer,
+                                  &m_ChainStopBuffer, &m_PfpMarkerBuffer, &m_PfpSegmentBuffer, &m_EdgeOverlayLines,
+                                  &m_EdgeOverlayPoints})
+        buffer->Release(*this);
+    for (auto& [id, set] : m_GcpMarkers)
+        set.buffer.Release(*this);
 }
 
 double PointCloudGLWidget::PixelWorldSize(const Vec3d& at) const
@@ -266,15 +285,10 @@ void PointCloudGLWidget::RenderGcpMarkers(const float viewProj[16])
             continue;
         if (!UseMarkerProgram(viewProj, float(set.size), set.shape, true))
             break;
-        std::vector<float> positions;
-        for (size_t i = 0; i + 2 < set.xyz.size(); i += 3) {
-            positions.push_back(float(set.xyz[i] - m_ReferenceOrigin.x));
-            positions.push_back(float(set.xyz[i + 1] - m_ReferenceOrigin.y));
-            positions.push_back(float(set.xyz[i + 2] - m_ReferenceOrigin.z));
-        }
-        set.dirty = false;
+        if (set.buffer.NeedsUpload(m_ReferenceOrigin))
+            UploadOverlay(set.buffer, RelativeFloats(set.xyz, m_ReferenceOrigin), {}, m_ReferenceOrigin);
         SetConstantColor(float(set.color.redF()), float(set.color.greenF()), float(set.color.blueF()));
-        DrawScratch(GL_POINTS, positions, {});
+        set.buffer.Draw(*this, GL_POINTS);
     }
     if (const GlProgram& marker = m_Programs[size_t(ProgramId::Marker)]; marker.id) {
         glUniform1i(marker.Loc(Uniform::MarkerShape), 0);
@@ -283,55 +297,67 @@ void PointCloudGLWidget::RenderGcpMarkers(const float viewProj[16])
     glEnable(GL_DEPTH_TEST);
 }
 
-void PointCloudGLWidget::RenderFences(const float viewProj[16])
+void PointCloudGLWidget::RebuildFenceBuffers()
 {
-    if (m_Fences.empty())
-        return;
-    glDisable(GL_DEPTH_TEST);
+    std::vector<float> verticals;
+    std::vector<float> verticalColors;
+    std::vector<float> rings;
+    std::vector<float> ringColors;
     std::vector<float> handles;
+    const float lightBlue[3] = {0.35f, 0.75f, 1.0f};
+    const float yellow[3] = {1.0f, 0.9f, 0.2f};
     for (const FenceDisplay& fence : m_Fences) {
         const auto corner = [&](int i, double z, std::vector<float>& out) {
             out.push_back(float(fence.corners[size_t(2 * i)] - m_ReferenceOrigin.x));
             out.push_back(float(fence.corners[size_t(2 * i + 1)] - m_ReferenceOrigin.y));
             out.push_back(float(z - m_ReferenceOrigin.z));
         };
-        std::vector<float> rings;
-        std::vector<float> verticals;
+        const float* color = fence.selected ? kAmber : lightBlue;
+        // While the sides are adjusted, the rings that the handles move show
+        // in yellow.
+        const float* ringColor = m_FenceAdjust ? yellow : color;
         for (const double z : {fence.bottomZ, fence.topZ}) {
             for (int i = 0; i < 4; ++i) {
                 corner(i, z, rings);
                 corner((i + 1) % 4, z, rings);
+                for (int k = 0; k < 2; ++k)
+                    ringColors.insert(ringColors.end(), ringColor, ringColor + 3);
             }
         }
         for (int i = 0; i < 4; ++i) {
             corner(i, fence.bottomZ, verticals);
             corner(i, fence.topZ, verticals);
+            for (int k = 0; k < 2; ++k)
+                verticalColors.insert(verticalColors.end(), color, color + 3);
         }
-        const float* color = fence.selected ? kAmber : nullptr;
-        const float lightBlue[3] = {0.35f, 0.75f, 1.0f};
-        if (!color)
-            color = lightBlue;
-        // Lines above one pixel need the wide-line program: the core profile
-        // refuses glLineWidth beyond 1.
-        if (!UseLineProgram(ProgramId::WideLine, viewProj, 1.5f, 1.0f))
-            break;
-        SetConstantColor(color[0], color[1], color[2]);
-        DrawScratch(GL_LINES, verticals, {});
-        if (m_FenceAdjust) {
-            UseLineProgram(ProgramId::WideLine, viewProj, 3.0f, 1.0f);
-            SetConstantColor(1.0f, 0.9f, 0.2f);
-        }
-        DrawScratch(GL_LINES, rings, {});
-        if (m_FenceAdjust) {
-            for (const double z : {fence.bottomZ, fence.topZ}) {
-                for (int i = 0; i < 4; ++i)
-                    corner(i, z, handles);
-            }
+        for (const double z : {fence.bottomZ, fence.topZ}) {
+            for (int i = 0; i < 4; ++i)
+                corner(i, z, handles);
         }
     }
-    if (!handles.empty() && UseMarkerProgram(viewProj, std::max(5.0f, m_VertexRadius), 0, false)) {
+    UploadOverlay(m_FenceVerticals, verticals, verticalColors, m_ReferenceOrigin);
+    UploadOverlay(m_FenceRings, rings, ringColors, m_ReferenceOrigin);
+    UploadOverlay(m_FenceHandles, handles, {}, m_ReferenceOrigin);
+}
+
+void PointCloudGLWidget::RenderFences(const float viewProj[16])
+{
+    if (m_Fences.empty())
+        return;
+    if (m_FenceVerticals.NeedsUpload(m_ReferenceOrigin))
+        RebuildFenceBuffers();
+    glDisable(GL_DEPTH_TEST);
+    // Lines above one pixel need the wide-line program: the core profile
+    // refuses glLineWidth beyond 1.
+    if (UseLineProgram(ProgramId::WideLine, viewProj, 1.5f, 1.0f)) {
+        m_FenceVerticals.Draw(*this, GL_LINES);
+        if (m_FenceAdjust)
+            UseLineProgram(ProgramId::WideLine, viewProj, 3.0f, 1.0f);
+        m_FenceRings.Draw(*this, GL_LINES);
+    }
+    if (m_FenceAdjust && UseMarkerProgram(viewProj, std::max(5.0f, m_VertexRadius), 0, false)) {
         SetConstantColor(1.0f, 0.9f, 0.2f);
-        DrawScratch(GL_POINTS, handles, {});
+        m_FenceHandles.Draw(*this, GL_POINTS);
     }
     glEnable(GL_DEPTH_TEST);
 }
@@ -344,12 +370,8 @@ void PointCloudGLWidget::RenderEdgeGuide(const float viewProj[16])
     // Guide points are class 0 to the point program's class test.
     if (!m_VisibleClasses.test(0))
         return;
-    std::vector<float> positions;
-    for (size_t i = 0; i + 2 < m_EdgeGuide.size(); i += 3) {
-        positions.push_back(float(m_EdgeGuide[i] - m_ReferenceOrigin.x));
-        positions.push_back(float(m_EdgeGuide[i + 1] - m_ReferenceOrigin.y));
-        positions.push_back(float(m_EdgeGuide[i + 2] - m_ReferenceOrigin.z));
-    }
+    if (m_EdgeGuideBuffer.NeedsUpload(m_ReferenceOrigin))
+        UploadOverlay(m_EdgeGuideBuffer, RelativeFloats(m_EdgeGuide, m_ReferenceOrigin), {}, m_ReferenceOrigin);
     glDisable(GL_DEPTH_TEST);
     glUseProgram(point.id);
     glUniformMatrix4fv(point.Loc(Uniform::ViewProj), 1, GL_FALSE, viewProj);
@@ -359,7 +381,7 @@ void PointCloudGLWidget::RenderEdgeGuide(const float viewProj[16])
     glUniform1i(point.Loc(Uniform::QualityMode), m_CirclesSupported ? m_QualityMode : 0);
     glUniform1i(point.Loc(Uniform::FenceClipCount), 0);
     SetConstantColor(kAmber[0], kAmber[1], kAmber[2]);
-    DrawScratch(GL_POINTS, positions, {});
+    m_EdgeGuideBuffer.Draw(*this, GL_POINTS);
     glEnable(GL_DEPTH_TEST);
 }
 
@@ -370,15 +392,11 @@ void PointCloudGLWidget::RenderChainStopMarkers(const float viewProj[16])
     const double pulse = std::sin(2.0 * std::numbers::pi * m_ChainStopTicks / 30.0) * 0.5 + 0.5;
     if (!UseMarkerProgram(viewProj, float(pulse * 3.0 + 9.0), 0, false))
         return;
-    std::vector<float> positions;
-    for (size_t i = 0; i + 2 < m_ChainStopMarkers.size(); i += 3) {
-        positions.push_back(float(m_ChainStopMarkers[i] - m_ReferenceOrigin.x));
-        positions.push_back(float(m_ChainStopMarkers[i + 1] - m_ReferenceOrigin.y));
-        positions.push_back(float(m_ChainStopMarkers[i + 2] - m_ReferenceOrigin.z));
-    }
+    if (m_ChainStopBuffer.NeedsUpload(m_ReferenceOrigin))
+        UploadOverlay(m_ChainStopBuffer, RelativeFloats(m_ChainStopMarkers, m_ReferenceOrigin), {}, m_ReferenceOrigin);
     glDisable(GL_DEPTH_TEST);
     SetConstantColor(1.0f, 0.2f, 0.2f);
-    DrawScratch(GL_POINTS, positions, {});
+    m_ChainStopBuffer.Draw(*this, GL_POINTS);
     glEnable(GL_DEPTH_TEST);
 }
 
@@ -419,11 +437,14 @@ void PointCloudGLWidget::SetFenceClip(std::vector<FenceClipBox> boxes)
 void PointCloudGLWidget::SetFences(std::vector<FenceDisplay> fences)
 {
     m_Fences = std::move(fences);
+    m_FenceVerticals.MarkDirty();
     update();
 }
 
 void PointCloudGLWidget::SetFenceAdjustMode(bool enabled)
 {
+    if (enabled != m_FenceAdjust)
+        m_FenceVerticals.MarkDirty();
     m_FenceAdjust = enabled;
     update();
 }
@@ -431,6 +452,7 @@ void PointCloudGLWidget::SetFenceAdjustMode(bool enabled)
 void PointCloudGLWidget::SetChainStopMarkers(std::vector<double> points)
 {
     m_ChainStopMarkers = std::move(points);
+    m_ChainStopBuffer.MarkDirty();
     m_ChainStopTicks = 0;
     if (m_ChainStopMarkers.empty())
         m_ChainStopTimer->stop();
@@ -447,6 +469,7 @@ void PointCloudGLWidget::SetEdgeGuidePolyline(std::vector<double> points)
     if (same)
         return;
     m_EdgeGuide = std::move(points);
+    m_EdgeGuideBuffer.MarkDirty();
     update();
 }
 
