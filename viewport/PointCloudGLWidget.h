@@ -225,6 +225,8 @@ public:
 
     // --- Picking
     bool WidgetToWorldRay(int x, int y, Vec3d& origin, Vec3d& direction) const;
+    // Logical widget pixel of a world point; false behind the camera.
+    bool ProjectToWidget(const Vec3d& world, QPointF& out) const;
     bool IntersectDrawingPlane(int xd, int yd, int deviceWidth, int deviceHeight, Vec3d& out) const;
     bool FindNearestCloudPoint(const Vec3d& point, double radius, Vec3d& out) const;
     bool TerrainZAt(double x, double y, double& z) const;
@@ -631,13 +633,15 @@ private:
 
     // Input (PointCloudGLWidgetInput.cpp, PointCloudGLWidgetCursor.cpp)
     void HandleHoverMove(const QPointF& position);
+    // The throttled "[MOUSE]" debug line of a move without a button.
+    void TraceMouse(const QPointF& position);
+    void WarpToStereoCursor();
     void HandleRelease(QMouseEvent* event);
     bool HandleStereoSnapKey(QKeyEvent* event, bool pressed);
     void RecentreOnDoubleClick(const QPointF& position);
     void LogCursorBranch(int code, const char* name);
     void SetAppMode(int mode);
     bool IsClick(const QPointF& release) const;
-    bool ProjectToWidget(const Vec3d& world, QPointF& out) const;
 
     // The constant-colour entry point: not part of Qt's core function table.
     using VertexAttrib3f = void(QOPENGLF_APIENTRYP)(GLuint, GLfloat, GLfloat, GLfloat);
@@ -733,6 +737,10 @@ private:
     // Set while a move made by the window itself (snap refresh, virtual
     // stereo cursor) runs through mouseMoveEvent.
     bool m_SyntheticMove = false;
+    // Set while RefreshSnapAtCursor re-evaluates the cursor where it stands.
+    bool m_RefreshInProgress = false;
+    qint64 m_LastMouseTraceMs = 0;
+    int m_LastMouseTraceShape = -1;
 
     // Input state
     int m_AppMode = 0;

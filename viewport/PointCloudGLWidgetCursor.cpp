@@ -329,7 +329,9 @@ void PointCloudGLWidget::RefreshSnapAtCursor(Qt::KeyboardModifiers modifiers)
     QMouseEvent synthetic(QEvent::MouseMove, position, QPointF(global), Qt::NoButton, Qt::NoButton, modifiers,
                           QPointingDevice::primaryPointingDevice());
     m_SyntheticMove = true;
+    m_RefreshInProgress = true;
     mouseMoveEvent(&synthetic);
+    m_RefreshInProgress = false;
     m_SyntheticMove = false;
 }
 

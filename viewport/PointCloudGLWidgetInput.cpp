@@ -3,9 +3,11 @@
 // the drawing, fence drags and the double-click re-centre.
 #include "viewport/PointCloudGLWidget.h"
 
+#include "core/logging/LogStream.h"
 #include "viewport/CameraNavigation.h"
 #include "viewport/PolylineDrawingTool.h"
 
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -74,9 +76,12 @@ void PointCloudGLWidget::mousePressEvent(QMouseEvent* event)
 void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
+    if (m_DragButton == Qt::NoButton && isExposed())
+        TraceMouse(event->position());
     // While raw deltas of the primary mouse drive the stereo cursor, the
-    // pointer's own moves would fight them.
-    if (!m_SyntheticMove && m_StereoMode != 0 && m_PrimaryMouseRawInput && m_PrimaryMouseAssigned
+    // pointer's own hover moves would fight them. Drags still go through:
+    // raw deltas do not act during a drag.
+    if (!m_SyntheticMove && m_DragButton == Qt::NoButton && m_StereoMode != 0 && m_PrimaryMouseRawInput && m_PrimaryMouseAssigned
         && m_VirtualCursorActive && m_RawMotionSeen)
         return;
     const QPointF position = event->position();
@@ -107,6 +112,38 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
         update();
     }
     m_LastMousePos = position;
+}
+
+void PointCloudGLWidget::TraceMouse(const QPointF& position)
+{
+    if (!logging::IsDebugRecordingEnabled())
+        return;
+    const int shape = int(cursor().shape());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool shapeChanged = shape != m_LastMouseTraceShape;
+    if (!shapeChanged && now - m_LastMouseTraceMs < 250)
+        return;
+    m_LastMouseTraceMs = now;
+    m_LastMouseTraceShape = shape;
+    const char* button = "?";
+    switch (m_DragButton) {
+    case Qt::NoButton: button = "None"; break;
+    case Qt::LeftButton: button = "Left"; break;
+    case Qt::RightButton: button = "Right"; break;
+    case Qt::MiddleButton: button = "Middle"; break;
+    default: break;
+    }
+    const auto fixed = [](double v) { return QString::number(v, 'f', 3); };
+    logging::LogDebug().noquote()
+        << QStringLiteral("[MOUSE] pos=(%1,%2) mode=%3 focus=%4 btn=%5 shape=%6 cur3D=(valid=%7 visible=%8) "
+                          "world=(%9,%10,%11) %12")
+               .arg(int(position.x()))
+               .arg(int(position.y()))
+               .arg(m_AppMode == 1 ? "Edit" : "View", m_HasFocus ? "yes" : "no", button)
+               .arg(shape)
+               .arg(m_Cursor.valid ? "T" : "F", m_Cursor.visible ? "T" : "F", fixed(m_Cursor.position.x),
+                    fixed(m_Cursor.position.y), fixed(m_Cursor.position.z),
+                    shapeChanged ? "[shape-change]" : "[heartbeat]");
 }
 
 void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
@@ -213,12 +250,15 @@ void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
             code = 1;
         }
     } else if (m_StereoMode != 0) {
-        // The pixel ray meets the stereo cursor's height.
+        // The pixel ray meets the stereo cursor's height; while the trackball
+        // turns, the cursor only climbs or sinks where it stands.
         const double z = m_StereoCursorZ.Z();
+        const bool trackball = !m_RefreshInProgress && m_LastTrackballMotionMs > 0
+                               && QDateTime::currentMSecsSinceEpoch() - m_LastTrackballMotionMs <= 99;
         Vec3d a;
         Vec3d b;
         Vec3d point{m_Cursor.position.x, m_Cursor.position.y, z};
-        if (UnprojectPixel(xd, yd, 1.0, deviceWidth, deviceHeight, a)
+        if (!trackball && UnprojectPixel(xd, yd, 1.0, deviceWidth, deviceHeight, a)
             && UnprojectPixel(xd, yd, 0.001, deviceWidth, deviceHeight, b)) {
             if (std::abs(b.z - a.z) <= 1e-6) {
                 point = {b.x, b.y, z};
@@ -230,7 +270,7 @@ void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
         m_Cursor.position = m_Cursor.raw = point;
         havePoint = true;
         source = "stereo";
-        branch = "stereo-mouse-xy";
+        branch = trackball ? "stereo-trackball-z" : "stereo-mouse-xy";
         code = 7;
         m_SnapDescription.kind = 9;
     }
@@ -313,6 +353,9 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
         m_AfterDoubleClick = false;
         return;
     }
+    if (m_StereoMode != 0 && m_Cursor.valid
+        && std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) > kClickDistance)
+        WarpToStereoCursor();
     if (!click)
         return;
     PolylineDrawingTool& tool = *m_DrawingTool;
@@ -377,6 +420,20 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
             emit ContextMenuRequestedInViewport(widgetPos);
         }
     }
+}
+
+void PointCloudGLWidget::WarpToStereoCursor()
+{
+    // A drag moved the view under the 3D cursor: the pointer goes to where
+    // the cursor now shows, so hand and cursor agree again.
+    QPointF projected;
+    if (!ProjectToWidget(m_Cursor.position, projected))
+        return;
+    const QPoint target(int(std::lround(projected.x())), int(std::lround(projected.y())));
+    QCursor::setPos(screen(), mapToGlobal(target));
+    m_LastMousePos = QPointF(target);
+    if (m_VirtualCursorActive)
+        m_VirtualCursor = QPointF(target);
 }
 
 void PointCloudGLWidget::mouseDoubleClickEvent(QMouseEvent* event)

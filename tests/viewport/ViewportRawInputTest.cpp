@@ -1,4 +1,5 @@
 #include "ViewportFixture.h"
+#include "core/logging/LogStream.h"
 #include "support/TestRegistry.h"
 
 #include <QMouseEvent>
@@ -274,6 +275,102 @@ private slots:
         QCursor::setPos(m_Window->screen(), m_Window->mapToGlobal(QPoint(-50, kHeight + 50)));
         m_Window->SetStereoMode(4);
         QCOMPARE(m_Window->VirtualCursorPosition(), QPointF(0, kHeight - 1));
+    }
+
+    // A drag in stereo moves the view under the 3D cursor; the release puts
+    // the pointer (and the virtual cursor) where the cursor now shows. A
+    // click does not move it.
+    void releaseAfterADragWarpsToTheCursor()
+    {
+        m_Window->EnterEditingMode();
+        LookDown(m_Window->GetCamera(), {5.0, 6.0, 1.0}, 30.0);
+        EnterStereoAt(100, 75);
+        m_Window->OnPrimaryMouseDelta(1, 0); // the raw cursor is in use: drags must still work
+        m_Window->SetCursorFromReplay({{"x", 5.0}, {"y", 6.0}, {"z", 1.0}, {"valid", true}});
+        QVERIFY(m_Window->IsCursor3DValid());
+
+        const QPoint clickAt(60, 60);
+        QCursor::setPos(m_Window->screen(), m_Window->mapToGlobal(clickAt));
+        QTest::mouseClick(m_Window.get(), Qt::MiddleButton, Qt::NoModifier, clickAt);
+        QCOMPARE(QCursor::pos(m_Window->screen()), m_Window->mapToGlobal(clickAt));
+
+        const Vec3d focalBefore = m_Window->GetCamera().FocalPoint();
+        QTest::mousePress(m_Window.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(100, 75));
+        QTest::mouseMove(m_Window.get(), QPoint(140, 75));
+        QTest::mouseRelease(m_Window.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(140, 75));
+        QVERIFY(!(m_Window->GetCamera().FocalPoint() == focalBefore));
+        QPointF projected;
+        QVERIFY(m_Window->ProjectToWidget({5.0, 6.0, 1.0}, projected));
+        const QPoint expected(int(std::lround(projected.x())), int(std::lround(projected.y())));
+        QVERIFY(std::abs(expected.x() - 100) > 10); // the view did move
+        QCOMPARE(QCursor::pos(m_Window->screen()), m_Window->mapToGlobal(expected));
+        QCOMPARE(m_Window->VirtualCursorPosition(), QPointF(expected));
+    }
+
+    // Right after trackball motion a move keeps the cursor's x and y and
+    // takes the stereo height; later moves follow the pointer again.
+    void recentTrackballMotionHoldsTheCursorInPlace()
+    {
+        m_Window->EnterEditingMode();
+        LookDown(m_Window->GetCamera(), {5.0, 6.0, 1.0}, 30.0);
+        EnterStereoAt(100, 75);
+        m_Window->GetStereoCursorZ().OnSnapHit(1.0);
+        const auto ordinaryMove = [this](QPoint at) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_Window->mapToGlobal(at)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_Window.get(), &move);
+        };
+        ordinaryMove(QPoint(100, 75));
+        QVERIFY(m_Window->IsCursor3DValid());
+        const Vec3d held = m_Window->Cursor().position;
+
+        m_Window->MarkTrackballMotion();
+        ordinaryMove(QPoint(150, 40));
+        QCOMPARE(m_Window->Cursor().position.x, held.x);
+        QCOMPARE(m_Window->Cursor().position.y, held.y);
+
+        QTest::qWait(150);
+        ordinaryMove(QPoint(150, 40));
+        QVERIFY(m_Window->Cursor().position.x > held.x + 1.0);
+        QCOMPARE(m_Window->Cursor().position.z, 1.0);
+    }
+
+    // "[MOUSE]" lines: at most one per 250 ms, unless the cursor shape
+    // changes; only while debug recording is on.
+    void mouseTraceIsThrottled()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.startsWith("[MOUSE]"))
+                lines << text;
+        });
+        const auto move = [this](QPoint at) {
+            QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(m_Window->mapToGlobal(at)), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_Window.get(), &event);
+        };
+        move(QPoint(10, 10)); // recording off: nothing
+        logging::SetDebugRecordingEnabled(true);
+        move(QPoint(12, 10));
+        move(QPoint(14, 10));
+        m_Window->setCursor(Qt::PointingHandCursor);
+        move(QPoint(16, 10));
+        QTest::qWait(300);
+        move(QPoint(18, 11));
+        logging::SetDebugRecordingEnabled(false);
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(lines.size(), 3);
+        const QRegularExpression format("^\\[MOUSE\\] pos=\\(12,10\\) mode=(View|Edit) focus=(yes|no) btn=None "
+                                        "shape=\\d+ cur3D=\\(valid=[TF] visible=[TF]\\) "
+                                        "world=\\(-?\\d+\\.\\d{3},-?\\d+\\.\\d{3},-?\\d+\\.\\d{3}\\) "
+                                        "\\[shape-change\\]$");
+        QVERIFY2(format.match(lines[0]).hasMatch(), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("[MOUSE] pos=(16,10)") && lines[1].endsWith("[shape-change]"),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith("[MOUSE] pos=(18,11)") && lines[2].endsWith("[heartbeat]"),
+                 qPrintable(lines[2]));
     }
 };
 
