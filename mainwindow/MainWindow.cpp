@@ -7,7 +7,9 @@
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPanelPrompts.h"
 #include "mainwindow/prompts/WindowPrompts.h"
+#include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
 #include "viewport/TrackballInput.h"
@@ -110,6 +112,8 @@ MainWindow::~MainWindow()
     // save as it ends; its news must not reach a window that is half gone.
     if (d->project)
         disconnect(d->project, nullptr, this, nullptr);
+    if (d->controlPanel)
+        d->controlPanel->SetPrompts(nullptr);
     // Conversions and node loaders stop before the viewer and clouds go.
     delete d->projectCommands;
     d->projectCommands = nullptr;
@@ -134,6 +138,7 @@ void MainWindow::SetupConnections()
     WireEdgeDetection();
     BindNavigationToolBar();
     WireProjectDocument();
+    WireProjectFilesPanel();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
 

@@ -101,6 +101,9 @@ public:
     FileLoading& Files();
     bool OpenProjectAtPath(const QString& path, bool addToRecent);
     void AddFilesToProject(const QStringList& paths);
+    // Hands the project's files, sets, fences, load errors and conversion
+    // progress to the control panel's tree.
+    void RefreshProjectFilesPanel();
 
 signals:
     void ResetViewRequested();
@@ -181,6 +184,8 @@ private:
     void ApplyStoredSnapSettings();
     void WireDeviceRoles();
     void WireProjectDocument();
+    void WireProjectFilesPanel();
+    void RefreshClassificationCounts();
     void WireViewer();
     void WireAttributeInspector();
     void WireHeightProfile();

@@ -34,6 +34,7 @@ class ProjectCommands;
 class ControlPanel;
 class EditedAttribsInspector;
 class WindowPrompts;
+class WindowPanelPrompts;
 class ViewerWidget;
 class InputDeviceRoleStore;
 class TrackballInput;
@@ -120,6 +121,8 @@ struct MainWindow::Private {
 
     // Message boxes of the window; tests and automated runs answer them.
     std::unique_ptr<WindowPrompts> prompts;
+    // The control panel's boxes, answered through `prompts`.
+    std::unique_ptr<WindowPanelPrompts> panelPrompts;
     // Framing, fly-to, re-centring and the Go To window; a Qt child too.
     CameraCommands* camera = nullptr;
     // Set while a file is copied into the project folder; a close request
