@@ -5,6 +5,10 @@
 #include "app/CommandLog.h"
 #include "core/StoredSettings.h"
 #include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/editing/DrawingCommits.h"
+#include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/ToolArming.h"
+#include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -49,7 +53,14 @@ MainWindow::Private::Private(MainWindow* window)
 {
 }
 
-MainWindow::Private::~Private() = default;
+MainWindow::Private::~Private()
+{
+    // The editing classes hold references into this block and end first.
+    vertexTools.reset();
+    drawing.reset();
+    arming.reset();
+    editing.reset();
+}
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -132,6 +143,7 @@ void MainWindow::SetupConnections()
     WireAttributeInspector();
     WireHeightProfile();
     WireEdgeDetection();
+    WireEditing();
     BindNavigationToolBar();
     WireProjectDocument();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
@@ -182,8 +194,8 @@ void MainWindow::ReleasePanelWidthLimit()
 
 void MainWindow::EscapePressed()
 {
-    // Nothing can be armed or pending yet: the drawing tools, transforms, the
-    // height profile and edge detection are not part of this window so far.
+    if (d->arming)
+        d->arming->EscapePressed();
 }
 
 void MainWindow::OnReportIssue()

@@ -15,6 +15,9 @@ namespace korvane {
 
 class ActionHub;
 class CameraCommands;
+class DrawingCommits;
+class EditingSession;
+class ToolArming;
 class FileLoading;
 class ProjectCommands;
 class WindowPrompts;
@@ -102,6 +105,12 @@ public:
     bool OpenProjectAtPath(const QString& path, bool addToRecent);
     void AddFilesToProject(const QStringList& paths);
 
+    // Feature editing (mainwindow/editing/): records in their shapefiles,
+    // the undo history and the selection; the armed tools; drawn features.
+    EditingSession& Editing();
+    ToolArming& Tools();
+    DrawingCommits& Drawing();
+
 signals:
     void ResetViewRequested();
     void PointPicked(double x, double y, double z);
@@ -127,6 +136,8 @@ public slots:
     void ReplayOpenProject(const QString& path);
     void ReplayAddLasFile(const QString& path);
     void ReplaySaveProject();
+    void Undo();
+    void Redo();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -185,6 +196,9 @@ private:
     void WireAttributeInspector();
     void WireHeightProfile();
     void WireEdgeDetection();
+    void WireEditing();
+    void WireEditingActions();
+    void WireEditingViewport();
     void WireWindowShortcuts();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element

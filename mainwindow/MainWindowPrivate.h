@@ -4,6 +4,7 @@
 #include "mainwindow/actions/ActionHub.h"
 #include "core/PendingEdits.h"
 #include "mainwindow/clouds/LoadedCloud.h"
+#include "editing/ToolState.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -42,6 +43,10 @@ class HeightProfileDock;
 class HeightProfileFlow;
 class EdgeDetectionFlow;
 class ProjectDocument;
+class EditingSession;
+class ToolArming;
+class DrawingCommits;
+class VertexTools;
 
 namespace logging {
 class LogDock;
@@ -135,6 +140,14 @@ struct MainWindow::Private {
     // Qt children; they end before the clouds they load (see ~MainWindow).
     FileLoading* files = nullptr;
     ProjectCommands* projectCommands = nullptr;
+
+    // Feature editing: the armed tools and what is pending, and the topic
+    // classes that act on them; they end before the clouds they edit.
+    ToolState tools;
+    std::unique_ptr<EditingSession> editing;
+    std::unique_ptr<ToolArming> arming;
+    std::unique_ptr<DrawingCommits> drawing;
+    std::unique_ptr<VertexTools> vertexTools;
 
     explicit Private(MainWindow* window);
     ~Private();
