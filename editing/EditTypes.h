@@ -61,6 +61,10 @@ struct PendingTransform {
     double offset[3] = {0.0, 0.0, 0.0};
     double scale = 1.0;
     double angle = 0.0; // radians
+    double anchor[3] = {0.0, 0.0, 0.0}; // where a Move or Copy started
+    bool dragging = false;              // a rotate drag is in progress
+    double previous[2] = {0.0, 0.0};    // pivot-relative vector of the last drag position
+    std::int32_t copyIndex = -1;        // the temporary copy's position (Copy only)
 };
 
 } // namespace korvane

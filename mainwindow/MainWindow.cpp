@@ -5,9 +5,15 @@
 #include "app/CommandLog.h"
 #include "core/StoredSettings.h"
 #include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/editing/DrawingCommits.h"
+#include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/ToolArming.h"
+#include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPanelPrompts.h"
 #include "mainwindow/prompts/WindowPrompts.h"
+#include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
 #include "viewport/TrackballInput.h"
@@ -49,7 +55,14 @@ MainWindow::Private::Private(MainWindow* window)
 {
 }
 
-MainWindow::Private::~Private() = default;
+MainWindow::Private::~Private()
+{
+    // The editing classes hold references into this block and end first.
+    vertexTools.reset();
+    drawing.reset();
+    arming.reset();
+    editing.reset();
+}
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -110,6 +123,8 @@ MainWindow::~MainWindow()
     // save as it ends; its news must not reach a window that is half gone.
     if (d->project)
         disconnect(d->project, nullptr, this, nullptr);
+    if (d->controlPanel)
+        d->controlPanel->SetPrompts(nullptr);
     // Conversions and node loaders stop before the viewer and clouds go.
     delete d->projectCommands;
     d->projectCommands = nullptr;
@@ -132,8 +147,10 @@ void MainWindow::SetupConnections()
     WireAttributeInspector();
     WireHeightProfile();
     WireEdgeDetection();
+    WireEditing();
     BindNavigationToolBar();
     WireProjectDocument();
+    WireProjectFilesPanel();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
 
@@ -182,8 +199,8 @@ void MainWindow::ReleasePanelWidthLimit()
 
 void MainWindow::EscapePressed()
 {
-    // Nothing can be armed or pending yet: the drawing tools, transforms, the
-    // height profile and edge detection are not part of this window so far.
+    if (d->arming)
+        d->arming->EscapePressed();
 }
 
 void MainWindow::OnReportIssue()

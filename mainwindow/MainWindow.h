@@ -15,6 +15,9 @@ namespace korvane {
 
 class ActionHub;
 class CameraCommands;
+class DrawingCommits;
+class EditingSession;
+class ToolArming;
 class FileLoading;
 class ProjectCommands;
 class WindowPrompts;
@@ -101,6 +104,15 @@ public:
     FileLoading& Files();
     bool OpenProjectAtPath(const QString& path, bool addToRecent);
     void AddFilesToProject(const QStringList& paths);
+    // Hands the project's files, sets, fences, load errors and conversion
+    // progress to the control panel's tree.
+    void RefreshProjectFilesPanel();
+
+    // Feature editing (mainwindow/editing/): records in their shapefiles,
+    // the undo history and the selection; the armed tools; drawn features.
+    EditingSession& Editing();
+    ToolArming& Tools();
+    DrawingCommits& Drawing();
 
 signals:
     void ResetViewRequested();
@@ -127,6 +139,8 @@ public slots:
     void ReplayOpenProject(const QString& path);
     void ReplayAddLasFile(const QString& path);
     void ReplaySaveProject();
+    void Undo();
+    void Redo();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -181,10 +195,15 @@ private:
     void ApplyStoredSnapSettings();
     void WireDeviceRoles();
     void WireProjectDocument();
+    void WireProjectFilesPanel();
+    void RefreshClassificationCounts();
     void WireViewer();
     void WireAttributeInspector();
     void WireHeightProfile();
     void WireEdgeDetection();
+    void WireEditing();
+    void WireEditingActions();
+    void WireEditingViewport();
     void WireWindowShortcuts();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element

@@ -4,6 +4,7 @@
 #include "mainwindow/actions/ActionHub.h"
 #include "core/PendingEdits.h"
 #include "mainwindow/clouds/LoadedCloud.h"
+#include "editing/ToolState.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -34,6 +35,7 @@ class ProjectCommands;
 class ControlPanel;
 class EditedAttribsInspector;
 class WindowPrompts;
+class WindowPanelPrompts;
 class ViewerWidget;
 class InputDeviceRoleStore;
 class TrackballInput;
@@ -42,6 +44,10 @@ class HeightProfileDock;
 class HeightProfileFlow;
 class EdgeDetectionFlow;
 class ProjectDocument;
+class EditingSession;
+class ToolArming;
+class DrawingCommits;
+class VertexTools;
 
 namespace logging {
 class LogDock;
@@ -120,6 +126,8 @@ struct MainWindow::Private {
 
     // Message boxes of the window; tests and automated runs answer them.
     std::unique_ptr<WindowPrompts> prompts;
+    // The control panel's boxes, answered through `prompts`.
+    std::unique_ptr<WindowPanelPrompts> panelPrompts;
     // Framing, fly-to, re-centring and the Go To window; a Qt child too.
     CameraCommands* camera = nullptr;
     // Set while a file is copied into the project folder; a close request
@@ -135,6 +143,14 @@ struct MainWindow::Private {
     // Qt children; they end before the clouds they load (see ~MainWindow).
     FileLoading* files = nullptr;
     ProjectCommands* projectCommands = nullptr;
+
+    // Feature editing: the armed tools and what is pending, and the topic
+    // classes that act on them; they end before the clouds they edit.
+    ToolState tools;
+    std::unique_ptr<EditingSession> editing;
+    std::unique_ptr<ToolArming> arming;
+    std::unique_ptr<DrawingCommits> drawing;
+    std::unique_ptr<VertexTools> vertexTools;
 
     explicit Private(MainWindow* window);
     ~Private();

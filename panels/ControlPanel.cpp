@@ -5,6 +5,7 @@
 #include "core/ActionIds.h"
 #include "panels/AppearanceControls.h"
 #include "panels/ControlPanelPrivate.h"
+#include "panels/PanelPrompts.h"
 #include "project/ClassificationPalette.h"
 #include "project/LayerTable.h"
 
@@ -13,7 +14,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -99,6 +99,7 @@ ControlPanel::ControlPanel(QWidget* parent)
     , d(std::make_unique<Private>())
 {
     setObjectName(QStringLiteral("control-panel"));
+    d->prompts = &PanelPrompts::Default();
     d->classificationMask.set();
     const ClassificationPalette palette = DefaultClassificationPalette();
     std::copy(palette.begin(), palette.end(), d->classPalette.begin());
@@ -147,20 +148,10 @@ void ControlPanel::SetupPanels()
     SetupProjectSection(d->projectSplitter);
     AddFiller(d->projectSplitter);
 
-    auto* classification = new QGroupBox(tr("Classification Visibility"), d->classificationSplitter);
-    new QVBoxLayout(classification);
-    d->classificationSplitter->addWidget(classification);
+    SetupClassificationSection();
     AddFiller(d->classificationSplitter);
 
-    auto* layersBox = new QGroupBox(tr("Layers"), lower);
-    auto* layersLayout = new QVBoxLayout(layersBox);
-    d->layers = new QListWidget(layersBox);
-    d->layers->setObjectName(QStringLiteral("control-panel.layers"));
-    d->layers->setSelectionMode(QAbstractItemView::NoSelection);
-    layersLayout->addWidget(d->layers);
-    d->layersSection = MakeCollapsibleSection(layersBox, false, &d->layersToggle);
-    lowerLayout->addWidget(d->layersSection);
-    d->layersSection->hide();
+    SetupLayersSection(lowerLayout);
 
     SetupRenderingSection(lower);
     lowerLayout->addWidget(d->renderingSection);
@@ -279,10 +270,19 @@ void ControlPanel::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void ControlPanel::SetPrompts(PanelPrompts* prompts)
+{
+    d->prompts = prompts ? prompts : &PanelPrompts::Default();
+}
+
 bool ControlPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // A wheel over the panel scrolls it; it never turns a control.
     if (event->type() == QEvent::Wheel && (qobject_cast<QSlider*>(watched) || qobject_cast<QComboBox*>(watched)))
+        return true;
+    if (HandleTreeEvent(watched, event))
+        return true;
+    if (HandleSwatchPress(watched, event))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -311,53 +311,6 @@ int ControlPanel::SnapMode() const
     return d->snapMode;
 }
 
-int ControlPanel::CurrentLayer() const
-{
-    return d->currentLayer;
-}
-
-void ControlPanel::OnLayerCatalogChanged(const LayerTable* catalog)
-{
-    d->layers->clear();
-    if (d->layersSection)
-        d->layersSection->setVisible(catalog != nullptr);
-    if (!catalog)
-        return;
-    for (const LayerDefinition& layer : catalog->Layers()) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1 — %2").arg(layer.code).arg(layer.name), d->layers);
-        item->setData(Qt::UserRole, layer.code);
-        QPixmap swatch(12, 12);
-        swatch.fill(layer.color);
-        item->setIcon(QIcon(swatch));
-    }
-    RefreshLayerMarks();
-}
-
-void ControlPanel::SetCurrentLayer(int code)
-{
-    d->currentLayer = code;
-    RefreshLayerMarks();
-}
-
-void ControlPanel::SetLayersHidden(const std::set<int>& hidden)
-{
-    d->hiddenLayers = hidden;
-    RefreshLayerMarks();
-}
-
-void ControlPanel::RefreshLayerMarks()
-{
-    for (int row = 0; row < d->layers->count(); ++row) {
-        QListWidgetItem* item = d->layers->item(row);
-        const int code = item->data(Qt::UserRole).toInt();
-        QFont font = item->font();
-        font.setBold(code == d->currentLayer);
-        item->setFont(font);
-        item->setForeground(d->hiddenLayers.count(code) ? palette().color(QPalette::Disabled, QPalette::Text)
-                                                        : palette().color(QPalette::Text));
-    }
-}
-
 void ControlPanel::RetranslateUi()
 {
     if (d->tabs) {
@@ -365,6 +318,7 @@ void ControlPanel::RetranslateUi()
         d->tabs->setTabText(1, tr("Project Files"));
         d->tabs->setTabText(2, tr("Classification"));
     }
+    RetranslateClassificationRows();
     SetSectionTitle(d->projectToggle, tr("Project"));
     SetSectionTitle(d->renderingToggle, tr("Rendering"));
     SetSectionTitle(d->appearanceToggle, tr("Appearance"));

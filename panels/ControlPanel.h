@@ -8,21 +8,41 @@
 #include <QString>
 #include <QWidget>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class QBoxLayout;
+class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QRadioButton;
 class QToolButton;
+class QTreeWidgetItem;
 
 namespace korvane {
 
 class AppearanceControls;
 class LayerTable;
+class PanelPrompts;
+
+// Item data roles of column 0 of the project files tree.
+enum ProjectTreeRole : int {
+    IdRole = 256,          // file, shape-set or fence id; "__bundle__"; unset on headers
+    KindRole = 257,        // "bundle", "shapeset", "fence", "fence-header", "controlpoint-header", or the format
+    CurrentSinkRole = 258, // bool
+    ColorModeRole = 259,   // CloudColorMode
+    OrthoOpacityRole = 260,
+    ControlPointFileRole = 261,
+    ControlPointLayerRole = 262,
+    SplatScaleRole = 263,
+    LoadFailedRole = 264,
+};
 
 // The docked control panel: three tabs (Controls, Project Files,
 // Classification) with collapsible sections. It holds no project state: the
@@ -44,8 +64,40 @@ public:
     };
     Q_ENUM(DrawKindBit)
 
+    // One shape set of the project files tree.
+    struct ShapeSetRow {
+        std::string id;
+        QString name;
+        QString folder; // absolute folder of the set's polyline shapefile
+        bool visible = false;
+        bool current = false;
+    };
+
+    // One fence of the project files tree.
+    struct FenceRow {
+        std::string id;
+        QString name;
+        bool enabled = true;
+        bool boxVisible = true;
+    };
+
+    // One row of the classification section: a code or a range of codes.
+    struct ClassRow {
+        QCheckBox* check = nullptr;
+        QLabel* nameLabel = nullptr;
+        QLabel* swatch = nullptr;
+        QLabel* countLabel = nullptr;
+        int firstCode = 0;
+        int lastCode = 0;
+        bool grouped = false;
+    };
+
     explicit ControlPanel(QWidget* parent = nullptr);
     ~ControlPanel() override;
+
+    // The seam for the panel's modal boxes (colour pickers, the fence
+    // rename, the layer refusal); null restores the real dialogs. Not owned.
+    void SetPrompts(PanelPrompts* prompts);
 
     // Wraps a group box into a section whose header button shows or hides
     // it; the box's title moves onto the header. Returns the wrapper.
@@ -128,6 +180,41 @@ public:
     void SetSelectedElevationRange(const std::string& fileId, double rangeMin, double rangeMax, double lower,
                                    double upper);
     void ClearRangeSlider();
+    // Asks for the binding of the current tree row when it is an
+    // elevation-coloured cloud, else clears the slider.
+    void SyncElevationBinding();
+
+    // Project files tree: rebuilt wholesale, then single rows through the
+    // setters below; ids without a row are ignored.
+    void RefreshProjectTree(const std::vector<ProjectFileEntry>& files,
+                            const std::unordered_map<std::string, QString>& loadErrors,
+                            const std::string& currentExternalSinkFileId, const std::vector<ShapeSetRow>& shapeSets);
+    // Kept for the next rebuild.
+    void SetGeometryBundleInfo(bool present, bool visible, bool isCurrentSink, const QString& name);
+    void SetFileHasSplats(const std::string& fileId, bool hasSplats);
+    void ShowFileColorMode(const std::string& fileId, int colorMode);
+    // 0..99 a bar, 100 or more a busy bar, below 0 the row's own widget again.
+    void SetFileProgress(const std::string& fileId, int percent);
+    void SetFileToolTip(const std::string& fileId, const QString& text);
+    std::string CurrentProjectFileId() const;
+    // Appended after the rebuild; the selected fence is selected and bold.
+    void PopulateFences(const std::vector<FenceRow>& fences, const std::string& selectedFenceId);
+
+    // Classification: silent setters.
+    void ApplyClassificationMask(const std::bitset<256>& mask);
+    void ApplyClassificationPalette(const QColor colors[256]);
+    std::bitset<256> GetClassificationMask() const;
+    // Empty classes that are shown get hidden in the mask, silently.
+    void SetClassificationCounts(const std::uint64_t counts[256], bool available);
+    void RetranslateClassificationRows();
+
+    // Layers: the catalog stays the project's; the panel keeps a pointer.
+    void SetLayerKindFilter(std::uint16_t filter);
+    void ClearLayers();
+
+    // The control-point file whose glyph the editing section shows; an
+    // empty id disables the widget.
+    void SetGcpStyle(const std::string& fileId, int size, int shape, const QColor& color);
 
 public slots:
     // Performs a dotted action id (snap, vectoring, draw object, cursor glyph,
@@ -243,7 +330,33 @@ private:
     void SetupProjectSection(QWidget* splitter);
     void RelayAppearanceSignals(AppearanceControls* instance);
     void RetranslateRendering();
-    void RefreshLayerMarks();
+
+    // Project files tree and its menus.
+    void SetupProjectTree(QBoxLayout* layout);
+    QTreeWidgetItem* FindTopLevelRow(const std::string& id) const;
+    void AddFileRow(const ProjectFileEntry& entry, const std::unordered_map<std::string, QString>& loadErrors,
+                    const std::string& currentExternalSinkFileId);
+    void InstallRenderModeCombo(QTreeWidgetItem* item, const std::string& fileId, int mode);
+    void InstallControlPointLayerCombo(QTreeWidgetItem* item, const std::string& fileId, int layerCode);
+    void InstallOrthoOpacitySlider(QTreeWidgetItem* item, const std::string& fileId, int percent);
+    void OnTreeItemClicked(QTreeWidgetItem* item);
+    void OnTreeContextMenu(const QPoint& position);
+    void ShowFenceMenu(const std::string& id, const QString& name, const QPoint& globalPos);
+    void ShowSinkMenu(const std::string& id, bool shapeSet, bool current, const QPoint& globalPos);
+    void ShowFileMenu(QTreeWidgetItem* item, const QPoint& globalPos);
+    bool HandleTreeEvent(QObject* watched, QEvent* event);
+
+    // Classification and layers.
+    void SetupClassificationSection();
+    void AddClassRow(QBoxLayout* rows, int firstCode, int lastCode, const QString& label, bool grouped);
+    void OnClassRowToggled(int row, bool visible);
+    bool HandleSwatchPress(QObject* watched, QEvent* event);
+    void SetupLayersSection(QBoxLayout* layout);
+    void BuildLayerRows();
+    void ReorderLayers();
+    void ApplyLayerKindFilter();
+    void RefreshLayersAllVisible();
+    void OnLayerVisibilityToggled(int code, QCheckBox* box, bool visible);
 
     std::unique_ptr<Private> d;
 };

@@ -3,6 +3,7 @@
 // cursor's glyph and colour, and the vertex tools.
 #include "panels/ControlPanel.h"
 #include "panels/ControlPanelPrivate.h"
+#include "panels/GcpShapeSizeWidget.h"
 #include "panels/HueSlider.h"
 #include "resources/IconRegistry.h"
 
@@ -252,6 +253,15 @@ void ControlPanel::SetupEditingSection(QBoxLayout* sections)
     radius(d->vertexRadiusSlider, d->vertexRadiusLabel, &ControlPanel::EditedVertexRadiusChanged);
     radius(d->pointRadiusSlider, d->pointRadiusLabel, &ControlPanel::EditedPointRadiusChanged);
 
+    d->gcpStyle = new GcpShapeSizeWidget(QStringLiteral("panel.editing.gcp"), box);
+    d->gcpStyle->setEnabled(false);
+    d->gcpStyle->setToolTip(tr("Size and shape of the control points selected in Project Files"));
+    layout->addWidget(d->gcpStyle);
+    connect(d->gcpStyle, &GcpShapeSizeWidget::Changed, this, [this](int size, int shape) {
+        if (!d->gcpStyleFileId.empty())
+            emit GcpStyleChanged(d->gcpStyleFileId, size, GcpShape(shape));
+    });
+
     d->fillPolygonBox = new QCheckBox(tr("Fill Polygon"), box);
     d->fillPolygonBox->setObjectName(QStringLiteral("panel.editing.fill-polygon"));
     layout->addWidget(d->fillPolygonBox);
@@ -474,6 +484,18 @@ void ControlPanel::SetPolygonFill(bool on, int opacityPercent)
     d->fillOpacityLabel->setText(QStringLiteral("%1%").arg(d->fillOpacitySlider->value()));
     d->fillOpacitySlider->blockSignals(sliderBlocked);
     d->fillPolygonBox->blockSignals(boxBlocked);
+}
+
+void ControlPanel::SetGcpStyle(const std::string& fileId, int size, int shape, const QColor& color)
+{
+    d->gcpStyleFileId = fileId;
+    if (!d->gcpStyle)
+        return;
+    d->gcpStyle->setEnabled(!fileId.empty());
+    if (fileId.empty())
+        return;
+    d->gcpStyle->SetValues(size, shape);
+    d->gcpStyle->SetColor(color);
 }
 
 void ControlPanel::SetEditingControlsEnabled(bool on)

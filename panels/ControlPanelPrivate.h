@@ -2,7 +2,9 @@
 
 #include "panels/ControlPanel.h"
 
+#include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 
 #include <array>
@@ -14,11 +16,12 @@ class QCheckBox;
 class QRadioButton;
 class QComboBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QSlider;
 class QSplitter;
 class QTabWidget;
+class QTableWidget;
+class QTreeWidget;
 
 namespace korvane {
 
@@ -26,6 +29,10 @@ namespace korvane {
 // 2 polygon, 8 point.
 inline constexpr std::array<int, 10> kDrawObjectKindBits = {8, 1, 2, 2, 2, 2, 2, 1, 1, 2};
 
+// The style sheet of a layer's colour swatch.
+QString LayerSwatchStyle(const QColor& color);
+
+class GcpShapeSizeWidget;
 class HueSlider;
 class RangeSlider;
 
@@ -38,9 +45,19 @@ struct ControlPanel::Private {
     bool appearanceSyncing = false;
     bool lodControlsAvailable = false;
 
+    // Never null: the real dialogs unless the window set its own.
+    PanelPrompts* prompts = nullptr;
+
     // Project files
     std::unordered_set<std::string> splatFileIds;
     std::string elevationFileId;
+    bool bundlePresent = false;
+    bool bundleVisible = true;
+    bool bundleIsCurrentSink = true;
+    QString bundleName;
+    // Where the last press on the tree landed, in viewport coordinates: the
+    // click zones (check box, warning icon) are measured from it.
+    QPoint lastTreePress;
 
     // Editing commands
     int snapElements = SnapTerrain;
@@ -55,10 +72,15 @@ struct ControlPanel::Private {
     std::string gcpStyleFileId;
 
     // Layers and classes
-    int currentLayer = -1;
-    std::set<int> hiddenLayers;
+    const LayerTable* layerCatalog = nullptr;
+    QHash<int, QCheckBox*> layerVisibilityBoxes;
+    // Low byte: the kind mask; high byte non-zero while the filter is on.
+    std::uint16_t layerKindFilter = 0;
+    bool layerBulkUpdate = false;
+    QList<ClassRow> classRows;
     std::bitset<256> classificationMask;
     std::array<QColor, 256> classPalette;
+    bool classBulkUpdate = false;
 
     // Frame
     QTabWidget* tabs = nullptr;
@@ -77,7 +99,11 @@ struct ControlPanel::Private {
     QToolButton* appearanceToggle = nullptr;
     QToolButton* selectToggle = nullptr;
     QToolButton* editingToggle = nullptr;
-    QListWidget* layers = nullptr;
+    QCheckBox* layersAllVisible = nullptr;
+    QCheckBox* layersOrderAlphabetically = nullptr;
+    QTableWidget* layerTable = nullptr;
+    QButtonGroup* layerGroup = nullptr;
+    QCheckBox* classAllVisible = nullptr;
 
     // Rendering
     QLabel* stereoModeLabel = nullptr;
@@ -105,6 +131,7 @@ struct ControlPanel::Private {
     QLabel* vertexRadiusLabel = nullptr;
     QSlider* pointRadiusSlider = nullptr;
     QLabel* pointRadiusLabel = nullptr;
+    GcpShapeSizeWidget* gcpStyle = nullptr;
     QCheckBox* fillPolygonBox = nullptr;
     QSlider* fillOpacitySlider = nullptr;
     QLabel* fillOpacityLabel = nullptr;
@@ -130,6 +157,7 @@ struct ControlPanel::Private {
 
     // Project
     QPushButton* addFilesButton = nullptr;
+    QTreeWidget* projectTree = nullptr;
     RangeSlider* elevationRangeSlider = nullptr;
     QLabel* elevationRangeLabel = nullptr;
 };

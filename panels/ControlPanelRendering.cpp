@@ -118,7 +118,7 @@ void ControlPanel::SetupProjectSection(QWidget* splitter)
     d->addFilesButton = new QPushButton(box);
     d->addFilesButton->setObjectName(QStringLiteral("panel.project.add-files"));
     layout->addWidget(d->addFilesButton);
-    // The project files tree goes here with the project files.
+    SetupProjectTree(layout);
     d->elevationRangeSlider = new RangeSlider(box);
     d->elevationRangeSlider->setObjectName(QStringLiteral("elevationRangeSlider"));
     layout->addWidget(d->elevationRangeSlider);

@@ -274,6 +274,8 @@ public:
     PolylineDrawingTool* DrawingTool() const { return m_DrawingTool.get(); }
     int AppMode() const { return m_AppMode; }
     void EnterEditingMode();
+    // True while EnterEditingMode reports its change of mode.
+    bool IsEditingModeChangeFromProgram() const { return m_ModeChangeFromProgram; }
     void SetProfileToolArmed(bool armed);
     void SetProfileBandWidth(double width);
     void ClearProfileBand();
@@ -281,6 +283,7 @@ public:
     const ProfileBand& GetProfileBand() const { return m_ProfileBand; }
     int ProfileBandState() const { return m_ProfileBandState; }
     void SetPfpPickMode(bool enabled) { m_PfpPickMode = enabled; }
+    bool IsPfpPickMode() const { return m_PfpPickMode; }
     int NavigationMode() const { return m_NavigationMode; }
     double ArrowSpeed() const { return m_ArrowSpeed; }
     bool IsFocalPointAxisVisible() const { return m_FocalAxisVisible; }
@@ -699,6 +702,7 @@ private:
     int m_PfpTicks = 0;
     QTimer* m_PfpTimer = nullptr;
     bool m_PfpPickMode = false;
+    bool m_ModeChangeFromProgram = false;
     GLuint m_ScratchArray = 0;
     GLuint m_ScratchBuffers[2] = {0, 0};
     GLuint m_SegmentScratchArray = 0;

@@ -91,7 +91,10 @@ void PointCloudGLWidget::SetAppMode(int mode)
 
 void PointCloudGLWidget::EnterEditingMode()
 {
+    // Listeners of AppModeChanged tell this from the user's own switch.
+    m_ModeChangeFromProgram = true;
     SetAppMode(1);
+    m_ModeChangeFromProgram = false;
 }
 
 bool PointCloudGLWidget::event(QEvent* event)

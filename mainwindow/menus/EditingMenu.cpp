@@ -64,8 +64,7 @@ const ActionRow kRows[] = {
     {.id = ids::ObjectCutPolygon, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Cut (N)"),
      .submenu = kDrawObject, .group = "draw-object", .flags = kToggle | kRetranslated, .handler = Panel},
 
-    {.id = ids::EditDrawFence, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Fence"), .flags = kToggle,
-     .handler = Waits},
+    {.id = ids::EditDrawFence, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Fence"), .flags = kToggle},
 
     {.id = ids::CursorGlyph0, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "(6) Sphere"), .submenu = kCursor,
      .group = "cursor-glyph", .flags = kToggle | kRetranslated, .handler = Panel},

@@ -14,13 +14,13 @@ constexpr unsigned kSelectRow = kCheckable | kOptionalGroup | kRetranslated;
 // The Select tool bar shows these same actions with icons.
 const ActionRow kRows[] = {
     {.id = ids::SelectAny, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Any (S)"), .group = "select",
-     .flags = kSelectRow, .handler = Waits},
+     .flags = kSelectRow},
     {.id = ids::SelectPoint, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Point"), .group = "select",
-     .flags = kSelectRow, .handler = Waits},
+     .flags = kSelectRow},
     {.id = ids::SelectPolyline, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Polyline"), .group = "select",
-     .flags = kSelectRow, .handler = Waits},
+     .flags = kSelectRow},
     {.id = ids::SelectPolygon, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Polygon"), .group = "select",
-     .flags = kSelectRow, .handler = Waits},
+     .flags = kSelectRow},
 };
 
 } // namespace

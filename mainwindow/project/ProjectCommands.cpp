@@ -159,6 +159,14 @@ bool ProjectCommands::WritePendingEdits()
                              .arg(result.polylineCount)
                              .arg(result.polygonCount)
                              .arg(result.rectangleCount));
+    if (m_AfterAppend) {
+        // The loaded copies take the new records in place, so positions,
+        // the selection and the undo history stay valid.
+        m_AfterAppend(targets, m_Edits);
+        m_Edits.Clear();
+        m_Files.LoadBundleSlots();
+        return true;
+    }
     m_Edits.Clear();
     // The slots reloaded show what was written.
     for (const char* id : {"__bundle_lines__", "__bundle_polygons__", "__bundle_points__"})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GeometryBundlePaths.h"
 #include "project/LayerTable.h"
 
 #include <QMessageBox>
@@ -52,6 +53,11 @@ public:
     QString LastOpenDir() const { return m_LastOpenDir; }
     void RememberLastOpenDir(const QString& folder);
 
+    // Runs after the drawn features were appended to `target` and before the
+    // pending edits are emptied; without it the bundle slots are reloaded.
+    using AfterAppend = std::function<void(const GeometryBundlePaths& target, const PendingEdits& edits)>;
+    void SetAfterAppend(AfterAppend hook) { m_AfterAppend = std::move(hook); }
+
     // Set by replay: the open adds nothing to the recent list.
     void SetOpeningForReplay(bool on) { m_OpeningForReplay = on; }
 
@@ -78,6 +84,7 @@ private:
     bool m_OpeningForReplay = false;
     bool m_ShowSaveFailure = true;
     QString m_LastSaveError;
+    AfterAppend m_AfterAppend;
 };
 
 } // namespace korvane

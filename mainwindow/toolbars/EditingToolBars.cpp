@@ -12,46 +12,46 @@ using enum ActionHandler;
 constexpr unsigned kDrawRow = kCheckable | kOptionalGroup;
 
 // The Drawing tool bar's own actions; they share their object names with the
-// Editing menu's draw-object and vertex-tool actions. Arming a drawing or
-// vertex tool belongs to feature editing, so they wait for it.
+// Editing menu's draw-object and vertex-tool actions. Feature editing binds
+// them (MainWindow::WireEditingActions).
 const ActionRow kDrawingRows[] = {
-    {.id = ids::ObjectPoint, .group = "drawing", .flags = kDrawRow, .handler = Waits,
+    {.id = ids::ObjectPoint, .group = "drawing", .flags = kDrawRow,
      .icon = "object.point", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Point"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Point (P)")},
-    {.id = ids::ObjectPolyline, .group = "drawing", .flags = kDrawRow, .handler = Waits,
+    {.id = ids::ObjectPolyline, .group = "drawing", .flags = kDrawRow,
      .icon = "object.polyline", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Polyline"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Polyline (L)")},
-    {.id = ids::ObjectPolygon, .group = "drawing", .flags = kDrawRow, .handler = Waits,
+    {.id = ids::ObjectPolygon, .group = "drawing", .flags = kDrawRow,
      .icon = "object.polygon", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Polygon"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Polygon (G)")},
-    {.id = ids::ObjectPolygonAuto, .group = "drawing", .flags = kDrawRow, .handler = Waits,
+    {.id = ids::ObjectPolygonAuto, .group = "drawing", .flags = kDrawRow,
      .icon = "object.polygon-auto", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Auto"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Polygon auto-complete (H)")},
-    {.id = ids::ObjectCircle, .group = "drawing", .flags = kDrawRow, .handler = Waits,
+    {.id = ids::ObjectCircle, .group = "drawing", .flags = kDrawRow,
      .icon = "object.circle", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Circle"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Circle (O) — click centre then radius point")},
-    {.id = ids::ObjectArc, .group = "drawing", .flags = kDrawRow, .handler = Waits, .icon = "object.arc",
+    {.id = ids::ObjectArc, .group = "drawing", .flags = kDrawRow, .icon = "object.arc",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Arc"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Arc (A) — click start, end, then a point on the arc")},
-    {.id = ids::ObjectCurve, .group = "drawing", .flags = kDrawRow, .handler = Waits,
+    {.id = ids::ObjectCurve, .group = "drawing", .flags = kDrawRow,
      .icon = "object.curve", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Curve"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Draw Curve (V) — left-click to add control points, right-click to finish; "
                                   "tessellated as a smooth Catmull-Rom polyline")},
-    {.id = ids::ObjectRectangle, .group = "drawing", .flags = kDrawRow, .handler = Waits,
+    {.id = ids::ObjectRectangle, .group = "drawing", .flags = kDrawRow,
      .icon = "object.rectangle", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Rectangle"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Draw Rectangle (R): three clicks — the first two define one edge, the third sets "
                                   "the perpendicular width within the plane through all three points.")},
-    {.id = ids::ObjectCutPolygon, .group = "drawing", .flags = kDrawRow, .handler = Waits,
+    {.id = ids::ObjectCutPolygon, .group = "drawing", .flags = kDrawRow,
      .icon = "object.cutpolygon", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Cut"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it")},
-    {.id = ids::ObjectPolygonFromPolylines, .group = "drawing", .flags = kDrawRow, .handler = Waits,
+    {.id = ids::ObjectPolygonFromPolylines, .group = "drawing", .flags = kDrawRow,
      .icon = "object.polygonFromPolylines", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Poly→Polygon"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Polygon from Polylines (Y) — left-click a polyline that closes into a polygon")},
-    {.id = ids::GeometryExplode, .flags = kCheckable, .handler = Waits, .key = "X", .icon = "geometry.explode",
+    {.id = ids::GeometryExplode, .flags = kCheckable, .key = "X", .icon = "geometry.explode",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Explode Polygon"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Explode Polygon (X): click a polygon's boundary to open "
                                                          "it into a polyline starting and ending at that point.")},
@@ -60,18 +60,18 @@ const ActionRow kDrawingRows[] = {
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Edge Detection: click a guide polyline drawn beside a curb, road edge or rail, or "
                                   "along overhead wires — the tool proposes precise 3D polylines along them.")},
-    {.id = ids::GeometryJoin, .flags = kCheckable, .handler = Waits, .icon = "geometry.join",
+    {.id = ids::GeometryJoin, .flags = kCheckable, .icon = "geometry.join",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Join Polygons"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Join Polygons: click two polygons that share a common "
                                                          "edge to merge them into one (the shared edge is removed).")},
     {.flags = kSeparator},
-    {.id = ids::DeleteTool, .flags = kCheckable, .handler = Waits, .icon = "delete.tool",
+    {.id = ids::DeleteTool, .flags = kCheckable, .icon = "delete.tool",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Delete"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Delete Vertex (D)")},
-    {.id = ids::MoveVertex, .flags = kCheckable, .handler = Waits, .icon = "move.vertex",
+    {.id = ids::MoveVertex, .flags = kCheckable, .icon = "move.vertex",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Move"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Move Vertex (M)")},
-    {.id = ids::InsertVertex, .flags = kCheckable, .handler = Waits, .icon = "insert.vertex",
+    {.id = ids::InsertVertex, .flags = kCheckable, .icon = "insert.vertex",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Insert"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Insert Vertex (I)")},
 };
@@ -123,26 +123,26 @@ const ActionRow kSnapRows[] = {
                                                          "perpendicular to the last drawn segment")},
 };
 
-// Arming the profile tool belongs to the height-profile flow.
+// Feature editing arms the profile tool.
 const ActionRow kProfileRows[] = {
     {.id = ids::ProfileArm, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Profile"), .flags = kCheckable,
-     .handler = Waits, .icon = "profile.arm", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Profile"),
+     .icon = "profile.arm", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Profile"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Arm the Profile tool — two clicks define a band; every "
                                                          "point inside the band is recoloured red.")},
 };
 
-// The fence tools belong to feature editing.
+// The fence tools; feature editing binds them.
 const ActionRow kFencesRows[] = {
-    {.id = ids::DrawFence, .flags = kCheckable, .handler = Waits, .icon = "draw.fence",
+    {.id = ids::DrawFence, .flags = kCheckable, .icon = "draw.fence",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Fence"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Fence (clip volume): three clicks define a flat "
                                                          "oriented rectangle; the box height scales with the footprint.")},
-    {.id = ids::FenceAdjust, .flags = kCheckable, .handler = Waits, .icon = "fence.adjust",
+    {.id = ids::FenceAdjust, .flags = kCheckable, .icon = "fence.adjust",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Adjust Sides"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Adjust Sides: while armed, drag a fence's corner handles — up/down changes the "
                                   "top/bottom height, left/right resizes the footprint.")},
-    {.id = ids::FenceRotate, .flags = kCheckable, .handler = Waits, .icon = "fence.rotate",
+    {.id = ids::FenceRotate, .flags = kCheckable, .icon = "fence.rotate",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Rotate Fence"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Rotate Fence: while armed, left-drag to rotate the selected "
                                                          "fence about the vertical axis through its centre.")},

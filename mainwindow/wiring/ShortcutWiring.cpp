@@ -2,7 +2,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "core/ActionIds.h"
-#include "panels/ControlPanel.h"
+#include "mainwindow/editing/ToolArming.h"
 
 #include <QAction>
 
@@ -12,12 +12,12 @@ namespace {
 
 using enum ActionHandler;
 
-// Window-wide keys, live wherever the focus is inside the window. Undo, redo
-// and the layer keys act on feature editing and wait for it.
+// Window-wide keys, live wherever the focus is inside the window. The layer
+// keys act on feature editing and wait for it.
 const ActionRow kShortcutRows[] = {
     {.id = "shortcut.escape", .key = "Esc"},
-    {.id = "shortcut.undo", .handler = Waits, .standardKey = QKeySequence::Undo},
-    {.id = "shortcut.redo", .handler = Waits, .standardKey = QKeySequence::Redo},
+    {.id = "shortcut.undo", .standardKey = QKeySequence::Undo},
+    {.id = "shortcut.redo", .standardKey = QKeySequence::Redo},
     {.id = "shortcut.delete-selection", .standardKey = QKeySequence::Delete},
     {.id = "shortcut.layer-key.f1", .handler = Waits, .key = "F1"},
     {.id = "shortcut.layer-key.f2", .handler = Waits, .key = "F2"},
@@ -43,14 +43,13 @@ void MainWindow::WireWindowShortcuts()
     }
     hub.Connect("shortcut.escape", this, &MainWindow::EscapePressed);
     hub.Connect("shortcut.delete-selection", this, &MainWindow::OnDeleteSelectionShortcut);
+    hub.Connect("shortcut.undo", this, &MainWindow::Undo);
+    hub.Connect("shortcut.redo", this, &MainWindow::Redo);
 }
 
 void MainWindow::OnDeleteSelectionShortcut()
 {
-    // A stroke in progress loses its last vertex first once the drawing tool
-    // lives in the viewport; until then Delete deletes the selection.
-    if (d->controlPanel)
-        d->controlPanel->ApplyCommand(QString::fromLatin1(ids::DeleteSelection));
+    d->arming->OnDeleteSelectionShortcut();
 }
 
 } // namespace korvane

@@ -1086,6 +1086,314 @@ Buget: %3%</translation>
         <source>Left-click any polyline that is part of a closed chain of polylines (endpoints meet); a polygon is created from the whole chain.</source>
         <translation>Clic stânga pe o polilinie dintr-un lanț închis de polilinii (capetele se întâlnesc); din întregul lanț se creează un poligon.</translation>
     </message>
+    <message>
+        <source>Created, never classified</source>
+        <translation>Creat, niciodată clasificat</translation>
+    </message>
+    <message>
+        <source>Unclassified</source>
+        <translation>Neclasificat</translation>
+    </message>
+    <message>
+        <source>Ground</source>
+        <translation>Sol</translation>
+    </message>
+    <message>
+        <source>Low Vegetation</source>
+        <translation>Vegetație joasă</translation>
+    </message>
+    <message>
+        <source>Medium Vegetation</source>
+        <translation>Vegetație medie</translation>
+    </message>
+    <message>
+        <source>High Vegetation</source>
+        <translation>Vegetație înaltă</translation>
+    </message>
+    <message>
+        <source>Building</source>
+        <translation>Clădire</translation>
+    </message>
+    <message>
+        <source>Low Point (noise)</source>
+        <translation>Punct jos (zgomot)</translation>
+    </message>
+    <message>
+        <source>Reserved</source>
+        <translation>Rezervat</translation>
+    </message>
+    <message>
+        <source>Water</source>
+        <translation>Apă</translation>
+    </message>
+    <message>
+        <source>Rail</source>
+        <translation>Cale ferată</translation>
+    </message>
+    <message>
+        <source>Road Surface</source>
+        <translation>Suprafață drum</translation>
+    </message>
+    <message>
+        <source>Wire — Guard</source>
+        <translation>Cablu — gardă</translation>
+    </message>
+    <message>
+        <source>Wire — Conductor</source>
+        <translation>Cablu — conductor</translation>
+    </message>
+    <message>
+        <source>Transmission Tower</source>
+        <translation>Stâlp de transport</translation>
+    </message>
+    <message>
+        <source>Wire-structure Connector</source>
+        <translation>Conector cablu-structură</translation>
+    </message>
+    <message>
+        <source>Bridge Deck</source>
+        <translation>Tablier de pod</translation>
+    </message>
+    <message>
+        <source>High Noise</source>
+        <translation>Zgomot înalt</translation>
+    </message>
+    <message>
+        <source>Reserved (19–63)</source>
+        <translation>Rezervat (19–63)</translation>
+    </message>
+    <message>
+        <source>User-defined (64–255)</source>
+        <translation>Definit de utilizator (64–255)</translation>
+    </message>
+    <message>
+        <source>Show or hide points by LAS classification. Independent of Material &gt; Classification colour mode.</source>
+        <translation>Afișează sau ascunde punctele după clasificarea LAS. Independent de modul de culoare Material &gt; Clasificare.</translation>
+    </message>
+    <message>
+        <source>Make all visible</source>
+        <translation>Toate vizibile</translation>
+    </message>
+    <message>
+        <source>Show every classification. Auto-unchecks if any individual row is hidden.</source>
+        <translation>Afișează toate clasele. Se debifează singur dacă un rând este ascuns.</translation>
+    </message>
+    <message>
+        <source>Points in this class across all loaded files</source>
+        <translation>Punctele acestei clase din toate fișierele încărcate</translation>
+    </message>
+    <message>
+        <source>Classification Color</source>
+        <translation>Culoare clasă</translation>
+    </message>
+    <message>
+        <source>Layer Color</source>
+        <translation>Culoare strat</translation>
+    </message>
+    <message>
+        <source>Size and shape of the control points selected in Project Files</source>
+        <translation>Mărimea și forma punctelor de control alese în Fișiere proiect</translation>
+    </message>
+    <message>
+        <source>Show every layer&apos;s geometry. Auto-unchecks if any layer is hidden.</source>
+        <translation>Afișează geometria tuturor straturilor. Se debifează singur dacă un strat este ascuns.</translation>
+    </message>
+    <message>
+        <source>Order alphabetically</source>
+        <translation>Ordonare alfabetică</translation>
+    </message>
+    <message>
+        <source>List the layers by name. Unchecked, they are listed by code.</source>
+        <translation>Listează straturile după nume. Nebifat, sunt listate după cod.</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Culoare</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Cod</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nume</translation>
+    </message>
+    <message>
+        <source>Show / hide all geometry on this layer</source>
+        <translation>Afișează / ascunde toată geometria acestui strat</translation>
+    </message>
+    <message>
+        <source>Layer visibility</source>
+        <translation>Vizibilitate strat</translation>
+    </message>
+    <message>
+        <source>You cannot uncheck the current layer! To do that, first select a different layer, and then you can hide layer %1!</source>
+        <translation>Nu puteți debifa stratul curent! Alegeți mai întâi alt strat, apoi puteți ascunde stratul %1!</translation>
+    </message>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>Elevation</source>
+        <translation>Altitudine</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Intensitate</translation>
+    </message>
+    <message>
+        <source>Intensity Gradient</source>
+        <translation>Gradient de intensitate</translation>
+    </message>
+    <message>
+        <source>Return Number</source>
+        <translation>Număr de retur</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Sursă</translation>
+    </message>
+    <message>
+        <source>Phong</source>
+        <translation>Phong</translation>
+    </message>
+    <message>
+        <source>Level of Detail</source>
+        <translation>Nivel de detaliu</translation>
+    </message>
+    <message>
+        <source>%1 GDB</source>
+        <translation>%1 GDB</translation>
+    </message>
+    <message>
+        <source>Failed to load:
+%1</source>
+        <translation>Încărcare eșuată:
+%1</translation>
+    </message>
+    <message>
+        <source>Control Points</source>
+        <translation>Puncte de control</translation>
+    </message>
+    <message>
+        <source>Format not supported for rendering</source>
+        <translation>Format neacceptat pentru afișare</translation>
+    </message>
+    <message>
+        <source>Failed to load — click the warning icon for details:
+%1</source>
+        <translation>Încărcare eșuată — clic pe pictograma de avertizare pentru detalii:
+%1</translation>
+    </message>
+    <message>
+        <source>Splats</source>
+        <translation>Splaturi</translation>
+    </message>
+    <message>
+        <source>Layer — drives the control points&apos; colour</source>
+        <translation>Strat — dă culoarea punctelor de control</translation>
+    </message>
+    <message>
+        <source>Opacity</source>
+        <translation>Opacitate</translation>
+    </message>
+    <message>
+        <source>Fences</source>
+        <translation>Garduri</translation>
+    </message>
+    <message>
+        <source>Box</source>
+        <translation>Cutie</translation>
+    </message>
+    <message>
+        <source>Show fence (clip the LAS to this box)</source>
+        <translation>Afișează gardul (decupează LAS la această cutie)</translation>
+    </message>
+    <message>
+        <source>Show this fence&apos;s bounding box</source>
+        <translation>Afișează cutia de încadrare a gardului</translation>
+    </message>
+    <message>
+        <source>Rename…</source>
+        <translation>Redenumire…</translation>
+    </message>
+    <message>
+        <source>Rename Fence</source>
+        <translation>Redenumire gard</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nume:</translation>
+    </message>
+    <message>
+        <source>Adjust Sides…</source>
+        <translation>Ajustare laturi…</translation>
+    </message>
+    <message>
+        <source>Rotate Fence…</source>
+        <translation>Rotire gard…</translation>
+    </message>
+    <message>
+        <source>Delete Fence</source>
+        <translation>Ștergere gard</translation>
+    </message>
+    <message>
+        <source>Make it Current</source>
+        <translation>Fă-l curent</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Eliminare</translation>
+    </message>
+    <message>
+        <source>Adjust Z</source>
+        <translation>Ajustare Z</translation>
+    </message>
+    <message>
+        <source>Set Z to 0</source>
+        <translation>Z la 0</translation>
+    </message>
+    <message>
+        <source>Min Z of %1</source>
+        <translation>Z minim din %1</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Scară</translation>
+    </message>
+    <message>
+        <source>1× (original)</source>
+        <translation>1× (original)</translation>
+    </message>
+    <message>
+        <source>%1×</source>
+        <translation>%1×</translation>
+    </message>
+    <message>
+        <source>Move to Position…</source>
+        <translation>Mutare în poziție…</translation>
+    </message>
+    <message>
+        <source>Set Shape &amp; Size…</source>
+        <translation>Formă și mărime…</translation>
+    </message>
+    <message>
+        <source>Switch X with Y</source>
+        <translation>Schimbă X cu Y</translation>
+    </message>
+    <message>
+        <source>Locate File…</source>
+        <translation>Localizare fișier…</translation>
+    </message>
+    <message>
+        <source>Rebuild Octree</source>
+        <translation>Reconstruire octree</translation>
+    </message>
+    <message>
+        <source>Details…</source>
+        <translation>Detalii…</translation>
+    </message>
 </context>
 <context>
     <name>korvane::ControlsDialog</name>
@@ -2701,6 +3009,14 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <message>
         <source>Korvane Projects (*.KVP *.kvp);;All Files (*.*)</source>
         <translation>Proiecte Korvane (*.KVP *.kvp);;Toate fișierele (*.*)</translation>
+    </message>
+    <message>
+        <source>(unknown file)</source>
+        <translation>(fișier necunoscut)</translation>
+    </message>
+    <message>
+        <source>Failed to load %1</source>
+        <translation>Încărcare eșuată: %1</translation>
     </message>
 </context>
 <context>

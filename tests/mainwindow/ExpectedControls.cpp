@@ -73,7 +73,7 @@ static std::vector<Row> MenuActions()
         {"object.arc", "Arc (A)", "Arc (A)", Off},
         {"object.rectangle", "Rectangle (R)", "Dreptunghi (R)", Off},
         {"object.cutpolygon", "Cut (N)", "Tăiere (N)", Off},
-        {"edit.draw-fence", "Draw Fence", "Desenare gard", Off | Waits},
+        {"edit.draw-fence", "Draw Fence", "Desenare gard", Off},
         {"cursor.glyph.0", "(6) Sphere", "(6) Sferă", Off},
         {"cursor.glyph.1", "(7) World axes", "(7) Axele lumii", On},
         {"cursor.glyph.2", "(8) World-aligned cube", "(8) Cub aliniat la axele lumii", Off},
@@ -84,10 +84,10 @@ static std::vector<Row> MenuActions()
         {"insert.vertex", "Insert Vertex (I)", "Inserare vârf (I)", Off},
 
         // The select tool arms "any" at start once it exists.
-        {"select.any", "Any (S)", "Oricare (S)", Off | Waits},
-        {"select.point", "Point", "Punct", Off | Waits},
-        {"select.polyline", "Polyline", "Polilinie", Off | Waits},
-        {"select.polygon", "Polygon", "Poligon", Off | Waits},
+        {"select.any", "Any (S)", "Oricare (S)", On}, // armed as the window opens
+        {"select.point", "Point", "Punct", Off},
+        {"select.polyline", "Polyline", "Polilinie", Off},
+        {"select.polygon", "Polygon", "Poligon", Off},
 
         {"view.fullscreen", "Enter Full Screen", "Ecran complet", Off, QKeySequence::FullScreen},
         {"view.restore-default-layout", "Restore Default Layout", "Restaurare aranjament implicit", Enabled},
@@ -155,38 +155,38 @@ static std::vector<Row> ToolBarActions()
         {"nav.projection-ortho", "Orthographic projection (2D) — also snaps the camera to top-down view",
          "Proiecție ortografică (2D) — aduce și camera în vedere de sus", Off, {}, nav},
 
-        {"object.point", "Draw Point (P)", "Desenare punct (P)", Off | Waits, {}, draw},
-        {"object.polyline", "Draw Polyline (L)", "Desenare polilinie (L)", Off | Waits, {}, draw},
-        {"object.polygon", "Draw Polygon (G)", "Desenare poligon (G)", Off | Waits, {}, draw},
-        {"object.polygon-auto", "Polygon auto-complete (H)", "Poligon cu completare automată (H)", Off | Waits, {}, draw},
+        {"object.point", "Draw Point (P)", "Desenare punct (P)", Off, {}, draw},
+        {"object.polyline", "Draw Polyline (L)", "Desenare polilinie (L)", Off, {}, draw},
+        {"object.polygon", "Draw Polygon (G)", "Desenare poligon (G)", Off, {}, draw},
+        {"object.polygon-auto", "Polygon auto-complete (H)", "Poligon cu completare automată (H)", Off, {}, draw},
         {"object.circle", "Draw Circle (O) — click centre then radius point",
-         "Desenare cerc (O) — clic pe centru, apoi pe un punct al razei", Off | Waits, {}, draw},
+         "Desenare cerc (O) — clic pe centru, apoi pe un punct al razei", Off, {}, draw},
         {"object.arc", "Draw Arc (A) — click start, end, then a point on the arc",
-         "Desenare arc (A) — clic pe început, pe sfârșit, apoi pe un punct al arcului", Off | Waits, {}, draw},
+         "Desenare arc (A) — clic pe început, pe sfârșit, apoi pe un punct al arcului", Off, {}, draw},
         {"object.curve",
          "Draw Curve (V) — left-click to add control points, right-click to finish; tessellated as a smooth "
          "Catmull-Rom polyline",
          "Desenare curbă (V) — clic stânga adaugă puncte de control, clic dreapta termină; rezultă o polilinie "
          "netedă Catmull-Rom",
-         Off | Waits, {}, draw},
+         Off, {}, draw},
         {"object.rectangle",
          "Draw Rectangle (R): three clicks — the first two define one edge, the third sets the perpendicular width "
          "within the plane through all three points.",
          "Desenare dreptunghi (R): trei clicuri — primele două definesc o latură, al treilea stabilește lățimea "
          "perpendiculară în planul care trece prin cele trei puncte.",
-         Off | Waits, {}, draw},
+         Off, {}, draw},
         {"object.cutpolygon", "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it",
          "Tăiere (N) — trasați o linie peste un poligon (de două ori) sau peste o polilinie (o dată) pentru a-l "
          "împărți",
-         Off | Waits, {}, draw},
+         Off, {}, draw},
         {"object.polygonFromPolylines", "Polygon from Polylines (Y) — left-click a polyline that closes into a polygon",
-         "Poligon din polilinii (Y) — clic stânga pe o polilinie care se închide într-un poligon", Off | Waits, {}, draw},
+         "Poligon din polilinii (Y) — clic stânga pe o polilinie care se închide într-un poligon", Off, {}, draw},
         {"geometry.explode",
          "Explode Polygon (X): click a polygon's boundary to open it into a polyline starting and ending at that "
          "point.",
          "Descompunere poligon (X): clic pe conturul unui poligon pentru a-l deschide într-o polilinie care începe "
          "și se termină în acel punct.",
-         Off | Waits, QKeySequence(QStringLiteral("X")), draw},
+         Off, QKeySequence(QStringLiteral("X")), draw},
         {"geometry.edge-detection",
          "Edge Detection: click a guide polyline drawn beside a curb, road edge or rail, or along overhead wires — "
          "the tool proposes precise 3D polylines along them.",
@@ -198,15 +198,15 @@ static std::vector<Row> ToolBarActions()
          "removed).",
          "Unire poligoane: clic pe două poligoane cu o latură comună pentru a le uni într-unul singur (latura "
          "comună este eliminată).",
-         Off | Waits, {}, draw},
-        {"delete.tool", "Delete Vertex (D)", "Ștergere vârf (D)", Off | Waits, {}, draw},
-        {"move.vertex", "Move Vertex (M)", "Mutare vârf (M)", Off | Waits, {}, draw},
-        {"insert.vertex", "Insert Vertex (I)", "Inserare vârf (I)", Off | Waits, {}, draw},
+         Off, {}, draw},
+        {"delete.tool", "Delete Vertex (D)", "Ștergere vârf (D)", Off, {}, draw},
+        {"move.vertex", "Move Vertex (M)", "Mutare vârf (M)", Off, {}, draw},
+        {"insert.vertex", "Insert Vertex (I)", "Inserare vârf (I)", Off, {}, draw},
 
         // The Select and Snap tool bars show the menu's own actions, with tool tips.
         {"select.any", "Select anything (S) — tries Polygon → Polyline → Point",
-         "Selectare orice (S) — încearcă Poligon → Polilinie → Punct", Off | Waits, {}, "SelectToolBar"},
-        {"select.polygon", "Select polygons only", "Selectare doar poligoane", Off | Waits, {}, "SelectToolBar"},
+         "Selectare orice (S) — încearcă Poligon → Polilinie → Punct", On, {}, "SelectToolBar"},
+        {"select.polygon", "Select polygons only", "Selectare doar poligoane", Off, {}, "SelectToolBar"},
         {"snap.plane", "Plane snap (1) — X/Y from cursor, Z from the plane through the first 3 drawn points",
          "Aliniere la plan (1) — X/Y de la cursor, Z din planul prin primele 3 puncte desenate", Off, {}, "SnapToolBar"},
         {"snap.orthophoto",
@@ -222,25 +222,25 @@ static std::vector<Row> ToolBarActions()
          "Arm the Profile tool — two clicks define a band; every point inside the band is recoloured red.",
          "Activează instrumentul Profil — două clicuri definesc o bandă; fiecare punct din bandă este colorat în "
          "roșu.",
-         Off | Waits, {}, "ProfileToolBar"},
+         Off, {}, "ProfileToolBar"},
         {"draw.fence",
          "Draw Fence (clip volume): three clicks define a flat oriented rectangle; the box height scales with the "
          "footprint.",
          "Desenare gard (volum de decupare): trei clicuri definesc un dreptunghi orientat; înălțimea cutiei crește "
          "odată cu baza.",
-         Off | Waits, {}, "FencesToolBar"},
+         Off, {}, "FencesToolBar"},
         {"fence.adjust",
          "Adjust Sides: while armed, drag a fence's corner handles — up/down changes the top/bottom height, "
          "left/right resizes the footprint.",
          "Ajustare laturi: cât timp este activ, trageți de colțurile unui gard — sus/jos schimbă înălțimea de "
          "sus/jos, stânga/dreapta redimensionează baza.",
-         Off | Waits, {}, "FencesToolBar"},
+         Off, {}, "FencesToolBar"},
         {"fence.rotate",
          "Rotate Fence: while armed, left-drag to rotate the selected fence about the vertical axis through its "
          "centre.",
          "Rotire gard: cât timp este activ, trageți cu butonul stâng pentru a roti gardul selectat în jurul axei "
          "verticale prin centrul lui.",
-         Off | Waits, {}, "FencesToolBar"},
+         Off, {}, "FencesToolBar"},
     };
 }
 
@@ -268,8 +268,8 @@ static std::vector<Row> Shortcuts()
 {
     std::vector<Row> rows = {
         {"shortcut.escape", "", "", Enabled, QKeySequence(Qt::Key_Escape)},
-        {"shortcut.undo", "", "", Enabled | Waits, QKeySequence::Undo},
-        {"shortcut.redo", "", "", Enabled | Waits, QKeySequence::Redo},
+        {"shortcut.undo", "", "", Enabled, QKeySequence::Undo},
+        {"shortcut.redo", "", "", Enabled, QKeySequence::Redo},
         {"shortcut.delete-selection", "", "", Enabled, QKeySequence::Delete},
     };
     static const char* const layerKeys[] = {

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "editing/ToolState.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QLabel;
+
+namespace korvane {
+
+class ActionHub;
+class ControlPanel;
+class EditingSession;
+class PointCloudGLWidget;
+class PolylineDrawingTool;
+class ProjectDocument;
+
+// Arms one editing tool at a time and puts the others away, each arming with
+// its own list of tools to put away. The panel is changed only through its
+// silent setters and the tool actions with their signals blocked, so nothing
+// echoes back. Works without a viewport or panel: those steps are skipped.
+// Also the Escape and Delete keys, the panel's vertex-tool mode slots, the
+// draw object with View and Edit mode, and the status-bar indicators.
+class ToolArming : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<PointCloudGLWidget*()> viewport;
+        std::function<bool()> edgeDetectionArmed;
+        std::function<bool()> edgeDetectionRunning;
+        // Shown when edge detection refuses another tool.
+        std::function<void()> edgeDetectionBusy;
+        std::function<void(bool)> setEdgeDetectionArmed;
+        // Escape while edge detection is armed: cancel its job or result,
+        // drop its guide, or put it away.
+        std::function<void()> edgeDetectionEscape;
+        std::function<bool()> stereoActive;
+        // A pending record transform: drop it reverting its preview, or
+        // cancel it as Escape does.
+        std::function<void()> cancelTransform;
+        std::function<void(const QString&)> toastError;
+        // The layer-kind filter changed: the layer lists enable what fits.
+        std::function<void(std::uint16_t)> layerFilterChanged;
+    };
+
+    ToolArming(ToolState& state, ActionHub& actions, ProjectDocument& document, EditingSession& session,
+               Hooks hooks, QObject* parent = nullptr);
+
+    void SetControlPanel(ControlPanel* panel) { m_Panel = panel; }
+    ToolState& State() { return m_State; }
+    void SetIndicatorLabels(QLabel* armedTool, QLabel* snap);
+
+    // Vertex tools, the profile tool, fences, explode and join.
+    void ApplyDeleteMode(bool on, bool dropDrawObject);
+    void ApplyMoveMode(bool on, bool dropDrawObject);
+    void ApplyInsertMode(bool on, bool dropDrawObject);
+    void ApplyProfileMode(bool on);
+    void SetDrawFenceArmed(bool on);
+    void SetFenceAdjustArmed(bool on);
+    void SetFenceRotateArmed(bool on);
+    void SetExplodeArmed(bool on);
+    void SetJoinArmed(bool on);
+
+    // The select tool: kinds 0 any, 1 point, 2 polyline, 3 polygon.
+    void SetSelectKind(int kind);
+    void DisarmSelectTool();
+    std::optional<int> GetArmedSelectKind() const;
+    void OnSelectGroupTriggered();
+    void OnSelectKindChanged(int kind);
+    void OnSelectShortcut(const QString& id);
+
+    void ClearPickCycling();
+    void RevertPendingMove();
+    // Drops a pending transform without restoring its record.
+    void DisarmTransform();
+    void SyncVertexToolActions();
+    void UncheckOtherToolActions();
+
+    // Indicators.
+    void SyncArmedToolLabel();
+    void SyncDrawObjectActions(int drawObject);
+    void SyncViewportCursor();
+    // The controls dialog's two pick-circle choices.
+    void SetPickCircles(bool vertexTool, bool select);
+
+    // Draw object and View / Edit mode.
+    void OnEditObjectChanged(int drawObject);
+    void SyncDrawingTool();
+    void SetActiveDrawKind(std::uint16_t filter);
+    void DiscardPendingDrawing();
+    void OnCurrentLayerChanged(int code);
+    void OnAppModeChanged(int mode);
+    void OnDrawingToolArmedChanged(bool armed, DrawingKind kind);
+
+    // Keys and panel mode slots.
+    void EscapePressed();
+    void OnDeleteSelectionShortcut();
+    void OnDeleteModeChanged(int mode);
+    void OnMoveModeChanged(int mode);
+    void OnInsertModeChanged(int mode);
+    void OnRightClickIgnoredByDrawingTool();
+    void OnDisallowedDrawKind(int kind);
+
+signals:
+    // Emitted on the panel's behalf when arming changes the current layer.
+    void CurrentLayerSwitched(int code);
+
+private:
+    enum class VertexTool { Delete, Move, Insert };
+    void ApplyVertexMode(VertexTool tool, bool on, bool dropDrawObject);
+    // Mode -1 of the panel's slots: put away and forget the draw object.
+    void DropVertexTool(VertexTool tool);
+    // Puts Move Vertex away keeping the draw object, committing its edit.
+    void PutMoveAwayKeepingDrawObject();
+    void RestoreDrawObjectAfterVertexTool(bool dropped);
+    // False when edge detection refuses the arming.
+    bool PassEdgeGate(bool uncheckOnRefusal);
+    void PutAwayVertexTools(std::optional<VertexTool> except);
+    void PutAwayFenceTools(bool drawFence, bool adjust, bool rotate);
+    void DisarmDrawingTool();
+    void CheckAction(const char* id, bool on);
+    void Repaint();
+    PointCloudGLWidget* Viewport() const;
+    PolylineDrawingTool* DrawingTool() const;
+    int CurrentLayerCode() const;
+
+    ToolState& m_State;
+    ActionHub& m_Actions;
+    ProjectDocument& m_Document;
+    EditingSession& m_Session;
+    Hooks m_Hooks;
+    ControlPanel* m_Panel = nullptr;
+    QLabel* m_ArmedLabel = nullptr;
+    QLabel* m_SnapLabel = nullptr;
+    bool m_VertexCircleVisible = true;
+    bool m_FeatureCircleVisible = true;
+};
+
+} // namespace korvane

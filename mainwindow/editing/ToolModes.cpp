@@ -1,0 +1,193 @@
+#include "mainwindow/editing/ToolArming.h"
+
+#include "editing/ToolTables.h"
+#include "mainwindow/actions/ActionHub.h"
+#include "mainwindow/editing/EditingSession.h"
+#include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/PolylineDrawingTool.h"
+
+#include <QTimer>
+
+namespace korvane {
+
+void ToolArming::OnEditObjectChanged(int drawObject)
+{
+    if (drawObject >= 0 && m_Hooks.edgeDetectionArmed && m_Hooks.edgeDetectionArmed()) {
+        if (m_Hooks.edgeDetectionRunning && m_Hooks.edgeDetectionRunning()) {
+            if (m_Hooks.edgeDetectionBusy)
+                m_Hooks.edgeDetectionBusy();
+            m_State.drawObject = -1;
+            QTimer::singleShot(0, this, &ToolArming::UncheckOtherToolActions);
+            return;
+        }
+        if (m_Hooks.setEdgeDetectionArmed)
+            m_Hooks.setEdgeDetectionArmed(false);
+    }
+    m_State.drawObject = drawObject;
+    if (m_State.deleteArmed)
+        ApplyDeleteMode(false, false);
+    if (m_State.moveArmed) {
+        RevertPendingMove();
+        PutMoveAwayKeepingDrawObject();
+    }
+    if (m_State.insertArmed) {
+        RevertPendingMove();
+        ApplyInsertMode(false, false);
+    }
+    SyncDrawingTool();
+}
+
+void ToolArming::SyncDrawingTool()
+{
+    const std::optional<DrawingKind> kind = DrawingKindForObject(m_State.drawObject);
+    const bool edit = m_State.appMode == 1;
+    const bool view = !edit;
+    const bool pick = edit && m_State.drawObject == static_cast<int>(DrawObject::PolygonFromPolylines);
+    PointCloudGLWidget* viewport = Viewport();
+    if (viewport) {
+        viewport->SetPfpPickMode(pick);
+        if (!pick) {
+            viewport->SetChainStopMarkers({});
+            viewport->SetPfpPreview({}, {});
+        }
+    }
+    if (view || kind || pick) {
+        if (m_State.drawFenceArmed)
+            SetDrawFenceArmed(false);
+        if (m_State.explodeArmed)
+            SetExplodeArmed(false);
+        if (m_State.joinArmed)
+            SetJoinArmed(false);
+    }
+    if (kind || pick)
+        PutAwayFenceTools(false, true, true);
+    PolylineDrawingTool* tool = DrawingTool();
+    if (edit && kind) {
+        if (tool)
+            tool->Arm(CurrentLayerCode(), *kind);
+        DisarmSelectTool();
+        ClearPickCycling();
+    } else if (pick) {
+        DisarmDrawingTool();
+        DisarmSelectTool();
+        ClearPickCycling();
+        SetActiveDrawKind(KindFilter(4));
+    } else {
+        if (!m_State.drawFenceArmed)
+            DisarmDrawingTool();
+        if (!m_State.drawFenceArmed && !m_State.explodeArmed && !m_State.joinArmed)
+            SetActiveDrawKind(0);
+    }
+    Repaint();
+    SyncArmedToolLabel();
+}
+
+void ToolArming::OnDrawingToolArmedChanged(bool armed, DrawingKind kind)
+{
+    SetActiveDrawKind(armed ? KindFilter(LayerTypeBitForTool(kind)) : 0);
+}
+
+void ToolArming::SetActiveDrawKind(std::uint16_t filter)
+{
+    m_State.drawKindFilter = filter;
+    if (m_Hooks.layerFilterChanged)
+        m_Hooks.layerFilterChanged(filter);
+    if (!FilterIsOn(filter) || !m_Document.IsOpen())
+        return;
+    const int mask = filter & 0xff;
+    const LayerTable& catalog = m_Document.LayerCatalog();
+    const LayerDefinition* current = catalog.FindByCode(m_Document.CurrentLayerCode());
+    if (current && (current->typeMask & mask))
+        return;
+    for (const LayerDefinition& layer : catalog.Layers()) {
+        if (!(layer.typeMask & mask))
+            continue;
+        if (current && layer.code == current->code)
+            return;
+        if (m_Panel)
+            m_Panel->SetCurrentLayer(layer.code);
+        emit CurrentLayerSwitched(layer.code);
+        return;
+    }
+}
+
+void ToolArming::DiscardPendingDrawing()
+{
+    PointCloudGLWidget* viewport = Viewport();
+    if (!viewport || !viewport->IsPfpPickMode())
+        return;
+    viewport->SetPfpPickMode(false);
+    viewport->SetChainStopMarkers({});
+    viewport->SetPfpPreview({}, {});
+    if (m_State.drawObject == static_cast<int>(DrawObject::PolygonFromPolylines))
+        m_State.drawObject = -1;
+    SyncDrawObjectActions(-1);
+}
+
+void ToolArming::OnCurrentLayerChanged(int code)
+{
+    if (m_Document.IsOpen())
+        m_Document.SetCurrentLayerCode(code);
+    SyncDrawingTool();
+    if (!m_Document.IsOpen())
+        return;
+    if (const LayerDefinition* layer = m_Document.LayerCatalog().FindByCode(code)) {
+        if (PointCloudGLWidget* viewport = Viewport())
+            viewport->SetDrawingColor(layer->color);
+    }
+}
+
+void ToolArming::OnAppModeChanged(int mode)
+{
+    // First half: the panel, the menu and what is kept across the modes.
+    if (m_Panel)
+        m_Panel->SetEditingControlsEnabled(mode == 1);
+    SyncViewportCursor();
+    if (mode == 1) {
+        m_State.savedSelectKind = GetArmedSelectKind();
+    } else {
+        m_State.savedVertexTool.reset();
+        if (m_State.deleteArmed)
+            m_State.savedVertexTool = 0;
+        else if (m_State.moveArmed)
+            m_State.savedVertexTool = 1;
+        else if (m_State.insertArmed)
+            m_State.savedVertexTool = 2;
+        else if (PolylineDrawingTool* tool = DrawingTool(); tool && tool->IsArmed())
+            m_State.savedVertexTool = 3;
+        if (m_State.deleteArmed)
+            ApplyDeleteMode(false, false);
+        if (m_State.moveArmed)
+            DropVertexTool(VertexTool::Move);
+        if (m_State.insertArmed)
+            ApplyInsertMode(false, true);
+        if (m_State.savedSelectKind)
+            SetSelectKind(*m_State.savedSelectKind);
+        else
+            DisarmSelectTool();
+    }
+    SyncViewportCursor();
+
+    // Second half: the mode itself and the drawing tool.
+    m_State.appMode = mode;
+    SyncDrawingTool();
+    PointCloudGLWidget* viewport = Viewport();
+    if (mode != 1 || (viewport && viewport->IsEditingModeChangeFromProgram()))
+        return;
+    if (!m_State.savedVertexTool) {
+        DisarmDrawingTool();
+        SyncDrawObjectActions(-1);
+        SyncArmedToolLabel();
+        return;
+    }
+    switch (*m_State.savedVertexTool) {
+    case 0: ApplyDeleteMode(true, false); break;
+    case 1: ApplyMoveMode(true, false); break;
+    case 2: ApplyInsertMode(true, false); break;
+    default: break;
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,153 @@
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPrivate.h"
+
+#include "core/ActionIds.h"
+#include "mainwindow/editing/DrawingCommits.h"
+#include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/ToolArming.h"
+#include "mainwindow/editing/VertexTools.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "mainwindow/statusbar/ElidingLabel.h"
+#include "mainwindow/wiring/EdgeDetectionWiring.h"
+#include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/PolylineDrawingTool.h"
+#include "viewport/ViewerWidget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QStandardItemModel>
+
+namespace korvane {
+
+// Creates the editing classes and connects them. The drawing tool's commit
+// handlers connect before anything else listens to those signals.
+void MainWindow::WireEditing()
+{
+    const auto viewport = [this]() -> PointCloudGLWidget* { return d->viewer ? d->viewer->GlWidget() : nullptr; };
+
+    EditingSession::Hooks sessionHooks;
+    sessionHooks.viewport = viewport;
+    sessionHooks.inspector = [this] { return d->attribsInspector; };
+    sessionHooks.toastError = [this](const QString& text) { ShowToastError(text); };
+    sessionHooks.edgeDetectionRunning = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); };
+    sessionHooks.edgeDetectionBusy = [this] {
+        if (d->edgeDetectionFlow)
+            d->edgeDetectionFlow->RefusesOtherTool();
+    };
+    sessionHooks.clearPickCycling = [this] {
+        d->tools.featureCycle.Clear();
+        d->tools.pointCycle.Clear();
+    };
+    d->editing = std::make_unique<EditingSession>(d->loadedClouds, *d->project, *d->prompts, this,
+                                                  std::move(sessionHooks));
+
+    ToolArming::Hooks armingHooks;
+    armingHooks.viewport = viewport;
+    armingHooks.edgeDetectionArmed = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Armed(); };
+    armingHooks.edgeDetectionRunning = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); };
+    armingHooks.edgeDetectionBusy = [this] {
+        if (d->edgeDetectionFlow)
+            d->edgeDetectionFlow->RefusesOtherTool();
+    };
+    armingHooks.setEdgeDetectionArmed = [this](bool on) {
+        if (d->edgeDetectionFlow)
+            d->edgeDetectionFlow->SetArmed(on);
+    };
+    armingHooks.stereoActive = [this] { return d->stereoModeOn; };
+    armingHooks.toastError = [this](const QString& text) { ShowToastError(text); };
+    armingHooks.layerFilterChanged = [this](std::uint16_t filter) {
+        auto* model = d->layerCombo ? qobject_cast<QStandardItemModel*>(d->layerCombo->model()) : nullptr;
+        if (!model)
+            return;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStandardItem* item = model->item(row);
+            const int mask = item->data(Qt::UserRole + 1).toInt();
+            const bool fits = filter < 0x100 || (mask & filter & 0xff);
+            item->setFlags(fits ? item->flags() | Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                : item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        }
+    };
+    d->arming = std::make_unique<ToolArming>(d->tools, d->actions, *d->project, *d->editing, std::move(armingHooks));
+    d->arming->SetControlPanel(d->controlPanel);
+    d->arming->SetIndicatorLabels(d->armedToolLabel, d->snapLabel);
+
+    DrawingCommits::Hooks drawingHooks;
+    drawingHooks.viewport = viewport;
+    drawingHooks.save = [this] { OnSaveProject(); };
+    drawingHooks.updateActions = [this] { UpdateProjectActions(); };
+    drawingHooks.toastError = [this](const QString& text) { ShowToastError(text); };
+    drawingHooks.setFenceAdjustArmed = [this](bool on) { d->arming->SetFenceAdjustArmed(on); };
+    d->drawing = std::make_unique<DrawingCommits>(*d->project, d->pendingEdits, d->loadedClouds, *d->editing,
+                                                  d->tools, std::move(drawingHooks));
+
+    VertexTools::Hooks vertexHooks;
+    vertexHooks.viewport = viewport;
+    vertexHooks.snapRadiusPx = [this] { return d->controlPanel ? d->controlPanel->GetSnapRadiusPx() : 12; };
+    vertexHooks.armedSelectKind = [this] { return d->arming->GetArmedSelectKind(); };
+    vertexHooks.edgeDetectionArmed = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Armed(); };
+    d->vertexTools = std::make_unique<VertexTools>(d->tools, d->loadedClouds, *d->project, *d->editing,
+                                                   std::move(vertexHooks), this);
+    d->vertexTools->setObjectName(QStringLiteral("vertexTools"));
+
+    // The save adds what it wrote to the loaded copies of the sink's files,
+    // each record an undoable step; a switch of project starts afresh.
+    d->projectCommands->SetAfterAppend([this](const GeometryBundlePaths& target, const PendingEdits& edits) {
+        d->editing->ProvisionAfterSave(target, edits);
+    });
+    connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
+        d->editing->ResetForProject();
+        if (d->project->IsOpen())
+            return;
+        // A closed project leaves no tool armed on its files.
+        ToolState& tools = d->tools;
+        if (tools.deleteArmed)
+            d->arming->ApplyDeleteMode(false, false);
+        if (tools.moveArmed)
+            d->arming->ApplyMoveMode(false, false);
+        if (tools.insertArmed)
+            d->arming->ApplyInsertMode(false, false);
+        if (tools.drawFenceArmed)
+            d->arming->SetDrawFenceArmed(false);
+        if (tools.fenceAdjustArmed)
+            d->arming->SetFenceAdjustArmed(false);
+        if (tools.fenceRotateArmed)
+            d->arming->SetFenceRotateArmed(false);
+        d->tools.selectedFenceId.clear();
+    });
+
+    WireEditingActions();
+    WireEditingViewport();
+    // The select tool is armed as the window opens.
+    d->arming->SetSelectKind(0);
+}
+
+EditingSession& MainWindow::Editing()
+{
+    return *d->editing;
+}
+
+ToolArming& MainWindow::Tools()
+{
+    return *d->arming;
+}
+
+DrawingCommits& MainWindow::Drawing()
+{
+    return *d->drawing;
+}
+
+void MainWindow::Undo()
+{
+    d->editing->History().Undo();
+}
+
+void MainWindow::Redo()
+{
+    d->editing->History().Redo();
+}
+
+} // namespace korvane

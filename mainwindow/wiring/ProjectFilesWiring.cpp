@@ -1,0 +1,285 @@
+// The control panel's project side: the project files tree fed from the
+// project's lists and the file loading's errors and conversion progress, the
+// classification and layer rows fed from the project and the loaded clouds,
+// and the panel's signals about them handled here.
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPrivate.h"
+
+#include "core/logging/LogStream.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPanelPrompts.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "octree/OctreeMetadata.h"
+#include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+const std::string kBundleId = "__bundle__";
+const char* const kBundleSlotIds[] = {"__bundle_lines__", "__bundle_polygons__", "__bundle_points__"};
+
+} // namespace
+
+void MainWindow::RefreshProjectFilesPanel()
+{
+    ControlPanel* panel = d->controlPanel;
+    if (!panel || !d->project)
+        return;
+    const ProjectDocument& project = *d->project;
+    const bool open = project.IsOpen();
+    panel->SetGeometryBundleInfo(open, project.GeometryBundleVisible(), open && project.IsCurrentSinkBundle(),
+                                 project.Name());
+
+    std::vector<ControlPanel::ShapeSetRow> sets;
+    std::vector<ControlPanel::FenceRow> fences;
+    std::unordered_map<std::string, QString> errors;
+    static const std::vector<ProjectFileEntry> noFiles;
+    if (open) {
+        const std::string currentSet = project.CurrentSinkSetId();
+        for (const ProjectShapeSet& set : project.ShapeSets()) {
+            const QString lines = QString::fromStdString(project.ShapeSetPaths(set.id).lines);
+            sets.push_back({set.id, set.name, QFileInfo(lines).absolutePath(), project.IsShapeSetVisible(set.id),
+                            set.id == currentSet});
+        }
+        for (const ProjectFence& fence : project.Fences())
+            fences.push_back({fence.id, fence.name, fence.enabled, fence.boxVisible});
+        const QHash<QString, QString>& loadErrors = d->files->LoadErrors();
+        for (auto it = loadErrors.cbegin(); it != loadErrors.cend(); ++it)
+            errors.emplace(it.key().toStdString(), it.value());
+    }
+    panel->RefreshProjectTree(open ? project.Files() : noFiles, errors,
+                              open ? project.CurrentSinkExternalFileId() : std::string(), sets);
+    // The rebuild gave every row its own widget; running conversions get
+    // their bars back at their last percentage.
+    const QHash<QString, int>& progress = d->files->FileProgress();
+    for (auto it = progress.cbegin(); it != progress.cend(); ++it)
+        panel->SetFileProgress(it.key().toStdString(), it.value());
+    panel->PopulateFences(fences, {});
+}
+
+// The class counts of the loaded octrees; classes without points are hidden
+// by the panel and the viewport follows its mask.
+void MainWindow::RefreshClassificationCounts()
+{
+    ControlPanel* panel = d->controlPanel;
+    if (!panel)
+        return;
+    std::uint64_t counts[256] = {};
+    bool any = false;
+    bool all = true;
+    for (const auto& cloud : d->loadedClouds) {
+        if (!cloud->metadata)
+            continue;
+        any = true;
+        all = all && cloud->metadata->hasClassCounts;
+        for (int code = 0; code < 256; ++code)
+            counts[code] += cloud->metadata->classCounts[size_t(code)];
+    }
+    panel->SetClassificationCounts(counts, any && all);
+    if (d->viewer)
+        d->viewer->GlWidget()->SetClassificationVisibility(panel->GetClassificationMask());
+}
+
+void MainWindow::WireProjectFilesPanel()
+{
+    ControlPanel* panel = d->controlPanel;
+    if (!panel)
+        return;
+    d->panelPrompts = std::make_unique<WindowPanelPrompts>(*d->prompts);
+    panel->SetPrompts(d->panelPrompts.get());
+    ProjectDocument* project = d->project;
+    PointCloudGLWidget* gl = d->viewer ? d->viewer->GlWidget() : nullptr;
+
+    connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this, panel, project, gl] {
+        const bool open = project->IsOpen();
+        panel->SetProjectSectionVisible(open);
+        panel->SetEditingControlsVisible(open);
+        if (open) {
+            panel->ApplyClassificationMask(project->ClassificationMask());
+            panel->ApplyClassificationPalette(project->ClassificationPalette().data());
+            if (gl)
+                gl->SetClassificationColors(project->ClassificationPalette());
+        } else {
+            panel->ClearLayers();
+            panel->ClearFileCache();
+            panel->SetGcpStyle({}, 3, 0, QColor());
+            std::bitset<256> all;
+            panel->ApplyClassificationMask(all.set());
+        }
+        RefreshProjectFilesPanel();
+        RefreshClassificationCounts();
+    });
+    // A new row exists before its conversion reports; progress steps touch
+    // only their row, every other change rebuilds the tree.
+    connect(project, &ProjectDocument::FileAdded, this, &MainWindow::RefreshProjectFilesPanel);
+    connect(project, &ProjectDocument::FileRemoved, this, &MainWindow::RefreshProjectFilesPanel);
+    connect(project, &ProjectDocument::CurrentSinkChanged, this, &MainWindow::RefreshProjectFilesPanel);
+    connect(d->files, &FileLoading::FileStateChanged, this, [this, panel](const std::string& id) {
+        const QHash<QString, int>& progress = d->files->FileProgress();
+        if (const auto it = progress.constFind(QString::fromStdString(id)); it != progress.cend())
+            panel->SetFileProgress(id, it.value());
+        else
+            RefreshProjectFilesPanel();
+    });
+    connect(d->files, &FileLoading::CloudOpened, this, &MainWindow::RefreshClassificationCounts);
+
+    connect(panel, &ControlPanel::ProjectAddFilesClicked, this, &MainWindow::OnAddFiles);
+    connect(panel, &ControlPanel::ProjectFileVisibilityChanged, this,
+            [this, project, gl](const std::string& id, bool visible) {
+                if (id.empty() || !project->IsOpen())
+                    return;
+                std::vector<std::string> shown;
+                if (id == kBundleId) {
+                    project->SetGeometryBundleVisible(visible);
+                    shown.assign(std::begin(kBundleSlotIds), std::end(kBundleSlotIds));
+                } else if (project->FindShapeSet(id)) {
+                    project->SetShapeSetVisible(id, visible);
+                    for (const ProjectFileEntry& file : project->Files()) {
+                        if (file.shapeSetId == id)
+                            shown.push_back(file.id);
+                    }
+                } else if (project->FindFile(id)) {
+                    project->SetFileVisible(id, visible);
+                    shown.push_back(id);
+                }
+                for (const std::string& cloudId : shown) {
+                    if (LoadedCloud* cloud = FindLoadedCloud(d->loadedClouds, cloudId))
+                        cloud->visible = visible;
+                    if (gl)
+                        gl->SetCloudVisible(cloudId, visible);
+                }
+            });
+    connect(panel, &ControlPanel::FileColorModeChanged, this, [project, gl](const std::string& id, int mode) {
+        project->SetFileColorMode(id, mode);
+        if (gl)
+            gl->SetCloudColorMode(id, mode);
+    });
+    // The empty id of a header row and the bundle are never removed.
+    connect(panel, &ControlPanel::ProjectRemoveFileClicked, this, [this, project](const std::string& id) {
+        if (id.empty() || id == kBundleId || !project->IsOpen())
+            return;
+        if (project->FindShapeSet(id)) {
+            for (const ProjectFileEntry& file : project->Files()) {
+                if (file.shapeSetId == id)
+                    d->files->UnloadEntry(file.id);
+            }
+            project->RemoveShapeSet(id);
+        } else if (project->FindFile(id)) {
+            d->files->UnloadEntry(id);
+            project->RemoveFile(id);
+        }
+        RefreshProjectFilesPanel();
+        RefreshClassificationCounts();
+        UpdateProjectActions();
+    });
+    connect(panel, &ControlPanel::ProjectFileErrorClicked, this, [this, project](const std::string& id) {
+        const QHash<QString, QString>& errors = d->files->LoadErrors();
+        const auto error = errors.constFind(QString::fromStdString(id));
+        if (error == errors.cend())
+            return;
+        const ProjectFileEntry* file = project->FindFile(id);
+        const QString name = file ? QString::fromStdString(file->localName) : tr("(unknown file)");
+        d->prompts->Ask(QMessageBox::Warning, tr("Failed to load %1").arg(name), error.value(), QMessageBox::Ok,
+                        QMessageBox::Ok);
+    });
+    connect(panel, &ControlPanel::MakeShapefileCurrentClicked, this, [this, project](const std::string& id) {
+        if (!project->IsOpen())
+            return;
+        if (id == kBundleId)
+            project->SetCurrentSinkBundle();
+        else if (project->FindShapeSet(id))
+            project->SetCurrentSinkShapeSet(id);
+        else
+            project->SetCurrentSinkExternal(id);
+        RefreshProjectFilesPanel();
+    });
+
+    connect(panel, &ControlPanel::ElevationBindingRequested, this, [this, panel, gl](const std::string& id) {
+        const LoadedCloud* cloud = FindLoadedCloud(d->loadedClouds, id);
+        double lower = 0.0;
+        double upper = 0.0;
+        if (cloud && cloud->metadata && gl && gl->GetCloudElevationRange(id, lower, upper) &&
+            cloud->bounds[2] < cloud->bounds[5])
+            panel->SetSelectedElevationRange(id, cloud->bounds[2], cloud->bounds[5], lower, upper);
+        else
+            panel->ClearRangeSlider();
+    });
+    connect(panel, &ControlPanel::ElevationRangeChanged, this,
+            [project, gl](const std::string& id, double minZ, double maxZ) {
+                if (gl)
+                    gl->SetCloudElevationRange(id, minZ, maxZ);
+                project->SetFileElevationRange(id, minZ, maxZ);
+            });
+
+    connect(panel, &ControlPanel::FenceVisibilityToggled, project, &ProjectDocument::SetFenceEnabled);
+    connect(panel, &ControlPanel::FenceBoxVisibilityToggled, project, &ProjectDocument::SetFenceBoxVisible);
+    connect(panel, &ControlPanel::FenceRenamed, this, [this, project](const std::string& id, const QString& name) {
+        project->SetFenceName(id, name);
+        RefreshProjectFilesPanel();
+    });
+    connect(panel, &ControlPanel::FenceDeleted, this, [this, project](const std::string& id) {
+        if (id.empty() || !project->FindFence(id))
+            return;
+        project->RemoveFence(id);
+        RefreshProjectFilesPanel();
+    });
+
+    connect(panel, &ControlPanel::ControlPointSetLayerRequested, this, [project](const std::string& id, int code) {
+        project->SetFileLayerCode(id, true, code);
+    });
+    connect(panel, &ControlPanel::GcpStyleChanged, this, [project](const std::string& id, int size, GcpShape shape) {
+        project->SetFileGcpStyle(id, size, shape);
+    });
+    // The editing section shows the glyph of the control-point file chosen
+    // in the tree, in its layer's colour.
+    connect(panel, &ControlPanel::CurrentProjectFileChanged, this, [panel, project](const std::string& id) {
+        const ProjectFileEntry* file = project->FindFile(id);
+        if (!file || file->role != kRoleControlPoints) {
+            panel->SetGcpStyle({}, 3, 0, QColor());
+            return;
+        }
+        const LayerDefinition* layer = file->hasLayerCode ? project->LayerCatalog().FindByCode(file->layerCode)
+                                                          : project->LayerCatalog().FirstWithType(kLayerTypePoint);
+        panel->SetGcpStyle(id, file->gcpSize, int(file->gcpShape), layer ? layer->color : QColor());
+    });
+
+    connect(panel, &ControlPanel::ClassificationVisibilityChanged, this,
+            [panel, project, gl](std::uint8_t code, bool visible) {
+                if (project->IsOpen())
+                    project->SetClassVisible(code, visible);
+                if (gl)
+                    gl->SetClassificationVisibility(panel->GetClassificationMask());
+            });
+    connect(panel, &ControlPanel::ClassificationColorChanged, this,
+            [project, gl](std::uint8_t first, std::uint8_t last, const QColor& color) {
+                ClassificationPalette palette = project->ClassificationPalette();
+                std::fill(palette.begin() + first, palette.begin() + last + 1, color);
+                if (project->IsOpen())
+                    project->SetClassificationPalette(palette);
+                if (gl)
+                    gl->SetClassificationColors(palette);
+            });
+
+    connect(panel, &ControlPanel::LayerVisibilityChanged, project, &ProjectDocument::SetLayerVisible);
+    connect(panel, &ControlPanel::LayerColorChanged, project, &ProjectDocument::SetLayerColor);
+    connect(panel, &ControlPanel::CurrentLayerChanged, this, [this, project](int code) {
+        if (!project->IsOpen())
+            return;
+        project->SetCurrentLayerCode(code);
+        const QSignalBlocker blocker(d->layerCombo);
+        d->layerCombo->setCurrentIndex(d->layerCombo->findData(code));
+    });
+}
+
+} // namespace korvane

@@ -1,0 +1,213 @@
+#include "../converter/LasFixture.h"
+#include "support/TestRegistry.h"
+#include "WindowFixture.h"
+
+#include "dialogs/UserPrompts.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "panels/ControlPanel.h"
+#include "project/LayerTable.h"
+#include "project/ProjectDocument.h"
+#include "vectorstore/AttributeSchema.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace korvane::test {
+
+namespace {
+
+QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->data(0, IdRole).toString() == QString::fromStdString(id))
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+bool CreateProject(MainWindow& window, const QString& location)
+{
+    LayerTable catalog;
+    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+    catalog.Add(LayerDefinition{QStringLiteral("Kerb"), 0x02, 12, QColor(0, 200, 0)});
+    return window.Projects().NewProject(QStringLiteral("site"), location, std::move(catalog), QString(),
+                                        DefaultAttributeSchema());
+}
+
+} // namespace
+
+// The control panel's project side in the real window: the tree follows the
+// project, the conversion queue and the load errors, and the panel's requests
+// reach the project.
+class ProjectFilesPanelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    void aQueuedConversionShowsItsProgressThenItsEnd()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+        QVERIFY(tree);
+        window->findChild<ControlPanel*>()->SetCurrentTabIndex(1);
+        QVERIFY(!tree->isVisibleTo(window.get()));
+        QVERIFY(CreateProject(*window, dir.path()));
+        QVERIFY(tree->isVisibleTo(window.get()));
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("site GDB"));
+        QVERIFY(tree->topLevelItem(0)->data(0, CurrentSinkRole).toBool());
+
+        QString error;
+        const QString las = dir.filePath(QStringLiteral("scan.las"));
+        QVERIFY(WriteLasFixture(las, FixtureOptions{}, MakeRandomPoints(40000, 5), &error));
+        window->AddFilesToProject({las});
+        const ProjectFileEntry& entry = window->findChild<ProjectDocument*>()->Files().back();
+        const std::string id = entry.id;
+        QTreeWidgetItem* row = TreeRow(tree, id);
+        QVERIFY(row);
+        // Queued: a bar at its start in the row's second column.
+        auto* bar = tree->itemWidget(row, 1) ? tree->itemWidget(row, 1)->findChild<QProgressBar*>() : nullptr;
+        QVERIFY(bar);
+        QCOMPARE(bar->value(), 0);
+        // Each step of the running conversion shows in the row's bar.
+        int steps = 0;
+        int mismatches = 0;
+        connect(&window->Files(), &FileLoading::FileStateChanged, this, [&](const std::string& changed) {
+            const int percent = window->Files().FileProgress().value(QString::fromStdString(changed), -1);
+            QTreeWidgetItem* current = TreeRow(tree, changed);
+            QWidget* cell = current ? tree->itemWidget(current, 1) : nullptr;
+            auto* shown = cell ? cell->findChild<QProgressBar*>() : nullptr;
+            if (percent < 0)
+                return;
+            ++steps;
+            if (!shown || (percent < 100 && shown->value() != percent) || (percent >= 100 && shown->maximum() != 0))
+                ++mismatches;
+        });
+
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
+        QCOMPARE(mismatches, 0);
+        qInfo("progress steps seen: %d", steps);
+        QVERIFY(window->Files().LoadErrors().isEmpty());
+        row = TreeRow(tree, id);
+        QVERIFY(row);
+        auto* combo = qobject_cast<QComboBox*>(tree->itemWidget(row, 1));
+        QVERIFY(combo);
+        QCOMPARE(combo->currentData().toInt(), 0);
+        QVERIFY(row->icon(0).isNull());
+        QCOMPARE(row->checkState(0), Qt::Checked);
+
+        // The panel's visibility box reaches the project.
+        row->setCheckState(0, Qt::Unchecked);
+        QVERIFY(!window->findChild<ProjectDocument*>()->FindFile(id)->visible);
+        window->Files().UnloadAll();
+    }
+
+    void loadErrorsShowOnTheirRowAndRemovalSkipsHeaders()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, dir.path()));
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+        auto* panel = window->findChild<ControlPanel*>();
+        auto* project = window->findChild<ProjectDocument*>();
+        QFile broken(dir.filePath(QStringLiteral("broken.las")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("LASF but nothing else");
+        broken.close();
+        window->Prompts().QueueAnswer(QMessageBox::Ok);
+        window->AddFilesToProject({broken.fileName()});
+        const std::string id = project->Files().back().id;
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
+        QTreeWidgetItem* row = TreeRow(tree, id);
+        QVERIFY(row->data(0, LoadFailedRole).toBool());
+        QVERIFY(!row->icon(0).isNull());
+
+        // The warning icon shows the stored error.
+        const int asked = window->Prompts().Asked().size();
+        window->Prompts().QueueAnswer(QMessageBox::Ok);
+        emit panel->ProjectFileErrorClicked(id);
+        QCOMPARE(window->Prompts().Asked().size(), asked + 1);
+        QVERIFY(window->Prompts().Asked().last().startsWith("Failed to load broken.las: "));
+
+        // A header's empty id and the bundle are never removed; a file is.
+        emit panel->ProjectRemoveFileClicked(std::string());
+        emit panel->ProjectRemoveFileClicked("__bundle__");
+        QCOMPARE(project->Files().size(), std::size_t(1));
+        QVERIFY(TreeRow(tree, "__bundle__"));
+        tree->setCurrentItem(TreeRow(tree, id));
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(project->Files().empty());
+        QVERIFY(!TreeRow(tree, id));
+    }
+
+    void classesAndLayersFollowTheProject()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, dir.path()));
+        auto* panel = window->findChild<ControlPanel*>();
+        auto* project = window->findChild<ProjectDocument*>();
+        QCoreApplication::processEvents();
+
+        Named<QCheckBox>(window.get(), "panel.classification.class-2")->setChecked(false);
+        QVERIFY(!project->ClassificationMask().test(2));
+        QCOMPARE(panel->CurrentLayer(), project->CurrentLayerCode());
+
+        // Choosing a hidden layer shows it first, then makes it current.
+        emit panel->LayerVisibilityChanged(12, false);
+        QVERIFY(project->HiddenLayers().count(12));
+        panel->SetLayersHidden(project->HiddenLayers());
+        auto* table = Named<QWidget>(window.get(), "panel.layers.table");
+        QRadioButton* kerb = nullptr;
+        for (QRadioButton* radio : table->findChildren<QRadioButton*>()) {
+            if (radio->property("layerMask").toUInt() == 2)
+                kerb = radio;
+        }
+        QVERIFY(kerb);
+        kerb->click();
+        QVERIFY(!project->HiddenLayers().count(12));
+        QCOMPARE(project->CurrentLayerCode(), 12);
+
+        // Fences: rows from the project, renamed through the window's prompts.
+        ProjectFence fence;
+        fence.id = "fence-1";
+        fence.name = QStringLiteral("Yard");
+        project->AddFence(fence);
+        window->RefreshProjectFilesPanel();
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+        QTreeWidgetItem* row = TreeRow(tree, "fence-1");
+        QVERIFY(row);
+        row->setCheckState(1, Qt::Unchecked);
+        QVERIFY(!project->FindFence("fence-1")->boxVisible);
+        emit panel->FenceRenamed("fence-1", QStringLiteral("Depot"));
+        QCOMPARE(TreeRow(tree, "fence-1")->text(0), QString("Depot"));
+        emit panel->FenceDeleted(std::string());
+        QVERIFY(project->FindFence("fence-1"));
+        emit panel->FenceDeleted("fence-1");
+        QVERIFY(!project->FindFence("fence-1"));
+
+        QVERIFY(table->isVisibleTo(window.get()));
+        panel->SetCurrentTabIndex(1);
+        QVERIFY(tree->isVisibleTo(window.get()));
+        window->OnCloseProject();
+        QVERIFY(!tree->isVisibleTo(window.get()));
+        panel->SetCurrentTabIndex(0);
+        QVERIFY(!table->isVisibleTo(window.get()));
+    }
+};
+
+KORVANE_TEST(ProjectFilesPanelTest)
+
+} // namespace korvane::test
+
+#include "ProjectFilesPanelTest.moc"
