@@ -127,6 +127,13 @@ public slots:
     void ReplayOpenProject(const QString& path);
     void ReplayAddLasFile(const QString& path);
     void ReplaySaveProject();
+    void ReplayFileRemoved(const QString& id);
+    void ReplayFenceRenamed(const QString& id, const QString& newName);
+    void OnProjectInfo();
+    void OnProjectSettings();
+    void OnLayersData();
+    void OnAbout();
+    void OnToolReference();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -186,6 +193,7 @@ private:
     void WireHeightProfile();
     void WireEdgeDetection();
     void WireWindowShortcuts();
+    void WireWindowDialogs();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element
     // actions show the panel's elements only outside stereo.

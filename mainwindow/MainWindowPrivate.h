@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -135,6 +136,8 @@ struct MainWindow::Private {
     // Qt children; they end before the clouds they load (see ~MainWindow).
     FileLoading* files = nullptr;
     ProjectCommands* projectCommands = nullptr;
+    // The non-modal tool reference window while it is open.
+    QPointer<QDialog> toolReference;
 
     explicit Private(MainWindow* window);
     ~Private();

@@ -7,6 +7,8 @@
 #include "project/ProjectDocument.h"
 #include "viewport/ViewerWidget.h"
 
+#include <QToolBar>
+
 #include <algorithm>
 
 namespace korvane {
@@ -35,6 +37,18 @@ void MainWindow::WireProjectDocument()
         UpdateWindowTitle();
         UpdateProjectActions();
     });
+    d->projectCommands->SetDialogParent(this);
+    connect(d->projectCommands, &ProjectCommands::FilesStarted, this, [this] {
+        SetLodControlsAvailable(true);
+        for (QToolBar* bar : {d->navigationToolBar, d->renderingToolBar, d->drawingToolBar, d->selectToolBar,
+                              d->snapToolBar}) {
+            if (bar)
+                bar->show();
+        }
+    });
+    connect(d->files, &FileLoading::FarCloudsHidden, this, &MainWindow::ShowToastInfo);
+    // Loading or dropping a shapefile changes which exports are available.
+    connect(d->files, &FileLoading::FileStateChanged, this, [this] { UpdateProjectActions(); });
     // The first octree of a window frames the camera; later ones leave the view.
     connect(d->files, &FileLoading::CloudOpened, this, [this](const std::string& id) {
         UpdateProjectActions();
