@@ -23,9 +23,11 @@ ConversionQueue::ConversionQueue(QObject* parent)
 ConversionQueue::~ConversionQueue()
 {
     CancelAll();
-    for (QThread* thread : m_ImportThreads) {
+    // Every import is a dropped one by now.
+    for (const auto& [thread, tempLas] : m_ImportThreads) {
         thread->wait();
         delete thread;
+        QFile::remove(tempLas);
     }
 }
 
@@ -127,9 +129,10 @@ void ConversionQueue::StartImport()
     auto result = std::make_shared<SourceImportResult>();
     QThread* thread = QThread::create([import, result] { *result = RunSourceImport(import); });
     thread->setObjectName(QStringLiteral("korvane-import"));
-    m_ImportThreads.push_back(thread);
+    m_ImportThreads.emplace_back(thread, import.tempLasPath);
     connect(thread, &QThread::finished, this, [this, thread, run, result, import] {
-        m_ImportThreads.erase(std::remove(m_ImportThreads.begin(), m_ImportThreads.end(), thread),
+        m_ImportThreads.erase(std::remove_if(m_ImportThreads.begin(), m_ImportThreads.end(),
+                                             [thread](const auto& entry) { return entry.first == thread; }),
                               m_ImportThreads.end());
         thread->deleteLater();
         if (run != m_ImportRun || !m_Current) {

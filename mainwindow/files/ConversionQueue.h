@@ -88,8 +88,9 @@ private:
     bool m_Importing = false;
     // Tags each import, so a dropped one's result is recognised.
     std::uint64_t m_ImportRun = 0;
-    // Imports still running; joined when the queue ends.
-    std::vector<QThread*> m_ImportThreads;
+    // Imports still running, with their temporary LAS; joined when the
+    // queue ends.
+    std::vector<std::pair<QThread*, QString>> m_ImportThreads;
     // Completions still to come from stopped conversions. A stopped run's
     // reports are posted before anything of the run started after it, so
     // everything up to its completion is dropped.
