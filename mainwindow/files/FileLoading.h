@@ -68,6 +68,7 @@ public:
     const QHash<QString, QString>& LoadErrors() const { return m_LoadErrors; }
     const QHash<QString, int>& FileProgress() const { return m_FileProgress; }
     ConversionQueue& Conversions() { return *m_Queue; }
+    const LoadedClouds& Clouds() const { return m_Clouds; }
     bool IsConverting() const;
 
     static bool IsPointCloudFile(const QString& path);
