@@ -32,6 +32,7 @@ namespace korvane {
 class CameraCommands;
 class FileLoading;
 class ProjectCommands;
+class ProjectFileCommands;
 class ControlPanel;
 class EditedAttribsInspector;
 class WindowPrompts;
@@ -136,6 +137,8 @@ struct MainWindow::Private {
     // Qt children; they end before the clouds they load (see ~MainWindow).
     FileLoading* files = nullptr;
     ProjectCommands* projectCommands = nullptr;
+    // The project files' row commands; a Qt child.
+    ProjectFileCommands* fileCommands = nullptr;
     // The non-modal tool reference window while it is open.
     QPointer<QDialog> toolReference;
 

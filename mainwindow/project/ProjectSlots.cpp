@@ -18,7 +18,10 @@ namespace korvane {
 
 namespace {
 
-const char kCloudFilter[] = "Point clouds and vector files (*.las *.laz *.shp);;All files (*)";
+const char kCloudFilter[] = QT_TRANSLATE_NOOP("korvane::MainWindow",
+                                              "Point Cloud & CAD Files (*.las *.laz *.pcd *.ply *.splat *.spz *.sog "
+                                              "*.gltf *.glb *.txt *.csv *.dwg *.dxf *.shp *.e57 *.tif *.tiff);;All "
+                                              "Files (*.*)");
 
 } // namespace
 
@@ -134,7 +137,7 @@ void MainWindow::OnAddFiles()
 {
     if (!d->project->IsOpen())
         return;
-    const QStringList paths = d->prompts->AskPaths({WindowPrompts::PathKind::OpenFiles, tr("Add Files"),
+    const QStringList paths = d->prompts->AskPaths({WindowPrompts::PathKind::OpenFiles, tr("Add Files to Project"),
                                                     d->projectCommands->LastOpenDir(), tr(kCloudFilter)});
     AddFilesToProject(paths);
 }

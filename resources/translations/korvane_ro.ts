@@ -2890,8 +2890,12 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
 %1</translation>
     </message>
     <message>
-        <source>Add Files</source>
-        <translation>Adăugare fișiere</translation>
+        <source>Point Cloud &amp; CAD Files (*.las *.laz *.pcd *.ply *.splat *.spz *.sog *.gltf *.glb *.txt *.csv *.dwg *.dxf *.shp *.e57 *.tif *.tiff);;All Files (*.*)</source>
+        <translation>Nori de puncte &amp; fișiere CAD (*.las *.laz *.pcd *.ply *.splat *.spz *.sog *.gltf *.glb *.txt *.csv *.dwg *.dxf *.shp *.e57 *.tif *.tiff);;Toate fișierele (*.*)</translation>
+    </message>
+    <message>
+        <source>Add Files to Project</source>
+        <translation>Adăugare fișiere în proiect</translation>
     </message>
 </context>
 <context>
@@ -3126,6 +3130,93 @@ Doriți să salvați înainte de închidere?</translation>
 %1</source>
         <translation>Fișierul nu a fost găsit pe disc:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ProjectFileCommands</name>
+    <message>
+        <source>(none)</source>
+        <translation>(niciunul)</translation>
+    </message>
+    <message>
+        <source>Remove File</source>
+        <translation>Eliminare fișier</translation>
+    </message>
+    <message>
+        <source>%1 GDB</source>
+        <translation>%1 GDB</translation>
+    </message>
+    <message>
+        <source>Cannot remove &quot;%1&quot; — it is the project&apos;s current sink. Make another target current before removing it.</source>
+        <translation>„%1” nu poate fi eliminat — este destinația curentă a proiectului. Faceți curentă altă țintă înainte de a-l elimina.</translation>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot; from the project? Its three files stay on disk.</source>
+        <translation>Eliminați „%1” din proiect? Cele trei fișiere ale lui rămân pe disc.</translation>
+    </message>
+    <message>
+        <source>Cannot remove &quot;%1&quot; — it is the project&apos;s current external sink. Switch the current sink back to the project bundle before removing this file.</source>
+        <translation>„%1” nu poate fi eliminat — este destinația externă curentă a proiectului. Readuceți destinația curentă la pachetul proiectului înainte de a elimina acest fișier.</translation>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot; from the project?</source>
+        <translation>Eliminați „%1” din proiect?</translation>
+    </message>
+    <message>
+        <source>Cannot bind shapefile</source>
+        <translation>Shapefile-ul nu poate fi legat</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be made the current sink — its geometry type isn&apos;t supported. The project sink must be PolyLineZ, PolygonZ, or PointZ.
+
+Detected type code: %2%3</source>
+        <translation>„%1” nu poate deveni destinația curentă — tipul lui de geometrie nu este acceptat. Destinația proiectului trebuie să fie PolyLineZ, PolygonZ sau PointZ.
+
+Codul de tip detectat: %2%3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be made the current sink — its DBF is missing the metadata columns Korvane writes per record.
+
+Columns in the file: %2
+
+Columns Korvane expects: %3
+
+Use Project → Export Shape As… to write a Korvane-format shapefile, then bind that one.</source>
+        <translation>„%1” nu poate deveni destinația curentă — DBF-ului îi lipsesc coloanele de metadate pe care Korvane le scrie pentru fiecare înregistrare.
+
+Coloanele din fișier: %2
+
+Coloanele așteptate de Korvane: %3
+
+Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatul Korvane, apoi legați-l pe acela.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be made the current sink — its three files no longer hold points, polylines and polygons.</source>
+        <translation>„%1” nu poate deveni destinația curentă — cele trei fișiere ale lui nu mai conțin puncte, polilinii și poligoane.</translation>
+    </message>
+    <message>
+        <source>Edge Detection is running. Finish or cancel it first.</source>
+        <translation>Detectarea marginilor rulează. Încheiați-o sau anulați-o mai întâi.</translation>
+    </message>
+    <message>
+        <source>Rebuild Octree</source>
+        <translation>Reconstruire octree</translation>
+    </message>
+    <message>
+        <source>Rebuild the octree of %1?</source>
+        <translation>Reconstruiți octree-ul pentru %1?</translation>
+    </message>
+    <message>
+        <source>Use this after the file was changed in another program. Large files can take a while.</source>
+        <translation>Folosiți aceasta după ce fișierul a fost modificat în alt program. Fișierele mari pot dura ceva timp.</translation>
+    </message>
+    <message>
+        <source>Failed to load %1</source>
+        <translation>%1 nu a putut fi încărcat</translation>
+    </message>
+    <message>
+        <source>(unknown file)</source>
+        <translation>(fișier necunoscut)</translation>
     </message>
 </context>
 <context>
