@@ -10,6 +10,7 @@
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectFileCommands.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPanelPrompts.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -79,6 +80,8 @@ MainWindow::MainWindow(QWidget* parent)
     d->files = new FileLoading(*d->project, d->loadedClouds, *d->prompts, this);
     d->projectCommands = new ProjectCommands(*d->project, d->pendingEdits, *d->files, *d->prompts,
                                              [this] { d->camera->CaptureIntoProject(); }, this);
+    d->fileCommands = new ProjectFileCommands(*d->project, d->pendingEdits, *d->files, *d->projectCommands,
+                                              *d->prompts, this);
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);
@@ -92,6 +95,7 @@ MainWindow::MainWindow(QWidget* parent)
     SetupMenuBar();
     SetupCentralViewport();
     d->files->SetViewer(d->viewer);
+    d->fileCommands->SetViewer(d->viewer);
     SetupStatusBar();
     SetupNavigationToolBar();
     SetupRenderingToolBar();
@@ -151,6 +155,7 @@ void MainWindow::SetupConnections()
     BindNavigationToolBar();
     WireProjectDocument();
     WireProjectFilesPanel();
+    WireWindowDialogs();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
 

@@ -141,6 +141,13 @@ public slots:
     void ReplaySaveProject();
     void Undo();
     void Redo();
+    void ReplayFileRemoved(const QString& id);
+    void ReplayFenceRenamed(const QString& id, const QString& newName);
+    void OnProjectInfo();
+    void OnProjectSettings();
+    void OnLayersData();
+    void OnAbout();
+    void OnToolReference();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -205,6 +212,7 @@ private:
     void WireEditingActions();
     void WireEditingViewport();
     void WireWindowShortcuts();
+    void WireWindowDialogs();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element
     // actions show the panel's elements only outside stereo.

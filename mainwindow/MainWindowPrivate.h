@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -32,6 +33,7 @@ namespace korvane {
 class CameraCommands;
 class FileLoading;
 class ProjectCommands;
+class ProjectFileCommands;
 class ControlPanel;
 class EditedAttribsInspector;
 class WindowPrompts;
@@ -143,6 +145,10 @@ struct MainWindow::Private {
     // Qt children; they end before the clouds they load (see ~MainWindow).
     FileLoading* files = nullptr;
     ProjectCommands* projectCommands = nullptr;
+    // The project files' row commands; a Qt child.
+    ProjectFileCommands* fileCommands = nullptr;
+    // The non-modal tool reference window while it is open.
+    QPointer<QDialog> toolReference;
 
     // Feature editing: the armed tools and what is pending, and the topic
     // classes that act on them; they end before the clouds they edit.

@@ -1,7 +1,11 @@
 #include "mainwindow/files/ConversionQueue.h"
 
 #include "converter/OctreeConverter.h"
+#include "converter/OctreeFreshness.h"
 #include "core/logging/LogStream.h"
+
+#include <QFile>
+#include <QThread>
 
 #include <algorithm>
 
@@ -18,17 +22,34 @@ ConversionQueue::ConversionQueue(QObject* parent)
 
 ConversionQueue::~ConversionQueue()
 {
-    m_Waiting.clear();
-    if (m_Converter->IsRunning())
-        m_Converter->Cancel();
+    CancelAll();
+    // Every import is a dropped one by now.
+    for (const auto& [thread, tempLas] : m_ImportThreads) {
+        thread->wait();
+        delete thread;
+        QFile::remove(tempLas);
+    }
 }
 
 void ConversionQueue::Enqueue(const std::string& fileId, const std::string& sourcePath,
                               const std::string& octreeFolder)
 {
+    SourceImport none;
+    none.sourcePath = QString::fromStdString(sourcePath);
+    Enqueue(fileId, sourcePath, octreeFolder, none);
+}
+
+void ConversionQueue::Enqueue(const std::string& fileId, const std::string& sourcePath,
+                              const std::string& octreeFolder, const SourceImport& import)
+{
     if (Contains(fileId))
         return;
-    m_Waiting.push_back(ConversionJob{fileId, sourcePath, octreeFolder});
+    ConversionJob job{fileId, sourcePath, sourcePath, octreeFolder, {}, import};
+    if (import.kind != SourceImport::Kind::None) {
+        job.lasPath = import.tempLasPath.toStdString();
+        job.tempLasPath = job.lasPath;
+    }
+    m_Waiting.push_back(std::move(job));
     if (!m_Current)
         StartNext();
 }
@@ -39,6 +60,12 @@ bool ConversionQueue::Contains(const std::string& fileId) const
         return true;
     return std::any_of(m_Waiting.begin(), m_Waiting.end(),
                        [&](const ConversionJob& job) { return job.fileId == fileId; });
+}
+
+void ConversionQueue::RemoveTemporaries(const ConversionJob& job)
+{
+    if (!job.tempLasPath.empty())
+        QFile::remove(QString::fromStdString(job.tempLasPath));
 }
 
 bool ConversionQueue::Cancel(const std::string& fileId)
@@ -66,8 +93,16 @@ void ConversionQueue::CancelAll()
 void ConversionQueue::StopCurrent()
 {
     logging::LogInfoText(QStringLiteral("[convert] cancelled %1").arg(QString::fromStdString(m_Current->sourcePath)));
-    m_Converter->Cancel();
-    ++m_StaleRuns;
+    if (m_Importing) {
+        // The import cannot be interrupted; its result is dropped and its
+        // temporary file removed once it ends.
+        ++m_ImportRun;
+        m_Importing = false;
+    } else {
+        m_Converter->Cancel();
+        ++m_StaleRuns;
+        RemoveTemporaries(*m_Current);
+    }
     m_Current.reset();
 }
 
@@ -77,17 +112,65 @@ void ConversionQueue::StartNext()
         return;
     m_Current = m_Waiting.front();
     m_Waiting.pop_front();
-    logging::LogInfoText(QStringLiteral("[convert] start %1 -> %2")
-                             .arg(QString::fromStdString(m_Current->sourcePath),
-                                  QString::fromStdString(m_Current->octreeFolder)));
     const std::string fileId = m_Current->fileId;
-    m_Converter->Convert(m_Current->sourcePath, m_Current->octreeFolder);
+    if (m_Current->import.kind != SourceImport::Kind::None)
+        StartImport();
+    else
+        StartConversion();
     emit JobStarted(fileId);
+}
+
+void ConversionQueue::StartImport()
+{
+    m_Importing = true;
+    const std::uint64_t run = ++m_ImportRun;
+    const SourceImport import = m_Current->import;
+    logging::LogInfoText(SourceImportStatus(import));
+    auto result = std::make_shared<SourceImportResult>();
+    QThread* thread = QThread::create([import, result] { *result = RunSourceImport(import); });
+    thread->setObjectName(QStringLiteral("korvane-import"));
+    m_ImportThreads.emplace_back(thread, import.tempLasPath);
+    connect(thread, &QThread::finished, this, [this, thread, run, result, import] {
+        m_ImportThreads.erase(std::remove_if(m_ImportThreads.begin(), m_ImportThreads.end(),
+                                             [thread](const auto& entry) { return entry.first == thread; }),
+                              m_ImportThreads.end());
+        thread->deleteLater();
+        if (run != m_ImportRun || !m_Current) {
+            QFile::remove(import.tempLasPath);
+            return;
+        }
+        OnImportDone(run, *result);
+    });
+    thread->start();
+}
+
+void ConversionQueue::OnImportDone(std::uint64_t, const SourceImportResult& result)
+{
+    m_Importing = false;
+    const ConversionJob job = *m_Current;
+    if (!result.ok) {
+        m_Current.reset();
+        StartNext();
+        emit ImportFinished(job.fileId, result);
+        return;
+    }
+    emit ImportFinished(job.fileId, result);
+    // A receiver may have cancelled the job meanwhile.
+    if (m_Current && m_Current->fileId == job.fileId && !m_Importing)
+        StartConversion();
+}
+
+void ConversionQueue::StartConversion()
+{
+    logging::LogInfoText(QStringLiteral("[convert] start %1 -> %2")
+                             .arg(QString::fromStdString(m_Current->lasPath),
+                                  QString::fromStdString(m_Current->octreeFolder)));
+    m_Converter->Convert(m_Current->lasPath, m_Current->octreeFolder);
 }
 
 void ConversionQueue::OnProgress(int percent)
 {
-    if (m_StaleRuns > 0 || !m_Current)
+    if (m_StaleRuns > 0 || !m_Current || m_Importing)
         return;
     emit JobProgress(m_Current->fileId, percent);
 }
@@ -98,10 +181,16 @@ void ConversionQueue::OnFinished(bool success, const std::string& error)
         --m_StaleRuns;
         return;
     }
-    if (!m_Current)
+    // A refusal of a conversion started outside the queue is not a job's end.
+    if (!m_Current || m_Importing)
         return;
     const ConversionJob job = *m_Current;
     m_Current.reset();
+    RemoveTemporaries(job);
+    // Only an octree made from the source itself is stamped: a temporary LAS
+    // says nothing about the file it came from.
+    if (success && job.lasPath == job.sourcePath)
+        WriteOctreeSourceStamp(job.sourcePath, job.octreeFolder);
     // The next job starts before the news goes out, so a receiver that
     // queues more work finds the queue moving.
     StartNext();

@@ -1,6 +1,8 @@
 #include "mainwindow/files/FileLoading.h"
 
 #include "converter/OctreeFreshness.h"
+#include "dialogs/TextImportDialog.h"
+#include "importers/LasFileChecks.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
@@ -45,6 +48,25 @@ FileLoading::FileLoading(ProjectDocument& document, LoadedClouds& clouds, Window
             [this](std::string id, std::string folder, bool success, QString error) {
                 OnConversionFinished(id, folder, success, error);
             });
+    connect(m_Queue, &ConversionQueue::ImportFinished, this,
+            [this](std::string id, SourceImportResult result) { OnImportFinished(id, result); });
+    // A removed file leaves the window with its running work.
+    connect(&m_Document, &ProjectDocument::FileRemoved, this, [this](const std::string& id) {
+        UnloadEntry(id);
+        m_LoadErrors.remove(Key(id));
+        m_PendingPointNames.remove(Key(id));
+        emit FileStateChanged(id);
+        UpdateFarRegionBanner();
+    });
+    connect(&m_Document, &ProjectDocument::FileVisibilityChanged, this, [this](const std::string& id, bool visible) {
+        for (auto& cloud : m_Clouds) {
+            if (cloud->id == id)
+                cloud->visible = visible;
+        }
+        if (m_Viewer)
+            m_Viewer->GlWidget()->SetCloudVisible(id, visible);
+        UpdateFarRegionBanner();
+    });
 }
 
 FileLoading::~FileLoading()
@@ -57,6 +79,7 @@ bool FileLoading::IsPointCloudFile(const QString& path)
     static const QStringList suffixes = {QStringLiteral("las"), QStringLiteral("laz"), QStringLiteral("pcd"),
                                          QStringLiteral("e57"), QStringLiteral("txt"), QStringLiteral("csv"),
                                          QStringLiteral("xyz"), QStringLiteral("pts")};
+    // Splat and mesh formats carry points too, but are not clouds of a survey.
     return suffixes.contains(Suffix(path));
 }
 
@@ -64,7 +87,8 @@ bool FileLoading::IsRenderableFile(const QString& path)
 {
     static const QStringList suffixes = {QStringLiteral("shp"), QStringLiteral("dxf"), QStringLiteral("dwg"),
                                          QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("ply"),
-                                         QStringLiteral("splat"), QStringLiteral("spz"), QStringLiteral("sog")};
+                                         QStringLiteral("splat"), QStringLiteral("spz"), QStringLiteral("sog"),
+                                         QStringLiteral("gltf"), QStringLiteral("glb")};
     return IsPointCloudFile(path) || suffixes.contains(Suffix(path));
 }
 
@@ -80,6 +104,9 @@ std::vector<std::string> FileLoading::AddFiles(const QStringList& paths)
         return added;
     for (const QString& path : paths) {
         const QFileInfo file(path);
+        logging::LogInfoText(QStringLiteral("[project] add file %1 (%2 MB)")
+                                 .arg(path)
+                                 .arg(double(file.size()) / 1048576.0, 0, 'f', 1));
         if (!file.exists()) {
             m_Prompts.Ask(QMessageBox::Warning, tr("File Not Found"),
                           tr("The file could not be found on disk:\n%1").arg(file.absoluteFilePath()), QMessageBox::Ok,
@@ -87,51 +114,142 @@ std::vector<std::string> FileLoading::AddFiles(const QStringList& paths)
             continue;
         }
         if (m_Document.ContainsFilePath(file.absoluteFilePath())) {
-            logging::LogInfoText(QStringLiteral("[files] already in the project: %1").arg(file.absoluteFilePath()));
+            logging::LogInfoText(QStringLiteral("[project] skipped, already in the project"));
+            m_Prompts.Ask(QMessageBox::Information, tr("Add Files to Project"),
+                          tr("\"%1\" is already part of this project. You cannot add it multiple times.")
+                              .arg(file.fileName()),
+                          QMessageBox::Ok, QMessageBox::Ok);
             continue;
         }
-        const std::string id = m_Document.AddFile(file.absoluteFilePath(), kRoleData);
+        const QString suffix = Suffix(path);
+        if ((suffix == QLatin1String("las") || suffix == QLatin1String("laz")) && !AcceptCrossRegion(path))
+            continue;
+        ProjectDocument::FileInitializer init;
+        int role = kRoleData;
+        if ((suffix == QLatin1String("txt") || suffix == QLatin1String("csv")) && !AskTextColumns(path, init, role)) {
+            logging::LogInfoText(QStringLiteral("[project] skipped, column mapping cancelled"));
+            continue;
+        }
+        const std::string id = m_Document.AddFile(file.absoluteFilePath(), role, init);
         if (id.empty())
             continue;
         added.push_back(id);
-        logging::LogInfoText(QStringLiteral("[files] added %1").arg(file.absoluteFilePath()));
         LoadCloudEntry(id, file.absoluteFilePath());
     }
     return added;
+}
+
+bool FileLoading::AcceptCrossRegion(const QString& path)
+{
+    double min[3];
+    double max[3];
+    if (!ReadLasHeaderBounds(path.toStdString(), &min[0], &min[1], &min[2], &max[0], &max[1], &max[2]))
+        return true;
+    const double box[6] = {min[0], min[1], min[2], max[0], max[1], max[2]};
+    double centre[3];
+    BoundsCentre(box, centre);
+    const std::optional<double> nearest = NearestCloudDistance(PlacedClouds(true), centre);
+    if (!nearest || !std::isfinite(*nearest) || *nearest <= kCrossRegionWarningM)
+        return true;
+    const QString km = QString::number(*nearest / 1000.0, 'f', 1);
+    const QMessageBox::StandardButton answer = m_Prompts.Ask(
+        QMessageBox::Warning, tr("Cross-region file"),
+        tr("\"%1\" is %2 km away from the nearest cloud already in this project.").arg(QFileInfo(path).fileName(), km)
+            + QStringLiteral("\n\n")
+            + tr("We recommend keeping clouds from different regions in separate projects — mixing distant clouds in "
+                 "one viewport is usually not what you want and may degrade rendering quality.\n\nChoose Ignore to "
+                 "add the file anyway, or Cancel to drop it."),
+        QMessageBox::Ignore | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Ignore)
+        return true;
+    logging::LogInfoText(QStringLiteral("[project] skipped, cross-region (%1 km)").arg(km));
+    return false;
+}
+
+bool FileLoading::AskTextColumns(const QString& path, ProjectDocument::FileInitializer& init, int& role)
+{
+    XYExtent extent;
+    for (const auto& cloud : m_Clouds) {
+        const double* b = cloud->bounds;
+        if (cloud->id.rfind("__bundle_", 0) == 0 || (b[0] == b[3] && b[1] == b[4]))
+            continue;
+        if (!extent.valid) {
+            extent = XYExtent{true, b[0], b[1], b[3], b[4]};
+            continue;
+        }
+        extent.minX = std::min(extent.minX, b[0]);
+        extent.minY = std::min(extent.minY, b[1]);
+        extent.maxX = std::max(extent.maxX, b[3]);
+        extent.maxY = std::max(extent.maxY, b[4]);
+    }
+    TextImportDialog dialog(path, extent, &m_Document.LayerCatalog());
+    if (m_Prompts.Exec(dialog) != QDialog::Accepted)
+        return false;
+    const bool controlPoints = dialog.IsControlPointImport() != 0;
+    role = controlPoints ? kRoleControlPoints : kRoleData;
+    const int x = dialog.XColumn();
+    const int y = dialog.YColumn();
+    const int z = dialog.ZColumn();
+    const int name = dialog.IdColumn();
+    const int layer = dialog.LayerCode();
+    const int size = dialog.GcpSize();
+    const int shape = dialog.GcpShape();
+    init = [=](ProjectFileEntry& entry) {
+        entry.hasTextColumns = true;
+        entry.xColumn = x;
+        entry.yColumn = y;
+        entry.zColumn = z;
+        entry.idColumn = name;
+        if (!controlPoints)
+            return;
+        if (layer >= 0) {
+            entry.hasLayerCode = true;
+            entry.layerCode = layer;
+        }
+        entry.gcpSize = size;
+        entry.gcpShape = static_cast<GcpShape>(shape);
+    };
+    return true;
 }
 
 void FileLoading::LoadCloudEntry(const std::string& id, const QString& absolutePath)
 {
     m_LoadErrors.remove(Key(id));
     const QString suffix = Suffix(absolutePath);
-    if (suffix == QLatin1String("las") || suffix == QLatin1String("laz")) {
-        const std::string source = absolutePath.toStdString();
-        const std::string folder = OctreeFolderForSource(source);
-        const OctreeFreshness freshness = CheckOctreeFreshness(source, folder);
-        logging::LogInfoText(QStringLiteral("[files] %1 octree %2")
-                                 .arg(absolutePath, QString::fromLatin1(OctreeFreshnessName(freshness))));
-        if (freshness == OctreeFreshness::UpToDate) {
-            OpenOctree(id, source, folder);
-            return;
-        }
-        if (freshness == OctreeFreshness::SourceUnreadable) {
-            ReportLoadFailure(id, tr("Invalid LAS file"),
-                              tr("The file could not be read as LAS or LAZ:\n%1").arg(absolutePath));
-            return;
-        }
-        m_FileProgress.insert(Key(id), 0);
-        m_Queue->Enqueue(id, source, folder);
-        emit FileStateChanged(id);
-        return;
-    }
     if (suffix == QLatin1String("shp")) {
         LoadShapefileEntry(id, absolutePath);
         return;
     }
-    // Importers feeding the conversion, drawings and orthophotos come in
-    // their own loaders.
-    ReportLoadFailure(id, tr("Not supported yet"),
-                      tr("Files of the type \"%1\" cannot be loaded in this version:\n%2").arg(suffix, absolutePath));
+    const SourceImport import = DescribeSourceImport(absolutePath, m_Document.FindFile(id));
+    if (import.kind == SourceImport::Kind::None && suffix != QLatin1String("las") && suffix != QLatin1String("laz")) {
+        // Drawings and orthophotos come with their own loaders.
+        ReportLoadFailure(id, tr("Not supported yet"),
+                          tr("Files of the type \"%1\" cannot be loaded in this version:\n%2").arg(suffix, absolutePath));
+        return;
+    }
+    const std::string source = absolutePath.toStdString();
+    const std::string folder = OctreeFolderForSource(source);
+    const OctreeFreshness freshness = CheckOctreeFreshness(source, folder);
+    logging::LogInfoText(QStringLiteral("[load] LoadCloudEntry %1 suffix=%2 cacheValid=%3 cacheDir=%4")
+                             .arg(QFileInfo(absolutePath).fileName(), suffix,
+                                  freshness == OctreeFreshness::UpToDate ? QStringLiteral("true") : QStringLiteral("false"),
+                                  QString::fromStdString(folder)));
+    if (freshness == OctreeFreshness::UpToDate) {
+        OpenOctree(id, source, folder);
+        return;
+    }
+    if (freshness == OctreeFreshness::SourceUnreadable && import.kind == SourceImport::Kind::None) {
+        ReportLoadFailure(id, tr("Invalid LAS file"),
+                          tr("The file could not be read as LAS or LAZ:\n%1").arg(absolutePath));
+        return;
+    }
+    if (freshness != OctreeFreshness::NoOctreeFolder)
+        logging::LogInfoText(QStringLiteral("Rebuilding octree of %1: %2.")
+                                 .arg(QFileInfo(absolutePath).fileName(),
+                                      QString::fromLatin1(OctreeFreshnessName(freshness))));
+    m_FileProgress.insert(Key(id), 0);
+    m_Queue->Enqueue(id, source, folder, import);
+    emit FileStateChanged(id);
 }
 
 void FileLoading::ReportLoadFailure(const std::string& id, const QString& title, const QString& text)
@@ -150,6 +268,23 @@ void FileLoading::OnConversionProgress(const std::string& id, int percent)
     emit FileStateChanged(id);
 }
 
+void FileLoading::OnImportFinished(const std::string& id, const SourceImportResult& result)
+{
+    if (!result.ok) {
+        ReportLoadFailure(id, result.title, result.text);
+        return;
+    }
+    if (result.backgroundRemoved > 0) {
+        const ProjectFileEntry* file = m_Document.FindFile(id);
+        logging::LogInfoText(QStringLiteral("Removed %1 far-away background splats from %2; %3 points kept.")
+                                 .arg(result.backgroundRemoved)
+                                 .arg(file ? QString::fromStdString(file->localName) : Key(id))
+                                 .arg(result.pointsKept));
+    }
+    if (!result.pointNames.empty())
+        m_PendingPointNames.insert(Key(id), result.pointNames);
+}
+
 void FileLoading::OnConversionFinished(const std::string& id, const std::string& octreeFolder, bool success,
                                        const QString& error)
 {
@@ -161,11 +296,11 @@ void FileLoading::OnConversionFinished(const std::string& id, const std::string&
     }
     const QString source = m_Document.AbsolutePath(file->path);
     if (!success) {
-        ReportLoadFailure(id, tr("Conversion failed"),
-                          tr("The octree conversion of %1 failed:\n%2").arg(source, error));
+        m_PendingPointNames.remove(Key(id));
+        ReportLoadFailure(id, tr("Conversion Error"),
+                          tr("Failed to convert %1 to octree.\n\n%2").arg(QFileInfo(source).fileName(), error));
         return;
     }
-    WriteOctreeSourceStamp(source.toStdString(), octreeFolder);
     OpenOctree(id, source.toStdString(), octreeFolder);
 }
 
@@ -208,8 +343,17 @@ bool FileLoading::OpenOctree(const std::string& id, const std::string& sourcePat
     }
     if (const ProjectFileEntry* file = m_Document.FindFile(id))
         cloud->visible = file->visible;
+    if (m_Viewer && !cloud->visible)
+        m_Viewer->GlWidget()->SetCloudVisible(id, false);
+    if (auto names = m_PendingPointNames.find(Key(id)); names != m_PendingPointNames.end()) {
+        cloud->pointNames = std::move(names.value());
+        m_PendingPointNames.erase(names);
+    }
     m_Clouds.push_back(std::move(cloud));
     logging::LogInfoText(QStringLiteral("[files] octree opened %1").arg(QString::fromStdString(octreeFolder)));
+    if (!m_OpeningProject)
+        AutoHideFarClouds(id);
+    UpdateFarRegionBanner();
     emit FileStateChanged(id);
     emit CloudOpened(id);
     return true;
@@ -276,14 +420,91 @@ void FileLoading::UnloadEntry(const std::string& id)
     }
 }
 
+std::vector<PlacedCloud> FileLoading::PlacedClouds(bool pointCloudsOnly) const
+{
+    std::vector<PlacedCloud> placed;
+    for (const auto& cloud : m_Clouds) {
+        if (cloud->geometry)
+            continue;
+        const QString path = QString::fromStdString(cloud->path);
+        if (pointCloudsOnly && !QStringList{QStringLiteral("las"), QStringLiteral("laz"), QStringLiteral("pcd")}
+                                    .contains(Suffix(path)))
+            continue;
+        const ProjectFileEntry* file = m_Document.FindFile(cloud->id);
+        if (!pointCloudsOnly && !file)
+            continue;
+        PlacedCloud entry{cloud->id, file ? QString::fromStdString(file->localName) : QFileInfo(path).fileName(), {}};
+        std::copy(std::begin(cloud->bounds), std::end(cloud->bounds), entry.bounds);
+        placed.push_back(std::move(entry));
+    }
+    return placed;
+}
+
+void FileLoading::AutoHideFarClouds(const std::string& newId)
+{
+    std::vector<PlacedCloud> eligible;
+    for (PlacedCloud& cloud : PlacedClouds(false)) {
+        const ProjectFileEntry* file = m_Document.FindFile(cloud.id);
+        if (cloud.id == newId || (file->visible && file->shapeSetId.empty()))
+            eligible.push_back(std::move(cloud));
+    }
+    const std::vector<std::string> far = FarCloudsFrom(eligible, newId);
+    if (far.empty())
+        return;
+    QString firstName;
+    for (const std::string& id : far) {
+        const ProjectFileEntry* file = m_Document.FindFile(id);
+        if (firstName.isEmpty())
+            firstName = QString::fromStdString(file->localName);
+        logging::LogInfoText(QStringLiteral("[load] auto-hiding far cloud %1 (>%2 m from the newly added cloud)")
+                                 .arg(QString::fromStdString(file->localName))
+                                 .arg(kFarCloudM, 0, 'f', 0));
+        m_Document.SetFileVisible(id, false);
+    }
+    const ProjectFileEntry* added = m_Document.FindFile(newId);
+    const QString addedName = added ? QString::fromStdString(added->localName) : Key(newId);
+    emit FarCloudsHidden(far.size() == 1
+                             ? tr("Hidden \"%1\" — it is far (>100 km) from \"%2\". Re-enable in Project Files.")
+                                   .arg(firstName, addedName)
+                             : tr("Hidden %1 clouds far (>100 km) from \"%2\". Re-enable in Project Files.")
+                                   .arg(far.size())
+                                   .arg(addedName));
+}
+
+void FileLoading::UpdateFarRegionBanner()
+{
+    if (!m_Viewer)
+        return;
+    const std::vector<QString> outliers = FarRegionOutliers(PlacedClouds(false));
+    QStringList names(outliers.begin(), outliers.end());
+    m_Viewer->GlWidget()->SetBannerText(
+        names.isEmpty() ? QString()
+                        : tr("%n point file(s) lie more than 100 km from the rest and may not display correctly — "
+                             "likely a different coordinate system: %1.",
+                             nullptr, int(names.size()))
+                              .arg(names.join(QStringLiteral(", "))));
+}
+
+std::vector<std::string> FileLoading::LoadedShapefilePaths() const
+{
+    std::vector<std::string> paths;
+    for (const auto& cloud : m_Clouds) {
+        if (cloud->geometry && QString::fromStdString(cloud->path).endsWith(QLatin1String(".shp"), Qt::CaseInsensitive))
+            paths.push_back(cloud->path);
+    }
+    return paths;
+}
+
 void FileLoading::UnloadAll()
 {
     m_Queue->CancelAll();
+    m_PendingPointNames.clear();
     for (auto& cloud : m_Clouds)
         DetachFromViewer(*cloud);
     m_Clouds.clear();
     m_LoadErrors.clear();
     m_FileProgress.clear();
+    UpdateFarRegionBanner();
 }
 
 } // namespace korvane

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "mainwindow/clouds/LoadedCloud.h"
+#include "mainwindow/files/FarClouds.h"
+#include "mainwindow/files/SourceImport.h"
+#include "project/ProjectDocument.h"
 
 #include <QHash>
 #include <QObject>
@@ -13,7 +16,6 @@
 namespace korvane {
 
 class ConversionQueue;
-class ProjectDocument;
 class WindowPrompts;
 class ViewerWidget;
 
@@ -51,9 +53,22 @@ public:
     void UnloadAll();
 
     void SetSuppressErrorBoxes(bool suppress) { m_SuppressErrorBoxes = suppress; }
+    // Set while an opened project's files are started: failures are kept
+    // without boxes and no cloud is hidden for lying far away.
+    void SetOpeningProject(bool opening)
+    {
+        m_OpeningProject = opening;
+        m_SuppressErrorBoxes = opening;
+    }
+    // The loaded shapefiles (bundle slots and imported ones) in load order.
+    std::vector<std::string> LoadedShapefilePaths() const;
+    // Names the point files lying more than 100 km from the rest in the
+    // viewport's banner; an empty banner hides it.
+    void UpdateFarRegionBanner();
     const QHash<QString, QString>& LoadErrors() const { return m_LoadErrors; }
     const QHash<QString, int>& FileProgress() const { return m_FileProgress; }
     ConversionQueue& Conversions() { return *m_Queue; }
+    const LoadedClouds& Clouds() const { return m_Clouds; }
     bool IsConverting() const;
 
     static bool IsPointCloudFile(const QString& path);
@@ -63,9 +78,18 @@ signals:
     // A file's error, progress or loaded state changed.
     void FileStateChanged(std::string id);
     void CloudOpened(std::string id);
+    // Clouds far from a newly opened one were hidden; the text says which.
+    void FarCloudsHidden(QString notice);
 
 private:
     void OnConversionProgress(const std::string& id, int percent);
+    void OnImportFinished(const std::string& id, const SourceImportResult& result);
+    // False when the user drops a LAS/LAZ file that lies far from the clouds.
+    bool AcceptCrossRegion(const QString& path);
+    // False when the column mapping was cancelled; `init` fills the entry.
+    bool AskTextColumns(const QString& path, ProjectDocument::FileInitializer& init, int& role);
+    std::vector<PlacedCloud> PlacedClouds(bool pointCloudsOnly) const;
+    void AutoHideFarClouds(const std::string& newId);
     void OnConversionFinished(const std::string& id, const std::string& octreeFolder, bool success,
                               const QString& error);
     bool OpenOctree(const std::string& id, const std::string& sourcePath, const std::string& octreeFolder);
@@ -80,6 +104,9 @@ private:
     QHash<QString, QString> m_LoadErrors;
     QHash<QString, int> m_FileProgress;
     bool m_SuppressErrorBoxes = false;
+    bool m_OpeningProject = false;
+    // A text file's point names, from its import until its octree opens.
+    QHash<QString, std::vector<QString>> m_PendingPointNames;
 };
 
 } // namespace korvane

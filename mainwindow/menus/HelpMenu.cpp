@@ -11,9 +11,8 @@ using enum ActionHandler;
 
 const ActionRow kRows[] = {
     {.id = ids::About, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&About Korvane..."),
-     .flags = kRetranslated, .handler = Waits},
-    {.id = ids::ToolReference, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Tool Reference..."),
-     .handler = Waits},
+     .flags = kRetranslated},
+    {.id = ids::ToolReference, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Tool Reference...")},
     {.flags = kSeparator},
     {.id = ids::Eula, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Terms of Use && Privacy..."),
      .handler = Waits},

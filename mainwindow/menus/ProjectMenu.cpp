@@ -18,12 +18,12 @@ const ActionRow kRows[] = {
     {.id = ids::ViewShapeData, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Shape &DBF Data"),
      .flags = kDisabled | kRetranslated, .handler = Waits},
     {.id = ids::LayersData, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Layers Data"), .flags = kDisabled | kRetranslated,
-     .handler = Waits},
+     .handler = Local},
     {.flags = kSeparator},
     {.id = ids::ProjectInfo, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Project Info..."),
-     .flags = kDisabled | kRetranslated, .handler = Waits},
+     .flags = kDisabled | kRetranslated, .handler = Local},
     {.id = ids::ProjectSettings, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Project Settings..."),
-     .flags = kDisabled | kRetranslated, .handler = Waits},
+     .flags = kDisabled | kRetranslated, .handler = Local},
 };
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "core/PendingEdits.h"
 #include "core/logging/LogStream.h"
+#include "dialogs/ProjectLoadProgressDialog.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/project/AttributeEditWrites.h"
+#include "mainwindow/project/RecordCompaction.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
@@ -11,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 
 namespace korvane {
@@ -94,9 +98,8 @@ bool ProjectCommands::Save(bool showFailure)
     return true;
 }
 
-bool ProjectCommands::WritePendingEdits()
+bool ProjectCommands::CheckSinkTargets(GeometryBundlePaths& targets)
 {
-    GeometryBundlePaths targets;
     if (m_Document.IsCurrentSinkBundle()) {
         const std::vector<std::string> recreated = m_Document.RecreateMissingBundleSlots();
         if (!recreated.empty()) {
@@ -143,6 +146,35 @@ bool ProjectCommands::WritePendingEdits()
             return false;
         }
     }
+    return true;
+}
+
+bool ProjectCommands::WriteAttributeEdits()
+{
+    PendingAttributeEdits edits = m_Document.TakePendingAttributeEdits();
+    if (edits.empty())
+        return true;
+    QString dbf;
+    QString error;
+    if (korvane::WriteAttributeEdits(edits, m_Document.AttributeSchema(), &dbf, &error))
+        return true;
+    // What could not be written waits for the next save instead of being lost.
+    for (auto& [key, values] : edits)
+        m_Document.SetPendingAttributeEdit(key.first, key.second, std::move(values));
+    Fail(QMessageBox::Critical, tr("Save failed"),
+         tr("The edited attribute values could not be written into \"%1\": %2. They are kept and written by the "
+            "next save; the project file was not updated.")
+             .arg(QDir::toNativeSeparators(dbf), error));
+    return false;
+}
+
+bool ProjectCommands::WritePendingEdits()
+{
+    GeometryBundlePaths targets;
+    if (!CheckSinkTargets(targets))
+        return false;
+    if (!WriteAttributeEdits())
+        return false;
     if (m_Edits.IsEmpty())
         return true;
     const ShapeWriteResult result = EditedGeometryShapeExporter::AppendPendingEdits(
@@ -184,18 +216,33 @@ bool ProjectCommands::SaveDocument()
     return false;
 }
 
+void ProjectCommands::UnloadProject()
+{
+    m_Files.UnloadAll();
+    m_Edits.Clear();
+    emit Unloaded();
+}
+
+void ProjectCommands::CompactLoadedShapefiles()
+{
+    CompactDeletedRecords(m_Files.LoadedShapefilePaths(), m_MarkedDeleted);
+}
+
 bool ProjectCommands::SaveAndUnload()
 {
     if (m_Document.HasWelcomeEntry()) {
-        m_Files.UnloadAll();
+        UnloadProject();
         m_Document.ClearWelcomeEntry();
     }
     if (!m_Document.IsOpen())
         return true;
     if (!Save())
         return false;
-    m_Files.UnloadAll();
-    m_Edits.Clear();
+    // Every switch tears down alike, a new project included: the old files
+    // are compacted and no undo step reaches them afterwards.
+    CompactLoadedShapefiles();
+    UnloadProject();
+    m_MarkedDeleted.clear();
     m_Document.Close();
     return true;
 }
@@ -247,6 +294,19 @@ bool ProjectCommands::OpenProjectAtPath(const QString& path, bool addToRecent)
                           .arg(names.join(QLatin1Char('\n'))),
                       QMessageBox::Ok, QMessageBox::Ok);
     }
+    if (!m_OpeningForReplay) {
+        std::vector<std::string> shapefiles;
+        const GeometryBundlePaths bundle = m_Document.BundlePaths();
+        for (const std::string& slot : {bundle.lines, bundle.polygons, bundle.points}) {
+            if (!slot.empty())
+                shapefiles.push_back(slot);
+        }
+        for (const ProjectFileEntry& file : m_Document.Files()) {
+            if (file.format == "shp")
+                shapefiles.push_back(m_Document.AbsolutePath(file.path).toStdString());
+        }
+        CompactDeletedRecords(shapefiles, m_MarkedDeleted);
+    }
     RememberLastOpenDir(QFileInfo(path).absolutePath());
     m_Files.LoadBundleSlots();
     LoadProjectFiles();
@@ -256,20 +316,31 @@ bool ProjectCommands::OpenProjectAtPath(const QString& path, bool addToRecent)
 
 void ProjectCommands::LoadProjectFiles()
 {
+    std::vector<ProjectFileEntry> renderable;
+    for (const ProjectFileEntry& file : m_Document.Files()) {
+        if (FileLoading::IsRenderableFile(m_Document.AbsolutePath(file.path)))
+            renderable.push_back(file);
+    }
+    if (renderable.empty())
+        return;
+    ProjectLoadProgressDialog progress(m_Document.Name(), static_cast<int>(renderable.size()), m_DialogParent);
+    progress.show();
     // Failures are kept as the files' errors; one box per missing file
     // would bury the window.
-    m_Files.SetSuppressErrorBoxes(true);
-    for (const ProjectFileEntry& file : std::vector<ProjectFileEntry>(m_Document.Files())) {
+    m_Files.SetOpeningProject(true);
+    const auto reset = qScopeGuard([this] { m_Files.SetOpeningProject(false); });
+    int index = 0;
+    for (const ProjectFileEntry& file : renderable) {
         const QString path = m_Document.AbsolutePath(file.path);
-        if (!FileLoading::IsRenderableFile(path))
-            continue;
+        progress.SetFile(index++, QFileInfo(path).fileName());
         if (QFileInfo::exists(path))
             m_Files.LoadCloudEntry(file.id, path);
         else
             m_Files.ReportLoadFailure(file.id, tr("File Not Found"),
                                       tr("The file could not be found on disk:\n%1").arg(path));
     }
-    m_Files.SetSuppressErrorBoxes(false);
+    progress.Finish();
+    emit FilesStarted();
 }
 
 bool ProjectCommands::CloseProject()

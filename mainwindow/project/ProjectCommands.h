@@ -8,7 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
+
+class QWidget;
 
 namespace korvane {
 
@@ -58,18 +62,39 @@ public:
     using AfterAppend = std::function<void(const GeometryBundlePaths& target, const PendingEdits& edits)>;
     void SetAfterAppend(AfterAppend hook) { m_AfterAppend = std::move(hook); }
 
-    // Set by replay: the open adds nothing to the recent list.
+    // Set by replay: the open adds nothing to the recent list and compacts
+    // no shapefile.
     void SetOpeningForReplay(bool on) { m_OpeningForReplay = on; }
+    // The window over which the load progress is shown; none in tests.
+    void SetDialogParent(QWidget* parent) { m_DialogParent = parent; }
+
+    // Takes everything loaded for the project out of the window: conversions,
+    // loaded entries and drawings not yet saved. The document stays open.
+    void UnloadProject();
+    // Removes the records marked deleted from the loaded shapefiles; see
+    // CompactDeletedRecords.
+    void CompactLoadedShapefiles();
+    // Editing marked records of this shapefile deleted: it is compacted on
+    // close even when it is not one of the program's own files.
+    void NoteDeletedRecords(const std::string& shpPath) { m_MarkedDeleted.insert(shpPath); }
 
 signals:
     // Opened, created or closed: the window refreshes its title, actions and panels.
     void ProjectChanged();
     void Saved();
+    // Everything loaded for the project was taken out of the window: undo
+    // and redo steps that reach the old files must go too.
+    void Unloaded();
+    // An opened project's data files have all been started (the window
+    // shows the tool bars and level-of-detail controls).
+    void FilesStarted();
 
 private:
     bool HasUnsavedWork() const;
     void Fail(QMessageBox::Icon icon, const QString& title, const QString& text);
     bool WritePendingEdits();
+    bool WriteAttributeEdits();
+    bool CheckSinkTargets(GeometryBundlePaths& targets);
     bool SaveDocument();
     // Saves and tears down the open project; false when the save failed.
     bool SaveAndUnload();
@@ -85,6 +110,8 @@ private:
     bool m_ShowSaveFailure = true;
     QString m_LastSaveError;
     AfterAppend m_AfterAppend;
+    QWidget* m_DialogParent = nullptr;
+    std::set<std::string> m_MarkedDeleted;
 };
 
 } // namespace korvane

@@ -18,7 +18,10 @@ namespace korvane {
 
 namespace {
 
-const char kCloudFilter[] = "Point clouds and vector files (*.las *.laz *.shp);;All files (*)";
+const char kCloudFilter[] = QT_TRANSLATE_NOOP("korvane::MainWindow",
+                                              "Point Cloud & CAD Files (*.las *.laz *.pcd *.ply *.splat *.spz *.sog "
+                                              "*.gltf *.glb *.txt *.csv *.dwg *.dxf *.shp *.e57 *.tif *.tiff);;All "
+                                              "Files (*.*)");
 
 } // namespace
 
@@ -35,11 +38,23 @@ FileLoading& MainWindow::Files()
 void MainWindow::UpdateProjectActions()
 {
     const bool open = d->project->IsOpen();
-    // Project Info, Project Settings, Layers Data and the exports wait for
-    // their dialogs; Record Session for the recorder.
-    for (const char* id : {ids::SaveProject, ids::CloseProject}) {
-        if (QAction* action = d->actions.Action(id))
-            action->setEnabled(open);
+    const bool shapefileLoaded = !d->files->LoadedShapefilePaths().empty();
+    const std::pair<const char*, bool> states[] = {
+        {ids::SaveProject, open},
+        {ids::CloseProject, open},
+        {ids::ProjectInfo, open},
+        {ids::ProjectSettings, open},
+        {ids::LayersData, open},
+        {ids::RecordSession, open},
+        {ids::ExportShapefileAs, open && shapefileLoaded},
+        {ids::ExportCadAs, open && shapefileLoaded},
+        {ids::ViewShapeData, open && shapefileLoaded},
+    };
+    for (const auto& [id, enabled] : states) {
+        QAction* action = d->actions.Action(id);
+        // A command whose handler is not built yet stays disabled.
+        if (action && !d->actions.Waits(action))
+            action->setEnabled(enabled);
     }
 }
 
@@ -78,9 +93,8 @@ void MainWindow::OnOpenProject()
 {
     if (!d->projectCommands->PromptSaveIfDirty())
         return;
-    const QStringList answer = d->prompts->AskPaths({WindowPrompts::PathKind::OpenFile, tr("Open Project"),
-                                                     d->projectCommands->LastOpenDir(),
-                                                     tr("Korvane project (*.kvp)")});
+    const QStringList answer = d->prompts->AskPaths(
+        {WindowPrompts::PathKind::OpenProject, tr("Open Project"), d->projectCommands->LastOpenDir(), {}});
     if (answer.isEmpty())
         return;
     d->projectCommands->RememberLastOpenDir(QFileInfo(answer.front()).absolutePath());
@@ -123,7 +137,7 @@ void MainWindow::OnAddFiles()
 {
     if (!d->project->IsOpen())
         return;
-    const QStringList paths = d->prompts->AskPaths({WindowPrompts::PathKind::OpenFiles, tr("Add Files"),
+    const QStringList paths = d->prompts->AskPaths({WindowPrompts::PathKind::OpenFiles, tr("Add Files to Project"),
                                                     d->projectCommands->LastOpenDir(), tr(kCloudFilter)});
     AddFilesToProject(paths);
 }
@@ -142,7 +156,25 @@ void MainWindow::ReplayAddLasFile(const QString& path)
 
 void MainWindow::ReplaySaveProject()
 {
-    OnSaveProject();
+    if (d->project->IsOpen())
+        d->projectCommands->Save();
+}
+
+void MainWindow::ReplayFileRemoved(const QString& id)
+{
+    if (!d->project->IsOpen())
+        return;
+    const std::string key = id.toStdString();
+    if (d->project->FindShapeSet(key))
+        d->project->RemoveShapeSet(key);
+    else
+        d->project->RemoveFile(key);
+}
+
+void MainWindow::ReplayFenceRenamed(const QString& id, const QString& newName)
+{
+    if (d->project->IsOpen())
+        d->project->SetFenceName(id.toStdString(), newName);
 }
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "core/logging/LogFiles.h"
 #include "core/logging/LogStream.h"
+#include "dialogs/ProjectOpenDialog.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -80,6 +81,8 @@ QStringList WindowPrompts::AskPaths(const PathQuestion& question, QWidget* paren
         return one(user.SaveFile(over, question.caption, question.folder, question.filter));
     case PathKind::Folder:
         return one(user.ExistingFolder(over, question.caption, question.folder));
+    case PathKind::OpenProject:
+        return one(ProjectOpenDialog::GetProjectPath(over, question.caption, question.folder));
     }
     return {};
 }

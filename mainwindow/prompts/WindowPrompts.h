@@ -56,7 +56,8 @@ public:
 
     // File and folder choices. Empty when the user cancels (and in automated
     // runs).
-    enum class PathKind { OpenFile, OpenFiles, SaveFile, Folder };
+    // OpenProject takes a project file or a folder that holds one.
+    enum class PathKind { OpenFile, OpenFiles, SaveFile, Folder, OpenProject };
     struct PathQuestion {
         PathKind kind = PathKind::OpenFile;
         QString caption;

@@ -3,9 +3,14 @@
 
 #include "core/ActionIds.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectFileCommands.h"
+#include "mainwindow/wiring/EdgeDetectionWiring.h"
+#include "panels/ControlPanel.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "viewport/ViewerWidget.h"
+
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -35,6 +40,30 @@ void MainWindow::WireProjectDocument()
         UpdateWindowTitle();
         UpdateProjectActions();
     });
+    d->projectCommands->SetDialogParent(this);
+    // The project files' rows.
+    if (ControlPanel* panel = d->controlPanel) {
+        ProjectFileCommands* rows = d->fileCommands;
+        connect(panel, &ControlPanel::ProjectFileVisibilityChanged, rows, &ProjectFileCommands::SetVisible);
+        connect(panel, &ControlPanel::ProjectAddFilesClicked, this, &MainWindow::OnAddFiles);
+        connect(panel, &ControlPanel::ProjectRemoveFileClicked, rows, &ProjectFileCommands::Remove);
+        connect(panel, &ControlPanel::MakeShapefileCurrentClicked, rows, &ProjectFileCommands::MakeCurrent);
+        connect(panel, &ControlPanel::RebuildOctreeRequested, rows, &ProjectFileCommands::RebuildOctree);
+        connect(panel, &ControlPanel::ProjectFileErrorClicked, rows, &ProjectFileCommands::ShowLoadError);
+    }
+    d->fileCommands->SetEdgeDetectionBusy([this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); });
+    connect(d->fileCommands, &ProjectFileCommands::Refused, this, &MainWindow::ShowToastError);
+    connect(d->projectCommands, &ProjectCommands::FilesStarted, this, [this] {
+        SetLodControlsAvailable(true);
+        for (QToolBar* bar : {d->navigationToolBar, d->renderingToolBar, d->drawingToolBar, d->selectToolBar,
+                              d->snapToolBar}) {
+            if (bar)
+                bar->show();
+        }
+    });
+    connect(d->files, &FileLoading::FarCloudsHidden, this, &MainWindow::ShowToastInfo);
+    // Loading or dropping a shapefile changes which exports are available.
+    connect(d->files, &FileLoading::FileStateChanged, this, [this] { UpdateProjectActions(); });
     // The first octree of a window frames the camera; later ones leave the view.
     connect(d->files, &FileLoading::CloudOpened, this, [this](const std::string& id) {
         UpdateProjectActions();

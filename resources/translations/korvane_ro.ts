@@ -1881,6 +1881,175 @@ Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau a
     </message>
 </context>
 <context>
+    <name>korvane::FileLoading</name>
+    <message>
+        <source>File Not Found</source>
+        <translation>Fișier negăsit</translation>
+    </message>
+    <message>
+        <source>The file could not be found on disk:
+%1</source>
+        <translation>Fișierul nu a fost găsit pe disc:
+%1</translation>
+    </message>
+    <message>
+        <source>Add Files to Project</source>
+        <translation>Adăugare fișiere în proiect</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is already part of this project. You cannot add it multiple times.</source>
+        <translation>„%1” face deja parte din acest proiect. Nu îl puteți adăuga de mai multe ori.</translation>
+    </message>
+    <message>
+        <source>Cross-region file</source>
+        <translation>Fișier din altă regiune</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is %2 km away from the nearest cloud already in this project.</source>
+        <translation>„%1” se află la %2 km de cel mai apropiat nor din acest proiect.</translation>
+    </message>
+    <message>
+        <source>We recommend keeping clouds from different regions in separate projects — mixing distant clouds in one viewport is usually not what you want and may degrade rendering quality.
+
+Choose Ignore to add the file anyway, or Cancel to drop it.</source>
+        <translation>Vă recomandăm să păstrați norii din regiuni diferite în proiecte separate — norii îndepărtați amestecați într-o singură vizualizare nu sunt de obicei ce doriți și pot scădea calitatea randării.
+
+Alegeți Ignorare pentru a adăuga totuși fișierul sau Anulare pentru a renunța la el.</translation>
+    </message>
+    <message>
+        <source>Not supported yet</source>
+        <translation>Încă neacceptat</translation>
+    </message>
+    <message>
+        <source>Files of the type &quot;%1&quot; cannot be loaded in this version:
+%2</source>
+        <translation>Fișierele de tipul „%1” nu pot fi încărcate în această versiune:
+%2</translation>
+    </message>
+    <message>
+        <source>Invalid LAS file</source>
+        <translation>Fișier LAS nevalid</translation>
+    </message>
+    <message>
+        <source>The file could not be read as LAS or LAZ:
+%1</source>
+        <translation>Fișierul nu a putut fi citit ca LAS sau LAZ:
+%1</translation>
+    </message>
+    <message>
+        <source>Conversion Error</source>
+        <translation>Eroare de conversie</translation>
+    </message>
+    <message>
+        <source>Failed to convert %1 to octree.
+
+%2</source>
+        <translation>Conversia %1 în octree a eșuat.
+
+%2</translation>
+    </message>
+    <message>
+        <source>Failed to open octree</source>
+        <translation>Octree-ul nu a putut fi deschis</translation>
+    </message>
+    <message>
+        <source>The octree folder %1 could not be opened: %2</source>
+        <translation>Folderul octree %1 nu a putut fi deschis: %2</translation>
+    </message>
+    <message>
+        <source>Failed to load shapefile</source>
+        <translation>Shapefile-ul nu a putut fi încărcat</translation>
+    </message>
+    <message>
+        <source>%1 could not be read:
+%2</source>
+        <translation>%1 nu a putut fi citit:
+%2</translation>
+    </message>
+    <message>
+        <source>Hidden &quot;%1&quot; — it is far (&gt;100 km) from &quot;%2&quot;. Re-enable in Project Files.</source>
+        <translation>„%1” a fost ascuns — este departe (&gt;100 km) de „%2”. Îl puteți reactiva în Fișierele proiectului.</translation>
+    </message>
+    <message>
+        <source>Hidden %1 clouds far (&gt;100 km) from &quot;%2&quot;. Re-enable in Project Files.</source>
+        <translation>Au fost ascunși %1 nori aflați departe (&gt;100 km) de „%2”. Îi puteți reactiva în Fișierele proiectului.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n point file(s) lie more than 100 km from the rest and may not display correctly — likely a different coordinate system: %1.</source>
+        <translation>
+            <numerusform>%n fișier de puncte se află la peste 100 km de celelalte și s-ar putea să nu se afișeze corect — probabil alt sistem de coordonate: %1.</numerusform>
+            <numerusform>%n fișiere de puncte se află la peste 100 km de celelalte și s-ar putea să nu se afișeze corect — probabil alt sistem de coordonate: %1.</numerusform>
+            <numerusform>%n de fișiere de puncte se află la peste 100 km de celelalte și s-ar putea să nu se afișeze corect — probabil alt sistem de coordonate: %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Import Error</source>
+        <translation>Eroare de import</translation>
+    </message>
+    <message>
+        <source>Failed to read text point file:
+%1
+
+%2</source>
+        <translation>Fișierul text de puncte nu a putut fi citit:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>Failed to convert text points to LAS:
+%1
+
+%2</source>
+        <translation>Punctele din fișierul text nu au putut fi convertite în LAS:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>Converting PCD to LAS: %1...</source>
+        <translation>Conversie PCD în LAS: %1...</translation>
+    </message>
+    <message>
+        <source>Reading E57: %1...</source>
+        <translation>Citire E57: %1...</translation>
+    </message>
+    <message>
+        <source>Reading points from %1...</source>
+        <translation>Citire puncte din %1...</translation>
+    </message>
+    <message>
+        <source>Failed to convert PCD to LAS:
+%1
+
+%2</source>
+        <translation>Conversia PCD în LAS a eșuat:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>Failed to read E57 file:
+%1
+
+%2</source>
+        <translation>Fișierul E57 nu a putut fi citit:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>Failed to read point file:
+%1
+
+%2</source>
+        <translation>Fișierul de puncte nu a putut fi citit:
+%1
+
+%2</translation>
+    </message>
+</context>
+<context>
     <name>korvane::GcpLabelCombo</name>
     <message>
         <source>None</source>
@@ -3018,6 +3187,32 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Failed to load %1</source>
         <translation>Încărcare eșuată: %1</translation>
     </message>
+    <message>
+        <source>No project is open.</source>
+        <translation>Niciun proiect nu este deschis.</translation>
+    </message>
+    <message>
+        <source>Open Project</source>
+        <translation>Deschidere proiect</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Eroare</translation>
+    </message>
+    <message>
+        <source>Project file not found:
+%1</source>
+        <translation>Fișierul proiectului nu a fost găsit:
+%1</translation>
+    </message>
+    <message>
+        <source>Point Cloud &amp; CAD Files (*.las *.laz *.pcd *.ply *.splat *.spz *.sog *.gltf *.glb *.txt *.csv *.dwg *.dxf *.shp *.e57 *.tif *.tiff);;All Files (*.*)</source>
+        <translation>Nori de puncte &amp; fișiere CAD (*.las *.laz *.pcd *.ply *.splat *.spz *.sog *.gltf *.glb *.txt *.csv *.dwg *.dxf *.shp *.e57 *.tif *.tiff);;Toate fișierele (*.*)</translation>
+    </message>
+    <message>
+        <source>Add Files to Project</source>
+        <translation>Adăugare fișiere în proiect</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -3160,6 +3355,184 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <message>
         <source>Schema attributes (%1):</source>
         <translation>Atributele schemei (%1):</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ProjectCommands</name>
+    <message>
+        <source>Unsaved Changes</source>
+        <translation>Modificări nesalvate</translation>
+    </message>
+    <message>
+        <source>Project &quot;%1&quot; has unsaved changes.
+
+Do you want to save before closing?</source>
+        <translation>Proiectul „%1” are modificări nesalvate.
+
+Doriți să salvați înainte de închidere?</translation>
+    </message>
+    <message>
+        <source>Recreated missing slots</source>
+        <translation>Sloturi lipsă recreate</translation>
+    </message>
+    <message>
+        <source>The following bundle slot files were missing on disk and have been recreated empty:
+
+%1</source>
+        <translation>Următoarele fișiere-slot ale pachetului lipseau de pe disc și au fost recreate goale:
+
+%1</translation>
+    </message>
+    <message>
+        <source>Save failed</source>
+        <translation>Salvare eșuată</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; of the current shapefile set is missing, so the project could not be saved. Restore the file, or make another target current and try again.</source>
+        <translation>„%1” din setul curent de shapefile lipsește, așa că proiectul nu a putut fi salvat. Restaurați fișierul sau faceți curentă altă țintă și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>The project&apos;s current external shapefile entry could not be found. Switch the current sink back to the project bundle (right-click → Make it Current on the project-geometry row) and try again.</source>
+        <translation>Intrarea shapefile externă curentă a proiectului nu a fost găsită. Readuceți destinația curentă la pachetul proiectului (clic dreapta → Fă-l curent pe rândul geometriei proiectului) și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has an unsupported geometry type and cannot receive the project&apos;s drawn geometry. Switch the current sink back to the project bundle.</source>
+        <translation>„%1” are un tip de geometrie neacceptat și nu poate primi geometria desenată a proiectului. Readuceți destinația curentă la pachetul proiectului.</translation>
+    </message>
+    <message>
+        <source>The edited attribute values could not be written into &quot;%1&quot;: %2. They are kept and written by the next save; the project file was not updated.</source>
+        <translation>Valorile de atribute editate nu au putut fi scrise în „%1”: %2. Sunt păstrate și vor fi scrise la următoarea salvare; fișierul proiectului nu a fost actualizat.</translation>
+    </message>
+    <message>
+        <source>Could not save geometry to the project bundle: %1 — the project file was not updated. Try Project → Export Shape As... as a workaround.</source>
+        <translation>Geometria nu a putut fi salvată în pachetul proiectului: %1 — fișierul proiectului nu a fost actualizat. Încercați Proiect → Export shape ca... ca soluție alternativă.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Eroare</translation>
+    </message>
+    <message>
+        <source>Failed to save project.</source>
+        <translation>Proiectul nu a putut fi salvat.</translation>
+    </message>
+    <message>
+        <source>Failed to create project.</source>
+        <translation>Proiectul nu a putut fi creat.</translation>
+    </message>
+    <message>
+        <source>Failed to open project:
+%1</source>
+        <translation>Proiectul nu a putut fi deschis:
+%1</translation>
+    </message>
+    <message>
+        <source>Recreated missing geometry</source>
+        <translation>Geometrie lipsă recreată</translation>
+    </message>
+    <message>
+        <source>The following geometry slot file(s) were missing from the project folder and have been recreated empty. Any previously-saved drawings of those types are no longer available:
+
+%1</source>
+        <translation>Următoarele fișiere-slot de geometrie lipseau din folderul proiectului și au fost recreate goale. Desenele salvate anterior de aceste tipuri nu mai sunt disponibile:
+
+%1</translation>
+    </message>
+    <message>
+        <source>File Not Found</source>
+        <translation>Fișier negăsit</translation>
+    </message>
+    <message>
+        <source>The file could not be found on disk:
+%1</source>
+        <translation>Fișierul nu a fost găsit pe disc:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ProjectFileCommands</name>
+    <message>
+        <source>(none)</source>
+        <translation>(niciunul)</translation>
+    </message>
+    <message>
+        <source>Remove File</source>
+        <translation>Eliminare fișier</translation>
+    </message>
+    <message>
+        <source>%1 GDB</source>
+        <translation>%1 GDB</translation>
+    </message>
+    <message>
+        <source>Cannot remove &quot;%1&quot; — it is the project&apos;s current sink. Make another target current before removing it.</source>
+        <translation>„%1” nu poate fi eliminat — este destinația curentă a proiectului. Faceți curentă altă țintă înainte de a-l elimina.</translation>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot; from the project? Its three files stay on disk.</source>
+        <translation>Eliminați „%1” din proiect? Cele trei fișiere ale lui rămân pe disc.</translation>
+    </message>
+    <message>
+        <source>Cannot remove &quot;%1&quot; — it is the project&apos;s current external sink. Switch the current sink back to the project bundle before removing this file.</source>
+        <translation>„%1” nu poate fi eliminat — este destinația externă curentă a proiectului. Readuceți destinația curentă la pachetul proiectului înainte de a elimina acest fișier.</translation>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot; from the project?</source>
+        <translation>Eliminați „%1” din proiect?</translation>
+    </message>
+    <message>
+        <source>Cannot bind shapefile</source>
+        <translation>Shapefile-ul nu poate fi legat</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be made the current sink — its geometry type isn&apos;t supported. The project sink must be PolyLineZ, PolygonZ, or PointZ.
+
+Detected type code: %2%3</source>
+        <translation>„%1” nu poate deveni destinația curentă — tipul lui de geometrie nu este acceptat. Destinația proiectului trebuie să fie PolyLineZ, PolygonZ sau PointZ.
+
+Codul de tip detectat: %2%3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be made the current sink — its DBF is missing the metadata columns Korvane writes per record.
+
+Columns in the file: %2
+
+Columns Korvane expects: %3
+
+Use Project → Export Shape As… to write a Korvane-format shapefile, then bind that one.</source>
+        <translation>„%1” nu poate deveni destinația curentă — DBF-ului îi lipsesc coloanele de metadate pe care Korvane le scrie pentru fiecare înregistrare.
+
+Coloanele din fișier: %2
+
+Coloanele așteptate de Korvane: %3
+
+Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatul Korvane, apoi legați-l pe acela.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be made the current sink — its three files no longer hold points, polylines and polygons.</source>
+        <translation>„%1” nu poate deveni destinația curentă — cele trei fișiere ale lui nu mai conțin puncte, polilinii și poligoane.</translation>
+    </message>
+    <message>
+        <source>Edge Detection is running. Finish or cancel it first.</source>
+        <translation>Detectarea marginilor rulează. Încheiați-o sau anulați-o mai întâi.</translation>
+    </message>
+    <message>
+        <source>Rebuild Octree</source>
+        <translation>Reconstruire octree</translation>
+    </message>
+    <message>
+        <source>Rebuild the octree of %1?</source>
+        <translation>Reconstruiți octree-ul pentru %1?</translation>
+    </message>
+    <message>
+        <source>Use this after the file was changed in another program. Large files can take a while.</source>
+        <translation>Folosiți aceasta după ce fișierul a fost modificat în alt program. Fișierele mari pot dura ceva timp.</translation>
+    </message>
+    <message>
+        <source>Failed to load %1</source>
+        <translation>%1 nu a putut fi încărcat</translation>
+    </message>
+    <message>
+        <source>(unknown file)</source>
+        <translation>(fișier necunoscut)</translation>
     </message>
 </context>
 <context>

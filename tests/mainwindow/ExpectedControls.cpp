@@ -51,9 +51,9 @@ static std::vector<Row> MenuActions()
         {"project.export-shapefile-as", "Export Shape &As...", "Export shape c&a...", Waits},
         {"project.export-cad-as", "Export &DXF/DWG...", "Export &DXF/DWG...", Waits},
         {"project.view-shape-data", "Shape &DBF Data", "Date shape &DBF", Waits},
-        {"project.layers-data", "Layers Data", "Date straturi", Waits},
-        {"project.info", "Project Info...", "Informații proiect...", Waits},
-        {"project.settings", "Project Settings...", "Setări proiect...", Waits},
+        {"project.layers-data", "Layers Data", "Date straturi", 0},
+        {"project.info", "Project Info...", "Informații proiect...", 0},
+        {"project.settings", "Project Settings...", "Setări proiect...", 0},
 
         {"snap.plane", "Plane snap (1)", "Aliniere la plan (1)", Off},
         {"snap.2d", "2D snap (2)", "Aliniere 2D (2)", Off},
@@ -108,8 +108,8 @@ static std::vector<Row> MenuActions()
         {"tests.octree-boxes", "Show Octree Boxes", "Afișare cutii octree", Checkable},
         {"tools.self-test", "&Self-Test...", "&Autotest...", Enabled | Waits},
 
-        {"help.about", "&About Korvane...", "&Despre Korvane...", Enabled | Waits},
-        {"help.tool-reference", "Tool Reference...", "Ghidul instrumentelor...", Enabled | Waits},
+        {"help.about", "&About Korvane...", "&Despre Korvane...", Enabled},
+        {"help.tool-reference", "Tool Reference...", "Ghidul instrumentelor...", Enabled},
         {"help.eula", "Terms of Use && Privacy...", "Termeni de utilizare și confidențialitate...", Enabled | Waits},
         {"help.check-for-updates", "Check for &Updates...", "Căutare &actualizări...", Enabled | Waits},
         {"help.send-feedback", "Send &Feedback...", "Trimitere &părere...", Enabled | Waits},

@@ -1,9 +1,12 @@
 #include "../converter/LasFixture.h"
 #include "support/TestRegistry.h"
+#include "ProjectBench.h"
 #include "WindowFixture.h"
 
 #include "core/PendingEdits.h"
 #include "dialogs/NewProjectDialog.h"
+#include "dialogs/ProjectLoadProgressDialog.h"
+#include "dialogs/ToolReferenceDialog.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
@@ -20,67 +23,12 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTest>
+#include <QToolBar>
 
 namespace korvane::test {
 
-namespace {
-
-// A project with one layer to draw on, as the new-project dialog would give.
-bool CreateProject(ProjectCommands& commands, const QString& name, const QString& location)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-    return commands.NewProject(name, location, std::move(catalog), QString(), DefaultAttributeSchema());
-}
-
-PendingPolyline Line(double offset)
-{
-    PendingPolyline line;
-    line.layerCode = 0;
-    line.coords = {offset, 0.0, 1.0, offset + 10.0, 5.0, 2.0, offset + 20.0, 0.0, 3.0};
-    return line;
-}
-
-QString WriteLas(const QString& path, std::size_t count, std::uint32_t seed)
-{
-    QString error;
-    if (!WriteLasFixture(path, FixtureOptions{}, MakeRandomPoints(count, seed), &error))
-        qFatal("fixture: %s", qPrintable(error));
-    return path;
-}
-
-int PolylineRecords(const std::string& path)
-{
-    LineGeometry geometry;
-    if (!LoadShapefile(path, geometry))
-        return -1;
-    return static_cast<int>(geometry.m_Polylines.size());
-}
-
-// The project commands and file loading on their own, over a project in a
-// temporary folder, without a viewer.
-struct Workbench {
-    ProjectDocument document;
-    PendingEdits edits;
-    LoadedClouds clouds;
-    WindowPrompts prompts{nullptr};
-    FileLoading files{document, clouds, prompts};
-    ProjectCommands commands{document, edits, files, prompts, {}};
-
-    ~Workbench() { files.UnloadAll(); }
-
-    bool WaitForOctree(const std::string& id)
-    {
-        return QTest::qWaitFor([&] {
-            const auto it = std::find_if(clouds.begin(), clouds.end(),
-                                         [&](const auto& cloud) { return cloud->id == id && cloud->metadata; });
-            return it != clouds.end() || files.LoadErrors().contains(QString::fromStdString(id));
-        }, 60000) && !files.LoadErrors().contains(QString::fromStdString(id));
-    }
-};
-
-} // namespace
 
 class ProjectWorkflowTest : public QObject
 {
@@ -259,12 +207,75 @@ private slots:
         window->PendingDrawings().polylines.push_back(Line(500000.0));
         window->OnSaveProject();
         QVERIFY(window->PendingDrawings().IsEmpty());
+        // What the slot holds, read by another program.
+        QProcess ogrinfo;
+        ogrinfo.start(QStringLiteral("ogrinfo"),
+                      {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-so"),
+                       dir.filePath(QStringLiteral("road/road_polylines.shp"))});
+        QVERIFY(ogrinfo.waitForFinished(60000));
+        const QString report = QString::fromUtf8(ogrinfo.readAllStandardOutput());
+        QVERIFY2(ogrinfo.exitCode() == 0, qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Geometry: 3D Line String")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Feature Count: 1")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("LAYER: Integer")), qPrintable(report));
         window->OnCloseProject();
         QVERIFY(!Named<QAction>(window.get(), "file.save-project")->isEnabled());
+        QVERIFY(!Named<QAction>(window.get(), "project.info")->isEnabled());
 
-        QVERIFY(window->OpenProjectAtPath(dir.filePath(QStringLiteral("road/road.KVP")), true));
+        // Opened through the project picker, by its file; the load progress
+        // comes and goes, the tool bars stay.
+        window->findChild<QToolBar*>(QStringLiteral("DrawingToolBar"))->hide();
+        window->Prompts().QueuePaths({dir.filePath(QStringLiteral("road/road.KVP"))});
+        Find<QAction>(window.get(), "file.open-project")->trigger();
+        QVERIFY(window->Projects().LastOpenDir() == dir.filePath(QStringLiteral("road")));
+        QVERIFY(!window->findChild<ProjectLoadProgressDialog*>());
+        QVERIFY(window->findChild<QToolBar*>(QStringLiteral("DrawingToolBar"))->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
         QVERIFY(window->Files().LoadErrors().isEmpty());
+        LoadedCloud* lines = FindLoadedCloud(window->Files().Clouds(), "__bundle_lines__");
+        QVERIFY(lines);
+        QCOMPARE(lines->geometry->m_Polylines.size(), std::size_t(1));
+    }
+
+    void dialogsOpenFromTheirCommands()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        // Without a project the project dialogs' commands are unavailable.
+        for (const char* name : {"project.info", "project.settings", "project.layers-data"})
+            QVERIFY2(!Find<QAction>(window.get(), name)->isEnabled(), name);
+        auto* project = window->findChild<ProjectDocument*>();
+        LayerTable catalog;
+        catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+        QVERIFY(window->Projects().NewProject(QStringLiteral("site"), dir.path(), std::move(catalog), QString(),
+                                              DefaultAttributeSchema()));
+        QVERIFY(project->IsOpen());
+
+        const std::pair<const char*, const char*> modal[] = {
+            {"project.info", "korvane::ProjectInfoDialog"},
+            {"project.settings", "korvane::ProjectSettingsDialog"},
+            {"project.layers-data", "korvane::LayersDataDialog"},
+            {"help.about", "korvane::AboutDialog"},
+        };
+        for (const auto& [action, className] : modal) {
+            QString shown;
+            window->Prompts().QueueDialog([&shown](QDialog& dialog) {
+                shown = QString::fromLatin1(dialog.metaObject()->className());
+                return int(QDialog::Rejected);
+            });
+            QAction* command = Find<QAction>(window.get(), action);
+            QVERIFY2(command->isEnabled(), action);
+            command->trigger();
+            QCOMPARE(shown, QString::fromLatin1(className));
+        }
+        // The tool reference is one window, brought forward when asked again.
+        Find<QAction>(window.get(), "help.tool-reference")->trigger();
+        Find<QAction>(window.get(), "help.tool-reference")->trigger();
+        const auto references = window->findChildren<ToolReferenceDialog*>();
+        QCOMPARE(references.size(), 1);
+        QVERIFY(references.front()->isVisible());
+        references.front()->close();
+        QVERIFY(QTest::qWaitFor([&] { return window->findChildren<ToolReferenceDialog*>().isEmpty(); }));
     }
 };
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace korvane {
+
+class FileLoading;
+class ProjectCommands;
+class ProjectDocument;
+class ViewerWidget;
+class WindowPrompts;
+struct PendingEdits;
+struct ProjectFileEntry;
+
+// What the user asks of one row of the project files: show or hide it,
+// remove it, make it the target of drawn features, rebuild its octree, read
+// its load error. Identifiers name a project file, a shapefile set or
+// "__bundle__".
+class ProjectFileCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    ProjectFileCommands(ProjectDocument& document, PendingEdits& edits, FileLoading& files,
+                        ProjectCommands& projects, WindowPrompts& prompts, QObject* parent = nullptr);
+
+    void SetViewer(ViewerWidget* viewer) { m_Viewer = viewer; }
+    // While it answers true a rebuild is refused (edge detection reads the octree).
+    void SetEdgeDetectionBusy(std::function<bool()> busy) { m_EdgeDetectionBusy = std::move(busy); }
+
+    void SetVisible(const std::string& id, bool visible);
+    // Asks first; the current sink is never removed.
+    void Remove(const std::string& id);
+    // Pending drawings are saved into the old sink first.
+    void MakeCurrent(const std::string& id);
+    // True when the shapefile can take drawn features; otherwise says why.
+    bool CanBecomeCurrentSink(const ProjectFileEntry& file, int& shapeType);
+    void MakeShapeSetCurrent(const std::string& setId);
+    // Asks, then drops the octree folder and converts the file again.
+    void RebuildOctree(const std::string& id);
+    void ShowLoadError(const std::string& id);
+
+signals:
+    // A short message for the window's toasts.
+    void Refused(QString text);
+
+private:
+    ProjectDocument& m_Document;
+    PendingEdits& m_Edits;
+    FileLoading& m_Files;
+    ProjectCommands& m_Projects;
+    WindowPrompts& m_Prompts;
+    ViewerWidget* m_Viewer = nullptr;
+    std::function<bool()> m_EdgeDetectionBusy;
+};
+
+} // namespace korvane

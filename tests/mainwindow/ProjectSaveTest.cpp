@@ -1,0 +1,223 @@
+#include "ProjectBench.h"
+#include "support/TestRegistry.h"
+
+#include "vectorstore/BundleSlots.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <shapefil.h>
+
+namespace korvane::test {
+
+namespace {
+
+QByteArray Digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QString Base(const std::string& shp)
+{
+    QString path = QString::fromStdString(shp);
+    path.chop(4);
+    return path;
+}
+
+// Marks a record deleted the way editing does: a NULL shape in its place.
+void MarkDeleted(const std::string& shp, int record)
+{
+    SHPHandle handle = SHPOpen(shp.c_str(), "rb+");
+    QVERIFY(handle);
+    SHPObject* empty = SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr);
+    QVERIFY(SHPWriteObject(handle, record, empty) == record);
+    SHPDestroyObject(empty);
+    SHPClose(handle);
+}
+
+QString ReadDbfText(const std::string& shp, int record, const char* column)
+{
+    DBFHandle dbf = DBFOpen((Base(shp) + QStringLiteral(".dbf")).toUtf8().constData(), "rb");
+    if (!dbf)
+        return QStringLiteral("<no dbf>");
+    const QString text = QString::fromUtf8(DBFReadStringAttribute(dbf, record, DBFGetFieldIndex(dbf, column)));
+    DBFClose(dbf);
+    return text;
+}
+
+} // namespace
+
+class ProjectSaveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    void editedAttributesReachTheDbfOrStayPending()
+    {
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        bench.edits.polylines.push_back(Line(0.0));
+        bench.edits.polylines.push_back(Line(50.0));
+        QVERIFY(bench.commands.Save());
+        const std::string lines = bench.document.BundlePaths().lines;
+        const std::vector<QString> schema = bench.document.AttributeSchema();
+        QVERIFY(!schema.empty());
+        const QByteArray column = QString(schema.front()).toUtf8();
+
+        // Values go into the schema's columns; extra values are ignored.
+        std::vector<QString> values(schema.size() + 2, QStringLiteral("ignored"));
+        values[0] = QStringLiteral("Zăpadă");
+        bench.document.SetPendingAttributeEdit(lines, 1, values);
+        QVERIFY(bench.commands.Save());
+        QCOMPARE(ReadDbfText(lines, 1, column.constData()), QStringLiteral("Zăpadă"));
+        QVERIFY(bench.document.TakePendingAttributeEdits().empty());
+
+        // A DBF that cannot be opened fails the save and keeps the values,
+        // and the drawings waiting with them.
+        const QString dbf = Base(lines) + QStringLiteral(".dbf");
+        const QString aside = dbf + QStringLiteral(".aside");
+        QVERIFY(QFile::rename(dbf, aside));
+        values[0] = QStringLiteral("kept");
+        bench.document.SetPendingAttributeEdit(lines, 0, values);
+        bench.edits.polylines.push_back(Line(100.0));
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        QVERIFY(!bench.commands.Save());
+        QVERIFY(bench.prompts.Asked().last().startsWith(QStringLiteral("Save failed: ")));
+        QVERIFY(bench.prompts.Asked().last().contains(QFileInfo(dbf).fileName()));
+        QCOMPARE(bench.edits.polylines.size(), std::size_t(1));
+
+        QVERIFY(QFile::rename(aside, dbf));
+        QVERIFY(bench.commands.Save());
+        QCOMPARE(ReadDbfText(lines, 0, column.constData()), QStringLiteral("kept"));
+        QCOMPARE(PolylineRecords(lines), 3);
+    }
+
+    void aFailedAppendStopsEverySwitch_data()
+    {
+        QTest::addColumn<int>("command"); // 0 close, 1 open, 2 new
+        QTest::newRow("close") << 0;
+        QTest::newRow("open") << 1;
+        QTest::newRow("new") << 2;
+    }
+
+    void aFailedAppendStopsEverySwitch()
+    {
+        QFETCH(int, command);
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("other"), dir.path()));
+        const QString other = bench.document.ProjectFilePath();
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        const QString site = bench.document.ProjectFilePath();
+        const std::string lines = bench.document.BundlePaths().lines;
+        // The slot's index is gone: the append cannot write into it.
+        QVERIFY(QFile::remove(Base(lines) + QStringLiteral(".shx")));
+        bench.edits.polylines.push_back(Line(0.0));
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        bool switched = true;
+        if (command == 0)
+            switched = bench.commands.CloseProject();
+        else if (command == 1)
+            switched = bench.commands.OpenProjectAtPath(other, false);
+        else
+            switched = CreateProject(bench.commands, QStringLiteral("third"), dir.path());
+        QVERIFY(!switched);
+        QVERIFY(bench.prompts.Asked().last().startsWith(QStringLiteral("Save failed: ")));
+        QVERIFY(bench.document.IsOpen());
+        QCOMPARE(bench.document.ProjectFilePath(), site);
+        QCOMPARE(bench.edits.polylines.size(), std::size_t(1));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("third"))));
+    }
+
+    void onlyOwnOrEditedShapefilesAreCompacted()
+    {
+        QTemporaryDir dir;
+        const QString foreign = dir.filePath(QStringLiteral("foreign.shp"));
+        {
+            // A shapefile made elsewhere, with a row without geometry.
+            const QString csv = dir.filePath(QStringLiteral("rows.csv"));
+            QFile rows(csv);
+            QVERIFY(rows.open(QIODevice::WriteOnly));
+            rows.write("WKT,NAME\n\"POINT Z (1 2 3)\",a\n,b\n\"POINT Z (4 5 6)\",c\n");
+            rows.close();
+            QProcess gdal;
+            gdal.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), foreign, csv,
+                                                   QStringLiteral("-nlt"), QStringLiteral("POINTZ")});
+            QVERIFY2(gdal.waitForFinished(60000) && gdal.exitCode() == 0, gdal.readAllStandardError().constData());
+        }
+        QVERIFY(QFileInfo::exists(foreign));
+        const QByteArray foreignShp = Digest(foreign);
+        const QByteArray foreignDbf = Digest(dir.filePath(QStringLiteral("foreign.dbf")));
+
+        Workbench bench;
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        bench.edits.polylines.push_back(Line(0.0));
+        bench.edits.polylines.push_back(Line(50.0));
+        QVERIFY(bench.commands.Save());
+        const std::string lines = bench.document.BundlePaths().lines;
+        QCOMPARE(bench.files.AddFiles({foreign}).size(), std::size_t(1));
+        MarkDeleted(lines, 0);
+        const QString project = bench.document.ProjectFilePath();
+
+        QVERIFY(bench.commands.CloseProject());
+        QCOMPARE(PolylineRecords(lines), 1);
+        QVERIFY(QFileInfo::exists(Base(lines) + QStringLiteral(".kvid")));
+        QCOMPARE(Digest(foreign), foreignShp);
+        QCOMPARE(Digest(dir.filePath(QStringLiteral("foreign.dbf"))), foreignDbf);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("foreign.kvid"))));
+
+        // Opened again, and closed: still untouched.
+        QVERIFY(bench.commands.OpenProjectAtPath(project, true));
+        QVERIFY(bench.commands.CloseProject());
+        QCOMPARE(Digest(foreign), foreignShp);
+
+        // Records that this session deleted make it a file to compact.
+        QVERIFY(bench.commands.OpenProjectAtPath(project, true));
+        MarkDeleted(foreign.toStdString(), 2);
+        bench.commands.NoteDeletedRecords(foreign.toStdString());
+        QVERIFY(bench.commands.CloseProject());
+        LineGeometry geometry;
+        QVERIFY(LoadShapefile(foreign.toStdString(), geometry));
+        QCOMPARE(geometry.m_Polylines.size(), std::size_t(1));
+    }
+
+    void replayOpensWithoutCompacting()
+    {
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        bench.edits.polylines.push_back(Line(0.0));
+        bench.edits.polylines.push_back(Line(50.0));
+        QVERIFY(bench.commands.Save());
+        const std::string lines = bench.document.BundlePaths().lines;
+        const QString project = bench.document.ProjectFilePath();
+        QVERIFY(bench.commands.CloseProject());
+        MarkDeleted(lines, 1);
+        const QByteArray marked = Digest(QString::fromStdString(lines));
+
+        bench.commands.SetOpeningForReplay(true);
+        QVERIFY(bench.commands.OpenProjectAtPath(project, false));
+        bench.commands.SetOpeningForReplay(false);
+        QCOMPARE(Digest(QString::fromStdString(lines)), marked);
+        QVERIFY(bench.commands.CloseProject());
+        QVERIFY(bench.commands.OpenProjectAtPath(project, false));
+        QCOMPARE(PolylineRecords(lines), 1);
+    }
+};
+
+KORVANE_TEST(ProjectSaveTest)
+
+} // namespace korvane::test
+
+#include "ProjectSaveTest.moc"
