@@ -5,6 +5,7 @@
 #include "app/CommandLog.h"
 #include "core/StoredSettings.h"
 #include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/export/ExportCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(QWidget* parent)
     d->files = new FileLoading(*d->project, d->loadedClouds, *d->prompts, this);
     d->projectCommands = new ProjectCommands(*d->project, d->pendingEdits, *d->files, *d->prompts,
                                              [this] { d->camera->CaptureIntoProject(); }, this);
+    d->exports = new ExportCommands(*d->project, d->pendingEdits, d->loadedClouds, *d->prompts, this);
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);

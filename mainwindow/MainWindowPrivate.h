@@ -29,6 +29,7 @@ class QToolButton;
 namespace korvane {
 
 class CameraCommands;
+class ExportCommands;
 class FileLoading;
 class ProjectCommands;
 class ControlPanel;
@@ -135,6 +136,8 @@ struct MainWindow::Private {
     // Qt children; they end before the clouds they load (see ~MainWindow).
     FileLoading* files = nullptr;
     ProjectCommands* projectCommands = nullptr;
+    // Shapefile and DXF/DWG exports; a Qt child.
+    ExportCommands* exports = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -40,6 +42,16 @@ void MainWindow::UpdateProjectActions()
     for (const char* id : {ids::SaveProject, ids::CloseProject}) {
         if (QAction* action = d->actions.Action(id))
             action->setEnabled(open);
+    }
+    // The exports take the current sink's shapefiles, which are loaded
+    // entries, and the unsaved drawings.
+    const bool shapefileLoaded = std::any_of(d->loadedClouds.begin(), d->loadedClouds.end(), [](const auto& cloud) {
+        return QFileInfo(QString::fromStdString(cloud->path)).suffix().compare(QLatin1String("shp"),
+                                                                              Qt::CaseInsensitive) == 0;
+    });
+    for (const char* id : {ids::ExportShapefileAs, ids::ExportCadAs}) {
+        if (QAction* action = d->actions.Action(id))
+            action->setEnabled(open && (shapefileLoaded || !d->pendingEdits.IsEmpty()));
     }
 }
 
