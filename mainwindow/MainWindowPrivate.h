@@ -30,6 +30,7 @@ namespace korvane {
 
 class CameraCommands;
 class ExportCommands;
+class CadEntries;
 class FileLoading;
 class ProjectCommands;
 class ControlPanel;
@@ -138,6 +139,8 @@ struct MainWindow::Private {
     ProjectCommands* projectCommands = nullptr;
     // Shapefile and DXF/DWG exports; a Qt child.
     ExportCommands* exports = nullptr;
+    // DXF/DWG drawings, converted off the GUI thread; a Qt child.
+    CadEntries* cadEntries = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

@@ -128,8 +128,10 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
         LoadShapefileEntry(id, absolutePath);
         return;
     }
-    // Importers feeding the conversion, drawings and orthophotos come in
-    // their own loaders.
+    for (const KindLoader& loader : m_KindLoaders) {
+        if (loader(id, absolutePath, suffix))
+            return;
+    }
     ReportLoadFailure(id, tr("Not supported yet"),
                       tr("Files of the type \"%1\" cannot be loaded in this version:\n%2").arg(suffix, absolutePath));
 }
@@ -141,6 +143,21 @@ void FileLoading::ReportLoadFailure(const std::string& id, const QString& title,
     logging::LogInfoText(QStringLiteral("[files] load failed: %1: %2").arg(title, text));
     if (!m_SuppressErrorBoxes)
         m_Prompts.Ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    emit FileStateChanged(id);
+}
+
+void FileLoading::SetFileProgress(const std::string& id, int percent)
+{
+    if (percent < 0)
+        m_FileProgress.remove(Key(id));
+    else
+        m_FileProgress.insert(Key(id), percent);
+    emit FileStateChanged(id);
+}
+
+void FileLoading::EntryLoaded(const std::string& id)
+{
+    m_LoadErrors.remove(Key(id));
     emit FileStateChanged(id);
 }
 
@@ -260,10 +277,15 @@ void FileLoading::DetachFromViewer(LoadedCloud& cloud)
         m_Viewer->RemoveLodManager(cloud.lod.get());
         cloud.lod->Clear();
     }
+    if (m_Viewer && cloud.geometry && m_Viewer->GlWidget()->HasLineGeometry(cloud.id))
+        m_Viewer->GlWidget()->RemoveLineGeometry(cloud.id, true);
+    if (m_Viewer && cloud.ortho)
+        m_Viewer->GlWidget()->RemoveCloudOrtho(cloud.id);
 }
 
 void FileLoading::UnloadEntry(const std::string& id)
 {
+    emit EntryUnloading(id);
     if (m_Queue->Cancel(id))
         m_FileProgress.remove(Key(id));
     for (auto it = m_Clouds.begin(); it != m_Clouds.end();) {
@@ -278,6 +300,7 @@ void FileLoading::UnloadEntry(const std::string& id)
 
 void FileLoading::UnloadAll()
 {
+    emit AllUnloading();
     m_Queue->CancelAll();
     for (auto& cloud : m_Clouds)
         DetachFromViewer(*cloud);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ public:
     void UnloadAll();
 
     void SetSuppressErrorBoxes(bool suppress) { m_SuppressErrorBoxes = suppress; }
+    bool ErrorBoxesSuppressed() const { return m_SuppressErrorBoxes; }
+
+    // Loaders of further kinds (drawings, orthophotos): asked in turn for a
+    // file no built-in loader takes; true when one took it.
+    using KindLoader = std::function<bool(const std::string& id, const QString& absolutePath, const QString& suffix)>;
+    void AddKindLoader(KindLoader loader) { m_KindLoaders.push_back(std::move(loader)); }
+    // A loader's news: the file's progress (negative: none) and its entry
+    // appended to the loaded clouds.
+    void SetFileProgress(const std::string& id, int percent);
+    void EntryLoaded(const std::string& id);
     const QHash<QString, QString>& LoadErrors() const { return m_LoadErrors; }
     const QHash<QString, int>& FileProgress() const { return m_FileProgress; }
     ConversionQueue& Conversions() { return *m_Queue; }
@@ -63,6 +74,10 @@ signals:
     // A file's error, progress or loaded state changed.
     void FileStateChanged(std::string id);
     void CloudOpened(std::string id);
+    // About to free the file's entry, or every entry: loaders stop what
+    // they still run for it.
+    void EntryUnloading(std::string id);
+    void AllUnloading();
 
 private:
     void OnConversionProgress(const std::string& id, int percent);
@@ -80,6 +95,7 @@ private:
     QHash<QString, QString> m_LoadErrors;
     QHash<QString, int> m_FileProgress;
     bool m_SuppressErrorBoxes = false;
+    std::vector<KindLoader> m_KindLoaders;
 };
 
 } // namespace korvane
