@@ -6,7 +6,6 @@
 #include "core/StoredSettings.h"
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/export/ExportCommands.h"
-#include "mainwindow/files/CadEntries.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -69,11 +68,6 @@ MainWindow::MainWindow(QWidget* parent)
     d->projectCommands = new ProjectCommands(*d->project, d->pendingEdits, *d->files, *d->prompts,
                                              [this] { d->camera->CaptureIntoProject(); }, this);
     d->exports = new ExportCommands(*d->project, d->pendingEdits, d->loadedClouds, *d->prompts, this);
-    d->cadEntries = new CadEntries(*d->project, d->loadedClouds, *d->files,
-                                   [this](const BoundingBox& box) { FrameCameraOnBoundingBox(box); }, this);
-    d->files->AddKindLoader([this](const std::string& id, const QString& path, const QString& suffix) {
-        return d->cadEntries->Load(id, path, suffix);
-    });
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);
@@ -87,7 +81,7 @@ MainWindow::MainWindow(QWidget* parent)
     SetupMenuBar();
     SetupCentralViewport();
     d->files->SetViewer(d->viewer);
-    d->cadEntries->SetViewer(d->viewer);
+    SetupFileKinds();
     SetupStatusBar();
     SetupNavigationToolBar();
     SetupRenderingToolBar();

@@ -31,6 +31,7 @@ namespace korvane {
 class CameraCommands;
 class ExportCommands;
 class CadEntries;
+class OrthoEntries;
 class FileLoading;
 class ProjectCommands;
 class ControlPanel;
@@ -141,6 +142,8 @@ struct MainWindow::Private {
     ExportCommands* exports = nullptr;
     // DXF/DWG drawings, converted off the GUI thread; a Qt child.
     CadEntries* cadEntries = nullptr;
+    // Orthophotos and their height; a Qt child.
+    OrthoEntries* orthoEntries = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();
