@@ -9,6 +9,7 @@
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/VertexTools.h"
+#include "mainwindow/export/ExportCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/ProjectFileCommands.h"
 #include "mainwindow/project/ProjectCommands.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(QWidget* parent)
                                              [this] { d->camera->CaptureIntoProject(); }, this);
     d->fileCommands = new ProjectFileCommands(*d->project, d->pendingEdits, *d->files, *d->projectCommands,
                                               *d->prompts, this);
+    d->exports = new ExportCommands(*d->project, d->pendingEdits, d->loadedClouds, *d->prompts, this);
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);
@@ -96,6 +98,7 @@ MainWindow::MainWindow(QWidget* parent)
     SetupCentralViewport();
     d->files->SetViewer(d->viewer);
     d->fileCommands->SetViewer(d->viewer);
+    SetupFileKinds();
     SetupStatusBar();
     SetupNavigationToolBar();
     SetupRenderingToolBar();

@@ -229,6 +229,9 @@ private:
     // the window open after a failed save.
     bool SaveProjectBeforeClose();
 
+    // Loaders of drawings and orthophotos, and their panel commands
+    // (mainwindow/files/FileKinds.cpp).
+    void SetupFileKinds();
 
     std::unique_ptr<Private> d;
 };

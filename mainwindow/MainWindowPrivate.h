@@ -31,6 +31,9 @@ class QToolButton;
 namespace korvane {
 
 class CameraCommands;
+class ExportCommands;
+class CadEntries;
+class OrthoEntries;
 class FileLoading;
 class ProjectCommands;
 class ProjectFileCommands;
@@ -157,6 +160,12 @@ struct MainWindow::Private {
     std::unique_ptr<ToolArming> arming;
     std::unique_ptr<DrawingCommits> drawing;
     std::unique_ptr<VertexTools> vertexTools;
+    // Shapefile and DXF/DWG exports; a Qt child.
+    ExportCommands* exports = nullptr;
+    // DXF/DWG drawings, converted off the GUI thread; a Qt child.
+    CadEntries* cadEntries = nullptr;
+    // Orthophotos and their height; a Qt child.
+    OrthoEntries* orthoEntries = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

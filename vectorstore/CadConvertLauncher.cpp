@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,6 +10,8 @@
 namespace korvane {
 
 namespace {
+
+constexpr int kWaitSliceMs = 100;
 
 bool IsExecutableFile(const std::string& program)
 {
@@ -37,9 +40,10 @@ bool IsCadConvertAvailable()
     return IsExecutableFile(CadConvertPath());
 }
 
-bool RunCadConvert(const std::string& input, const std::string& output, std::string* error)
+bool RunCadConvert(const std::string& input, const std::string& output, std::string* error,
+                   const CadConvertLimits& limits)
 {
-    return RunCadConvertProgram(CadConvertPath(), input, output, error);
+    return RunCadConvertProgram(CadConvertPath(), input, output, error, limits);
 }
 
 std::string CadConvertVersion()
@@ -48,7 +52,7 @@ std::string CadConvertVersion()
 }
 
 bool RunCadConvertProgram(const std::string& program, const std::string& input, const std::string& output,
-                          std::string* error)
+                          std::string* error, const CadConvertLimits& limits)
 {
     auto fail = [error](std::string message) {
         if (error)
@@ -63,8 +67,24 @@ bool RunCadConvertProgram(const std::string& program, const std::string& input, 
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(10000))
         return fail("Failed to start sidecar: " + process.errorString().toStdString());
-    if (!process.waitForFinished(-1))
-        return fail("Sidecar did not finish: " + process.errorString().toStdString());
+    // Waits in short slices so a stop request or the time limit is seen
+    // promptly; a run that is stopped is killed, never left behind.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!process.waitForFinished(kWaitSliceMs)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        const bool stopped = limits.cancel && limits.cancel->load();
+        const bool timedOut = limits.timeoutMs >= 0 && elapsed.elapsed() >= limits.timeoutMs;
+        if (stopped || timedOut) {
+            process.kill();
+            process.waitForFinished(kWaitSliceMs * 10);
+            if (stopped)
+                return fail("korvane-cad-convert was cancelled");
+            return fail("korvane-cad-convert did not finish within " + std::to_string(limits.timeoutMs / 1000)
+                        + " s and was stopped");
+        }
+    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QByteArray stderrBytes = process.readAllStandardError();
         return fail("Sidecar failed (exit code " + std::to_string(process.exitCode()) + "): "

@@ -223,6 +223,10 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
     const SourceImport import = DescribeSourceImport(absolutePath, m_Document.FindFile(id));
     if (import.kind == SourceImport::Kind::None && suffix != QLatin1String("las") && suffix != QLatin1String("laz")) {
         // Drawings and orthophotos come with their own loaders.
+        for (const KindLoader& loader : m_KindLoaders) {
+            if (loader(id, absolutePath, suffix))
+                return;
+        }
         ReportLoadFailure(id, tr("Not supported yet"),
                           tr("Files of the type \"%1\" cannot be loaded in this version:\n%2").arg(suffix, absolutePath));
         return;
@@ -259,6 +263,21 @@ void FileLoading::ReportLoadFailure(const std::string& id, const QString& title,
     logging::LogInfoText(QStringLiteral("[files] load failed: %1: %2").arg(title, text));
     if (!m_SuppressErrorBoxes)
         m_Prompts.Ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    emit FileStateChanged(id);
+}
+
+void FileLoading::SetFileProgress(const std::string& id, int percent)
+{
+    if (percent < 0)
+        m_FileProgress.remove(Key(id));
+    else
+        m_FileProgress.insert(Key(id), percent);
+    emit FileStateChanged(id);
+}
+
+void FileLoading::EntryLoaded(const std::string& id)
+{
+    m_LoadErrors.remove(Key(id));
     emit FileStateChanged(id);
 }
 
@@ -404,10 +423,15 @@ void FileLoading::DetachFromViewer(LoadedCloud& cloud)
         m_Viewer->RemoveLodManager(cloud.lod.get());
         cloud.lod->Clear();
     }
+    if (m_Viewer && cloud.geometry && m_Viewer->GlWidget()->HasLineGeometry(cloud.id))
+        m_Viewer->GlWidget()->RemoveLineGeometry(cloud.id, true);
+    if (m_Viewer && cloud.ortho)
+        m_Viewer->GlWidget()->RemoveCloudOrtho(cloud.id);
 }
 
 void FileLoading::UnloadEntry(const std::string& id)
 {
+    emit EntryUnloading(id);
     if (m_Queue->Cancel(id))
         m_FileProgress.remove(Key(id));
     for (auto it = m_Clouds.begin(); it != m_Clouds.end();) {
@@ -497,6 +521,7 @@ std::vector<std::string> FileLoading::LoadedShapefilePaths() const
 
 void FileLoading::UnloadAll()
 {
+    emit AllUnloading();
     m_Queue->CancelAll();
     m_PendingPointNames.clear();
     for (auto& cloud : m_Clouds)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,16 @@ public:
     // Names the point files lying more than 100 km from the rest in the
     // viewport's banner; an empty banner hides it.
     void UpdateFarRegionBanner();
+    bool ErrorBoxesSuppressed() const { return m_SuppressErrorBoxes; }
+
+    // Loaders of further kinds (drawings, orthophotos): asked in turn for a
+    // file no built-in loader takes; true when one took it.
+    using KindLoader = std::function<bool(const std::string& id, const QString& absolutePath, const QString& suffix)>;
+    void AddKindLoader(KindLoader loader) { m_KindLoaders.push_back(std::move(loader)); }
+    // A loader's news: the file's progress (negative: none) and its entry
+    // appended to the loaded clouds.
+    void SetFileProgress(const std::string& id, int percent);
+    void EntryLoaded(const std::string& id);
     const QHash<QString, QString>& LoadErrors() const { return m_LoadErrors; }
     const QHash<QString, int>& FileProgress() const { return m_FileProgress; }
     ConversionQueue& Conversions() { return *m_Queue; }
@@ -80,6 +91,10 @@ signals:
     void CloudOpened(std::string id);
     // Clouds far from a newly opened one were hidden; the text says which.
     void FarCloudsHidden(QString notice);
+    // About to free the file's entry, or every entry: loaders stop what
+    // they still run for it.
+    void EntryUnloading(std::string id);
+    void AllUnloading();
 
 private:
     void OnConversionProgress(const std::string& id, int percent);
@@ -107,6 +122,7 @@ private:
     bool m_OpeningProject = false;
     // A text file's point names, from its import until its octree opens.
     QHash<QString, std::vector<QString>> m_PendingPointNames;
+    std::vector<KindLoader> m_KindLoaders;
 };
 
 } // namespace korvane

@@ -12,9 +12,9 @@ using enum ActionHandler;
 // Every entry needs an open project; the file workflow enables them.
 const ActionRow kRows[] = {
     {.id = ids::ExportShapefileAs, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Export Shape &As..."),
-     .flags = kDisabled | kRetranslated, .handler = Waits},
+     .flags = kDisabled | kRetranslated, .handler = Local},
     {.id = ids::ExportCadAs, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Export &DXF/DWG..."),
-     .flags = kDisabled | kRetranslated, .handler = Waits},
+     .flags = kDisabled | kRetranslated, .handler = Local},
     {.id = ids::ViewShapeData, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Shape &DBF Data"),
      .flags = kDisabled | kRetranslated, .handler = Waits},
     {.id = ids::LayersData, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Layers Data"), .flags = kDisabled | kRetranslated,

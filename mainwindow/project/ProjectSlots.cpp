@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -55,6 +57,16 @@ void MainWindow::UpdateProjectActions()
         // A command whose handler is not built yet stays disabled.
         if (action && !d->actions.Waits(action))
             action->setEnabled(enabled);
+    }
+    // The exports take the current sink's shapefiles, which are loaded
+    // entries, and the unsaved drawings.
+    const bool shapefileLoaded = std::any_of(d->loadedClouds.begin(), d->loadedClouds.end(), [](const auto& cloud) {
+        return QFileInfo(QString::fromStdString(cloud->path)).suffix().compare(QLatin1String("shp"),
+                                                                              Qt::CaseInsensitive) == 0;
+    });
+    for (const char* id : {ids::ExportShapefileAs, ids::ExportCadAs}) {
+        if (QAction* action = d->actions.Action(id))
+            action->setEnabled(open && (shapefileLoaded || !d->pendingEdits.IsEmpty()));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "core/ActionIds.h"
+#include "mainwindow/export/ExportCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/ProjectFileCommands.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
@@ -27,6 +28,9 @@ void MainWindow::WireProjectDocument()
     d->actions.Connect(ids::OpenProject, this, &MainWindow::OnOpenProject);
     d->actions.Connect(ids::SaveProject, this, &MainWindow::OnSaveProject);
     d->actions.Connect(ids::CloseProject, this, &MainWindow::OnCloseProject);
+    d->actions.Connect(ids::ExportShapefileAs, d->exports, &ExportCommands::OnExportShapefileAs);
+    d->actions.Connect(ids::ExportCadAs, d->exports, &ExportCommands::OnExportCadAs);
+    connect(d->exports, &ExportCommands::Exported, this, &MainWindow::ShowToastSuccess);
 
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
         UpdateWindowTitle();

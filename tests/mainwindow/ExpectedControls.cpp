@@ -48,8 +48,8 @@ static std::vector<Row> MenuActions()
         {"file.delete-account", "&Delete Account...", "Ș&tergere cont...", Enabled | Waits},
         {"file.exit", "E&xit", "&Ieșire", Enabled, QKeySequence::Quit},
 
-        {"project.export-shapefile-as", "Export Shape &As...", "Export shape c&a...", Waits},
-        {"project.export-cad-as", "Export &DXF/DWG...", "Export &DXF/DWG...", Waits},
+        {"project.export-shapefile-as", "Export Shape &As...", "Export shape c&a...", 0},
+        {"project.export-cad-as", "Export &DXF/DWG...", "Export &DXF/DWG...", 0},
         {"project.view-shape-data", "Shape &DBF Data", "Date shape &DBF", Waits},
         {"project.layers-data", "Layers Data", "Date straturi", 0},
         {"project.info", "Project Info...", "Informații proiect...", 0},

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -55,6 +56,24 @@ private slots:
         std::string error;
         QVERIFY(!RunCadConvert((folder + "/" + input).toStdString(), (folder + "/out.kvlines").toStdString(), &error));
         QVERIFY2(QString::fromStdString(error).startsWith(message), error.c_str());
+    }
+
+    void aHungConverterIsStoppedByTheTimeLimitOrTheFlag()
+    {
+        QTemporaryDir dir;
+        const QString folder = test::MakeTempDir(dir);
+        QVERIFY(test::WriteAll(folder + "/hang.dxf", "x"));
+        const std::string input = (folder + "/hang.dxf").toStdString();
+        const std::string output = (folder + "/hang.kvlines").toStdString();
+        std::string error;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!RunCadConvert(input, output, &error, CadConvertLimits{1000, nullptr}));
+        QVERIFY2(error == "korvane-cad-convert did not finish within 1 s and was stopped", error.c_str());
+        std::atomic<bool> cancel{true};
+        QVERIFY(!RunCadConvert(input, output, &error, CadConvertLimits{-1, &cancel}));
+        QCOMPARE(QString::fromStdString(error), QStringLiteral("korvane-cad-convert was cancelled"));
+        QVERIFY(elapsed.elapsed() < 20000);
     }
 
     void missingOrNonExecutableConverter()

@@ -1,11 +1,16 @@
-// Stands in for korvane-cad-convert in the launcher tests. Its behaviour is
-// chosen by the input name: "usage" fails with code 2, "crash" aborts,
-// anything else is copied to the output. "--version" prints
-// FAKE_CAD_CONVERT_VERSION (nothing when unset).
+// Stands in for korvane-cad-convert in the launcher and window tests. Its
+// behaviour is chosen by the input name: "usage" fails with code 2, "crash"
+// aborts, "hang" never finishes, anything else is copied to the output (a
+// drawing written as .kvlines bytes thus converts into that cache). The
+// environment variable FAKE_CAD_CONVERT_MODE, "fail" or "hang", applies to
+// every input. "--version" prints FAKE_CAD_CONVERT_VERSION (nothing when
+// unset).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -24,6 +29,17 @@ int main(int argc, char** argv)
     }
     if (std::strstr(argv[1], "crash"))
         std::abort();
+    const char* mode = std::getenv("FAKE_CAD_CONVERT_MODE");
+    const bool hang = std::strstr(argv[1], "hang") || (mode && std::strcmp(mode, "hang") == 0);
+    if (hang) {
+        // Longer than any test waits; the launcher must stop it.
+        std::this_thread::sleep_for(std::chrono::minutes(10));
+        return 0;
+    }
+    if (mode && std::strcmp(mode, "fail") == 0) {
+        std::fprintf(stderr, "korvane-cad-convert 0.1.0: the drawing holds no objects\n");
+        return 3;
+    }
     std::ifstream in(argv[1], std::ios::binary);
     std::ofstream out(argv[2], std::ios::binary);
     if (!in || !out) {

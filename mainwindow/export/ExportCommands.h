@@ -1,0 +1,67 @@
+#pragma once
+
+#include "mainwindow/clouds/LoadedCloud.h"
+#include "project/ProjectFolderOps.h"
+#include "vectorstore/BundleSlots.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace korvane {
+
+class LayerTable;
+class ProjectDocument;
+class WindowPrompts;
+struct PendingEdits;
+
+// The layer rows the shapefile writers put into LNAME, LTYPE and LCOLOR.
+LayerDbfInfoMap LayerDbfRows(const LayerTable& catalog);
+
+// Exports the current sink's shapefiles together with the unsaved drawings:
+// as shapefiles (one file, or one per geometry kind) or as one DXF or DWG
+// drawing. The writers run on a worker thread behind a busy dialog and work
+// on copies, so nothing the window holds is touched while they run; the
+// project and its files never change, and a target is replaced only once its
+// new content is complete.
+class ExportCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    ExportCommands(ProjectDocument& document, PendingEdits& edits, const LoadedClouds& clouds,
+                   WindowPrompts& prompts, QWidget* window);
+
+    void OnExportShapefileAs();
+    void OnExportCadAs();
+
+    // The current sink's files, split into those that exist and those that do not.
+    PartitionedPaths CollectExportSources() const;
+    // Warns and returns false when a source is missing.
+    bool CheckExportSourcesPresent(const PartitionedPaths& sources, const QString& title);
+
+    // Time limit of one korvane-cad-convert run.
+    void SetConverterTimeoutMs(int milliseconds) { m_ConverterTimeoutMs = milliseconds; }
+
+signals:
+    // A finished export, in words for the status bar.
+    void Exported(QString summary);
+
+private:
+    QString InitialExportPath(const QString& suffix) const;
+    bool RefuseLoadedTarget(const std::vector<std::string>& targets, const QString& title);
+    void Warn(QMessageBox::Icon icon, const QString& title, const QString& text);
+
+    ProjectDocument& m_Document;
+    PendingEdits& m_Edits;
+    const LoadedClouds& m_Clouds;
+    WindowPrompts& m_Prompts;
+    QWidget* m_Window;
+    int m_ConverterTimeoutMs;
+};
+
+} // namespace korvane

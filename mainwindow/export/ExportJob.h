@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QWidget;
+
+namespace korvane {
+
+// Runs `job` on a thread of its own behind an application-modal busy dialog
+// and returns once the thread has been joined. The window keeps painting and
+// serving its timers meanwhile. With `cancel`, the dialog offers Cancel,
+// which sets the flag; the job decides how soon it stops. False when no
+// thread could be started (the job did not run).
+bool RunExportJob(QWidget* parent, const QString& title, const QString& label, std::function<void()> job,
+                  std::atomic<bool>* cancel = nullptr);
+
+} // namespace korvane
