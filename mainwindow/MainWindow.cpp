@@ -6,6 +6,7 @@
 #include "core/StoredSettings.h"
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/mcp/McpHost.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(QWidget* parent)
     d->files = new FileLoading(*d->project, d->loadedClouds, *d->prompts, this);
     d->projectCommands = new ProjectCommands(*d->project, d->pendingEdits, *d->files, *d->prompts,
                                              [this] { d->camera->CaptureIntoProject(); }, this);
+    CreateMcpHost();
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);
@@ -100,6 +102,8 @@ MainWindow::MainWindow(QWidget* parent)
     UpdateWindowTitle();
     UpdateProjectActions();
     UpdateRecentProjectsMenu();
+    d->mcp->StartIfEnabled();
+    UpdateMcpStatusLabel();
     QTimer::singleShot(kCrashOfferDelayMs, this, &MainWindow::OfferReportAfterCrash);
 }
 

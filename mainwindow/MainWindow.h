@@ -16,6 +16,7 @@ namespace korvane {
 class ActionHub;
 class CameraCommands;
 class FileLoading;
+class McpHost;
 class ProjectCommands;
 class WindowPrompts;
 class ViewerWidget;
@@ -102,6 +103,9 @@ public:
     bool OpenProjectAtPath(const QString& path, bool addToRecent);
     void AddFilesToProject(const QStringList& paths);
 
+    // The agent's endpoint (mainwindow/mcp/).
+    McpHost& McpServerHost();
+
 signals:
     void ResetViewRequested();
     void PointPicked(double x, double y, double z);
@@ -152,6 +156,8 @@ private:
     void ToggleFullScreen(bool fullScreen);
     void SetMcpServerEnabled(bool enabled);
     void UpdateMcpStatusLabel();
+    void McpCopyConnectionUrl();
+    void CreateMcpHost();
 
     // Status bar
     void SetupStatusBar();

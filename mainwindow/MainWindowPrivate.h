@@ -42,6 +42,7 @@ class HeightProfileDock;
 class HeightProfileFlow;
 class EdgeDetectionFlow;
 class ProjectDocument;
+class McpHost;
 
 namespace logging {
 class LogDock;
@@ -135,6 +136,9 @@ struct MainWindow::Private {
     // Qt children; they end before the clouds they load (see ~MainWindow).
     FileLoading* files = nullptr;
     ProjectCommands* projectCommands = nullptr;
+    // The agent's endpoint; ends first, so no request reaches a window that
+    // is being torn down.
+    std::unique_ptr<McpHost> mcp;
 
     explicit Private(MainWindow* window);
     ~Private();

@@ -1,5 +1,6 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 
+#include "core/logging/CommandSource.h"
 #include "core/logging/LogFiles.h"
 #include "core/logging/LogStream.h"
 
@@ -8,6 +9,17 @@
 #include <QInputDialog>
 
 namespace korvane {
+
+namespace {
+
+// Automated runs have no user; neither has an agent's call, which would hang
+// on a box it cannot see while the window serves other requests beneath it.
+bool NobodyToAnswer()
+{
+    return logging::IsAutomatedRun() || logging::CurrentCommandSource() == logging::CommandSource::Mcp;
+}
+
+} // namespace
 
 WindowPrompts::WindowPrompts(QWidget* parent)
     : m_Parent(parent)
@@ -25,7 +37,7 @@ QMessageBox::StandardButton WindowPrompts::Ask(QMessageBox::Icon icon, const QSt
         m_Queued.pop_front();
         return answer;
     }
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return defaultButton;
     QMessageBox box(icon, title, text, buttons, parent ? parent : m_Parent.data());
     box.setDefaultButton(defaultButton);
@@ -41,7 +53,7 @@ std::optional<double> WindowPrompts::AskNumber(const NumberQuestion& question)
         m_QueuedNumbers.pop_front();
         return answer;
     }
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return std::nullopt;
     QInputDialog dialog(m_Parent);
     dialog.setObjectName(question.objectName);
@@ -65,7 +77,7 @@ QStringList WindowPrompts::AskPaths(const PathQuestion& question, QWidget* paren
         m_QueuedPaths.pop_front();
         return answer;
     }
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return {};
     QWidget* over = parent ? parent : m_Parent.data();
     const auto one = [](const QString& path) { return path.isEmpty() ? QStringList() : QStringList{path}; };
@@ -120,7 +132,7 @@ QString WindowPrompts::SaveFile(QWidget* parent, const QString& caption, const Q
 QColor WindowPrompts::Color(QWidget* parent, const QColor& initial, const QString& title)
 {
     m_Asked.append(title);
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return {};
     return UserPrompts::Default().Color(parent, initial, title);
 }
@@ -134,7 +146,7 @@ int WindowPrompts::Exec(QDialog& dialog)
         m_QueuedDialogs.pop_front();
         return answer(dialog);
     }
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return QDialog::Rejected;
     return dialog.exec();
 }
