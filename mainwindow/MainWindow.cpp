@@ -12,6 +12,7 @@
 #include "mainwindow/export/ExportCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/ProjectFileCommands.h"
+#include "mainwindow/mcp/McpHost.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPanelPrompts.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -84,6 +85,7 @@ MainWindow::MainWindow(QWidget* parent)
     d->fileCommands = new ProjectFileCommands(*d->project, d->pendingEdits, *d->files, *d->projectCommands,
                                               *d->prompts, this);
     d->exports = new ExportCommands(*d->project, d->pendingEdits, d->loadedClouds, *d->prompts, this);
+    CreateMcpHost();
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);
@@ -120,6 +122,8 @@ MainWindow::MainWindow(QWidget* parent)
     UpdateWindowTitle();
     UpdateProjectActions();
     UpdateRecentProjectsMenu();
+    d->mcp->StartIfEnabled();
+    UpdateMcpStatusLabel();
     QTimer::singleShot(kCrashOfferDelayMs, this, &MainWindow::OfferReportAfterCrash);
 }
 

@@ -19,6 +19,7 @@ class DrawingCommits;
 class EditingSession;
 class ToolArming;
 class FileLoading;
+class McpHost;
 class ProjectCommands;
 class WindowPrompts;
 class ViewerWidget;
@@ -114,6 +115,9 @@ public:
     ToolArming& Tools();
     DrawingCommits& Drawing();
 
+    // The agent's endpoint (mainwindow/mcp/).
+    McpHost& McpServerHost();
+
 signals:
     void ResetViewRequested();
     void PointPicked(double x, double y, double z);
@@ -173,6 +177,8 @@ private:
     void ToggleFullScreen(bool fullScreen);
     void SetMcpServerEnabled(bool enabled);
     void UpdateMcpStatusLabel();
+    void McpCopyConnectionUrl();
+    void CreateMcpHost();
 
     // Status bar
     void SetupStatusBar();

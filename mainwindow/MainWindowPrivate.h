@@ -53,6 +53,7 @@ class EditingSession;
 class ToolArming;
 class DrawingCommits;
 class VertexTools;
+class McpHost;
 
 namespace logging {
 class LogDock;
@@ -166,6 +167,9 @@ struct MainWindow::Private {
     CadEntries* cadEntries = nullptr;
     // Orthophotos and their height; a Qt child.
     OrthoEntries* orthoEntries = nullptr;
+    // The agent's endpoint; ends first, so no request reaches a window that
+    // is being torn down.
+    std::unique_ptr<McpHost> mcp;
 
     explicit Private(MainWindow* window);
     ~Private();

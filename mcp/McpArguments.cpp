@@ -1,6 +1,9 @@
 #include "mcp/McpArguments.h"
 
 #include <QJsonArray>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -116,6 +119,33 @@ bool ViewPreset(const QString& name, int& index)
         }
     }
     return false;
+}
+
+} // namespace korvane::mcp
+
+namespace korvane::mcp {
+
+QString CheckGeometryRefs(const std::vector<McpGeometryRef>& refs,
+                          const std::function<QString(const McpGeometryRef&)>& validator)
+{
+    QStringList problems;
+    for (std::size_t j = 0; j < refs.size(); ++j) {
+        const McpGeometryRef& ref = refs[j];
+        const QString label = QStringLiteral("%1[%2]").arg(ref.cloudId).arg(ref.polylineIndex);
+        const bool repeated = std::any_of(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(j),
+                                          [&ref](const McpGeometryRef& earlier) {
+                                              return earlier.cloudId == ref.cloudId &&
+                                                     earlier.polylineIndex == ref.polylineIndex;
+                                          });
+        if (repeated) {
+            problems.append(QStringLiteral("%1: listed more than once").arg(label));
+            continue;
+        }
+        const QString problem = validator ? validator(ref) : QString();
+        if (!problem.isEmpty())
+            problems.append(QStringLiteral("%1: %2").arg(label, problem));
+    }
+    return problems.join(QStringLiteral("; "));
 }
 
 } // namespace korvane::mcp

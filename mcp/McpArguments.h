@@ -93,3 +93,15 @@ bool ViewPreset(const QString& name, int& index);
 QString ParseCameraRequest(const QJsonObject& arguments, McpCameraRequest& request);
 
 } // namespace korvane::mcp
+
+#include <functional>
+
+namespace korvane::mcp {
+
+// One text for a whole list of references, "; "-joined, empty when all pass:
+// "cloud[3]: listed more than once" for repeats, "cloud[3]: <problem>" for
+// what `validator` refuses (no validator: every reference passes).
+QString CheckGeometryRefs(const std::vector<McpGeometryRef>& refs,
+                          const std::function<QString(const McpGeometryRef&)>& validator);
+
+} // namespace korvane::mcp

@@ -263,8 +263,9 @@ void PointCloudGLWidget::SetBusyMessage(bool visible, const QString& text)
     m_Busy = visible;
     m_BusyText = text;
     update();
-    // The text must be on screen before the long operation goes on.
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    // The text must be on screen before the long operation goes on; neither
+    // the user nor another agent request may act in the meantime.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents);
 }
 
 void PointCloudGLWidget::SetRecordingIndicator(bool recording, bool recorderDockVisible)

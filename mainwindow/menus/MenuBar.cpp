@@ -106,22 +106,9 @@ void MainWindow::BindSettingsMenu()
     connect(mcpEnabled, &QAction::toggled, this, &MainWindow::SetMcpServerEnabled);
     hub.MarkBound(mcpEnabled);
     hub.MarkBound(hub.Action(ids::McpStatus));
+    hub.Connect(ids::McpCopyUrl, this, &MainWindow::McpCopyConnectionUrl);
     hub.Connect(ids::SplatBudget, this, &MainWindow::OnSplatBudget);
     UpdateMcpStatusLabel();
-}
-
-void MainWindow::SetMcpServerEnabled(bool enabled)
-{
-    // The server itself is not part of this build: the choice is stored and
-    // takes effect once it is.
-    mcp::SetEnabledInSettings(enabled);
-    UpdateMcpStatusLabel();
-}
-
-void MainWindow::UpdateMcpStatusLabel()
-{
-    if (QAction* status = d->actions.Action(ids::McpStatus))
-        status->setText(tr("Status: disabled"));
 }
 
 } // namespace korvane

@@ -30,7 +30,7 @@ const ActionRow kRows[] = {
     // An information line, never a command.
     {.id = ids::McpStatus, .submenu = kMcpMenu, .flags = kDisabled},
     {.id = ids::McpCopyUrl, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Copy Connection URL"),
-     .submenu = kMcpMenu, .handler = Waits},
+     .submenu = kMcpMenu},
 };
 
 const SubmenuSpec kSubmenus[] = {

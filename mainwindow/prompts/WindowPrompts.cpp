@@ -1,5 +1,6 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 
+#include "core/logging/CommandSource.h"
 #include "core/logging/LogFiles.h"
 #include "core/logging/LogStream.h"
 #include "dialogs/ProjectOpenDialog.h"
@@ -9,6 +10,17 @@
 #include <QInputDialog>
 
 namespace korvane {
+
+namespace {
+
+// Automated runs have no user; neither has an agent's call, which would hang
+// on a box it cannot see while the window serves other requests beneath it.
+bool NobodyToAnswer()
+{
+    return logging::IsAutomatedRun() || logging::CurrentCommandSource() == logging::CommandSource::Mcp;
+}
+
+} // namespace
 
 WindowPrompts::WindowPrompts(QWidget* parent)
     : m_Parent(parent)
@@ -26,7 +38,7 @@ QMessageBox::StandardButton WindowPrompts::Ask(QMessageBox::Icon icon, const QSt
         m_Queued.pop_front();
         return answer;
     }
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return defaultButton;
     QMessageBox box(icon, title, text, buttons, parent ? parent : m_Parent.data());
     box.setDefaultButton(defaultButton);
@@ -42,7 +54,7 @@ std::optional<double> WindowPrompts::AskNumber(const NumberQuestion& question)
         m_QueuedNumbers.pop_front();
         return answer;
     }
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return std::nullopt;
     QInputDialog dialog(m_Parent);
     dialog.setObjectName(question.objectName);
@@ -66,7 +78,7 @@ QStringList WindowPrompts::AskPaths(const PathQuestion& question, QWidget* paren
         m_QueuedPaths.pop_front();
         return answer;
     }
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return {};
     QWidget* over = parent ? parent : m_Parent.data();
     const auto one = [](const QString& path) { return path.isEmpty() ? QStringList() : QStringList{path}; };
@@ -123,7 +135,7 @@ QString WindowPrompts::SaveFile(QWidget* parent, const QString& caption, const Q
 QColor WindowPrompts::Color(QWidget* parent, const QColor& initial, const QString& title)
 {
     m_Asked.append(title);
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return {};
     return UserPrompts::Default().Color(parent, initial, title);
 }
@@ -137,7 +149,7 @@ int WindowPrompts::Exec(QDialog& dialog)
         m_QueuedDialogs.pop_front();
         return answer(dialog);
     }
-    if (logging::IsAutomatedRun())
+    if (NobodyToAnswer())
         return QDialog::Rejected;
     return dialog.exec();
 }

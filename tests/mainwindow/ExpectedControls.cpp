@@ -101,7 +101,7 @@ static std::vector<Row> MenuActions()
         {"settings.splat-budget", "Splat Budget...", "Buget splat...", Enabled},
         {"settings.mcp-enabled", "Enabled", "Activat", Off},
         {"settings.mcp-status", "Status: disabled", "Stare: dezactivat", 0},
-        {"settings.mcp-copy-url", "Copy Connection URL", "Copiere URL de conectare", Enabled | Waits},
+        {"settings.mcp-copy-url", "Copy Connection URL", "Copiere URL de conectare", 0},
 
         {"tools.record-session", "&Record Session", "&Înregistrare sesiune", Waits, QKeySequence(QStringLiteral("Ctrl+Shift+R"))},
         // Enabled once a cloud offers level-of-detail controls.

@@ -266,16 +266,18 @@ private slots:
         QCOMPARE(layerChanges.count(), 0);
     }
 
-    // "mcp/enabled" is stored; nothing listens until the server exists.
+    // "mcp/enabled" is stored, and the server follows it.
     void mcpSwitchIsStored()
     {
         QSettings().setValue(QStringLiteral("mcp/enabled"), QStringLiteral("maybe"));
+        QSettings().setValue(QStringLiteral("mcp/port"), 0);
         auto window = std::make_unique<MainWindow>();
         QAction* enabled = Find(window.get(), "settings.mcp-enabled");
         QVERIFY(!enabled->isChecked());
         enabled->trigger();
         QCOMPARE(QSettings().value(QStringLiteral("mcp/enabled")).toBool(), true);
-        QCOMPARE(Find(window.get(), "settings.mcp-status")->text(), QStringLiteral("Status: disabled"));
+        QVERIFY(Find(window.get(), "settings.mcp-status")->text().startsWith("Status: listening on 127.0.0.1:"));
+        QSettings().remove(QStringLiteral("mcp"));
     }
 };
 

@@ -1,0 +1,218 @@
+#include "mainwindow/mcp/McpActionTargetAdapter.h"
+
+#include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "mcp/McpActionTools.h"
+#include "project/ProjectDocument.h"
+
+#include <QFileInfo>
+
+namespace korvane {
+
+using mcp::FailResult;
+using mcp::McpActionResult;
+
+McpActionTargetAdapter::McpActionTargetAdapter(McpWindowParts parts)
+    : m_Parts(std::move(parts))
+{
+}
+
+McpActionResult McpActionTargetAdapter::Run(const std::function<McpActionResult()>& work)
+{
+    const qsizetype askedBefore = m_Parts.prompts ? m_Parts.prompts->Asked().size() : 0;
+    McpActionResult result = work();
+    if (!m_Parts.prompts)
+        return result;
+    // The prompts answer every box with its default while the command source
+    // is MCP, so a box raised here was never seen: its text is the outcome.
+    const QStringList asked = m_Parts.prompts->Asked().mid(askedBefore);
+    if (asked.isEmpty())
+        return result;
+    const QString said = asked.join(QStringLiteral("\n"));
+    if (m_Parts.toastError)
+        m_Parts.toastError(said);
+    result.ok = false;
+    result.message = result.message.isEmpty() ? said : result.message + QStringLiteral("\n") + said;
+    return result;
+}
+
+std::optional<McpActionResult> McpActionTargetAdapter::EdgeDetectionGuard() const
+{
+    if (m_Parts.edgeDetectionBusy && m_Parts.edgeDetectionBusy())
+        return FailResult(QStringLiteral("Edge Detection is running — pause and accept, or cancel it first."));
+    return std::nullopt;
+}
+
+McpActionResult McpActionTargetAdapter::Guarded(const std::function<McpActionResult()>& work)
+{
+    if (std::optional<McpActionResult> refused = EdgeDetectionGuard())
+        return *refused;
+    return Run(work);
+}
+
+McpActionResult McpActionTargetAdapter::EditingUnavailable(const char* tool) const
+{
+    return FailResult(QStringLiteral("%1 is not available yet: this window has no editing commands wired to it.")
+                          .arg(QLatin1String(tool)));
+}
+
+// --- project ---
+
+McpActionResult McpActionTargetAdapter::DoLoadFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return FailResult(QStringLiteral("File not found: %1").arg(path));
+    // Opening saves, compacts and closes the current project first, so a file
+    // that cannot be opened must be found out before anything is touched.
+    {
+        ProjectDocument probe;
+        QString error;
+        if (!probe.Load(path, &error, false))
+            return FailResult(QStringLiteral("Failed to open project: %1\n%2").arg(path, error));
+    }
+    if (!m_Parts.openProject || !m_Parts.document)
+        return FailResult(QStringLiteral("Failed to open project: %1").arg(path));
+    m_Parts.openProject(path);
+    if (!m_Parts.document->IsOpen())
+        return FailResult(QStringLiteral("Failed to open project: %1").arg(path));
+    McpActionResult result;
+    result.message = QStringLiteral("Opened %1").arg(path);
+    return result;
+}
+
+McpActionResult McpActionTargetAdapter::DoSaveProject()
+{
+    if (!m_Parts.document || !m_Parts.document->IsOpen())
+        return FailResult(QStringLiteral("No project is open."));
+    // Saved without a box: a failure is the call's answer, not a window the
+    // agent cannot see.
+    if (!m_Parts.projects || !m_Parts.projects->Save(false)) {
+        const QString cause = m_Parts.projects ? m_Parts.projects->LastSaveError() : QString();
+        return FailResult(cause.isEmpty() ? QStringLiteral("The project could not be saved.") : cause);
+    }
+    return McpActionResult();
+}
+
+McpActionResult McpActionTargetAdapter::LoadFile(const QString& path)
+{
+    return Run([&] { return DoLoadFile(path); });
+}
+
+McpActionResult McpActionTargetAdapter::SaveProject()
+{
+    return Run([&] { return DoSaveProject(); });
+}
+
+McpActionResult McpActionTargetAdapter::ExportShapefile(const QString&)
+{
+    return FailResult(QStringLiteral("export_shapefile is not yet implemented — the underlying export path "
+                                     "(OnExportShapefileAs) needs a non-interactive core factored out of it "
+                                     "first."));
+}
+
+// --- editing: refused until the window's editing commands exist ---
+
+McpActionResult McpActionTargetAdapter::SetLayer(const std::vector<mcp::McpGeometryRef>& ids, int)
+{
+    return Guarded([&] { return ids.empty() ? McpActionResult() : EditingUnavailable("set_layer"); });
+}
+
+McpActionResult McpActionTargetAdapter::DeleteGeometry(const std::vector<mcp::McpGeometryRef>& ids)
+{
+    return Guarded([&] { return ids.empty() ? McpActionResult() : EditingUnavailable("delete_geometry"); });
+}
+
+McpActionResult McpActionTargetAdapter::SetSelection(const std::vector<mcp::McpGeometryRef>&)
+{
+    return Run([&] { return EditingUnavailable("set_selection"); });
+}
+
+McpActionResult McpActionTargetAdapter::Undo()
+{
+    return Guarded([&] { return EditingUnavailable("undo"); });
+}
+
+McpActionResult McpActionTargetAdapter::Redo()
+{
+    return Guarded([&] { return EditingUnavailable("redo"); });
+}
+
+McpActionResult McpActionTargetAdapter::DrawPoint(const mcp::McpPoint&, int)
+{
+    return Guarded([&] { return EditingUnavailable("draw_point"); });
+}
+
+McpActionResult McpActionTargetAdapter::DrawPolyline(const std::vector<mcp::McpPoint>&, int)
+{
+    return Guarded([&] { return EditingUnavailable("draw_polyline"); });
+}
+
+McpActionResult McpActionTargetAdapter::DrawPolygon(const std::vector<mcp::McpPoint>&, int)
+{
+    return Guarded([&] { return EditingUnavailable("draw_polygon"); });
+}
+
+McpActionResult McpActionTargetAdapter::RunPolygonFromPolylines(const std::vector<mcp::McpGeometryRef>&, int)
+{
+    return Guarded([&] { return EditingUnavailable("run_polygon_from_polylines"); });
+}
+
+McpActionResult McpActionTargetAdapter::CutPolygon(const mcp::McpGeometryRef&, const std::vector<mcp::McpPoint>&)
+{
+    return Guarded([&] { return EditingUnavailable("cut_polygon"); });
+}
+
+McpActionResult McpActionTargetAdapter::CommitShape(const QString&, const std::vector<mcp::McpPoint>&, int)
+{
+    return Guarded([&] { return EditingUnavailable("commit_shape"); });
+}
+
+// --- controls and view: McpControlActions.cpp and McpViewActions.cpp ---
+
+McpActionResult McpActionTargetAdapter::ArmTool(const QString& toolId)
+{
+    return Guarded([&] { return DoArmTool(toolId); });
+}
+
+McpActionResult McpActionTargetAdapter::SetSnapMode(const QString& mode)
+{
+    return Run([&] { return DoSetSnapMode(mode); });
+}
+
+McpActionResult McpActionTargetAdapter::GetWidgetValue(const QString& objectName)
+{
+    return Run([&] { return DoGetWidgetValue(objectName); });
+}
+
+McpActionResult McpActionTargetAdapter::SetWidgetValue(const QString& objectName, const QJsonValue& value)
+{
+    return Guarded([&] { return DoSetWidgetValue(objectName, value); });
+}
+
+McpActionResult McpActionTargetAdapter::SetCamera(const mcp::McpCameraRequest& request)
+{
+    return Run([&] { return DoSetCamera(request); });
+}
+
+McpActionResult McpActionTargetAdapter::SetColorMode(int mode)
+{
+    return Run([&] { return DoSetColorMode(mode); });
+}
+
+McpActionResult McpActionTargetAdapter::SetEdl(const mcp::McpEdlRequest& request)
+{
+    return Run([&] { return DoSetEdl(request); });
+}
+
+McpActionResult McpActionTargetAdapter::CaptureViewport(const mcp::McpCaptureRequest& request)
+{
+    return Run([&] { return DoCaptureViewport(request); });
+}
+
+McpActionResult McpActionTargetAdapter::PixelsToWorld(int captureId, const std::vector<mcp::McpPixel>& pixels,
+                                                      bool snapToNearestPoint, double snapRadiusPx)
+{
+    return Run([&] { return DoPixelsToWorld(captureId, pixels, snapToNearestPoint, snapRadiusPx); });
+}
+
+} // namespace korvane

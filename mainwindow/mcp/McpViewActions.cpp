@@ -1,0 +1,245 @@
+#include "mainwindow/mcp/McpActionTargetAdapter.h"
+
+#include "core/FindObjectByName.h"
+#include "core/logging/LogStream.h"
+#include "mcp/McpActionTools.h"
+#include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectPaths.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewportCapture.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane {
+
+using mcp::FailResult;
+using mcp::McpActionResult;
+
+namespace {
+
+// The union of the bounds of every loaded file that has them.
+bool VisibleBounds(const LoadedClouds& clouds, mcp::Vec3& min, mcp::Vec3& max)
+{
+    bool any = false;
+    for (const auto& cloud : clouds) {
+        if (!cloud)
+            continue;
+        const double* b = cloud->bounds;
+        const bool known = b[0] <= b[3] && b[1] <= b[4] && b[2] <= b[5] &&
+                           (b[0] != 0.0 || b[1] != 0.0 || b[2] != 0.0 || b[3] != 0.0 || b[4] != 0.0 || b[5] != 0.0);
+        if (!known)
+            continue;
+        for (int axis = 0; axis < 3; ++axis) {
+            min[axis] = any ? std::min(min[axis], b[axis]) : b[axis];
+            max[axis] = any ? std::max(max[axis], b[axis + 3]) : b[axis + 3];
+        }
+        any = true;
+    }
+    return any;
+}
+
+QJsonObject EdlToJson(const EdlSettings& settings)
+{
+    const auto rounded = [](float v) { return std::round(double(v) * 10.0) / 10.0; };
+    return QJsonObject{{QStringLiteral("enabled"), settings.enabled},
+                       {QStringLiteral("radius"), rounded(settings.radius)},
+                       {QStringLiteral("strength"), rounded(settings.strength)}};
+}
+
+} // namespace
+
+McpActionResult McpActionTargetAdapter::DoSetCamera(const mcp::McpCameraRequest& request)
+{
+    PointCloudGLWidget* viewport = m_Parts.viewport ? m_Parts.viewport() : nullptr;
+    if (!viewport)
+        return FailResult(QStringLiteral("No viewport."));
+    Camera& camera = viewport->GetCamera();
+    mcp::McpCameraPose previous = mcp::PoseOfCamera(camera);
+    previous.orthographic = viewport->IsOrthographic();
+
+    mcp::McpCameraPose pose = request.pose;
+    if (request.hasPreset) {
+        mcp::Vec3 min = request.fitMin;
+        mcp::Vec3 max = request.fitMax;
+        if (!request.hasFitBox && !(m_Parts.clouds && VisibleBounds(*m_Parts.clouds, min, max)))
+            return FailResult(QStringLiteral("No visible clouds to frame; pass fitBox."));
+        const double aspect = viewport->width() >= 1 && viewport->height() >= 1
+                                  ? double(viewport->width()) / double(viewport->height())
+                                  : camera.GetAspect();
+        pose = mcp::PresetCameraPose(request.preset, min, max, camera.GetViewAngle(), aspect);
+    }
+    pose.orthographic = request.orthographic;
+    if (pose.orthographic != viewport->IsOrthographic()) {
+        const QString id = pose.orthographic ? QStringLiteral("nav.projection-ortho")
+                                             : QStringLiteral("nav.projection-perspective");
+        if (auto* action = qobject_cast<QAction*>(FindObjectByName(m_Parts.window, id)))
+            action->trigger();
+    }
+    Camera& current = viewport->GetCamera();
+    current.SetPosition(pose.position[0], pose.position[1], pose.position[2]);
+    current.SetFocalPoint(pose.focalPoint[0], pose.focalPoint[1], pose.focalPoint[2]);
+    current.SetViewUp(pose.viewUp[0], pose.viewUp[1], pose.viewUp[2]);
+    viewport->NotifyCameraChanged();
+
+    McpActionResult result;
+    result.data = QJsonObject{{QStringLiteral("previous"), mcp::CameraPoseToJson(previous)},
+                              {QStringLiteral("current"), mcp::CameraPoseToJson(pose)}};
+    result.message = QStringLiteral("Camera set.");
+    return result;
+}
+
+McpActionResult McpActionTargetAdapter::DoSetColorMode(int mode)
+{
+    ProjectDocument* document = m_Parts.document;
+    if (!document || !document->IsOpen())
+        return FailResult(QStringLiteral("No project is open."));
+    const std::vector<ProjectFileEntry> files = document->Files();
+    QJsonArray listed;
+    for (const ProjectFileEntry& entry : files) {
+        if (entry.role != kRoleData || !IsPointCloudFile(entry.format))
+            continue;
+        listed.append(QJsonObject{
+            {QStringLiteral("fileId"), QString::fromStdString(entry.id)},
+            {QStringLiteral("name"), QString::fromStdString(entry.localName)},
+            {QStringLiteral("previous"),
+             entry.colorMode < 0 ? QStringLiteral("default") : mcp::ColorModeName(entry.colorMode)},
+        });
+        if (entry.colorMode != mode)
+            document->SetFileColorMode(entry.id, mode);
+    }
+    if (listed.isEmpty())
+        return FailResult(QStringLiteral("The project has no point-cloud files."));
+    McpActionResult result;
+    result.data = QJsonObject{{QStringLiteral("mode"), mcp::ColorModeName(mode)}, {QStringLiteral("files"), listed}};
+    result.message = QStringLiteral("Colour mode set on %1 point-cloud file(s).").arg(listed.size());
+    return result;
+}
+
+McpActionResult McpActionTargetAdapter::DoSetEdl(const mcp::McpEdlRequest& request)
+{
+    ControlPanel* panel = m_Parts.controlPanel ? m_Parts.controlPanel() : nullptr;
+    if (!panel)
+        return FailResult(QStringLiteral("No control panel."));
+    if (panel->IsEdlUnavailable())
+        return FailResult(QStringLiteral("Eye-Dome-Lighting is unavailable on this machine until Korvane is restarted."));
+    const EdlSettings previous = panel->GetEdlSettings();
+    EdlSettings wanted = previous;
+    if (request.hasEnabled)
+        wanted.enabled = request.enabled;
+    if (request.hasRadius)
+        wanted.radius = static_cast<float>(request.radius);
+    if (request.hasStrength)
+        wanted.strength = static_cast<float>(request.strength);
+    panel->SetEdlSettings(wanted);
+    McpActionResult result;
+    result.data = QJsonObject{{QStringLiteral("previous"), EdlToJson(previous)},
+                              {QStringLiteral("current"), EdlToJson(panel->GetEdlSettings())}};
+    result.message = QStringLiteral("Eye-Dome-Lighting updated.");
+    return result;
+}
+
+McpActionResult McpActionTargetAdapter::DoCaptureViewport(const mcp::McpCaptureRequest& request)
+{
+    PointCloudGLWidget* viewport = m_Parts.viewport ? m_Parts.viewport() : nullptr;
+    if (!viewport)
+        return FailResult(QStringLiteral("No viewport."));
+    ViewportCapture capture;
+    QString error;
+    if (!viewport->CaptureViewport(request.hideGeometry, capture, error))
+        return FailResult(error);
+
+    QImage image = std::move(capture.image);
+    if (request.maxWidth < image.width())
+        image = image.scaledToWidth(request.maxWidth, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return FailResult(QStringLiteral("Could not encode the capture as PNG."));
+
+    CaptureRecord record;
+    record.camera = capture.camera;
+    record.localOrigin[0] = capture.originX;
+    record.localOrigin[1] = capture.originY;
+    record.localOrigin[2] = capture.originZ;
+    record.depthWidth = capture.depthWidth;
+    record.depthHeight = capture.depthHeight;
+    record.depth = std::move(capture.depth);
+    record.imageWidth = image.width();
+    record.imageHeight = image.height();
+    const double metresPerPixel = record.MetresPerPixel();
+    const mcp::McpCameraPose pose = mcp::PoseOfCamera(record.camera);
+
+    std::int32_t evicted = 0;
+    const std::int32_t id = m_Captures.Add(std::move(record), evicted);
+    if (evicted > 0)
+        logging::LogInfoText(QStringLiteral("[mcp] capture %1 evicted").arg(evicted));
+
+    McpActionResult result;
+    result.data = QJsonObject{
+        {QStringLiteral("captureId"), id},
+        {QStringLiteral("width"), image.width()},
+        {QStringLiteral("height"), image.height()},
+        {QStringLiteral("camera"), mcp::CameraPoseToJson(pose)},
+        {QStringLiteral("metresPerPixel"), metresPerPixel > 0.0 ? QJsonValue(metresPerPixel) : QJsonValue()},
+    };
+    result.message = QStringLiteral("Captured %1x%2 (captureId %3).").arg(image.width()).arg(image.height()).arg(id);
+    result.image = png;
+    result.imageMimeType = QStringLiteral("image/png");
+    return result;
+}
+
+McpActionResult McpActionTargetAdapter::DoPixelsToWorld(int captureId, const std::vector<mcp::McpPixel>& pixels,
+                                                        bool snapToNearestPoint, double snapRadiusPx)
+{
+    const CaptureRecord* record = m_Captures.Find(captureId);
+    if (!record) {
+        return FailResult(QStringLiteral("Unknown or evicted captureId %1 (the last %2 captures are kept).")
+                              .arg(captureId)
+                              .arg(m_Captures.Capacity()));
+    }
+    PointCloudGLWidget* viewport = m_Parts.viewport ? m_Parts.viewport() : nullptr;
+    QJsonArray points;
+    int hits = 0;
+    for (const mcp::McpPixel& pixel : pixels) {
+        Vec3d world;
+        float depth = 0.0f;
+        if (!record->PixelToWorld(pixel.x, pixel.y, world, depth)) {
+            points.append(QJsonObject{{QStringLiteral("hit"), false}});
+            continue;
+        }
+        ++hits;
+        bool snapped = false;
+        double distance = 0.0;
+        if (snapToNearestPoint && viewport) {
+            const double radius = record->MetresPerPixelAt(world) * snapRadiusPx;
+            Vec3d nearest;
+            if (radius > 0.0 && viewport->FindNearestCloudPoint(world, radius, nearest)) {
+                const Vec3d offset = nearest - world;
+                distance = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+                world = nearest;
+                snapped = true;
+            }
+        }
+        points.append(QJsonObject{{QStringLiteral("hit"), true},
+                                  {QStringLiteral("x"), world.x},
+                                  {QStringLiteral("y"), world.y},
+                                  {QStringLiteral("z"), world.z},
+                                  {QStringLiteral("snapped"), snapped},
+                                  {QStringLiteral("snapDistanceM"), distance}});
+    }
+    McpActionResult result;
+    result.data = QJsonObject{{QStringLiteral("captureId"), captureId}, {QStringLiteral("points"), points}};
+    result.message = QStringLiteral("%1 of %2 pixels hit geometry.").arg(hits).arg(pixels.size());
+    return result;
+}
+
+} // namespace korvane

@@ -1,0 +1,339 @@
+#include "WindowFixture.h"
+
+#include "core/PendingEdits.h"
+#include "mainwindow/mcp/McpHost.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "mcp/McpHttpServer.h"
+#include "project/ProjectDocument.h"
+#include "support/TestRegistry.h"
+#include "vectorstore/AttributeSchema.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace korvane::test {
+
+namespace {
+
+struct ToolOutcome {
+    bool ok = false;
+    QString text;
+    QJsonObject structured;
+    QByteArray image;
+};
+
+// One "tools/call" as the server makes it, command source included.
+ToolOutcome CallTool(MainWindow& window, const QString& name, const QJsonObject& arguments = {})
+{
+    const auto reply = window.McpServerHost().Tools().Call(QJsonObject{{"name", name}, {"arguments", arguments}});
+    if (!reply.ok)
+        qFatal("%s refused: %s", qPrintable(name), qPrintable(reply.errorMessage));
+    const QJsonObject result = reply.result.toObject();
+    ToolOutcome outcome;
+    outcome.ok = !result.value("isError").toBool();
+    outcome.text = result.value("content")[0]["text"].toString();
+    outcome.structured = result.value("structuredContent").toObject();
+    const QJsonValue image = result.value("content")[1];
+    if (image.isObject())
+        outcome.image = QByteArray::fromBase64(image["data"].toString().toLatin1());
+    return outcome;
+}
+
+QJsonObject ReadResource(MainWindow& window, const QString& uri)
+{
+    const auto reply = window.McpServerHost().Resources().Read(QJsonObject{{"uri", uri}});
+    return QJsonDocument::fromJson(reply.result["contents"][0]["text"].toString().toUtf8()).object();
+}
+
+bool CreateProject(MainWindow& window, const QString& name, const QString& location)
+{
+    LayerTable catalog;
+    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+    return window.Projects().NewProject(name, location, std::move(catalog), QString(), DefaultAttributeSchema());
+}
+
+std::unique_ptr<MainWindow> MakeMcpWindow(bool enabled, int port = 0)
+{
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("mcp/enabled"), enabled);
+    settings.setValue(QStringLiteral("mcp/port"), port);
+    settings.sync();
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1280, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qFatal("the main window was never exposed");
+    return window;
+}
+
+} // namespace
+
+// The agent's operations on the real window, through the same tool registry
+// the server serves.
+class McpWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QSettings().clear(); }
+
+    void serverFollowsTheMenu()
+    {
+        auto window = MakeMcpWindow(false);
+        QAction* enabled = Find(window.get(), "settings.mcp-enabled");
+        QAction* status = Find(window.get(), "settings.mcp-status");
+        QAction* copy = Find(window.get(), "settings.mcp-copy-url");
+        QVERIFY(!window->McpServerHost().IsListening());
+        QVERIFY(!enabled->isChecked());
+        QCOMPARE(status->text(), QStringLiteral("Status: disabled"));
+        QVERIFY(!copy->isEnabled());
+
+        enabled->trigger();
+        QVERIFY(window->McpServerHost().IsListening());
+        const quint16 port = window->McpServerHost().Port();
+        QCOMPARE(status->text(), QStringLiteral("Status: listening on 127.0.0.1:%1").arg(port));
+        QVERIFY(copy->isEnabled());
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://127.0.0.1:%1/mcp").arg(port));
+
+        QTcpSocket agent;
+        agent.connectToHost(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(agent.waitForConnected(5000));
+        QVERIFY(QTest::qWaitFor([&] { return window->McpServerHost().Server().ConnectionCount() == 1; }, 5000));
+
+        enabled->trigger();
+        QVERIFY(!window->McpServerHost().IsListening());
+        QCOMPARE(window->McpServerHost().Server().ConnectionCount(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return agent.state() == QAbstractSocket::UnconnectedState; }, 5000));
+        QCOMPARE(QSettings().value(QStringLiteral("mcp/enabled")).toBool(), false);
+        QCOMPARE(status->text(), QStringLiteral("Status: disabled"));
+        QVERIFY(!copy->isEnabled());
+    }
+
+    void aTakenPortAtLaunchGivesAnother()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+        auto window = MakeMcpWindow(true, squatter.serverPort());
+        QVERIFY(window->McpServerHost().IsListening());
+        QVERIFY(window->McpServerHost().Port() != squatter.serverPort());
+        QCOMPARE(Find(window.get(), "settings.mcp-status")->text(),
+                 QStringLiteral("Status: listening on 127.0.0.1:%1").arg(window->McpServerHost().Port()));
+        QVERIFY(Find(window.get(), "settings.mcp-enabled")->isChecked());
+    }
+
+    void projectTools()
+    {
+        QTemporaryDir dir;
+        auto window = MakeMcpWindow(false);
+        QCOMPARE(CallTool(*window, "save_project").text, QStringLiteral("No project is open."));
+        const QString missing = dir.filePath("none.kvp");
+        ToolOutcome outcome = CallTool(*window, "load_file", {{"path", missing}});
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.text, QStringLiteral("File not found: %1").arg(missing));
+
+        QVERIFY(CreateProject(*window, "site", dir.path()));
+        ProjectDocument& document = *window->findChild<ProjectDocument*>();
+        const QString projectFile = document.ProjectFilePath();
+        window->PendingDrawings().polylines.push_back(PendingPolyline{0, {}, 0, -1, {0, 0, 0, 1, 1, 1}, false});
+
+        // A file that is no project is found out before the open project is
+        // saved and closed.
+        QFile bad(dir.filePath("bad.kvp"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("{ not json");
+        bad.close();
+        outcome = CallTool(*window, "load_file", {{"path", bad.fileName()}});
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.text.startsWith(QStringLiteral("Failed to open project: %1\n").arg(bad.fileName())),
+                 qPrintable(outcome.text));
+        QVERIFY(document.IsOpen());
+        QCOMPARE(document.ProjectFilePath(), projectFile);
+        QCOMPARE(window->PendingDrawings().polylines.size(), std::size_t(1));
+
+        outcome = CallTool(*window, "save_project");
+        QVERIFY2(outcome.ok, qPrintable(outcome.text));
+        QCOMPARE(outcome.text, QStringLiteral("OK"));
+        QVERIFY(window->PendingDrawings().IsEmpty());
+
+        // A save that fails is the call's failure, with its cause, and no box
+        // waits for a user.
+        QVERIFY(QFile::remove(projectFile));
+        QVERIFY(QDir().mkpath(projectFile));
+        window->PendingDrawings().points.push_back(PendingPoint{0, {}, 0, -1, 1, 2, 3});
+        const qsizetype asked = window->Prompts().Asked().size();
+        outcome = CallTool(*window, "save_project");
+        QVERIFY(!outcome.ok);
+        QVERIFY(!outcome.text.isEmpty());
+        QCOMPARE(window->Prompts().Asked().size(), asked);
+        QVERIFY(QDir(projectFile).removeRecursively());
+        QVERIFY(document.SaveNow());
+
+        const QJsonObject state = ReadResource(*window, "project.state");
+        QCOMPARE(state.value("projectPath").toString(), projectFile);
+        QCOMPARE(state.value("layers")[0]["colorHex"].toString(), document.LayerCatalog().Layers()[0].color.name());
+        QVERIFY(state.contains("camera"));
+
+        outcome = CallTool(*window, "load_file", {{"path", projectFile}});
+        QVERIFY2(outcome.ok, qPrintable(outcome.text));
+        QCOMPARE(outcome.text, QStringLiteral("Opened %1").arg(projectFile));
+        QCOMPARE(CallTool(*window, "set_color_mode", {{"mode", "elevation"}}).text,
+                 QStringLiteral("The project has no point-cloud files."));
+        QVERIFY(!CallTool(*window, "export_shapefile", {{"path", dir.filePath("x.shp")}}).ok);
+        QVERIFY(!QFile::exists(dir.filePath("x.shp")));
+    }
+
+    // Boxes raised inside a call are never shown: their text is the answer.
+    void boxesInsideACallBecomeItsFailure()
+    {
+        auto window = MakeMcpWindow(false);
+        auto* asks = new QAction(window.get());
+        asks->setObjectName("test.asks");
+        connect(asks, &QAction::triggered, window.get(), [&window] {
+            window->Prompts().Ask(QMessageBox::Warning, "Change Layer", "The record is gone.", QMessageBox::Ok,
+                                  QMessageBox::Ok);
+        });
+        bool modalSeen = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget()) {
+                modalSeen = true;
+                QApplication::activeModalWidget()->close();
+            }
+        });
+        watch.start(20);
+        const ToolOutcome outcome = CallTool(*window, "arm_tool", {{"toolId", "test.asks"}});
+        QVERIFY(!modalSeen);
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.text, QStringLiteral("Change Layer: The record is gone."));
+    }
+
+    void armingAndControls()
+    {
+        auto window = MakeMcpWindow(false);
+        const struct {
+            const char* tool;
+            QJsonObject arguments;
+            const char* text;
+        } refusals[] = {
+            {"arm_tool", {{"toolId", "file.save-project"}},
+             "'file.save-project' is refused: 'file.*' and 'project.*' commands are not available through generic "
+             "dispatch (they open dialogs or end the session)"},
+            {"arm_tool", {{"toolId", "help.about"}}, "'help.about' is refused: it opens a window that waits for the user"},
+            {"arm_tool", {{"toolId", "settings.mcp-enabled"}},
+             "'settings.mcp-enabled' is refused: it switches the MCP server itself"},
+            {"arm_tool", {{"toolId", "no.such"}}, "No tool with id 'no.such'"},
+            {"arm_tool", {{"toolId", "statusbar.snap-radius"}},
+             "'statusbar.snap-radius' is not an armable tool (unsupported widget type)"},
+            {"set_widget_value", {{"objectName", "project.info"}, {"value", true}},
+             "'project.info' is refused: 'file.*' and 'project.*' controls are not available through generic "
+             "dispatch"},
+            {"set_widget_value", {{"objectName", "settings.mcp-enabled"}, {"value", true}},
+             "'settings.mcp-enabled' is refused: it switches the MCP server itself"},
+            {"set_widget_value", {{"objectName", "snap.plane"}, {"value", false}},
+             "'snap.plane' can only be turned on; turn on another option of the same group instead"},
+            {"set_snap_mode", {{"mode", "ortho"}}, "Unknown snap mode 'ortho' (expected \"2D\", \"3D\", or \"Plane\")"},
+            {"get_widget_value", {{"objectName", "nav.top"}}, "'nav.top' has no value to read (kind: action)"},
+            {"get_widget_value", {{"objectName", "no.such"}}, "No control with id 'no.such'"},
+        };
+        for (const auto& refusal : refusals) {
+            const ToolOutcome outcome = CallTool(*window, refusal.tool, refusal.arguments);
+            QVERIFY2(!outcome.ok, refusal.text);
+            QCOMPARE(outcome.text, QString::fromUtf8(refusal.text));
+        }
+        QVERIFY(!window->McpServerHost().IsListening());
+
+        QVERIFY(CallTool(*window, "set_snap_mode", {{"mode", "PLANE"}}).ok);
+        QRadioButton* plane = window->findChild<QRadioButton*>("snap.plane");
+        QVERIFY(plane && plane->isChecked());
+        const ToolOutcome read = CallTool(*window, "get_widget_value", {{"objectName", "snap.2d"}});
+        QVERIFY(read.ok);
+        QCOMPARE(read.structured.value("data")["kind"].toString(), QStringLiteral("radio"));
+        QCOMPARE(read.structured.value("data")["value"].toBool(true), false);
+        const ToolOutcome set = CallTool(*window, "set_widget_value", {{"objectName", "snap.2d"}, {"value", true}});
+        QVERIFY2(set.ok, qPrintable(set.text));
+        QCOMPARE(set.structured.value("data")["previous"].toBool(true), false);
+        QCOMPARE(set.structured.value("data")["value"].toBool(), true);
+        QVERIFY(!plane->isChecked());
+
+        const QJsonObject caps = ReadResource(*window, "ui.capabilities");
+        bool mcpSwitchListed = false;
+        for (const QJsonValue& entry : caps.value("capabilities").toArray()) {
+            if (entry["name"].toString() == QLatin1String("settings.mcp-enabled"))
+                mcpSwitchListed = entry["deniable"].toBool();
+        }
+        QVERIFY(mcpSwitchListed);
+    }
+
+    void viewAndCapture()
+    {
+        auto window = MakeMcpWindow(false);
+        QCOMPARE(CallTool(*window, "set_camera", {{"preset", "top"}}).text,
+                 QStringLiteral("No visible clouds to frame; pass fitBox."));
+        ToolOutcome outcome = CallTool(
+            *window, "set_camera",
+            {{"preset", "iso"}, {"fitBox", QJsonObject{{"min", QJsonArray{0, 0, 0}}, {"max", QJsonArray{10, 10, 2}}}}});
+        QVERIFY2(outcome.ok, qPrintable(outcome.text));
+        QCOMPARE(outcome.structured.value("data")["current"]["focalPoint"].toArray(), (QJsonArray{5, 5, 1}));
+        QCOMPARE(ReadResource(*window, "project.state").value("camera")["focalPoint"].toArray(),
+                 (QJsonArray{5, 5, 1}));
+
+        outcome = CallTool(*window, "set_edl", {{"radius", 1.26}});
+        QVERIFY2(outcome.ok, qPrintable(outcome.text));
+        const QJsonObject previous = outcome.structured.value("data")["previous"].toObject();
+        const QJsonObject current = outcome.structured.value("data")["current"].toObject();
+        QCOMPARE(current.value("radius").toDouble(), 1.3);
+        QCOMPARE(current.value("enabled"), previous.value("enabled"));
+        QCOMPARE(current.value("strength"), previous.value("strength"));
+
+        outcome = CallTool(*window, "capture_viewport", {{"maxWidth", 64}});
+        QVERIFY2(outcome.ok, qPrintable(outcome.text));
+        const QImage png = QImage::fromData(outcome.image, "PNG");
+        QCOMPARE(png.width(), 64);
+        QCOMPARE(outcome.structured.value("data")["width"].toInt(), 64);
+        QVERIFY(outcome.structured.value("data")["metresPerPixel"].isNull());
+        const int first = outcome.structured.value("data")["captureId"].toInt();
+        outcome = CallTool(*window, "pixels_to_world", {{"captureId", first}, {"pixels", QJsonArray{QJsonArray{64, 0}}}});
+        QVERIFY(outcome.ok);
+        QCOMPARE(outcome.structured.value("data")["points"][0].toObject(), (QJsonObject{{"hit", false}}));
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(CallTool(*window, "capture_viewport", {{"maxWidth", 64}}).ok);
+        QCOMPARE(CallTool(*window, "pixels_to_world", {{"captureId", first}, {"pixels", QJsonArray{QJsonArray{1, 1}}}})
+                     .text,
+                 QStringLiteral("Unknown or evicted captureId %1 (the last 8 captures are kept).").arg(first));
+    }
+
+    // Edits need the window's editing commands; until they exist the calls
+    // say so and change nothing.
+    void editingCallsSayTheyAreUnavailable()
+    {
+        auto window = MakeMcpWindow(false);
+        const ToolOutcome outcome =
+            CallTool(*window, "draw_point", {{"point", QJsonObject{{"x", 1}, {"y", 2}, {"z", 3}}}, {"layerCode", 0}});
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.text,
+                 QStringLiteral("draw_point is not available yet: this window has no editing commands wired to it."));
+        QVERIFY(window->PendingDrawings().IsEmpty());
+        QVERIFY(CallTool(*window, "delete_geometry", {{"ids", QJsonArray()}}).ok);
+    }
+};
+
+KORVANE_TEST(McpWindowTest)
+
+} // namespace korvane::test
+
+#include "McpWindowTest.moc"
