@@ -134,6 +134,7 @@ void MainWindow::SetupConnections()
     WireEdgeDetection();
     BindNavigationToolBar();
     WireProjectDocument();
+    WireSessionRecording();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
 

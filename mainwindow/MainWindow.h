@@ -24,6 +24,7 @@ struct LodStatisticsGL;
 struct PendingEdits;
 struct MenuSpec;
 struct StateSnapshot;
+class SemanticAppEvents;
 struct ToolBarSpec;
 
 // The program's one top-level window: docks, menu bar, tool bars and status
@@ -127,6 +128,10 @@ public slots:
     void ReplayOpenProject(const QString& path);
     void ReplayAddLasFile(const QString& path);
     void ReplaySaveProject();
+    void OnRecordSession();
+    void OnStartRecording();
+    void OnStopRecording();
+    void OnCancelRecording();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -185,6 +190,9 @@ private:
     void WireAttributeInspector();
     void WireHeightProfile();
     void WireEdgeDetection();
+    void WireSessionRecording();
+    // The running recording's application events, or inert ones.
+    SemanticAppEvents& RecordingEvents();
     void WireWindowShortcuts();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element

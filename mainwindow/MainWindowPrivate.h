@@ -31,6 +31,7 @@ namespace korvane {
 class CameraCommands;
 class FileLoading;
 class ProjectCommands;
+class SessionRecording;
 class ControlPanel;
 class EditedAttribsInspector;
 class WindowPrompts;
@@ -135,6 +136,8 @@ struct MainWindow::Private {
     // Qt children; they end before the clouds they load (see ~MainWindow).
     FileLoading* files = nullptr;
     ProjectCommands* projectCommands = nullptr;
+    // Session recording; a Qt child too.
+    SessionRecording* sessionRecording = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

@@ -1,7 +1,7 @@
 #include "app/program/RunModes.h"
 
 #include "app/StartupTrace.h"
-#include "app/program/LambdaSnapshotProvider.h"
+#include "core/LambdaSnapshotProvider.h"
 #include "app/program/NetSelfTest.h"
 #include "core/Version.h"
 #include "core/logging/LogStream.h"
