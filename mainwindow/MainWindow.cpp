@@ -163,6 +163,7 @@ void MainWindow::SetupConnections()
     WireProjectDocument();
     WireProjectFilesPanel();
     WireWindowDialogs();
+    WireSessionRecording();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
 

@@ -28,6 +28,7 @@ struct LodStatisticsGL;
 struct PendingEdits;
 struct MenuSpec;
 struct StateSnapshot;
+class SemanticAppEvents;
 struct ToolBarSpec;
 
 // The program's one top-level window: docks, menu bar, tool bars and status
@@ -152,6 +153,10 @@ public slots:
     void OnLayersData();
     void OnAbout();
     void OnToolReference();
+    void OnRecordSession();
+    void OnStartRecording();
+    void OnStopRecording();
+    void OnCancelRecording();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -217,6 +222,9 @@ private:
     void WireEditing();
     void WireEditingActions();
     void WireEditingViewport();
+    void WireSessionRecording();
+    // The running recording's application events, or inert ones.
+    SemanticAppEvents& RecordingEvents();
     void WireWindowShortcuts();
     void WireWindowDialogs();
     void OnDeleteSelectionShortcut();

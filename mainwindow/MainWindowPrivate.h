@@ -37,6 +37,7 @@ class OrthoEntries;
 class FileLoading;
 class ProjectCommands;
 class ProjectFileCommands;
+class SessionRecording;
 class ControlPanel;
 class EditedAttribsInspector;
 class WindowPrompts;
@@ -170,6 +171,8 @@ struct MainWindow::Private {
     // The agent's endpoint; ends first, so no request reaches a window that
     // is being torn down.
     std::unique_ptr<McpHost> mcp;
+    // Session recording; a Qt child too.
+    SessionRecording* sessionRecording = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

@@ -2,20 +2,11 @@
 
 #include "mainwindow/MainWindowPrivate.h"
 
-#include "core/StateSnapshot.h"
 #include "mainwindow/camera/CameraCommands.h"
 
 #include <QSettings>
 
 namespace korvane {
-
-void MainWindow::BuildPhase1SessionSnapshot(StateSnapshot& out, int eventIndex)
-{
-    out = StateSnapshot{};
-    out.eventIndex = eventIndex;
-    out.mode = QStringLiteral("view");
-    out.stereo = QStringLiteral("mono");
-}
 
 void MainWindow::OnPointPicked(double x, double y, double z)
 {

@@ -1,78 +1,176 @@
 #include "sessions/SelfTestEngine.h"
 
+#include "core/StateSnapshot.h"
+#include "sessions/FileSha256.h"
+#include "sessions/ModalDialogGuard.h"
+#include "sessions/ReplayClock.h"
+#include "sessions/ReplayEngine.h"
+#include "sessions/SessionBundle.h"
+#include "sessions/SessionEvent.h"
+#include "sessions/SnapshotDiff.h"
+#include "sessions/StateSnapshotFile.h"
+
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
+
+#include <algorithm>
 
 namespace korvane {
 
 namespace {
 
-SelfTestResult Failed(const QString& name, const QString& reason)
+QString VersionSkewNote(const QString& recorded, const QString& running)
 {
-    return {name, false, reason};
+    const QString skew = CompareAppVersions(recorded, running);
+    if (skew == QLatin1String("Equal"))
+        return QStringLiteral("Equal: %1").arg(recorded);
+    return QStringLiteral("%1: %2 → %3").arg(skew, recorded, running);
 }
+
+QString CheckFixtures(const QList<SessionFixture>& fixtures, const QString& fixturesDir)
+{
+    for (const SessionFixture& fixture : fixtures) {
+        const QString path = ResolveFixturePath(fixture.absolutePath, fixturesDir);
+        if (path.isEmpty())
+            return QStringLiteral("Fixture not found: %1").arg(fixture.absolutePath);
+        const QString observed = FileSha256(path);
+        if (observed != fixture.sha256) {
+            return QStringLiteral("Fixture hash mismatch: '%1' (recorded %2, observed %3)")
+                .arg(fixture.absolutePath, fixture.sha256, observed);
+        }
+    }
+    return {};
+}
+
+// Keeps the replay clock running for one bundle and stops it on every return.
+class ReplayClockRun
+{
+public:
+    ReplayClockRun()
+    {
+        ReplayClockMs = SessionClockNowMs();
+        ReplayClockActive = true;
+    }
+    ~ReplayClockRun() { ReplayClockActive = false; }
+    ReplayClockRun(const ReplayClockRun&) = delete;
+    ReplayClockRun& operator=(const ReplayClockRun&) = delete;
+};
+
+class SessionRun
+{
+public:
+    SessionRun(const SessionBundlePaths& paths, const SelfTestOptions& options, SelfTestResult& result)
+        : m_Paths(paths)
+        , m_Options(options)
+        , m_Result(result)
+    {
+    }
+
+    // False when the state differs: the result then holds the difference.
+    bool CheckSnapshot(int eventNumber)
+    {
+        ++m_Result.snapshotsChecked;
+        StateSnapshot recorded;
+        // An unreadable snapshot does not fail the bundle.
+        if (!ReadStateSnapshot(m_Paths.StateSnapshotFile(eventNumber), &recorded, nullptr))
+            return true;
+        m_Stereo = recorded.stereoMode;
+        StateSnapshot observed;
+        m_Options.snapshotProvider->Capture(observed, eventNumber);
+        const SnapshotDiff diff = DiffStateSnapshots(recorded, observed);
+        if (diff.equal)
+            return true;
+        m_Result.firstFailingEventIndex = eventNumber;
+        m_Result.diffFieldPath = diff.fieldPath;
+        m_Result.recordedValue = diff.recordedValue;
+        m_Result.observedValue = diff.observedValue;
+        m_Result.recordedComment = ReadSessionComments(m_Paths.CommentsFile(), eventNumber);
+        m_Result.failureReason = QStringLiteral("State diff at evt-%1 / field %2: recorded '%3' vs observed '%4'")
+                                     .arg(eventNumber)
+                                     .arg(diff.fieldPath, diff.recordedValue, diff.observedValue);
+        return false;
+    }
+
+    bool Replay(const QList<SessionEvent>& events, const QList<SessionFixture>& fixtures)
+    {
+        const ReplayClockRun clock;
+        if (!CheckSnapshot(0))
+            return false;
+        for (qsizetype i = 1; i <= events.size(); ++i) {
+            const SessionEvent& event = events[i - 1];
+            ReplayClockMs = event.ts;
+            QString error;
+            ModalDialogGuard dialogs(m_Options.modalDialogGraceMs);
+            const bool ok = ReplaySessionEvent(event, m_Options.mainWindow, m_Options.aliases, m_Stereo, fixtures,
+                                               m_Options.fixturesDir, &error);
+            if (ok)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!ok || dialogs.Rejected()) {
+                m_Result.firstFailingEventIndex = static_cast<int>(i);
+                m_Result.failureReason = ok ? dialogs.FailureText() : error;
+                return false;
+            }
+            ++m_Result.eventsReplayed;
+            if (QFileInfo::exists(m_Paths.StateSnapshotFile(static_cast<int>(i))) && !CheckSnapshot(static_cast<int>(i)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const SessionBundlePaths& m_Paths;
+    const SelfTestOptions& m_Options;
+    SelfTestResult& m_Result;
+    bool m_Stereo = false;
+};
 
 } // namespace
 
-SelfTestEngine::SelfTestEngine(const QString& productVersion, QWidget* mainWindow, IStateSnapshotProvider* snapshots,
-                               const SessionAliasMap& aliases)
-    : m_ProductVersion(productVersion)
-    , m_MainWindow(mainWindow)
-    , m_Snapshots(snapshots)
-    , m_Aliases(aliases)
+QList<SelfTestResult> SelfTestEngine::RunAll(const QString& sessionsDir, const SelfTestOptions& options)
 {
-}
-
-std::vector<SelfTestResult> SelfTestEngine::RunAll(const QString& sessionsDir)
-{
-    std::vector<SelfTestResult> results;
     const QDir dir(sessionsDir);
-    for (const QString& name : dir.entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot))
-        results.push_back(RunSession(dir.filePath(name)));
+    QStringList names = dir.entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+    QList<SelfTestResult> results;
+    for (const QString& name : names)
+        results.append(RunSession(dir.filePath(name), options));
     return results;
 }
 
-SelfTestResult SelfTestEngine::RunSession(const QString& bundleRoot)
+SelfTestResult SelfTestEngine::RunSession(const QString& bundleRoot, const SelfTestOptions& options)
 {
-    const QString name = QFileInfo(bundleRoot).fileName();
-    if (!QFileInfo(bundleRoot).isDir())
-        return Failed(name, QStringLiteral("'%1' is not a session bundle folder.").arg(bundleRoot));
-    QFile manifest(bundleRoot + QStringLiteral("/manifest.json"));
-    if (!manifest.open(QIODevice::ReadOnly))
-        return Failed(name, QStringLiteral("Cannot read '%1': %2").arg(manifest.fileName(), manifest.errorString()));
-    if (!QJsonDocument::fromJson(manifest.readAll()).isObject())
-        return Failed(name, QStringLiteral("'%1' is not a JSON object.").arg(manifest.fileName()));
-    // The replay of recorded events is not part of this build yet, so no
-    // bundle can be shown to pass.
-    return Failed(name, QStringLiteral("Session replay is not available in Korvane %1 yet.").arg(m_ProductVersion));
-}
-
-bool WriteSelfTestReport(const QString& path, const std::vector<SelfTestResult>& results, QString* error)
-{
-    QJsonArray array;
-    for (const SelfTestResult& result : results) {
-        array.append(QJsonObject{{QStringLiteral("session"), result.sessionName},
-                                 {QStringLiteral("pass"), result.pass},
-                                 {QStringLiteral("failureReason"), result.failureReason}});
+    SelfTestResult result;
+    result.bundleRoot = bundleRoot;
+    result.sessionName = QFileInfo(bundleRoot).fileName();
+    const SessionBundlePaths paths(bundleRoot);
+    SessionManifest manifest;
+    QString error;
+    if (!ReadSessionManifest(paths.ManifestFile(), manifest, &error)) {
+        result.failureReason = QStringLiteral("Manifest load failed: %1").arg(error);
+        return result;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
-        return false;
+    result.versionSkewNote = VersionSkewNote(manifest.appVersion, options.appVersion);
+    result.failureReason = CheckFixtures(manifest.fixtures, options.fixturesDir);
+    if (!result.failureReason.isEmpty())
+        return result;
+    QList<SessionEvent> events;
+    if (!ReadSessionEvents(paths.EventsFile(), events, &error)) {
+        result.failureReason = error;
+        return result;
     }
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("results"), array}}).toJson());
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
-        return false;
+    if (!manifest.projectPath.isEmpty()) {
+        ModalDialogGuard dialogs(options.modalDialogGraceMs);
+        QMetaObject::invokeMethod(options.mainWindow, "ReplayOpenProject", Qt::DirectConnection,
+                                  Q_ARG(QString, manifest.projectPath));
+        if (dialogs.Rejected()) {
+            result.failureReason = dialogs.FailureText();
+            return result;
+        }
     }
-    return true;
+    SessionRun run(paths, options, result);
+    result.pass = run.Replay(events, manifest.fixtures);
+    return result;
 }
 
 } // namespace korvane

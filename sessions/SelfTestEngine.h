@@ -1,42 +1,38 @@
 #pragma once
 
+#include "sessions/SelfTestReport.h"
 #include "sessions/SessionAliasMap.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
-
-#include <vector>
-
-class QWidget;
 
 namespace korvane {
 
 class IStateSnapshotProvider;
 
-struct SelfTestResult {
-    QString sessionName;
-    bool pass = false;
-    QString failureReason;
+struct SelfTestOptions {
+    QString appVersion;
+    QObject* mainWindow = nullptr;
+    IStateSnapshotProvider* snapshotProvider = nullptr;
+    SessionAliasMap aliases;
+    QString fixturesDir;
+    // How long a modal dialog that a replayed event opened may stay before it
+    // is rejected; nothing would ever answer it.
+    int modalDialogGraceMs = 50;
 };
 
-// Replays recorded session bundles against a main window and reports, per
-// bundle, whether the recorded states were reached.
+// Replays recorded session bundles against the running main window and
+// checks the recorded state snapshots against fresh captures.
 class SelfTestEngine : public QObject
 {
+    Q_OBJECT
+
 public:
-    SelfTestEngine(const QString& productVersion, QWidget* mainWindow, IStateSnapshotProvider* snapshots,
-                   const SessionAliasMap& aliases);
+    using QObject::QObject;
 
-    std::vector<SelfTestResult> RunAll(const QString& sessionsDir);
-    SelfTestResult RunSession(const QString& bundleRoot);
-
-private:
-    QString m_ProductVersion;
-    QWidget* m_MainWindow;
-    IStateSnapshotProvider* m_Snapshots;
-    SessionAliasMap m_Aliases;
+    QList<SelfTestResult> RunAll(const QString& sessionsDir, const SelfTestOptions& options);
+    SelfTestResult RunSession(const QString& bundleRoot, const SelfTestOptions& options);
 };
-
-bool WriteSelfTestReport(const QString& path, const std::vector<SelfTestResult>& results, QString* error);
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "sessions/SessionAliasMap.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -11,10 +12,10 @@ namespace {
 QHash<QString, QString> ReadNameMap(const QJsonObject& object)
 {
     QHash<QString, QString> map;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.value().isString())
-            map.insert(it.key(), it.value().toString());
-    }
+    // A name mapped to something that is not text resolves to the empty name,
+    // so the replay reports the control as missing instead of guessing.
+    for (auto it = object.begin(); it != object.end(); ++it)
+        map.insert(it.key(), it.value().toString());
     return map;
 }
 
@@ -31,7 +32,7 @@ bool SessionAliasMap::Load(const QString& path, QString* error, bool missingIsOk
 {
     actions.clear();
     widgets.clear();
-    if (!QFile::exists(path))
+    if (!QFileInfo(path).isFile())
         return missingIsOk || Fail(error, QStringLiteral("Alias map not found: %1").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

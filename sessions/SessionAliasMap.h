@@ -12,6 +12,9 @@ class SessionAliasMap
 public:
     bool Load(const QString& path, QString* error, bool missingIsOk);
 
+    QString ResolveAction(const QString& recorded) const { return actions.value(recorded, recorded); }
+    QString ResolveWidget(const QString& recorded) const { return widgets.value(recorded, recorded); }
+
     QHash<QString, QString> actions;
     QHash<QString, QString> widgets;
 };

@@ -1,7 +1,7 @@
 #include "app/program/RunModes.h"
 
 #include "app/StartupTrace.h"
-#include "app/program/LambdaSnapshotProvider.h"
+#include "core/LambdaSnapshotProvider.h"
 #include "app/program/NetSelfTest.h"
 #include "core/Version.h"
 #include "core/logging/LogStream.h"
@@ -31,16 +31,18 @@ int RunSelfTest(MainWindow& window, const StartupOptions& options)
     window.EscapePressed();
     window.EscapePressed();
 
-    SessionAliasMap aliases;
-    aliases.Load(options.aliasMap.isEmpty() ? DefaultAliasMapPath() : options.aliasMap, nullptr, true);
-
+    SelfTestOptions run;
+    run.aliases.Load(options.aliasMap.isEmpty() ? DefaultAliasMapPath() : options.aliasMap, nullptr, true);
+    run.appVersion = QString::fromLatin1(kProductVersion);
+    run.mainWindow = &window;
     auto snapshots = std::make_unique<LambdaSnapshotProvider>(
         [&window](StateSnapshot& out, int eventIndex) { window.BuildPhase1SessionSnapshot(out, eventIndex); });
-    SelfTestEngine engine(QString::fromLatin1(kProductVersion), &window, snapshots.get(), aliases);
+    run.snapshotProvider = snapshots.get();
+    SelfTestEngine engine;
 
-    const std::vector<SelfTestResult> results =
-        options.filterSet ? std::vector<SelfTestResult>{engine.RunSession(options.selfTestDir + QLatin1Char('/') + options.filter)}
-                          : engine.RunAll(options.selfTestDir);
+    const QList<SelfTestResult> results =
+        options.filterSet ? QList<SelfTestResult>{engine.RunSession(options.selfTestDir + QLatin1Char('/') + options.filter, run)}
+                          : engine.RunAll(options.selfTestDir, run);
 
     int failed = 0;
     for (const SelfTestResult& result : results) {
@@ -49,7 +51,13 @@ int RunSelfTest(MainWindow& window, const StartupOptions& options)
                                       result.pass ? QString() : QStringLiteral(" — ") + result.failureReason));
         failed += result.pass ? 0 : 1;
     }
-    WriteSelfTestReport(options.selfTestDir + QStringLiteral("/self-test-report.json"), results, nullptr);
+    // The dialog that started this run reads the report back: a run whose
+    // report is lost must not look like a pass.
+    QString error;
+    if (!WriteSelfTestReport(options.selfTestDir + QStringLiteral("/self-test-report.json"), results, &error)) {
+        qWarning().noquote() << QStringLiteral("[self-test] could not write the report: %1").arg(error);
+        return 1;
+    }
     return failed > 0 ? 1 : 0;
 }
 

@@ -96,6 +96,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The bundle is completed before the window goes.
+    OnStopRecording();
     if (d->viewportDock) {
         removeDockWidget(d->viewportDock);
         d->viewportDock = nullptr;

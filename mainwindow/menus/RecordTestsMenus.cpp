@@ -11,7 +11,7 @@ using enum ActionHandler;
 
 const ActionRow kRecordRows[] = {
     {.id = ids::RecordSession, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Record Session"),
-     .handler = Waits, .key = "Ctrl+Shift+R"},
+     .key = "Ctrl+Shift+R"},
 };
 
 // "Show Octree Boxes" follows the level-of-detail controls: unavailable until

@@ -7,8 +7,10 @@
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
+#include "mainwindow/sessions/SessionRecording.h"
 #include "project/ProjectDocument.h"
 #include "project/RecentProjects.h"
+#include "sessions/SemanticHooks.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -72,7 +74,12 @@ void MainWindow::UpdateProjectActions()
 
 bool MainWindow::OpenProjectAtPath(const QString& path, bool addToRecent)
 {
-    return d->projectCommands->OpenProjectAtPath(path, addToRecent);
+    const bool opened = d->projectCommands->OpenProjectAtPath(path, addToRecent);
+    if (opened && d->sessionRecording->IsRecording()) {
+        RecordingEvents().ProjectOpened(d->project->ProjectFilePath());
+        d->sessionRecording->RegisterFixture(d->project->ProjectFilePath());
+    }
+    return opened;
 }
 
 void MainWindow::AddFilesToProject(const QStringList& paths)
@@ -83,6 +90,15 @@ void MainWindow::AddFilesToProject(const QStringList& paths)
     }
     if (!paths.isEmpty())
         d->projectCommands->RememberLastOpenDir(QFileInfo(paths.front()).absolutePath());
+    if (d->sessionRecording->IsRecording()) {
+        for (const QString& path : paths) {
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            if (suffix != QLatin1String("las") && suffix != QLatin1String("laz"))
+                continue;
+            RecordingEvents().CloudAdded(path);
+            d->sessionRecording->RegisterFixture(path);
+        }
+    }
     d->files->AddFiles(paths);
     UpdateProjectActions();
 }
@@ -137,11 +153,13 @@ void MainWindow::OnSaveProject()
         ShowToastError(tr("No project is open."));
         return;
     }
+    RecordingEvents().ProjectSaved(d->project->ProjectFilePath());
     d->projectCommands->Save();
 }
 
 void MainWindow::OnCloseProject()
 {
+    RecordingEvents().ProjectClosed();
     d->projectCommands->CloseProject();
 }
 

@@ -3213,6 +3213,34 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Add Files to Project</source>
         <translation>Adăugare fișiere în proiect</translation>
     </message>
+    <message>
+        <source>Open a project before recording a session</source>
+        <translation>Deschideți un proiect înainte de a înregistra o sesiune</translation>
+    </message>
+    <message>
+        <source>Record Session</source>
+        <translation>Înregistrare sesiune</translation>
+    </message>
+    <message>
+        <source>Recording started — %1</source>
+        <translation>Înregistrarea a pornit — %1</translation>
+    </message>
+    <message>
+        <source>Recording stopped — %1</source>
+        <translation>Înregistrarea s-a oprit — %1</translation>
+    </message>
+    <message>
+        <source>Cancel Recording</source>
+        <translation>Anulare înregistrare</translation>
+    </message>
+    <message>
+        <source>Cancel recording and delete the bundle directory?</source>
+        <translation>Anulați înregistrarea și ștergeți dosarul pachetului?</translation>
+    </message>
+    <message>
+        <source>Recording cancelled</source>
+        <translation>Înregistrare anulată</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -3682,6 +3710,53 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     <message>
         <source>%1 is one part of a shape of several parts (record %2 of the file); it cannot be written back alone without losing the other parts, so it was left unchanged.</source>
         <translation>%1 este o parte a unei forme din mai multe părți (înregistrarea %2 din fișier); nu poate fi rescrisă singură fără a pierde celelalte părți, așa că a rămas neschimbată.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::SessionRecorderDock</name>
+    <message>
+        <source>Comment for next event:</source>
+        <translation>Comentariu pentru evenimentul următor:</translation>
+    </message>
+    <message>
+        <source>Describe what the next action should do…</source>
+        <translation>Descrieți ce ar trebui să facă acțiunea următoare…</translation>
+    </message>
+    <message>
+        <source>Recent comments:</source>
+        <translation>Comentarii recente:</translation>
+    </message>
+    <message>
+        <source>● Recording — %1</source>
+        <translation>● Înregistrare — %1</translation>
+    </message>
+    <message>
+        <source>Ready to record …</source>
+        <translation>Gata de înregistrare …</translation>
+    </message>
+    <message>
+        <source>Session Recorder</source>
+        <translation>Înregistrator de sesiune</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Înregistrare</translation>
+    </message>
+    <message>
+        <source>Start Recording</source>
+        <translation>Pornire înregistrare</translation>
+    </message>
+    <message>
+        <source>Snap comment to next event</source>
+        <translation>Atașare comentariu la evenimentul următor</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Oprire</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "sessions/SessionRecorderDock.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace korvane {
+
+class IStateSnapshotProvider;
+class MainWindow;
+class PointCloudGLWidget;
+class SemanticAppEvents;
+class SessionRecorder;
+
+
+// The window's side of session recording: the one recorder and its dock,
+// made on first use, the recording's options and the viewport's world probe.
+class SessionRecording : public QObject
+{
+public:
+    SessionRecording(MainWindow* window, std::function<PointCloudGLWidget*()> viewport);
+    ~SessionRecording() override;
+
+    void ShowRecorder(bool projectOpen);
+    // Null while nothing was ever recorded.
+    SessionRecorder* Recorder() const { return m_Recorder; }
+    SessionRecorderDock* Dock() const { return m_Dock; }
+    bool IsRecording() const;
+    // The running recording's application events, or the inert ones.
+    SemanticAppEvents& AppEvents();
+    // Registers the file with its fingerprint and size while recording.
+    void RegisterFixture(const QString& path);
+    void SetProjectOpen(bool open);
+
+    // Fills the options from the window and starts; the error is shown by the caller.
+    bool Start(const QString& projectFolder, const QString& projectFile, QString* bundleRoot, QString* error);
+
+private:
+    MainWindow* m_Window;
+    std::function<PointCloudGLWidget*()> m_Viewport;
+    SessionRecorder* m_Recorder = nullptr;
+    QPointer<SessionRecorderDock> m_Dock;
+    std::unique_ptr<IStateSnapshotProvider> m_Snapshots;
+};
+
+} // namespace korvane

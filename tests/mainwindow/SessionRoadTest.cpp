@@ -1,0 +1,130 @@
+#include "support/TestRegistry.h"
+#include "WindowFixture.h"
+
+#include "mainwindow/project/ProjectCommands.h"
+#include "project/LayerTable.h"
+#include "sessions/SelfTestReport.h"
+#include "sessions/SessionBundle.h"
+#include "sessions/SessionEvent.h"
+#include "sessions/SessionRecorderDock.h"
+#include "sessions/StateSnapshotFile.h"
+#include "vectorstore/AttributeSchema.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace korvane::test {
+
+namespace {
+
+struct ChildRun {
+    int exitCode = -1;
+    QString output;
+};
+
+// The program replays one bundle of the folder, as the self-test dialog runs it.
+ChildRun RunSelfTest(const QString& sessionsDir, const QString& bundleName, const QString& home)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // The child keeps its settings and logs away from the user's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("TEMP"), home);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORVANE_PROGRAM_PATH),
+                  {QStringLiteral("--self-test"), sessionsDir, QStringLiteral("--filter"), bundleName});
+    if (!process.waitForFinished(180000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
+QList<SelfTestResult> Report(const QString& sessionsDir)
+{
+    QList<SelfTestResult> results;
+    ReadSelfTestReport(sessionsDir + QStringLiteral("/self-test-report.json"), &results, nullptr);
+    return results;
+}
+
+} // namespace
+
+class SessionRoadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aRecordedSessionPassesTheSelfTestAndAnAlteredOneFails()
+    {
+        QTemporaryDir dir;
+        QString bundle;
+        QString projectFolder;
+        {
+            const auto window = MakeWindow();
+            LayerTable catalog;
+            catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+            QVERIFY(window->Projects().NewProject(QStringLiteral("road"), dir.path(), std::move(catalog), QString(),
+                                                  DefaultAttributeSchema()));
+            window->OnSaveProject();
+            projectFolder = dir.filePath(QStringLiteral("road"));
+
+            Find<QAction>(window.get(), "tools.record-session")->trigger();
+            auto* dock = Named<SessionRecorderDock>(window.get(), "session-recorder-dock");
+            QVERIFY(dock);
+            auto* start = Named<QPushButton>(dock, "session-recorder.start-button");
+            QVERIFY(start->isEnabled());
+            QTest::mouseClick(start, Qt::LeftButton);
+            auto* stop = Named<QPushButton>(dock, "session-recorder.stop-button");
+            QVERIFY2(stop->isEnabled(), "the recording did not start");
+
+            auto* stereo = Named<QComboBox>(window.get(), "rendering.stereo-mode");
+            QVERIFY(stereo);
+            stereo->setCurrentIndex(1);
+            Find<QAction>(window.get(), "file.save-project")->trigger();
+            QTest::mouseClick(stop, Qt::LeftButton);
+            const QStringList bundles =
+                QDir(projectFolder).entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot);
+            QCOMPARE(bundles.size(), 1);
+            bundle = bundles.first();
+        }
+        const SessionBundlePaths paths(projectFolder + QLatin1Char('/') + bundle);
+        QList<SessionEvent> events;
+        QVERIFY(ReadSessionEvents(paths.EventsFile(), events));
+        QVERIFY(events.size() >= 3);
+        QVERIFY(QFileInfo::exists(paths.StateSnapshotFile(0)));
+        QVERIFY(QFileInfo::exists(paths.StateSnapshotFile(events.size())));
+
+        const ChildRun passing = RunSelfTest(projectFolder, bundle, dir.path());
+        QVERIFY2(passing.exitCode == 0, qPrintable(passing.output));
+        QList<SelfTestResult> results = Report(projectFolder);
+        QCOMPARE(results.size(), 1);
+        QVERIFY(results[0].pass);
+        QCOMPARE(results[0].snapshotsChecked, 2);
+
+        StateSnapshot last;
+        QVERIFY(ReadStateSnapshot(paths.StateSnapshotFile(events.size()), &last, nullptr));
+        QVERIFY(last.geometry.present);
+        last.geometry.sha256 = QString(64, QLatin1Char('0'));
+        QVERIFY(WriteStateSnapshot(paths.StateSnapshotFile(events.size()), last, nullptr));
+        const ChildRun failing = RunSelfTest(projectFolder, bundle, dir.path());
+        QCOMPARE(failing.exitCode, 1);
+        results = Report(projectFolder);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results[0].diffFieldPath, QStringLiteral("geometry.vertices"));
+        QCOMPARE(results[0].firstFailingEventIndex, events.size());
+    }
+};
+
+KORVANE_TEST(SessionRoadTest)
+
+} // namespace korvane::test
+
+#include "SessionRoadTest.moc"
