@@ -182,8 +182,9 @@ void MainWindow::ReleasePanelWidthLimit()
 
 void MainWindow::EscapePressed()
 {
-    // Nothing can be armed or pending yet: the drawing tools, transforms, the
-    // height profile and edge detection are not part of this window so far.
+    // The editing levels (transform preview, vertex tools, drawing stroke)
+    // come first once they exist; the analysis tools take what is left.
+    EscapeAnalysisTools();
 }
 
 void MainWindow::OnReportIssue()

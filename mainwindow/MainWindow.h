@@ -102,6 +102,11 @@ public:
     bool OpenProjectAtPath(const QString& path, bool addToRecent);
     void AddFilesToProject(const QStringList& paths);
 
+    // Edge detection (mainwindow/analysis/): true while a job exists; the
+    // rule every other tool applies before it arms.
+    bool EdgeDetectionBusy() const;
+    bool EdgeDetectionRefusesOtherTool();
+
 signals:
     void ResetViewRequested();
     void PointPicked(double x, double y, double z);
@@ -127,6 +132,8 @@ public slots:
     void ReplayOpenProject(const QString& path);
     void ReplayAddLasFile(const QString& path);
     void ReplaySaveProject();
+    void SetEdgeDetectionArmed(bool armed);
+    void OnKeyPressedDebug(int key, int modifiers, bool isAutoRepeat);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -185,6 +192,9 @@ private:
     void WireAttributeInspector();
     void WireHeightProfile();
     void WireEdgeDetection();
+    // Escape for the height profile's band tool, then edge detection; false
+    // when neither took the key.
+    bool EscapeAnalysisTools();
     void WireWindowShortcuts();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element

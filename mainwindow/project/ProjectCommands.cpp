@@ -179,6 +179,7 @@ bool ProjectCommands::SaveDocument()
 bool ProjectCommands::SaveAndUnload()
 {
     if (m_Document.HasWelcomeEntry()) {
+        emit Unloading();
         m_Files.UnloadAll();
         m_Document.ClearWelcomeEntry();
     }
@@ -186,6 +187,7 @@ bool ProjectCommands::SaveAndUnload()
         return true;
     if (!Save())
         return false;
+    emit Unloading();
     m_Files.UnloadAll();
     m_Edits.Clear();
     m_Document.Close();

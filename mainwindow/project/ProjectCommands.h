@@ -59,6 +59,8 @@ signals:
     // Opened, created or closed: the window refreshes its title, actions and panels.
     void ProjectChanged();
     void Saved();
+    // The open project's files are about to go: tools holding any of them let go.
+    void Unloading();
 
 private:
     bool HasUnsavedWork() const;

@@ -55,7 +55,7 @@ const ActionRow kDrawingRows[] = {
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Explode Polygon"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Explode Polygon (X): click a polygon's boundary to open "
                                                          "it into a polyline starting and ending at that point.")},
-    {.id = ids::GeometryEdgeDetection, .flags = kCheckable, .handler = Waits, .icon = "geometry.edge-detection",
+    {.id = ids::GeometryEdgeDetection, .flags = kCheckable, .icon = "geometry.edge-detection",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Edge Detection"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Edge Detection: click a guide polyline drawn beside a curb, road edge or rail, or "
@@ -126,7 +126,7 @@ const ActionRow kSnapRows[] = {
 // Arming the profile tool belongs to the height-profile flow.
 const ActionRow kProfileRows[] = {
     {.id = ids::ProfileArm, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Profile"), .flags = kCheckable,
-     .handler = Waits, .icon = "profile.arm", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Profile"),
+     .icon = "profile.arm", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Profile"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Arm the Profile tool — two clicks define a band; every "
                                                          "point inside the band is recoloured red.")},
 };
