@@ -212,6 +212,10 @@ void MainWindow::ReleasePanelWidthLimit()
 
 void MainWindow::EscapePressed()
 {
+    // The analysis tools hold their own pending clicks; the editing levels
+    // take the key when neither of them does.
+    if (EscapeAnalysisTools())
+        return;
     if (d->arming)
         d->arming->EscapePressed();
 }

@@ -119,6 +119,11 @@ public:
     // The agent's endpoint (mainwindow/mcp/).
     McpHost& McpServerHost();
 
+    // Edge detection (mainwindow/analysis/): true while a job exists; the
+    // rule every other tool applies before it arms.
+    bool EdgeDetectionBusy() const;
+    bool EdgeDetectionRefusesOtherTool();
+
 signals:
     void ResetViewRequested();
     void PointPicked(double x, double y, double z);
@@ -157,6 +162,8 @@ public slots:
     void OnStartRecording();
     void OnStopRecording();
     void OnCancelRecording();
+    void SetEdgeDetectionArmed(bool armed);
+    void OnKeyPressedDebug(int key, int modifiers, bool isAutoRepeat);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -225,6 +232,9 @@ private:
     void WireSessionRecording();
     // The running recording's application events, or inert ones.
     SemanticAppEvents& RecordingEvents();
+    // Escape for the height profile's band tool, then edge detection; false
+    // when neither took the key.
+    bool EscapeAnalysisTools();
     void WireWindowShortcuts();
     void WireWindowDialogs();
     void OnDeleteSelectionShortcut();

@@ -81,6 +81,11 @@ public:
     const Camera& GetCamera() const { return m_Camera; }
     int GetCloudColorMode(const std::string& cloudId) const;
     bool GetCloudElevationRange(const std::string& cloudId, double& minZ, double& maxZ) const;
+    const std::bitset<256>& GetClassificationVisibility() const { return m_VisibleClasses; }
+    const std::array<QColor, 256>& GetClassificationColors() const { return m_ClassPalette; }
+    // 0 pan (Left/Right strafe), 1 steer (Left/Right turn about the focal point).
+    int GetArrowKeyMode() const { return m_ArrowKeyMode; }
+    void SetArrowKeyMode(int mode) { m_ArrowKeyMode = mode == 1 ? 1 : 0; }
     float GetFrameTimeStats() const;
     int GetStereoMode() const { return m_StereoMode; }
     QString GetGraphicsDescription() const;
@@ -253,6 +258,8 @@ public:
     void SetBusyMessage(bool visible, const QString& text);
     void SetRecordingIndicator(bool recording, bool recorderDockVisible);
     bool IsViewportMessageVisible() const { return m_MessageVisible; }
+    const QString& ViewportMessageText() const { return m_MessageText; }
+    int ViewportMessageKind() const { return m_MessageKind; }
 
     // --- Orthophotos
     // Shows a placed tiled image at height z: its overview at once, native

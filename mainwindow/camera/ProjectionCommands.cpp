@@ -4,6 +4,7 @@
 #include "core/ActionIds.h"
 #include "mainwindow/camera/CameraCommands.h"
 #include "panels/ControlPanel.h"
+#include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
 #include <QAction>
@@ -38,6 +39,19 @@ void MainWindow::BindNavigationToolBar()
     bindView(ids::NavSide, kSideView);
     bindView(ids::NavFront, kFrontView);
     bindView(ids::NavTop, kTopView);
+    // The arrow-key modes: pan strafes with Left/Right, steer turns about
+    // the focal point; Up/Down drive in both.
+    const auto bindArrowMode = [this, &hub](const char* id, int mode) {
+        for (QAction* action : hub.Actions(id)) {
+            connect(action, &QAction::triggered, this, [this, mode] {
+                if (d->viewer)
+                    d->viewer->GlWidget()->SetArrowKeyMode(mode);
+            });
+            hub.MarkBound(action);
+        }
+    };
+    bindArrowMode(ids::ArrowKeyPan, 0);
+    bindArrowMode(ids::ArrowKeySteer, 1);
     hub.Connect(ids::ProjectionPerspective, this, &MainWindow::SetPerspectiveProjection);
     hub.Connect(ids::ProjectionOrtho, this, &MainWindow::SetOrthographicProjection);
 }

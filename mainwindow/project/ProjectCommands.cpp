@@ -218,6 +218,7 @@ bool ProjectCommands::SaveDocument()
 
 void ProjectCommands::UnloadProject()
 {
+    emit Unloading();
     m_Files.UnloadAll();
     m_Edits.Clear();
     emit Unloaded();

@@ -88,6 +88,8 @@ signals:
     // An opened project's data files have all been started (the window
     // shows the tool bars and level-of-detail controls).
     void FilesStarted();
+    // The open project's files are about to go: tools holding any of them let go.
+    void Unloading();
 
 private:
     bool HasUnsavedWork() const;

@@ -8,6 +8,7 @@
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
+#include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
 #include <QAction>
@@ -256,11 +257,13 @@ void MainWindow::ShowToastSuccess(const QString& text)
     ShowToast(2, text);
 }
 
-void MainWindow::ShowToast(int /*kind*/, const QString& text)
+void MainWindow::ShowToast(int kind, const QString& text)
 {
-    // The viewport draws the message in the colour of its kind; until it
-    // exists the message is only logged.
     logging::LogInfoText(QStringLiteral("Message: %1").arg(text));
+    // The viewport draws the message in the colour of its kind; without it
+    // the message is only logged.
+    if (d->viewer)
+        d->viewer->GlWidget()->ShowViewportMessage(text, kind);
 }
 
 } // namespace korvane

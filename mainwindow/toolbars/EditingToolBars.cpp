@@ -55,7 +55,7 @@ const ActionRow kDrawingRows[] = {
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Explode Polygon"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Explode Polygon (X): click a polygon's boundary to open "
                                                          "it into a polyline starting and ending at that point.")},
-    {.id = ids::GeometryEdgeDetection, .flags = kCheckable, .handler = Waits, .icon = "geometry.edge-detection",
+    {.id = ids::GeometryEdgeDetection, .flags = kCheckable, .icon = "geometry.edge-detection",
      .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Edge Detection"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Edge Detection: click a guide polyline drawn beside a curb, road edge or rail, or "

@@ -9,13 +9,12 @@ namespace {
 
 using enum ActionHandler;
 
-// The arrow-key modes wait for the viewport's arrow-key navigation.
 const ActionRow kNavigationRows[] = {
-    {.id = ids::ArrowKeyPan, .group = "arrow-key-mode", .flags = kCheckable | kChecked, .handler = Waits,
+    {.id = ids::ArrowKeyPan, .group = "arrow-key-mode", .flags = kCheckable | kChecked,
      .icon = "arrowkey.pan",
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
                                   "Pan — arrow keys move the camera (Left/Right strafe, Up/Down forward/back)")},
-    {.id = ids::ArrowKeySteer, .group = "arrow-key-mode", .flags = kCheckable, .handler = Waits,
+    {.id = ids::ArrowKeySteer, .group = "arrow-key-mode", .flags = kCheckable,
      .icon = "arrowkey.steer",
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Steer — Left/Right arrows turn the camera around the "
                                                          "focal point; Up/Down still drive forward/back")},

@@ -1,12 +1,9 @@
 #include "mainwindow/wiring/AnalysisWiring.h"
 
-#include "mainwindow/MainWindow.h"
-#include "mainwindow/MainWindowPrivate.h"
-#include "mainwindow/prompts/WindowPrompts.h"
-
 #include "analysis/HeightProfileDock.h"
 #include "analysis/ProfileLas.h"
 #include "analysis/ProfileQuery.h"
+#include "core/logging/LogFormat.h"
 #include "core/logging/LogStream.h"
 
 #include <QCoreApplication>
@@ -46,6 +43,14 @@ HeightProfileFlow::HeightProfileFlow(HeightProfileDock* dock, Hooks hooks, QObje
     connect(m_Dock, &HeightProfileDock::refreshFullDetailRequested, this,
             [this] { RefreshProfilePlotAsync(false); });
     connect(m_Dock, &HeightProfileDock::saveLasRequested, this, &HeightProfileFlow::SaveProfileAsLas);
+    connect(m_Dock, &HeightProfileDock::widthChanged, this, [this](double metres) {
+        if (m_Hooks.setBandWidth)
+            m_Hooks.setBandWidth(metres);
+    });
+    connect(m_Dock, &HeightProfileDock::dockClosed, this, [this] {
+        if (m_ToolArmed)
+            SetToolArmed(false);
+    });
 }
 
 HeightProfileFlow::~HeightProfileFlow()
@@ -168,31 +173,52 @@ void HeightProfileFlow::SaveProfileAsLas()
     }
 }
 
-// The band itself comes from the viewport's band tool, which hands every
-// change to the flow.
-void MainWindow::WireHeightProfile()
+void HeightProfileFlow::SetToolArmed(bool armed)
 {
-    HeightProfileFlow::Hooks hooks;
-    hooks.sources = [this](const ProfileBand& band) { return ProfileSourcesFor(d->loadedClouds, band); };
-    hooks.loadedPaths = [this] {
-        std::vector<std::string> paths;
-        for (const auto& cloud : d->loadedClouds)
-            paths.push_back(cloud->path);
-        return paths;
-    };
-    hooks.askLasPath = [this] {
-        return d->prompts->SaveFile(this, HeightProfileFlow::tr("Save profile as LAS"), QString(),
-                                    HeightProfileFlow::tr("LAS files (*.las)"));
-    };
-    hooks.warn = [this](const QString& title, const QString& text) {
-        d->prompts->Ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
-    };
-    hooks.toastInfo = [this](const QString& text) { ShowToastInfo(text); };
-    hooks.toastSuccess = [this](const QString& text) { ShowToastSuccess(text); };
-    d->heightProfileFlow = new HeightProfileFlow(d->heightProfileDock, std::move(hooks), this);
-    d->heightProfileFlow->setObjectName(QStringLiteral("heightProfileFlow"));
-    // Queries still running at quit are stopped before the application goes.
-    connect(qApp, &QCoreApplication::aboutToQuit, d->heightProfileFlow, &HeightProfileFlow::Shutdown);
+    const bool changed = armed != m_ToolArmed;
+    m_ToolArmed = armed;
+    if (m_Hooks.armBandTool)
+        m_Hooks.armBandTool(armed);
+    // The viewport reports the band it drops, which empties the dock.
+    if (!armed && m_Hooks.clearBand)
+        m_Hooks.clearBand();
+    if (changed)
+        emit ToolArmedChanged(armed);
+}
+
+void HeightProfileFlow::OnProfileBandDefined(const ProfileBand& band)
+{
+    logging::LogInfo().noquote() << QStringLiteral("Profile: band %1 → %2")
+                                        .arg(logging::FormatXyz(band.startX, band.startY, band.startZ),
+                                             logging::FormatXyz(band.endX, band.endY, band.endZ));
+    if (m_Dock->isHidden())
+        m_Dock->show();
+    m_Dock->raise();
+}
+
+void HeightProfileFlow::OnViewColoursChanged()
+{
+    if (m_Band.IsValid())
+        m_RefreshTimer.start();
+}
+
+bool HeightProfileFlow::OnEscape()
+{
+    if (!m_ToolArmed)
+        return false;
+    // A band whose first point is placed is given up first; the tool stays.
+    if (!(m_Hooks.abortBandStart && m_Hooks.abortBandStart()))
+        SetToolArmed(false);
+    return true;
+}
+
+void HeightProfileFlow::OnProjectUnloading()
+{
+    m_RefreshTimer.stop();
+    if (m_ToolArmed)
+        SetToolArmed(false);
+    else if (m_BandShown && m_Hooks.clearBand)
+        m_Hooks.clearBand();
 }
 
 } // namespace korvane

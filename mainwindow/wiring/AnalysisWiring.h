@@ -38,6 +38,13 @@ public:
         std::function<void(const QString& title, const QString& text)> warn;
         std::function<void(const QString& text)> toastInfo;
         std::function<void(const QString& text)> toastSuccess;
+        // The viewport's band tool: armed or not, its band dropped, a band
+        // whose first point is placed given up (false when there was none),
+        // and the band's width.
+        std::function<void(bool armed)> armBandTool;
+        std::function<void()> clearBand;
+        std::function<bool()> abortBandStart;
+        std::function<void(double metres)> setBandWidth;
     };
 
     HeightProfileFlow(HeightProfileDock* dock, Hooks hooks, QObject* parent);
@@ -49,6 +56,16 @@ public:
     // Cancels every query and waits for them; at most one node read each.
     void Shutdown();
 
+    // The Profile tool ("profile.arm"): disarming drops the band.
+    void SetToolArmed(bool armed);
+    bool ToolArmed() const { return m_ToolArmed; }
+    void OnProfileBandDefined(const ProfileBand& band);
+    // Colours, elevation ranges or visible classes changed: the plot follows.
+    void OnViewColoursChanged();
+    // One Escape step; false when the tool is not armed.
+    bool OnEscape();
+    void OnProjectUnloading();
+
     const ProfileBand& Band() const { return m_Band; }
     bool HasBand() const { return m_BandShown; }
     int Generation() const { return m_Generation; }
@@ -58,6 +75,7 @@ public:
 signals:
     // The samples of the latest query reached the dock.
     void Published(int samples);
+    void ToolArmedChanged(bool armed);
 
 private:
     void Publish(int generation, std::vector<ProfileSample> samples);
@@ -68,6 +86,7 @@ private:
     ProfileBand m_Band;       // the last valid band
     bool m_BandShown = false; // the viewport's band is valid now
     int m_Generation = 0;
+    bool m_ToolArmed = false;
     AnalysisWorkers m_Workers;
 };
 

@@ -1,18 +1,13 @@
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 
-#include "core/ActionIds.h"
-#include "mainwindow/MainWindow.h"
-#include "mainwindow/MainWindowPrivate.h"
-#include "mainwindow/prompts/WindowPrompts.h"
-#include "project/ProjectDocument.h"
+#include "mainwindow/analysis/EdgeOverlayBuild.h"
 
 #include "analysis/EdgeDetectionDock.h"
 #include "analysis/EdgeJob.h"
 #include "analysis/EdgeJobControl.h"
 #include "core/logging/LogStream.h"
 
-#include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -45,6 +40,17 @@ EdgeDetectionFlow::EdgeDetectionFlow(QWidget* dockParent, Hooks hooks, QObject* 
     , m_DockParent(dockParent)
     , m_Hooks(std::move(hooks))
 {
+    m_PickTimer.setSingleShot(true);
+    connect(&m_PickTimer, &QTimer::timeout, this, [this] {
+        if (m_Armed)
+            PickAt(m_PendingClick);
+    });
+}
+
+QString EdgeDetectionFlow::ToolTip()
+{
+    return tr("Edge Detection: click a guide polyline drawn beside a curb, road edge or rail, or along overhead "
+              "wires — the tool proposes precise 3D polylines along them.");
 }
 
 EdgeDetectionFlow::~EdgeDetectionFlow()
@@ -70,6 +76,10 @@ void EdgeDetectionFlow::CreateDock()
             ShowReady();
     });
     connect(m_Dock, &EdgeDetectionDock::StartClicked, this, &EdgeDetectionFlow::Start);
+    connect(m_Dock, &EdgeDetectionDock::ProfileCirclesVisibilityChanged, this, [this](bool visible) {
+        if (m_Hooks.showProfileCircles)
+            m_Hooks.showProfileCircles(visible);
+    });
     connect(m_Dock, &EdgeDetectionDock::PauseClicked, this, [this] {
         if (!m_Job)
             return;
@@ -89,6 +99,8 @@ void EdgeDetectionFlow::CreateDock()
         if (m_Armed)
             SetArmed(false);
     });
+    if (m_Hooks.showProfileCircles)
+        m_Hooks.showProfileCircles(m_Dock->ShowProfileCircles());
 }
 
 void EdgeDetectionFlow::SetArmed(bool armed)
@@ -104,6 +116,7 @@ void EdgeDetectionFlow::SetArmed(bool armed)
         m_Dock->raise();
         return;
     }
+    m_PickTimer.stop();
     Cancel(true);
     m_Armed = false;
     if (m_Dock) {
@@ -147,6 +160,7 @@ void EdgeDetectionFlow::ShowReady(const QString& message)
     m_LastProgress.reset();
     if (!m_Dock)
         return;
+    ShowOverlay(nullptr);
     m_Dock->SetState(EdgeDetectionDock::Ready);
     m_Dock->SetStatusText(message.isEmpty() ? tr("Guide selected. Adjust the settings, then press Start.") : message);
 }
@@ -159,6 +173,7 @@ void EdgeDetectionFlow::Start()
     m_CommitOnFinish = false;
     const EdgeDetectionParams params = m_Dock->Parameters();
     const double width = params.EffectiveSearchWidth();
+    ShowOverlay(nullptr);
     std::vector<OctreeQuerySource> sources =
         m_Hooks.sources ? m_Hooks.sources(m_Guide, width + 2.0) : std::vector<OctreeQuerySource>{};
     if (sources.empty()) {
@@ -208,6 +223,7 @@ void EdgeDetectionFlow::OnProgress(int generation, std::shared_ptr<const EdgePro
         emit ProgressShown();
         return;
     }
+    ShowOverlay(progress.get());
     const EdgeTraceResult& r = progress->result;
     const auto show = [&] {
         m_Dock->SetProgress(progress->profilesDone, progress->profilesTotal, r.foundProfiles, r.bridgedProfiles,
@@ -275,6 +291,83 @@ void EdgeDetectionFlow::Cancel(bool discard)
         m_Hooks.clearGuideSelection();
     m_GuideCloudId.clear();
     m_GuideRecord = -1;
+    if (m_Hooks.clearOverlay)
+        m_Hooks.clearOverlay();
+}
+
+void EdgeDetectionFlow::ShowOverlay(const EdgeProgress* progress)
+{
+    if (m_Hooks.showOverlay && m_Dock)
+        m_Hooks.showOverlay(BuildEdgeDetectionOverlay(m_Guide, m_Dock->Parameters().EffectiveSearchWidth(), progress));
+}
+
+void EdgeDetectionFlow::OnViewportClick(QPoint widgetPos)
+{
+    if (!m_Armed)
+        return;
+    const int interval = QApplication::doubleClickInterval();
+    if (m_DoubleClickClock.isValid() && m_DoubleClickClock.elapsed() <= interval)
+        return;
+    m_PendingClick = widgetPos;
+    m_PickTimer.start(interval);
+}
+
+void EdgeDetectionFlow::OnViewportDoubleClick()
+{
+    m_PickTimer.stop();
+    m_DoubleClickClock.start();
+}
+
+void EdgeDetectionFlow::PickAt(QPoint widgetPos)
+{
+    if (m_Job) {
+        if (m_Hooks.showBusyMessage)
+            m_Hooks.showBusyMessage();
+        return;
+    }
+    if (!m_Hooks.pickGuide)
+        return;
+    GuidePick pick = m_Hooks.pickGuide(widgetPos);
+    switch (pick.outcome) {
+    case GuidePick::Nothing:
+        if (m_Hooks.toastError)
+            m_Hooks.toastError(tr("Edge Detection: click a guide polyline."));
+        return;
+    case GuidePick::NotOpen:
+        if (m_Hooks.toastError)
+            m_Hooks.toastError(tr("Edge Detection: the guide must be an open polyline."));
+        return;
+    case GuidePick::Dropped:
+        return;
+    case GuidePick::Picked:
+        break;
+    }
+    if (m_Hooks.selectGuide)
+        m_Hooks.selectGuide(pick.cloudId, pick.record);
+    SetGuide(std::move(pick.vertices), std::move(pick.cloudId), pick.record);
+}
+
+bool EdgeDetectionFlow::OnEscape()
+{
+    if (!m_Armed)
+        return false;
+    if (m_Job || m_LastProgress) {
+        OnCancelClicked();
+    } else if (m_Guide.empty()) {
+        SetArmed(false);
+    } else {
+        Cancel(true);
+        ShowWaiting();
+    }
+    return true;
+}
+
+void EdgeDetectionFlow::OnProjectUnloading()
+{
+    if (m_Armed)
+        SetArmed(false);
+    else
+        Cancel(true);
 }
 
 void EdgeDetectionFlow::Commit()
@@ -289,6 +382,10 @@ void EdgeDetectionFlow::Commit()
         return;
     }
     const int layer = m_Hooks.commit(polylines);
+    if (layer < 0) {
+        m_Dock->SetStatusText(tr("Open a project to create the polylines."));
+        return;
+    }
     LogInfo().noquote() << QStringLiteral("Edge detection: created %1 polyline(s) on layer %2")
                                .arg(polylines.size())
                                .arg(layer);
@@ -309,49 +406,6 @@ bool EdgeDetectionFlow::RefusesOtherTool()
     }
     SetArmed(false);
     return false;
-}
-
-// The guide comes from a pick in the viewport, which hands it to SetGuide.
-// The accepted polylines join the features drawn since the last save, on
-// the current layer.
-void MainWindow::WireEdgeDetection()
-{
-    EdgeDetectionFlow::Hooks hooks;
-    hooks.addDock = [this](EdgeDetectionDock* dock) { addDockWidget(Qt::RightDockWidgetArea, dock); };
-    hooks.sources = [this](const std::vector<EdgePoint>& guide, double margin) {
-        return EdgeSourcesFor(d->loadedClouds, guide, margin);
-    };
-    hooks.commit = [this](const std::vector<std::vector<EdgePoint>>& polylines) {
-        const int layer = d->project ? d->project->CurrentLayerCode() : 0;
-        for (const auto& line : polylines) {
-            PendingPolyline record;
-            record.layerCode = layer;
-            for (const EdgePoint& p : line)
-                record.coords.insert(record.coords.end(), {p.x, p.y, p.z});
-            d->pendingEdits.polylines.push_back(std::move(record));
-        }
-        return layer;
-    };
-    hooks.showBusyMessage = [this, open = std::make_shared<bool>(false)] {
-        if (*open)
-            return;
-        *open = true;
-        d->prompts->Ask(QMessageBox::Information, EdgeDetectionFlow::tr("Edge Detection is working"),
-                        EdgeDetectionFlow::tr("Edge Detection is working hard on the selected polyline.\n\nTo use "
-                                              "other tools, Pause and Accept the result, or Cancel the process."),
-                        QMessageBox::Close, QMessageBox::Close);
-        *open = false;
-    };
-    d->edgeDetectionFlow = new EdgeDetectionFlow(this, std::move(hooks), this);
-    d->edgeDetectionFlow->setObjectName(QStringLiteral("edgeDetectionFlow"));
-    connect(qApp, &QCoreApplication::aboutToQuit, d->edgeDetectionFlow, &EdgeDetectionFlow::Shutdown);
-    if (QAction* action = d->actions.Action(ids::GeometryEdgeDetection)) {
-        connect(action, &QAction::triggered, d->edgeDetectionFlow, &EdgeDetectionFlow::SetArmed);
-        connect(d->edgeDetectionFlow, &EdgeDetectionFlow::ArmedChanged, action, [action](bool armed) {
-            const QSignalBlocker blocker(action);
-            action->setChecked(armed);
-        });
-    }
 }
 
 } // namespace korvane

@@ -5,8 +5,11 @@
 #include "analysis/OctreeQuerySource.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -16,7 +19,18 @@
 namespace korvane {
 
 class EdgeDetectionDock;
+struct EdgeDetectionOverlay;
 struct EdgeJobControl;
+
+// What a click in the viewport found for a guide.
+struct GuidePick {
+    // Dropped: the hit named a record its store no longer has.
+    enum Outcome { Nothing, NotOpen, Dropped, Picked };
+    Outcome outcome = Nothing;
+    std::vector<EdgePoint> vertices;
+    std::string cloudId;
+    int record = -1;
+};
 
 // The visible octree clouds whose XY bounds meet the guide's box grown by
 // margin on every side (touching counts), in load order.
@@ -35,11 +49,19 @@ public:
         // Creates and places the dock (the main window's right dock area).
         std::function<void(EdgeDetectionDock*)> addDock;
         std::function<std::vector<OctreeQuerySource>(const std::vector<EdgePoint>& guide, double margin)> sources;
-        // Creates the polylines on the current layer; returns its code.
+        // Creates the polylines on the current layer; returns its code, or
+        // -1 when no project is open to take them.
         std::function<int(const std::vector<std::vector<EdgePoint>>& polylines)> commit;
-        // Forgets the selection of the guide record.
+        // Selects the guide record, and forgets that selection.
+        std::function<void(const std::string& cloudId, int record)> selectGuide;
         std::function<void()> clearGuideSelection;
         std::function<void()> showBusyMessage;
+        // The nearest polyline of the visible shapefiles at a viewport position.
+        std::function<GuidePick(QPoint widgetPos)> pickGuide;
+        std::function<void(const EdgeDetectionOverlay&)> showOverlay;
+        std::function<void()> clearOverlay;
+        std::function<void(bool)> showProfileCircles;
+        std::function<void(const QString&)> toastError;
     };
 
     EdgeDetectionFlow(QWidget* dockParent, Hooks hooks, QObject* parent);
@@ -49,6 +71,16 @@ public:
     bool Armed() const { return m_Armed; }
     // A guide the user picked: at least two vertices, not closed.
     void SetGuide(std::vector<EdgePoint> guide, std::string cloudId, int record);
+    // A left click in the viewport while armed: the guide is picked one
+    // double-click interval later, unless a double click came meanwhile.
+    void OnViewportClick(QPoint widgetPos);
+    void OnViewportDoubleClick();
+    // Picks the guide at a viewport position now.
+    void PickAt(QPoint widgetPos);
+    // One Escape step; false when the tool is not armed (the key is not ours).
+    bool OnEscape();
+    // A project is about to be unloaded: nothing of it may stay picked.
+    void OnProjectUnloading();
     void ShowReady(const QString& message = QString());
     void Start();
     void OnProgress(int generation, std::shared_ptr<const EdgeProgress> progress);
@@ -64,6 +96,10 @@ public:
     EdgeDetectionDock* Dock() const { return m_Dock; }
     int Generation() const { return m_Generation; }
     const std::shared_ptr<const EdgeProgress>& LastProgress() const { return m_LastProgress; }
+    bool HasGuide() const { return !m_Guide.empty(); }
+    QTimer* PickTimer() { return &m_PickTimer; }
+
+    static QString ToolTip();
 
 signals:
     // Fired for each snapshot handled, after the dock shows it.
@@ -75,6 +111,7 @@ private:
     void OnCancelClicked();
     void ShowWaiting();
     void DropJob();
+    void ShowOverlay(const EdgeProgress* progress);
 
     QWidget* m_DockParent;
     Hooks m_Hooks;
@@ -87,6 +124,9 @@ private:
     int m_GuideRecord = -1;
     std::shared_ptr<const EdgeProgress> m_LastProgress;
     bool m_CommitOnFinish = false;
+    QTimer m_PickTimer;
+    QPoint m_PendingClick;
+    QElapsedTimer m_DoubleClickClock;
     AnalysisWorkers m_Workers;
 };
 

@@ -38,6 +38,8 @@ void MainWindow::WireViewer()
     connect(viewer, &ViewerWidget::FocalPointAxisVisibilityChanged, this,
             &MainWindow::OnFocalPointAxisVisibilityChanged);
 
+    connect(viewport, &PointCloudGLWidget::KeyPressedDebug, this, &MainWindow::OnKeyPressedDebug);
+
     if (QAction* boxes = d->actions.Action(ids::OctreeBoxes)) {
         connect(boxes, &QAction::toggled, viewer, &ViewerWidget::SetShowOctreeBoxes);
         d->actions.MarkBound(boxes);

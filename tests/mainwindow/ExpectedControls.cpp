@@ -138,12 +138,12 @@ static std::vector<Row> ToolBarActions()
     // Tool-bar rows name the tool tip.
     return {
         {"nav.arrowkey-pan", "Pan — arrow keys move the camera (Left/Right strafe, Up/Down forward/back)",
-         "Deplasare — săgețile mută camera (Stânga/Dreapta lateral, Sus/Jos înainte/înapoi)", On | Waits, {}, nav},
+         "Deplasare — săgețile mută camera (Stânga/Dreapta lateral, Sus/Jos înainte/înapoi)", On, {}, nav},
         {"nav.arrowkey-steer",
          "Steer — Left/Right arrows turn the camera around the focal point; Up/Down still drive forward/back",
          "Direcție — săgețile Stânga/Dreapta rotesc camera în jurul punctului focal; Sus/Jos o deplasează în "
          "continuare înainte/înapoi",
-         Off | Waits, {}, nav},
+         Off, {}, nav},
         {"nav.side", "Side view (look along X axis) — camera reposition only",
          "Vedere laterală (de-a lungul axei X) — doar repoziționează camera", Enabled, {}, nav},
         {"nav.front", "Front view (look along Y axis) — camera reposition only",
@@ -192,7 +192,7 @@ static std::vector<Row> ToolBarActions()
          "the tool proposes precise 3D polylines along them.",
          "Detectare margini: clic pe o polilinie de ghidare desenată lângă o bordură, marginea unui drum sau o "
          "șină, ori de-a lungul unor cabluri aeriene — instrumentul propune polilinii 3D precise de-a lungul lor.",
-         Off | Waits, {}, draw},
+         Off, {}, draw},
         {"geometry.join",
          "Join Polygons: click two polygons that share a common edge to merge them into one (the shared edge is "
          "removed).",

@@ -297,8 +297,13 @@ private slots:
         QVERIFY(!camera.IsOrthographic());
         QVERIFY(combo->isEnabled());
         QVERIFY(ToolBarAction(window.get(), "NavigationToolBar", "nav.top")->isEnabled());
-        // The arrow-key modes still wait for the viewport's arrow keys.
-        QVERIFY(!ToolBarAction(window.get(), "NavigationToolBar", "nav.arrowkey-pan")->isEnabled());
+        // The arrow-key modes set the viewport's arrow keys.
+        QVERIFY(ToolBarAction(window.get(), "NavigationToolBar", "nav.arrowkey-pan")->isEnabled());
+        ToolBarAction(window.get(), "NavigationToolBar", "nav.arrowkey-steer")->trigger();
+        QCOMPARE(Viewport(*window)->GetArrowKeyMode(), 1);
+        QVERIFY(!ToolBarAction(window.get(), "NavigationToolBar", "nav.arrowkey-pan")->isChecked());
+        ToolBarAction(window.get(), "NavigationToolBar", "nav.arrowkey-pan")->trigger();
+        QCOMPARE(Viewport(*window)->GetArrowKeyMode(), 0);
     }
 
     // The panel's stereo choice drives the viewport; in stereo the snap
