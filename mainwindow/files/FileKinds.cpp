@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
 
+#include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/files/CadEntries.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/OrthoEntries.h"
@@ -23,6 +24,11 @@ void MainWindow::SetupFileKinds()
         connect(d->controlPanel, &ControlPanel::OrthoZeroZRequested, d->orthoEntries, &OrthoEntries::OnZeroZ);
         connect(d->controlPanel, &ControlPanel::OrthoAdjustZRequested, d->orthoEntries, &OrthoEntries::OnAdjustZ);
     }
+    // Height changes are undo steps beside the record edits.
+    connect(d->orthoEntries, &OrthoEntries::OrthoZEdited, this, [this](const OrthoZEdit& edit) {
+        if (d->editing)
+            d->editing->History().PushOrthoZEdit(edit);
+    });
 }
 
 } // namespace korvane

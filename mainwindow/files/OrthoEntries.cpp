@@ -29,11 +29,6 @@ void SetOrthoBounds(LoadedCloud& cloud, const OrthoGeoreference& placement, doub
     cloud.bounds[5] = z;
 }
 
-QString ZText(const std::optional<double>& z)
-{
-    return z ? QString::number(*z, 'f', 3) : QCoreApplication::translate("korvane::OrthoEntries", "automatic");
-}
-
 } // namespace
 
 OrthoEntries::OrthoEntries(ProjectDocument& document, LoadedClouds& clouds, FileLoading& files, Host host,
@@ -220,27 +215,24 @@ void OrthoEntries::ApplyOrthoZ(const std::string& id, bool hasOverride, double z
     m_Document.SetFileOrthoZOverride(id, hasOverride, z);
 }
 
-void OrthoEntries::ApplyEdit(const OrthoZEdit& edit, bool forward)
+void OrthoEntries::ChangeZ(const std::string& id, double z)
 {
-    const std::optional<double>& value = forward ? edit.after : edit.before;
-    ApplyOrthoZ(edit.fileId, value.has_value(), value.value_or(0.0));
-}
-
-QString OrthoEntries::DescribeOrthoZEdit(const OrthoZEdit& edit, bool forward) const
-{
-    return tr("orthophoto %1 Z %2 → %3")
-        .arg(CloudFileNameForId(m_Clouds, edit.fileId), ZText(forward ? edit.before : edit.after),
-             ZText(forward ? edit.after : edit.before));
+    const std::optional<double> before = CurrentOverride(id);
+    OrthoZEdit edit;
+    edit.m_CloudId = id;
+    edit.m_HasBeforeZ = before.has_value();
+    edit.m_BeforeZ = before.value_or(0.0);
+    edit.m_HasAfterZ = true;
+    edit.m_AfterZ = z;
+    emit OrthoZEdited(edit);
+    ApplyOrthoZ(id, true, z);
 }
 
 void OrthoEntries::OnZeroZ(const std::string& orthoId)
 {
     if (!FindOrtho(orthoId))
         return;
-    const OrthoZEdit edit{orthoId, CurrentOverride(orthoId), 0.0};
-    logging::LogInfoText(QStringLiteral("Edit: %1").arg(DescribeOrthoZEdit(edit, true)));
-    emit OrthoZEdited(edit);
-    ApplyOrthoZ(orthoId, true, 0.0);
+    ChangeZ(orthoId, 0.0);
 }
 
 void OrthoEntries::OnAdjustZ(const std::string& orthoId, const std::string& sourceCloudId)
@@ -254,11 +246,7 @@ void OrthoEntries::OnAdjustZ(const std::string& orthoId, const std::string& sour
     }
     if (!FindOrtho(orthoId))
         return;
-    const double lowest = (*source)->bounds[2];
-    const OrthoZEdit edit{orthoId, CurrentOverride(orthoId), lowest};
-    logging::LogInfoText(QStringLiteral("Edit: %1").arg(DescribeOrthoZEdit(edit, true)));
-    emit OrthoZEdited(edit);
-    ApplyOrthoZ(orthoId, true, lowest);
+    ChangeZ(orthoId, (*source)->bounds[2]);
 }
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "core/BoundingBox.h"
 #include "core/OrthoGeoreference.h"
+#include "editing/EditTypes.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 
 #include <QObject>
@@ -16,14 +17,6 @@ namespace korvane {
 class FileLoading;
 class ProjectDocument;
 class ViewerWidget;
-
-// One change of an orthophoto's height; an empty value is the automatic
-// height (the mean centre height of the loaded point clouds).
-struct OrthoZEdit {
-    std::string fileId;
-    std::optional<double> before;
-    std::optional<double> after;
-};
 
 // Shows a project's tiled GeoTIFF orthophotos: placed from their tags or
 // world file, with an overview built once into the "_ortho" folder beside
@@ -52,9 +45,6 @@ public:
     // Moves a loaded orthophoto to z, or to the automatic height without an
     // override, and stores the override in the project.
     void ApplyOrthoZ(const std::string& id, bool hasOverride, double z);
-    // Undo and redo of a change: the before or the after value.
-    void ApplyEdit(const OrthoZEdit& edit, bool forward);
-    QString DescribeOrthoZEdit(const OrthoZEdit& edit, bool forward) const;
 
     // The control panel's Zero Z and Adjust Z.
     void OnZeroZ(const std::string& orthoId);
@@ -64,13 +54,15 @@ public:
     double AutomaticZ() const;
 
 signals:
-    // A Z change to record as one undo step; emitted before it is applied.
+    // A Z change to record as one undo step (without an override the height
+    // is the automatic one); emitted before it is applied.
     void OrthoZEdited(korvane::OrthoZEdit edit);
 
 private:
     void OnBuildFinished(const std::string& id, const QString& path, const OrthoGeoreference& placement,
                          const QString& folder, bool success, const QString& error);
     std::optional<double> CurrentOverride(const std::string& id) const;
+    void ChangeZ(const std::string& id, double z);
     LoadedCloud* FindOrtho(const std::string& id) const;
 
     ProjectDocument& m_Document;

@@ -50,8 +50,6 @@ void MainWindow::UpdateProjectActions()
         {ids::ProjectSettings, open},
         {ids::LayersData, open},
         {ids::RecordSession, open},
-        {ids::ExportShapefileAs, open && shapefileLoaded},
-        {ids::ExportCadAs, open && shapefileLoaded},
         {ids::ViewShapeData, open && shapefileLoaded},
     };
     for (const auto& [id, enabled] : states) {
@@ -62,10 +60,6 @@ void MainWindow::UpdateProjectActions()
     }
     // The exports take the current sink's shapefiles, which are loaded
     // entries, and the unsaved drawings.
-    const bool shapefileLoaded = std::any_of(d->loadedClouds.begin(), d->loadedClouds.end(), [](const auto& cloud) {
-        return QFileInfo(QString::fromStdString(cloud->path)).suffix().compare(QLatin1String("shp"),
-                                                                              Qt::CaseInsensitive) == 0;
-    });
     for (const char* id : {ids::ExportShapefileAs, ids::ExportCadAs}) {
         if (QAction* action = d->actions.Action(id))
             action->setEnabled(open && (shapefileLoaded || !d->pendingEdits.IsEmpty()));

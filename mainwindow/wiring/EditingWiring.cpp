@@ -2,6 +2,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "core/ActionIds.h"
+#include "mainwindow/files/OrthoEntries.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/ToolArming.h"
@@ -37,6 +38,12 @@ void MainWindow::WireEditing()
     sessionHooks.edgeDetectionBusy = [this] {
         if (d->edgeDetectionFlow)
             d->edgeDetectionFlow->RefusesOtherTool();
+    };
+    sessionHooks.applyOrthoZ = [this](const std::string& id, bool hasZ, double z) {
+        if (!d->orthoEntries)
+            return false;
+        d->orthoEntries->ApplyOrthoZ(id, hasZ, z);
+        return true;
     };
     sessionHooks.clearPickCycling = [this] {
         d->tools.featureCycle.Clear();

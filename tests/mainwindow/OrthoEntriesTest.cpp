@@ -121,26 +121,30 @@ private slots:
         bench.orthos.OnZeroZ(id);
         QCOMPARE(edits.count(), 1);
         const OrthoZEdit zero = edits.at(0).at(0).value<OrthoZEdit>();
-        QCOMPARE(bench.orthos.DescribeOrthoZEdit(zero, true), QStringLiteral("orthophoto photo.tif Z automatic → 0.000"));
+        QVERIFY(!zero.m_HasBeforeZ);
+        QVERIFY(zero.m_HasAfterZ);
+        QCOMPARE(zero.m_AfterZ, 0.0);
         QVERIFY(bench.document.FindFile(id)->hasOrthoZOverride);
 
         bench.orthos.OnAdjustZ(id, "high");
         const OrthoZEdit adjust = edits.at(1).at(0).value<OrthoZEdit>();
-        QCOMPARE(*adjust.before, 0.0);
+        QVERIFY(adjust.m_HasBeforeZ);
+        QCOMPARE(adjust.m_BeforeZ, 0.0);
         QCOMPARE(photo->bounds[2], 5.0); // the lowest point of "high"
         QCOMPARE(bench.document.FindFile(id)->orthoZOverride, 5.0);
         bench.orthos.OnAdjustZ(id, "gone");
         QCOMPARE(bench.toasts, QStringList{QStringLiteral("Adjust Z: the selected point cloud is no longer loaded.")});
         QCOMPARE(edits.count(), 2);
 
-        // Undoing both: the first undo goes back to 0, the second to the
-        // automatic height at once, and the project keeps no override.
-        bench.orthos.ApplyEdit(adjust, false);
+        // Undoing both (the undo history applies the before values): the
+        // first undo goes back to 0, the second to the automatic height at
+        // once, and the project keeps no override.
+        bench.orthos.ApplyOrthoZ(id, adjust.m_HasBeforeZ, adjust.m_BeforeZ);
         QCOMPARE(photo->bounds[5], 0.0);
-        bench.orthos.ApplyEdit(zero, false);
+        bench.orthos.ApplyOrthoZ(id, zero.m_HasBeforeZ, zero.m_BeforeZ);
         QCOMPARE(photo->bounds[2], 12.5);
         QVERIFY(!bench.document.FindFile(id)->hasOrthoZOverride);
-        bench.orthos.ApplyEdit(zero, true);
+        bench.orthos.ApplyOrthoZ(id, zero.m_HasAfterZ, zero.m_AfterZ);
         QCOMPARE(photo->bounds[2], 0.0);
 
         // Loaded again, the fresh overview is shown at once at the override.
