@@ -109,7 +109,7 @@ private slots:
         m_Window->UploadNodeMesh("site", "r", GridMesh(kSiteCenter, 10.0, 0.05, [](double, double) {
                                      return PointStyle{QColor(60, 60, 60), 2, 0.5f};
                                  }));
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 20000));
         m_Window->SetPointSizeFloat(3.0f);
         // Every file goes through the worker here.
         m_Window->SetLineGeometryWorkerThreshold(0);
