@@ -99,6 +99,15 @@ int NormalisedColorMode(int mode, bool hasSplats)
     return mode >= 0 && mode <= 9 ? mode : 0;
 }
 
+// The view deletes a replaced cell widget only later; hidden now, it never
+// shows behind its successor.
+void SetCellWidget(QTreeWidget* tree, QTreeWidgetItem* item, QWidget* widget)
+{
+    if (QWidget* old = tree->itemWidget(item, 1))
+        old->hide();
+    tree->setItemWidget(item, 1, widget);
+}
+
 // Only on a change: every span change lays out the whole tree first.
 void SetSpanned(QTreeWidgetItem* item, bool spanned)
 {
@@ -393,7 +402,7 @@ void ControlPanel::InstallRenderModeCombo(QTreeWidgetItem* item, const std::stri
         emit FileColorModeChanged(fileId, newMode);
         SyncElevationBinding();
     });
-    d->projectTree->setItemWidget(item, 1, combo);
+    SetCellWidget(d->projectTree, item, combo);
 }
 
 void ControlPanel::InstallControlPointLayerCombo(QTreeWidgetItem* item, const std::string& fileId, int layerCode)
@@ -420,7 +429,7 @@ void ControlPanel::InstallControlPointLayerCombo(QTreeWidgetItem* item, const st
             row->setData(0, ControlPointLayerRole, code);
         emit ControlPointSetLayerRequested(fileId, code);
     });
-    d->projectTree->setItemWidget(item, 1, combo);
+    SetCellWidget(d->projectTree, item, combo);
 }
 
 void ControlPanel::InstallOrthoOpacitySlider(QTreeWidgetItem* item, const std::string& fileId, int percent)
@@ -437,7 +446,7 @@ void ControlPanel::InstallOrthoOpacitySlider(QTreeWidgetItem* item, const std::s
             row->setData(0, OrthoOpacityRole, value);
         emit OrthoOpacityChanged(fileId, value);
     });
-    d->projectTree->setItemWidget(item, 1, slider);
+    SetCellWidget(d->projectTree, item, slider);
 }
 
 void ControlPanel::SetFileHasSplats(const std::string& fileId, bool hasSplats)
@@ -480,6 +489,8 @@ void ControlPanel::SetFileProgress(const std::string& fileId, int percent)
     const bool ortho = IsOrthoKind(kind);
     QTreeWidget* tree = d->projectTree;
     if (percent < 0) {
+        if (QWidget* old = tree->itemWidget(row, 1))
+            old->hide();
         tree->removeItemWidget(row, 1);
         if (pointCloud) {
             SetSpanned(row, false);
@@ -507,7 +518,7 @@ void ControlPanel::SetFileProgress(const std::string& fileId, int percent)
         layout->addStretch();
         layout->addWidget(bar);
         layout->addStretch();
-        tree->setItemWidget(row, 1, container);
+        SetCellWidget(tree, row, container);
     }
     if (percent < 100) {
         if (bar->maximum() == 0)
