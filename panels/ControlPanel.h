@@ -20,6 +20,7 @@
 class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
+class QIcon;
 class QLabel;
 class QRadioButton;
 class QToolButton;
@@ -334,8 +335,9 @@ private:
     // Project files tree and its menus.
     void SetupProjectTree(QBoxLayout* layout);
     QTreeWidgetItem* FindTopLevelRow(const std::string& id) const;
-    void AddFileRow(const ProjectFileEntry& entry, const std::unordered_map<std::string, QString>& loadErrors,
-                    const std::string& currentExternalSinkFileId);
+    QTreeWidgetItem* MakeFileRow(const ProjectFileEntry& entry,
+                                 const std::unordered_map<std::string, QString>& loadErrors,
+                                 const std::string& currentExternalSinkFileId, const QIcon& warning) const;
     void InstallRenderModeCombo(QTreeWidgetItem* item, const std::string& fileId, int mode);
     void InstallControlPointLayerCombo(QTreeWidgetItem* item, const std::string& fileId, int layerCode);
     void InstallOrthoOpacitySlider(QTreeWidgetItem* item, const std::string& fileId, int percent);

@@ -99,6 +99,22 @@ int NormalisedColorMode(int mode, bool hasSplats)
     return mode >= 0 && mode <= 9 ? mode : 0;
 }
 
+// The view deletes a replaced cell widget only later; hidden now, it never
+// shows behind its successor.
+void SetCellWidget(QTreeWidget* tree, QTreeWidgetItem* item, QWidget* widget)
+{
+    if (QWidget* old = tree->itemWidget(item, 1))
+        old->hide();
+    tree->setItemWidget(item, 1, widget);
+}
+
+// Only on a change: every span change lays out the whole tree first.
+void SetSpanned(QTreeWidgetItem* item, bool spanned)
+{
+    if (item->isFirstColumnSpanned() != spanned)
+        item->setFirstColumnSpanned(spanned);
+}
+
 QProgressBar* ProgressBarIn(QWidget* widget)
 {
     if (!widget)
@@ -220,23 +236,26 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
     tree->setUpdatesEnabled(false);
     tree->clear();
     const Qt::ItemFlags checkable = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
 
+    // Rows are filled before they join the tree, then added at once: every
+    // change to a row in a tree lays the whole tree out again.
+    QList<QTreeWidgetItem*> rows;
     if (d->bundlePresent) {
-        auto* item = new QTreeWidgetItem(tree, {tr("%1 GDB").arg(d->bundleName)});
+        auto* item = new QTreeWidgetItem({tr("%1 GDB").arg(d->bundleName)});
         item->setData(0, IdRole, kBundleId);
         item->setData(0, KindRole, QStringLiteral("bundle"));
-        item->setFirstColumnSpanned(true);
         item->setFlags(checkable);
         item->setCheckState(0, d->bundleVisible ? Qt::Checked : Qt::Unchecked);
         item->setData(0, CurrentSinkRole, d->bundleIsCurrentSink);
         SetBold(item, d->bundleIsCurrentSink);
+        rows << item;
     }
 
     for (const ShapeSetRow& set : shapeSets) {
-        auto* item = new QTreeWidgetItem(tree, {tr("%1 GDB").arg(set.name)});
+        auto* item = new QTreeWidgetItem({tr("%1 GDB").arg(set.name)});
         item->setData(0, IdRole, QString::fromStdString(set.id));
         item->setData(0, KindRole, QStringLiteral("shapeset"));
-        item->setFirstColumnSpanned(true);
         item->setFlags(checkable);
         item->setCheckState(0, set.visible ? Qt::Checked : Qt::Unchecked);
         item->setData(0, CurrentSinkRole, set.current);
@@ -250,31 +269,50 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
         }
         item->setToolTip(0, set.folder);
         if (!errors.isEmpty()) {
-            item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
-            item->setToolTip(0, set.folder + QLatin1Char('\n') + tr("Failed to load:\n%1").arg(errors.join(QLatin1Char('\n'))));
+            item->setIcon(0, warning);
+            item->setToolTip(0, set.folder + QLatin1Char('\n') +
+                                    tr("Failed to load:\n%1").arg(errors.join(QLatin1Char('\n'))));
             item->setForeground(0, QColor(192, 96, 96));
         }
+        rows << item;
     }
 
     bool anyControlPoints = false;
     for (const ProjectFileEntry& entry : files) {
-        if (entry.role == kRoleControlPoints) {
+        if (entry.role == kRoleControlPoints)
             anyControlPoints = true;
-            continue;
-        }
-        if (entry.shapeSetId.empty())
-            AddFileRow(entry, loadErrors, currentExternalSinkFileId);
+        else if (entry.shapeSetId.empty())
+            rows << MakeFileRow(entry, loadErrors, currentExternalSinkFileId, warning);
     }
     if (anyControlPoints) {
-        auto* header = new QTreeWidgetItem(tree, {tr("Control Points")});
-        header->setFirstColumnSpanned(true);
+        auto* header = new QTreeWidgetItem({tr("Control Points")});
         header->setFlags(Qt::ItemIsEnabled);
         header->setData(0, KindRole, QStringLiteral("controlpoint-header"));
         SetBold(header, true);
+        rows << header;
         for (const ProjectFileEntry& entry : files) {
             if (entry.role == kRoleControlPoints)
-                AddFileRow(entry, loadErrors, currentExternalSinkFileId);
+                rows << MakeFileRow(entry, loadErrors, currentExternalSinkFileId, warning);
         }
+    }
+    tree->addTopLevelItems(rows);
+
+    // Spans first, then the row widgets: a widget asks for a layout that the
+    // next span change would run at once.
+    for (QTreeWidgetItem* item : std::as_const(rows)) {
+        const QString kind = item->data(0, KindRole).toString();
+        if (!IsPointCloudKind(kind) && !IsOrthoKind(kind))
+            item->setFirstColumnSpanned(true);
+    }
+    for (QTreeWidgetItem* item : std::as_const(rows)) {
+        const QString kind = item->data(0, KindRole).toString();
+        const std::string id = IdOf(item);
+        if (IsPointCloudKind(kind) && item->data(0, ControlPointFileRole).toBool())
+            InstallControlPointLayerCombo(item, id, item->data(0, ControlPointLayerRole).toInt());
+        else if (IsPointCloudKind(kind))
+            InstallRenderModeCombo(item, id, item->data(0, ColorModeRole).toInt());
+        else if (IsOrthoKind(kind))
+            InstallOrthoOpacitySlider(item, id, item->data(0, OrthoOpacityRole).toInt());
     }
 
     if (!remembered.isEmpty()) {
@@ -290,13 +328,13 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
     SyncElevationBinding();
 }
 
-void ControlPanel::AddFileRow(const ProjectFileEntry& entry, const std::unordered_map<std::string, QString>& loadErrors,
-                              const std::string& currentExternalSinkFileId)
+QTreeWidgetItem* ControlPanel::MakeFileRow(const ProjectFileEntry& entry,
+                                           const std::unordered_map<std::string, QString>& loadErrors,
+                                           const std::string& currentExternalSinkFileId, const QIcon& warning) const
 {
-    QTreeWidget* tree = d->projectTree;
     const QString format = QString::fromStdString(entry.format);
     const bool controlPoints = entry.role == kRoleControlPoints;
-    auto* item = new QTreeWidgetItem(tree, {QString::fromStdString(entry.localName)});
+    auto* item = new QTreeWidgetItem({QString::fromStdString(entry.localName)});
     item->setData(0, IdRole, QString::fromStdString(entry.id));
     item->setData(0, KindRole, format);
     item->setData(0, ControlPointFileRole, controlPoints);
@@ -312,8 +350,6 @@ void ControlPanel::AddFileRow(const ProjectFileEntry& entry, const std::unordere
     item->setData(0, ControlPointLayerRole, layerCode);
 
     const bool pointCloud = IsPointCloudFile(entry.format);
-    const bool ortho = IsOrthoKind(format);
-    item->setFirstColumnSpanned(!pointCloud && !ortho);
     static const QStringList drawable = {QStringLiteral("dxf"), QStringLiteral("dwg"), QStringLiteral("shp"),
                                          QStringLiteral("tif"), QStringLiteral("tiff")};
     if (pointCloud || drawable.contains(format)) {
@@ -324,21 +360,16 @@ void ControlPanel::AddFileRow(const ProjectFileEntry& entry, const std::unordere
         item->setForeground(0, QColor(128, 128, 128));
         item->setToolTip(0, tr("Format not supported for rendering"));
     }
-
-    if (pointCloud && controlPoints) {
-        InstallControlPointLayerCombo(item, entry.id, layerCode);
-    } else if (pointCloud) {
-        const int mode = NormalisedColorMode(entry.colorMode, d->splatFileIds.count(entry.id) > 0);
-        item->setData(0, ColorModeRole, mode);
+    if (pointCloud && !controlPoints) {
+        item->setData(0, ColorModeRole, NormalisedColorMode(entry.colorMode, d->splatFileIds.count(entry.id) > 0));
         item->setData(0, SplatScaleRole, entry.splatScale);
-        InstallRenderModeCombo(item, entry.id, mode);
-    } else if (ortho) {
+    } else if (IsOrthoKind(format)) {
+        // Not kept in the project: every rebuild starts opaque.
         item->setData(0, OrthoOpacityRole, 100);
-        InstallOrthoOpacitySlider(item, entry.id, 100);
     }
 
     if (const auto error = loadErrors.find(entry.id); error != loadErrors.end()) {
-        item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        item->setIcon(0, warning);
         item->setData(0, LoadFailedRole, true);
         item->setToolTip(0, tr("Failed to load — click the warning icon for details:\n%1").arg(error->second));
         item->setForeground(0, QColor(192, 96, 96));
@@ -347,6 +378,7 @@ void ControlPanel::AddFileRow(const ProjectFileEntry& entry, const std::unordere
         !currentExternalSinkFileId.empty() && currentExternalSinkFileId == entry.id && format == QLatin1String("shp");
     item->setData(0, CurrentSinkRole, currentSink);
     SetBold(item, currentSink);
+    return item;
 }
 
 void ControlPanel::InstallRenderModeCombo(QTreeWidgetItem* item, const std::string& fileId, int mode)
@@ -370,7 +402,7 @@ void ControlPanel::InstallRenderModeCombo(QTreeWidgetItem* item, const std::stri
         emit FileColorModeChanged(fileId, newMode);
         SyncElevationBinding();
     });
-    d->projectTree->setItemWidget(item, 1, combo);
+    SetCellWidget(d->projectTree, item, combo);
 }
 
 void ControlPanel::InstallControlPointLayerCombo(QTreeWidgetItem* item, const std::string& fileId, int layerCode)
@@ -397,7 +429,7 @@ void ControlPanel::InstallControlPointLayerCombo(QTreeWidgetItem* item, const st
             row->setData(0, ControlPointLayerRole, code);
         emit ControlPointSetLayerRequested(fileId, code);
     });
-    d->projectTree->setItemWidget(item, 1, combo);
+    SetCellWidget(d->projectTree, item, combo);
 }
 
 void ControlPanel::InstallOrthoOpacitySlider(QTreeWidgetItem* item, const std::string& fileId, int percent)
@@ -414,7 +446,7 @@ void ControlPanel::InstallOrthoOpacitySlider(QTreeWidgetItem* item, const std::s
             row->setData(0, OrthoOpacityRole, value);
         emit OrthoOpacityChanged(fileId, value);
     });
-    d->projectTree->setItemWidget(item, 1, slider);
+    SetCellWidget(d->projectTree, item, slider);
 }
 
 void ControlPanel::SetFileHasSplats(const std::string& fileId, bool hasSplats)
@@ -457,9 +489,11 @@ void ControlPanel::SetFileProgress(const std::string& fileId, int percent)
     const bool ortho = IsOrthoKind(kind);
     QTreeWidget* tree = d->projectTree;
     if (percent < 0) {
+        if (QWidget* old = tree->itemWidget(row, 1))
+            old->hide();
         tree->removeItemWidget(row, 1);
         if (pointCloud) {
-            row->setFirstColumnSpanned(false);
+            SetSpanned(row, false);
             if (row->data(0, ControlPointFileRole).toBool())
                 InstallControlPointLayerCombo(row, fileId, row->data(0, ControlPointLayerRole).toInt());
             else
@@ -467,11 +501,11 @@ void ControlPanel::SetFileProgress(const std::string& fileId, int percent)
         } else if (ortho) {
             InstallOrthoOpacitySlider(row, fileId, row->data(0, OrthoOpacityRole).toInt());
         } else {
-            row->setFirstColumnSpanned(true);
+            SetSpanned(row, true);
         }
         return;
     }
-    row->setFirstColumnSpanned(false);
+    SetSpanned(row, false);
     QProgressBar* bar = ProgressBarIn(tree->itemWidget(row, 1));
     if (!bar) {
         auto* container = new QWidget;
@@ -484,7 +518,7 @@ void ControlPanel::SetFileProgress(const std::string& fileId, int percent)
         layout->addStretch();
         layout->addWidget(bar);
         layout->addStretch();
-        tree->setItemWidget(row, 1, container);
+        SetCellWidget(tree, row, container);
     }
     if (percent < 100) {
         if (bar->maximum() == 0)

@@ -207,7 +207,7 @@ void ControlPanel::ShowFileMenu(QTreeWidgetItem* item, const QPoint& globalPos)
         menu->addSeparator();
     }
     if (item->data(0, ControlPointFileRole).toBool()) {
-        emitting(AddEntry(menu, tr("Set Shape & Size…"), "projecttree.file.gcp-shape-size"),
+        emitting(AddEntry(menu, tr("Set Shape && Size…"), "projecttree.file.gcp-shape-size"),
                  &ControlPanel::GcpShapeSizeRequested);
         emitting(AddEntry(menu, tr("Switch X with Y"), "projecttree.file.gcp-switch-xy"),
                  &ControlPanel::GcpSwitchXyRequested);

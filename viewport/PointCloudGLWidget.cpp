@@ -98,6 +98,8 @@ PointCloudGLWidget::~PointCloudGLWidget()
         vectorIds.push_back(entry.first);
     for (const std::string& id : vectorIds)
         RemoveLineGeometry(id, true);
+    for (auto& [id, pending] : m_PendingLineBuilds)
+        DropStagedUpload(pending);
     DeleteFillMesh(m_VectorLayerFill);
     if (m_VectorLayerBuffers.vertexArray) {
         glDeleteVertexArrays(1, &m_VectorLayerBuffers.vertexArray);

@@ -543,12 +543,26 @@ private:
             int vertex = -1;
             Vec3d position;
         };
+        // The arrived build and its buffers, filled a slice per turn.
+        struct Staged {
+            LineGeometryBuild build;
+            LineGeometryGpu record;
+            size_t uploadedBytes = 0;
+        };
         uint64_t generation = 0;
         std::vector<Move> moves;
+        std::unique_ptr<Staged> staged;
     };
     void StartLineGeometryBuild(const std::string& cloudId, std::shared_ptr<LineGeometry> geometry);
     void OnLineGeometryBuilt(const std::string& cloudId, uint64_t generation, LineGeometryBuild build);
-    void InstallLineGeometry(const std::string& cloudId, LineGeometryBuild build);
+    void UploadLineGeometrySlice(const std::string& cloudId, uint64_t generation);
+    // GL objects of a record; with fill false their storage is only reserved.
+    // The context must be current.
+    void CreateLineGeometryObjects(LineGeometryGpu& record, const LineGeometryArrays& arrays, bool fill);
+    // Replaces the file's record; the context must be current.
+    void InstallLineGeometry(const std::string& cloudId, LineGeometryGpu record, LineGeometryBuild build);
+    void DropStagedUpload(PendingLineBuild& pending);
+    void DropPendingLineBuild(const std::string& cloudId);
     void DeleteLineGeometryObjects(LineGeometryGpu& record);
     void UploadVectorLayers();
     void RebuildLineGeometryPositions(LineGeometryGpu& record);

@@ -1,24 +1,33 @@
 // Building the buffers of a loaded vector file: the arrays, the fill
 // triangulation and the snap boxes are made on a worker, since a file of a
 // million vertices takes about a second; only the upload runs on the GUI
-// thread. Each call starts a new generation and only the newest one of a
-// file is installed, so a burst of calls (hidden layers toggled quickly, a
-// file saved twice) ends with the last geometry given.
+// thread, a slice per event-loop turn, because copying 70 MB into a
+// software renderer's buffers alone takes half a second. Each call starts a
+// new generation and only the newest one of a file is installed, so a burst
+// of calls (hidden layers toggled quickly, a file saved twice) ends with the
+// last geometry given. The file's earlier record stays drawn meanwhile.
 #include "viewport/PointCloudGLWidget.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace korvane {
 
 namespace {
 
-GLuint CreateFloatBuffer(QOpenGLFunctions_3_3_Core& gl, const std::vector<float>& data, GLenum usage)
+// Bytes copied into a file's buffers per event-loop turn: about 10 ms on a
+// software renderer.
+constexpr size_t kUploadSliceBytes = size_t(2) << 20;
+
+// With fill false the storage is only reserved, to be filled in slices.
+GLuint CreateFloatBuffer(QOpenGLFunctions_3_3_Core& gl, const std::vector<float>& data, bool fill)
 {
     GLuint buffer = 0;
     gl.glGenBuffers(1, &buffer);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), usage);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), fill ? data.data() : nullptr,
+                    GL_STATIC_DRAW);
     return buffer;
 }
 
@@ -53,8 +62,13 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
     if (total < m_LineBuildWorkerThreshold) {
         // A small file is built at once: a worker round trip would cost a
         // frame of delay for less than a few milliseconds of work.
-        m_PendingLineBuilds.erase(cloudId);
-        InstallLineGeometry(cloudId, BuildLineGeometry(std::move(copy), m_ReferenceOrigin, m_HiddenLayerCodes));
+        DropPendingLineBuild(cloudId);
+        LineGeometryBuild build = BuildLineGeometry(std::move(copy), m_ReferenceOrigin, m_HiddenLayerCodes);
+        WithContext([&] {
+            LineGeometryGpu record;
+            CreateLineGeometryObjects(record, build.arrays, true);
+            InstallLineGeometry(cloudId, std::move(record), std::move(build));
+        });
         return;
     }
     PendingLineBuild& pending = m_PendingLineBuilds[cloudId];
@@ -66,6 +80,7 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
 void PointCloudGLWidget::StartLineGeometryBuild(const std::string& cloudId, std::shared_ptr<LineGeometry> geometry)
 {
     PendingLineBuild& pending = m_PendingLineBuilds[cloudId];
+    DropStagedUpload(pending);
     pending.generation = ++m_LineBuildGeneration;
     const uint64_t generation = pending.generation;
     auto* watcher = new QFutureWatcher<LineGeometryBuild>(this);
@@ -85,65 +100,133 @@ void PointCloudGLWidget::OnLineGeometryBuilt(const std::string& cloudId, uint64_
         m_PendingLineBuilds.erase(it);
         return;
     }
-    if (!(build.origin == m_ReferenceOrigin) || build.hiddenCodes != m_HiddenLayerCodes) {
-        // The origin moved or layers were hidden while it was built: build
-        // it again for what holds now, keeping the moves that wait for it.
-        StartLineGeometryBuild(cloudId, std::move(build.geometry));
+    auto staged = std::make_unique<PendingLineBuild::Staged>();
+    staged->build = std::move(build);
+    WithContext([&] { CreateLineGeometryObjects(staged->record, staged->build.arrays, false); });
+    it->second.staged = std::move(staged);
+    UploadLineGeometrySlice(cloudId, generation);
+}
+
+void PointCloudGLWidget::UploadLineGeometrySlice(const std::string& cloudId, uint64_t generation)
+{
+    const auto it = m_PendingLineBuilds.find(cloudId);
+    if (it == m_PendingLineBuilds.end() || it->second.generation != generation || !it->second.staged)
+        return;
+    PendingLineBuild::Staged& staged = *it->second.staged;
+    const LineGeometryArrays& arrays = staged.build.arrays;
+    const std::pair<GLuint, const std::vector<float>*> parts[] = {{staged.record.positionBuffer, &arrays.positions},
+                                                                  {staged.record.colorBuffer, &arrays.colors},
+                                                                  {staged.record.segmentBuffer, &arrays.segments}};
+    bool done = true;
+    WithContext([&] {
+        size_t budget = kUploadSliceBytes;
+        size_t skip = staged.uploadedBytes;
+        for (const auto& [buffer, data] : parts) {
+            const size_t bytes = buffer ? data->size() * sizeof(float) : 0;
+            if (skip >= bytes) {
+                skip -= bytes;
+                continue;
+            }
+            const size_t count = std::min(bytes - skip, budget);
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(skip), GLsizeiptr(count),
+                            reinterpret_cast<const char*>(data->data()) + skip);
+            staged.uploadedBytes += count;
+            budget -= count;
+            skip = 0;
+            if (budget == 0)
+                break;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        size_t total = 0;
+        for (const auto& [buffer, data] : parts)
+            total += buffer ? data->size() * sizeof(float) : 0;
+        done = staged.uploadedBytes >= total;
+    });
+    if (!done) {
+        QTimer::singleShot(0, this, [this, cloudId, generation] { UploadLineGeometrySlice(cloudId, generation); });
         return;
     }
+    if (!(staged.build.origin == m_ReferenceOrigin) || staged.build.hiddenCodes != m_HiddenLayerCodes) {
+        // The origin moved or layers were hidden while it was built: build
+        // it again for what holds now, keeping the moves that wait for it.
+        StartLineGeometryBuild(cloudId, staged.build.geometry);
+        return;
+    }
+    std::unique_ptr<PendingLineBuild::Staged> finished = std::move(it->second.staged);
     const std::vector<PendingLineBuild::Move> moves = std::move(it->second.moves);
     m_PendingLineBuilds.erase(it);
-    InstallLineGeometry(cloudId, std::move(build));
+    WithContext([&] { InstallLineGeometry(cloudId, std::move(finished->record), std::move(finished->build)); });
     for (const PendingLineBuild::Move& move : moves)
         MoveLineVertex(cloudId, move.polyline, move.vertex, move.position.x, move.position.y, move.position.z);
     update();
     emit LineGeometryReady(cloudId);
 }
 
-void PointCloudGLWidget::InstallLineGeometry(const std::string& cloudId, LineGeometryBuild build)
+void PointCloudGLWidget::CreateLineGeometryObjects(LineGeometryGpu& record, const LineGeometryArrays& arrays,
+                                                   bool fill)
 {
-    WithContext([&] {
-        if (const auto old = m_LineGeometries.find(cloudId); old != m_LineGeometries.end()) {
-            DeleteLineGeometryObjects(old->second);
-            m_LineGeometries.erase(old);
-        }
-        LineGeometryArrays& arrays = build.arrays;
-        LineGeometryGpu record;
-        record.vertexCount = GLsizei(arrays.positions.size() / 3);
-        glGenVertexArrays(1, &record.vertexArray);
-        glBindVertexArray(record.vertexArray);
-        record.positionBuffer = CreateFloatBuffer(*this, arrays.positions, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        record.colorBuffer = CreateFloatBuffer(*this, arrays.colors, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindVertexArray(0);
+    record.vertexCount = GLsizei(arrays.positions.size() / 3);
+    glGenVertexArrays(1, &record.vertexArray);
+    glBindVertexArray(record.vertexArray);
+    record.positionBuffer = CreateFloatBuffer(*this, arrays.positions, fill);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    record.colorBuffer = CreateFloatBuffer(*this, arrays.colors, fill);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
 
-        record.segmentCount = GLsizei(arrays.segments.size() / 12);
-        if (record.segmentCount > 0) {
-            glGenVertexArrays(1, &record.segmentArray);
-            glBindVertexArray(record.segmentArray);
-            record.segmentBuffer = CreateFloatBuffer(*this, arrays.segments, GL_STATIC_DRAW);
-            for (GLuint attribute = 0; attribute < 4; ++attribute) {
-                glEnableVertexAttribArray(attribute);
-                glVertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, 48,
-                                      reinterpret_cast<const void*>(uintptr_t(attribute * 12)));
-                glVertexAttribDivisor(attribute, 1);
-            }
-            glBindVertexArray(0);
+    record.segmentCount = GLsizei(arrays.segments.size() / 12);
+    if (record.segmentCount > 0) {
+        glGenVertexArrays(1, &record.segmentArray);
+        glBindVertexArray(record.segmentArray);
+        record.segmentBuffer = CreateFloatBuffer(*this, arrays.segments, fill);
+        for (GLuint attribute = 0; attribute < 4; ++attribute) {
+            glEnableVertexAttribArray(attribute);
+            glVertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, 48,
+                                  reinterpret_cast<const void*>(uintptr_t(attribute * 12)));
+            glVertexAttribDivisor(attribute, 1);
         }
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        record.ranges = std::move(arrays.ranges);
-        record.firsts = std::move(arrays.firsts);
-        record.counts = std::move(arrays.counts);
-        record.dotCounts = std::move(arrays.dotCounts);
-        record.pointCounts = std::move(arrays.pointCounts);
-        record.fill = std::move(build.fill);
-        record.recordBoxes = std::move(build.recordBoxes);
-        record.geometry = std::move(build.geometry);
-        m_LineGeometries[cloudId] = std::move(record);
-    });
+        glBindVertexArray(0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void PointCloudGLWidget::InstallLineGeometry(const std::string& cloudId, LineGeometryGpu record,
+                                             LineGeometryBuild build)
+{
+    if (const auto old = m_LineGeometries.find(cloudId); old != m_LineGeometries.end()) {
+        DeleteLineGeometryObjects(old->second);
+        m_LineGeometries.erase(old);
+    }
+    LineGeometryArrays& arrays = build.arrays;
+    record.ranges = std::move(arrays.ranges);
+    record.firsts = std::move(arrays.firsts);
+    record.counts = std::move(arrays.counts);
+    record.dotCounts = std::move(arrays.dotCounts);
+    record.pointCounts = std::move(arrays.pointCounts);
+    record.fill = std::move(build.fill);
+    record.recordBoxes = std::move(build.recordBoxes);
+    record.geometry = std::move(build.geometry);
+    m_LineGeometries[cloudId] = std::move(record);
+}
+
+void PointCloudGLWidget::DropStagedUpload(PendingLineBuild& pending)
+{
+    if (!pending.staged)
+        return;
+    WithContext([&] { DeleteLineGeometryObjects(pending.staged->record); });
+    pending.staged.reset();
+}
+
+void PointCloudGLWidget::DropPendingLineBuild(const std::string& cloudId)
+{
+    const auto it = m_PendingLineBuilds.find(cloudId);
+    if (it == m_PendingLineBuilds.end())
+        return;
+    DropStagedUpload(it->second);
+    m_PendingLineBuilds.erase(it);
 }
 
 bool PointCloudGLWidget::IsLineGeometryPending(const std::string& cloudId) const

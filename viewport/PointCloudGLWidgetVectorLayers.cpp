@@ -22,7 +22,7 @@ void PointCloudGLWidget::DeleteFillMesh(FillMesh& fill)
 void PointCloudGLWidget::RemoveLineGeometry(const std::string& cloudId, bool quiet)
 {
     // A build still on its way would bring the file back after its removal.
-    m_PendingLineBuilds.erase(cloudId);
+    DropPendingLineBuild(cloudId);
     const auto it = m_LineGeometries.find(cloudId);
     if (it == m_LineGeometries.end())
         return;

@@ -125,6 +125,10 @@ void MainWindow::WireProjectFilesPanel()
     connect(project, &ProjectDocument::FileAdded, this, &MainWindow::RefreshProjectFilesPanel);
     connect(project, &ProjectDocument::FileRemoved, this, &MainWindow::RefreshProjectFilesPanel);
     connect(project, &ProjectDocument::CurrentSinkChanged, this, &MainWindow::RefreshProjectFilesPanel);
+    // The control points' layer combos list the catalog; queued like the
+    // layer rows, after the change that announced it.
+    connect(project, &ProjectDocument::LayerCatalogChanged, this, &MainWindow::RefreshProjectFilesPanel,
+            Qt::QueuedConnection);
     connect(d->files, &FileLoading::FileStateChanged, this, [this, panel](const std::string& id) {
         const QHash<QString, int>& progress = d->files->FileProgress();
         if (const auto it = progress.constFind(QString::fromStdString(id)); it != progress.cend())

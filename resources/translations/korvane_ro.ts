@@ -1375,8 +1375,8 @@ Buget: %3%</translation>
         <translation>Mutare în poziție…</translation>
     </message>
     <message>
-        <source>Set Shape &amp; Size…</source>
-        <translation>Formă și mărime…</translation>
+        <source>Set Shape &amp;&amp; Size…</source>
+        <translation>Formă &amp;&amp; mărime…</translation>
     </message>
     <message>
         <source>Switch X with Y</source>

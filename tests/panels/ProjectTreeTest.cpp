@@ -228,6 +228,34 @@ private slots:
         QVERIFY(plain.isValid());
     }
 
+    void theCurrentSinkIsFramedInGreen()
+    {
+        Fixture f;
+        QTreeWidget* tree = Tree(f.panel);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        const QImage image = tree->viewport()->grab().toImage();
+        const auto greenOnTop = [&](QTreeWidgetItem* item) {
+            const QRect rect = tree->visualItemRect(item);
+            int green = 0;
+            for (int x = rect.left() + 4; x < rect.left() + 40; ++x)
+                green += image.pixelColor(x * image.width() / tree->viewport()->width(),
+                                          (rect.top() + 1) * image.height() / tree->viewport()->height()) ==
+                         QColor("#2ecc71");
+            return green;
+        };
+        QVERIFY(greenOnTop(Row(f.panel, "shape")) > 30);
+        QCOMPARE(greenOnTop(Row(f.panel, "drawing")), 0);
+        if (const QByteArray dir = qgetenv("KORVANE_PANEL_SHOTS"); !dir.isEmpty()) {
+            f.panel.SetFileProgress("elev", 40);
+            f.panel.PopulateFences({{"f1", QStringLiteral("East"), true, false}}, "f1");
+            f.panel.grab().save(QString::fromLocal8Bit(dir) + "/project-files.png");
+            f.panel.SetCurrentTabIndex(2);
+            f.panel.grab().save(QString::fromLocal8Bit(dir) + "/classification.png");
+            f.panel.SetCurrentTabIndex(0);
+            f.panel.grab().save(QString::fromLocal8Bit(dir) + "/layers.png");
+        }
+    }
+
     void anEmptyProjectShowsOnlyTheBundle()
     {
         ControlPanel panel;

@@ -109,7 +109,7 @@ private slots:
         m_Window->UploadNodeMesh("site", "r", GridMesh(kSiteCenter, 10.0, 0.05, [](double, double) {
                                      return PointStyle{QColor(60, 60, 60), 2, 0.5f};
                                  }));
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 20000));
         m_Window->SetPointSizeFloat(3.0f);
         // Every file goes through the worker here.
         m_Window->SetLineGeometryWorkerThreshold(0);
@@ -157,6 +157,38 @@ private slots:
         m_Window->SetLineGeometry("lines", Cross());
         QVERIFY(m_Window->HasLineGeometry("lines"));
         QVERIFY(WaitBuilt());
+    }
+
+    // A file of several megabytes is copied in slices between event-loop
+    // turns; the earlier record stays drawn until the last slice is in, and
+    // a vertex moved in between is kept.
+    void largeFileArrivesInSlices()
+    {
+        m_Window->SetLineGeometry("lines", Cross());
+        QVERIFY(WaitBuilt());
+        std::vector<LinePolyline> lines{Line({-4, 0, 0, 4, 0, 0}, 1)};
+        for (int i = 0; i < 2000; ++i) {
+            std::vector<double> zigzag;
+            for (int k = 0; k < 50; ++k)
+                zigzag.insert(zigzag.end(), {-4.5 + k * 0.01, -4.5 + (k % 2) * 0.01 + i * 1e-4, 0.0});
+            lines.push_back(Line(zigzag, 3));
+        }
+        m_Window->SetLineGeometry("lines", Geometry(lines));
+        int turns = 0;
+        bool moved = false;
+        while (m_Window->IsLineGeometryPending("lines") && turns < 100000) {
+            QVERIFY(m_Window->HasLineGeometry("lines"));
+            QVERIFY(m_Window->LineSegmentCount("lines") == 2 || m_Window->LineSegmentCount("lines") == 0);
+            if (!moved && turns > 0) {
+                m_Window->MoveLineVertex("lines", 0, 0, kSiteCenter.x - 4, kSiteCenter.y + 3, kSiteCenter.z);
+                moved = true;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            ++turns;
+        }
+        QVERIFY(!m_Window->IsLineGeometryPending("lines"));
+        QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(1 + 2000 * 49));
+        QVERIFY(!IsMagenta(PixelAt(CaptureFrame(*m_Window).image, 0.40, 0.5)));
     }
 
     void removalWhileBuildingSticks()

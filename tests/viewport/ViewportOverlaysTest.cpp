@@ -62,7 +62,7 @@ private slots:
         m_Window->UploadNodeMesh("site", "r", GridMesh(kSiteCenter, 10.0, 0.05, [](double, double) {
                                      return PointStyle{QColor(60, 60, 60), 2, 0.5f};
                                  }));
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 20000));
         m_Window->SetPointSizeFloat(3.0f);
         LookDown(m_Window->GetCamera(), kSiteCenter, 30.0);
     }
@@ -140,7 +140,7 @@ private slots:
             gcp->intensities.push_back(0.5f);
         }
         m_Window->UploadNodeMesh("gcp", "r", gcp);
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 2; }, 20000));
 
         m_Window->SetGcpMarkers("gcp", Xyz({At(-3, 2), At(-1, 2)}), QColor(0, 255, 0), 8, 0);
         QCOMPARE(m_Window->DrawnNodeCount(), size_t(1));

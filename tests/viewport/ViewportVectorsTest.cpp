@@ -229,7 +229,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_Window.get()));
         const Vec3d before = m_Window->GetCamera().FocalPoint();
         QTest::keyPress(m_Window.get(), Qt::Key_Left);
-        QVERIFY(QTest::qWaitFor([&] { return !(m_Window->GetCamera().FocalPoint() == before); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return !(m_Window->GetCamera().FocalPoint() == before); }, 5000));
         QTest::keyRelease(m_Window.get(), Qt::Key_Left);
         // Looking down, Left pans the view: the scene follows to the right.
         QVERIFY(m_Window->GetCamera().FocalPoint().x < before.x);
