@@ -110,6 +110,8 @@ public:
     EditingSession& Editing();
     ToolArming& Tools();
     DrawingCommits& Drawing();
+    // Hands the open project's editing settings to the panel and viewport.
+    void SyncEditingSettings();
 
 signals:
     void ResetViewRequested();
@@ -199,6 +201,7 @@ private:
     void WireEditing();
     void WireEditingActions();
     void WireEditingViewport();
+    void WireSnapSettings();
     void WireWindowShortcuts();
     void OnDeleteSelectionShortcut();
     // Records whether the viewport shows a stereo mode; the snap-element

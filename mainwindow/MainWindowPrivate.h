@@ -47,6 +47,7 @@ class EditingSession;
 class ToolArming;
 class DrawingCommits;
 class VertexTools;
+class RecordTransforms;
 
 namespace logging {
 class LogDock;
@@ -148,6 +149,7 @@ struct MainWindow::Private {
     std::unique_ptr<ToolArming> arming;
     std::unique_ptr<DrawingCommits> drawing;
     std::unique_ptr<VertexTools> vertexTools;
+    std::unique_ptr<RecordTransforms> transforms;
 
     explicit Private(MainWindow* window);
     ~Private();

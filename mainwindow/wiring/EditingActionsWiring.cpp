@@ -5,6 +5,7 @@
 #include "core/FindObjectByName.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "panels/ControlPanel.h"
@@ -126,6 +127,17 @@ void MainWindow::WireEditingViewport()
     }
     connect(viewport, &PointCloudGLWidget::LeftClickedInViewport, vertex, &VertexTools::OnLeftClickedInViewport);
     connect(viewport, &PointCloudGLWidget::MouseMovedInWidget, vertex, &VertexTools::OnMouseMovedDragVertex);
+    RecordTransforms* transforms = d->transforms.get();
+    connect(viewport, &PointCloudGLWidget::MouseMovedInWidget, transforms, &RecordTransforms::OnMouseMovedTransform);
+    connect(viewport, &PointCloudGLWidget::TransformRotateDragged, transforms,
+            &RecordTransforms::OnTransformRotateDragged);
+    connect(viewport, &PointCloudGLWidget::TransformRotateFinished, transforms,
+            &RecordTransforms::OnTransformRotateFinished);
+    connect(viewport, &PointCloudGLWidget::TransformWheel, transforms, &RecordTransforms::OnTransformWheel);
+    connect(viewport, &PointCloudGLWidget::TransformRotatePivotClicked, transforms,
+            &RecordTransforms::SetTransformPivotAtCursor);
+    connect(viewport, &PointCloudGLWidget::TransformCommitRequested, transforms,
+            &RecordTransforms::CommitPendingRotateScale);
     connect(viewport, &PointCloudGLWidget::LeftDoubleClickedInViewport, vertex, &VertexTools::OnDoubleClicked);
     connect(viewport, &PointCloudGLWidget::EscapePressed, this, &MainWindow::EscapePressed);
     connect(viewport, &PointCloudGLWidget::SelectShortcutTriggered, arming, &ToolArming::OnSelectShortcut);
