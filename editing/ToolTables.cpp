@@ -17,18 +17,18 @@ QString Tr(const char* text)
 QString DrawingTitle(DrawingKind kind)
 {
     switch (kind) {
-    case DrawingKind::Polygon: return Tr("Draw Polygon");
-    case DrawingKind::PolygonAutoComplete: return Tr("Polygon auto-complete");
-    case DrawingKind::Circle: return Tr("Draw Circle");
-    case DrawingKind::Arc: return Tr("Draw Arc");
-    case DrawingKind::Curve: return Tr("Draw Curve");
-    case DrawingKind::CutPolygon: return Tr("Cut");
-    case DrawingKind::Rectangle: return Tr("Draw Rectangle");
-    case DrawingKind::Point: return Tr("Draw Point");
-    case DrawingKind::FenceFootprint: return Tr("Draw Fence");
+    case DrawingKind::Polygon: return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Draw Polygon"));
+    case DrawingKind::PolygonAutoComplete: return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Polygon auto-complete"));
+    case DrawingKind::Circle: return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Draw Circle"));
+    case DrawingKind::Arc: return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Draw Arc"));
+    case DrawingKind::Curve: return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Draw Curve"));
+    case DrawingKind::CutPolygon: return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Cut"));
+    case DrawingKind::Rectangle: return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Draw Rectangle"));
+    case DrawingKind::Point: return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Draw Point"));
+    case DrawingKind::FenceFootprint: return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Draw Fence"));
     case DrawingKind::Polyline: break;
     }
-    return Tr("Draw Polyline");
+    return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Draw Polyline"));
 }
 
 } // namespace
@@ -82,23 +82,23 @@ ToolIndicator ArmedToolIndicator(const ToolState& state, bool pfpPick, std::opti
 {
     const QString amber = QStringLiteral("#E07000");
     if (state.deleteArmed)
-        return {Tr("Delete Vertex"), QStringLiteral("#FF3030")};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Delete Vertex")), QStringLiteral("#FF3030")};
     if (state.moveArmed)
-        return {Tr("Move Vertex"), QStringLiteral("#3070FF")};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Move Vertex")), QStringLiteral("#3070FF")};
     if (state.insertArmed)
-        return {Tr("Insert Vertex"), QStringLiteral("#209030")};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Insert Vertex")), QStringLiteral("#209030")};
     if (state.profileArmed)
-        return {Tr("Profile"), QStringLiteral("#A030C0")};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Profile")), QStringLiteral("#A030C0")};
     if (state.fenceAdjustArmed)
-        return {Tr("Adjust Sides"), amber};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Adjust Sides")), amber};
     if (state.fenceRotateArmed)
-        return {Tr("Rotate Fence"), amber};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Rotate Fence")), amber};
     if (state.explodeArmed)
-        return {Tr("Explode Polygon"), QStringLiteral("#C08000")};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Explode Polygon")), QStringLiteral("#C08000")};
     if (state.joinArmed)
-        return {Tr("Join Polygons"), QStringLiteral("#C08000")};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Join Polygons")), QStringLiteral("#C08000")};
     if (pfpPick)
-        return {Tr("Draw Polygon from Polylines"), amber};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Draw Polygon from Polylines")), amber};
     if (drawingKind)
         return {DrawingTitle(*drawingKind), amber};
     if (selectKind && *selectKind >= 0 && *selectKind <= 3) {
@@ -106,7 +106,7 @@ ToolIndicator ArmedToolIndicator(const ToolState& state, bool pfpPick, std::opti
                                QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Point"),
                                QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Polyline"),
                                QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Polygon")};
-        return {Tr("Select: %1").arg(Tr(kinds[*selectKind])), QStringLiteral("#C040C0")};
+        return {Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Select: %1")).arg(Tr(kinds[*selectKind])), QStringLiteral("#C040C0")};
     }
     return {};
 }
@@ -114,17 +114,17 @@ ToolIndicator ArmedToolIndicator(const ToolState& state, bool pfpPick, std::opti
 QString SnapIndicatorText(int snapMask, bool stereo)
 {
     if (stereo)
-        return Tr("Snap in stereo: keys");
+        return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Snap in stereo: keys"));
     QStringList parts;
     if (snapMask & 2)
-        parts << Tr("Vertex");
+        parts << Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Vertex"));
     if (snapMask & 1)
-        parts << Tr("Line");
+        parts << Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Line"));
     if (snapMask & 4)
-        parts << Tr("Terrain");
+        parts << Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Terrain"));
     if (snapMask & 8)
-        parts << Tr("Orthophoto");
-    return Tr("Snap: %1").arg(parts.isEmpty() ? Tr("None") : parts.join(QStringLiteral(", ")));
+        parts << Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Orthophoto"));
+    return Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "Snap: %1")).arg(parts.isEmpty() ? Tr(QT_TRANSLATE_NOOP("korvane::ToolIndicator", "None")) : parts.join(QStringLiteral(", ")));
 }
 
 } // namespace korvane

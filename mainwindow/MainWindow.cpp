@@ -7,6 +7,7 @@
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/export/ExportCommands.h"
@@ -61,6 +62,7 @@ MainWindow::Private::Private(MainWindow* window)
 MainWindow::Private::~Private()
 {
     // The editing classes hold references into this block and end first.
+    transforms.reset();
     vertexTools.reset();
     drawing.reset();
     arming.reset();

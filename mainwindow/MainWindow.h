@@ -115,6 +115,8 @@ public:
     EditingSession& Editing();
     ToolArming& Tools();
     DrawingCommits& Drawing();
+    // Hands the open project's editing settings to the panel and viewport.
+    void SyncEditingSettings();
 
     // The agent's endpoint (mainwindow/mcp/).
     McpHost& McpServerHost();
@@ -235,6 +237,7 @@ private:
     // Escape for the height profile's band tool, then edge detection; false
     // when neither took the key.
     bool EscapeAnalysisTools();
+    void WireSnapSettings();
     void WireWindowShortcuts();
     void WireWindowDialogs();
     void OnDeleteSelectionShortcut();

@@ -55,6 +55,7 @@ class ToolArming;
 class DrawingCommits;
 class VertexTools;
 class McpHost;
+class RecordTransforms;
 
 namespace logging {
 class LogDock;
@@ -162,6 +163,7 @@ struct MainWindow::Private {
     std::unique_ptr<ToolArming> arming;
     std::unique_ptr<DrawingCommits> drawing;
     std::unique_ptr<VertexTools> vertexTools;
+    std::unique_ptr<RecordTransforms> transforms;
     // Shapefile and DXF/DWG exports; a Qt child.
     ExportCommands* exports = nullptr;
     // DXF/DWG drawings, converted off the GUI thread; a Qt child.

@@ -11,6 +11,7 @@
 #include "editing/RecordCopy.h"
 #include "editing/RecordWriter.h"
 #include "editing/UndoHistory.h"
+#include "editing/VertexPicking.h"
 #include "project/LayerTable.h"
 #include "vectorstore/RecordRewrite.h"
 #include "vectorstore/ShapefileReader.h"
@@ -104,6 +105,29 @@ int main(int argc, char** argv)
                       Measure([&] { return RewriteShapefileRecord(shp, middle, moved, error); }));
         bench::Report(QStringLiteral("NULL one of %1").arg(count), 1, "records",
                       Measure([&] { return MarkNull(shp, middle + 1, error); }));
+    }
+
+    // Vertex and segment picks of one click over every candidate vertex,
+    // walked in screen space without an index.
+    for (int vertices : {100000, 1000000}) {
+        LineGeometry store;
+        const int perRecord = 100;
+        for (int r = 0; r < vertices / perRecord; ++r) {
+            LinePolyline record;
+            for (int v = 0; v < perRecord; ++v)
+                record.m_Coords.insert(record.m_Coords.end(), {double(v), double(r % 100), 0.0});
+            store.m_Polylines.push_back(std::move(record));
+        }
+        ScreenView view;
+        view.viewProjection[0] = view.viewProjection[5] = 1.0f / 50.0f;
+        view.viewProjection[10] = view.viewProjection[15] = 1.0f;
+        view.viewProjection[12] = view.viewProjection[13] = -1.0f;
+        view.logicalWidth = view.logicalHeight = 100;
+        const std::vector<PickFile> files{{"bench", &store}};
+        bench::Report(QStringLiteral("vertex pick over %1 vertices").arg(vertices), vertices, "vertices",
+                      Measure([&] { return PickVertex(view, QPoint(50, 50), 12, files, {}, -1).has_value(); }));
+        bench::Report(QStringLiteral("segment pick over %1 vertices").arg(vertices), vertices, "vertices",
+                      Measure([&] { return PickSegment(view, QPoint(50, 50), 12, files, {}, -1).has_value(); }));
     }
 
     {

@@ -195,7 +195,7 @@ void ToolArming::OnDeleteModeChanged(int mode)
         const std::string fileId = m_Session.SelectedFileId();
         const int position = m_Session.SelectedPosition();
         if (!fileId.empty() && position >= 0 && m_Session.FindVectorFile(fileId))
-            m_Session.Commands().DeleteRecord(fileId, position, Tr("Delete Selection"));
+            m_Session.Commands().DeleteRecord(fileId, position, Tr(QT_TRANSLATE_NOOP("korvane::ToolArming", "Delete Selection")));
     }
 }
 
@@ -217,8 +217,8 @@ void ToolArming::OnInsertModeChanged(int mode)
 
 void ToolArming::OnRightClickIgnoredByDrawingTool()
 {
-    const QString tool = m_ArmedLabel && !m_ArmedLabel->text().isEmpty() ? m_ArmedLabel->text() : Tr("A drawing tool");
-    const QString text = Tr("%1 is armed — press Esc to put it away, then right-click to open the menu.").arg(tool);
+    const QString tool = m_ArmedLabel && !m_ArmedLabel->text().isEmpty() ? m_ArmedLabel->text() : Tr(QT_TRANSLATE_NOOP("korvane::ToolArming", "A drawing tool"));
+    const QString text = Tr(QT_TRANSLATE_NOOP("korvane::ToolArming", "%1 is armed — press Esc to put it away, then right-click to open the menu.")).arg(tool);
     logging::LogInfoText(QStringLiteral("Message: %1").arg(text));
     if (PointCloudGLWidget* viewport = Viewport())
         viewport->ShowViewportMessage(text, 3);
@@ -235,7 +235,7 @@ void ToolArming::OnDisallowedDrawKind(int kind)
     default: return;
     }
     const QString text =
-        Tr("%1 drawing is not available — the current sink only accepts a different geometry kind.").arg(Tr(name));
+        Tr(QT_TRANSLATE_NOOP("korvane::ToolArming", "%1 drawing is not available — the current sink only accepts a different geometry kind.")).arg(Tr(name));
     logging::LogInfoText(QStringLiteral("Message: %1").arg(text));
     if (PointCloudGLWidget* viewport = Viewport())
         viewport->ShowViewportMessage(text, 3);

@@ -190,7 +190,7 @@ bool VertexTools::TryDeleteVertex(QPoint widgetPos)
     LineGeometry& store = *cloud.geometry;
     LinePolyline& record = store.m_Polylines[static_cast<std::size_t>(pick->record)];
     if (IsPointFeature(record))
-        return m_Session.Commands().DeleteRecord(cloud.id, pick->record, Tr("Delete Point"));
+        return m_Session.Commands().DeleteRecord(cloud.id, pick->record, Tr(QT_TRANSLATE_NOOP("korvane::VertexTools", "Delete Point")));
     const int count = static_cast<int>(record.VertexCount());
     if (count < (record.m_Closed ? 5 : 3))
         return false;
@@ -209,15 +209,15 @@ bool VertexTools::TryDeleteVertex(QPoint widgetPos)
         const auto at = coords.begin() + static_cast<std::ptrdiff_t>(pick->vertex) * 3;
         coords.erase(at, at + 3);
     }
-    const QString title = Tr("Delete Vertex");
+    const QString title = Tr(QT_TRANSLATE_NOOP("korvane::VertexTools", "Delete Vertex"));
     if (record.m_RecordIndex < 0) {
-        m_Session.Warn(title, Tr("Cannot edit a record that has not been persisted to the shapefile yet "
-                                 "(m_RecordIndex < 0)."));
+        m_Session.Warn(title, Tr(QT_TRANSLATE_NOOP("korvane::VertexTools", "Cannot edit a record that has not been persisted to the "
+                                                                "shapefile yet (m_RecordIndex < 0).")));
         return false;
     }
     std::string error;
     if (!m_Session.Writer().WriteCoords(cloud.id, store, cloud.path, pick->record, coords, error)) {
-        m_Session.Warn(title, Tr("Failed to rewrite shapefile record:\n%1").arg(QString::fromStdString(error)));
+        m_Session.Warn(title, Tr(QT_TRANSLATE_NOOP("korvane::VertexTools", "Failed to rewrite shapefile record:\n%1")).arg(QString::fromStdString(error)));
         return false;
     }
     m_Session.GeometryChanged(cloud.id);

@@ -3,8 +3,11 @@
 
 #include "core/ActionIds.h"
 #include "core/FindObjectByName.h"
+#include "core/logging/Descriptions.h"
+#include "core/logging/LogStream.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "panels/ControlPanel.h"
@@ -123,9 +126,31 @@ void MainWindow::WireEditingViewport()
                 &DrawingCommits::OnFenceFootprintCommitted);
         connect(tool, &PolylineDrawingTool::ArmedChanged, arming, &ToolArming::OnDrawingToolArmedChanged);
         connect(tool, &PolylineDrawingTool::ArmedChanged, arming, &ToolArming::SyncArmedToolLabel);
+        // Every placed vertex is logged with the one placed before it.
+        connect(tool, &PolylineDrawingTool::VertexAdded, this,
+                [tool](DrawingKind kind, int index, double x, double y, double z) {
+                    std::optional<Vec3d> previous;
+                    const XyzList& vertices = tool->Vertices();
+                    if (index >= 2 && tool->VertexCount() >= index) {
+                        const auto at = static_cast<std::size_t>(index - 2) * 3;
+                        previous = Vec3d{vertices[at], vertices[at + 1], vertices[at + 2]};
+                    }
+                    logging::LogInfoText(logging::DescribeDrawingPoint(kind, index, Vec3d{x, y, z}, previous));
+                });
     }
     connect(viewport, &PointCloudGLWidget::LeftClickedInViewport, vertex, &VertexTools::OnLeftClickedInViewport);
     connect(viewport, &PointCloudGLWidget::MouseMovedInWidget, vertex, &VertexTools::OnMouseMovedDragVertex);
+    RecordTransforms* transforms = d->transforms.get();
+    connect(viewport, &PointCloudGLWidget::MouseMovedInWidget, transforms, &RecordTransforms::OnMouseMovedTransform);
+    connect(viewport, &PointCloudGLWidget::TransformRotateDragged, transforms,
+            &RecordTransforms::OnTransformRotateDragged);
+    connect(viewport, &PointCloudGLWidget::TransformRotateFinished, transforms,
+            &RecordTransforms::OnTransformRotateFinished);
+    connect(viewport, &PointCloudGLWidget::TransformWheel, transforms, &RecordTransforms::OnTransformWheel);
+    connect(viewport, &PointCloudGLWidget::TransformRotatePivotClicked, transforms,
+            &RecordTransforms::SetTransformPivotAtCursor);
+    connect(viewport, &PointCloudGLWidget::TransformCommitRequested, transforms,
+            &RecordTransforms::CommitPendingRotateScale);
     connect(viewport, &PointCloudGLWidget::LeftDoubleClickedInViewport, vertex, &VertexTools::OnDoubleClicked);
     connect(viewport, &PointCloudGLWidget::EscapePressed, this, &MainWindow::EscapePressed);
     connect(viewport, &PointCloudGLWidget::SelectShortcutTriggered, arming, &ToolArming::OnSelectShortcut);

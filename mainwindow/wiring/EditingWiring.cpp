@@ -5,6 +5,7 @@
 #include "mainwindow/files/OrthoEntries.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/project/ProjectCommands.h"
@@ -66,6 +67,7 @@ void MainWindow::WireEditing()
     };
     armingHooks.stereoActive = [this] { return d->stereoModeOn; };
     armingHooks.toastError = [this](const QString& text) { ShowToastError(text); };
+    armingHooks.cancelTransform = [this] { d->transforms->CancelTransform(); };
     armingHooks.layerFilterChanged = [this](std::uint16_t filter) {
         auto* model = d->layerCombo ? qobject_cast<QStandardItemModel*>(d->layerCombo->model()) : nullptr;
         if (!model)
@@ -96,9 +98,26 @@ void MainWindow::WireEditing()
     vertexHooks.snapRadiusPx = [this] { return d->controlPanel ? d->controlPanel->GetSnapRadiusPx() : 12; };
     vertexHooks.armedSelectKind = [this] { return d->arming->GetArmedSelectKind(); };
     vertexHooks.edgeDetectionArmed = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Armed(); };
+    vertexHooks.transformClick = [this](QPoint position) { d->transforms->OnLeftClick(position); };
     d->vertexTools = std::make_unique<VertexTools>(d->tools, d->loadedClouds, *d->project, *d->editing,
                                                    std::move(vertexHooks), this);
     d->vertexTools->setObjectName(QStringLiteral("vertexTools"));
+
+    RecordTransforms::Hooks transformHooks;
+    transformHooks.viewport = viewport;
+    transformHooks.passEdgeGate = [this] {
+        return !d->edgeDetectionFlow || !d->edgeDetectionFlow->RefusesOtherTool();
+    };
+    transformHooks.disarmExplodeAndJoin = [this] {
+        if (d->tools.explodeArmed)
+            d->arming->SetExplodeArmed(false);
+        if (d->tools.joinArmed)
+            d->arming->SetJoinArmed(false);
+    };
+    transformHooks.syncCursor = [this] { d->arming->SyncViewportCursor(); };
+    transformHooks.disarm = [this] { d->arming->DisarmTransform(); };
+    d->transforms = std::make_unique<RecordTransforms>(d->tools, *d->editing, std::move(transformHooks), this);
+    d->transforms->setObjectName(QStringLiteral("recordTransforms"));
 
     // The save adds what it wrote to the loaded copies of the sink's files,
     // each record an undoable step; a switch of project starts afresh.
@@ -128,6 +147,7 @@ void MainWindow::WireEditing()
 
     WireEditingActions();
     WireEditingViewport();
+    WireSnapSettings();
     // The select tool is armed as the window opens.
     d->arming->SetSelectKind(0);
 }

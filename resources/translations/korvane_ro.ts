@@ -1514,6 +1514,25 @@ Eroare: %1</translation>
     </message>
 </context>
 <context>
+    <name>korvane::DrawingCommits</name>
+    <message>
+        <source>Can&apos;t create the polyline — it needs at least 2 points with different coordinates.</source>
+        <translation>Polilinia nu poate fi creată — are nevoie de cel puțin 2 puncte cu coordonate diferite.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create the polygon — it needs at least 3 points with different coordinates.</source>
+        <translation>Poligonul nu poate fi creat — are nevoie de cel puțin 3 puncte cu coordonate diferite.</translation>
+    </message>
+    <message>
+        <source>Fence %1</source>
+        <translation>Gard %1</translation>
+    </message>
+    <message>
+        <source>Fence added (height %1 m, from the footprint&apos;s longer edge). Adjust Sides is armed — drag a corner up/down to change height, left/right to resize.</source>
+        <translation>Gard adăugat (înălțime %1 m, după latura mai lungă a amprentei). Ajustarea laturilor este activă — trageți un colț în sus/jos pentru a schimba înălțimea, stânga/dreapta pentru a redimensiona.</translation>
+    </message>
+</context>
+<context>
     <name>korvane::EdgeDetectionDock</name>
     <message>
         <source>Edge Detection</source>
@@ -3241,6 +3260,10 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Recording cancelled</source>
         <translation>Înregistrare anulată</translation>
     </message>
+    <message>
+        <source>Place the endpoint on existing geometry.</source>
+        <translation>Plasați capătul pe o geometrie existentă.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -3698,6 +3721,13 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     </message>
 </context>
 <context>
+    <name>korvane::RecordTransforms</name>
+    <message>
+        <source>Move</source>
+        <translation>Mutare</translation>
+    </message>
+</context>
+<context>
     <name>korvane::RecordWriter</name>
     <message>
         <source>Feature no longer exists.</source>
@@ -3850,6 +3880,168 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     </message>
 </context>
 <context>
+    <name>korvane::ToolArming</name>
+    <message>
+        <source>Delete Selection</source>
+        <translation>Ștergere selecție</translation>
+    </message>
+    <message>
+        <source>A drawing tool</source>
+        <translation>Un instrument de desenare</translation>
+    </message>
+    <message>
+        <source>%1 is armed — press Esc to put it away, then right-click to open the menu.</source>
+        <translation>%1 este activ — apăsați Esc pentru a-l dezactiva, apoi clic dreapta pentru a deschide meniul.</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>Dreptunghi</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>%1 drawing is not available — the current sink only accepts a different geometry kind.</source>
+        <translation>Desenarea %1 nu este disponibilă — destinația curentă acceptă doar alt tip de geometrie.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ToolIndicator</name>
+    <message>
+        <source>Draw Polygon</source>
+        <translation>Desenare poligon</translation>
+    </message>
+    <message>
+        <source>Polygon auto-complete</source>
+        <translation>Poligon cu completare automată</translation>
+    </message>
+    <message>
+        <source>Draw Circle</source>
+        <translation>Desenare cerc</translation>
+    </message>
+    <message>
+        <source>Draw Arc</source>
+        <translation>Desenare arc</translation>
+    </message>
+    <message>
+        <source>Draw Curve</source>
+        <translation>Desenare curbă</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Tăiere</translation>
+    </message>
+    <message>
+        <source>Draw Rectangle</source>
+        <translation>Desenare dreptunghi</translation>
+    </message>
+    <message>
+        <source>Draw Point</source>
+        <translation>Desenare punct</translation>
+    </message>
+    <message>
+        <source>Draw Fence</source>
+        <translation>Desenare gard</translation>
+    </message>
+    <message>
+        <source>Draw Polyline</source>
+        <translation>Desenare polilinie</translation>
+    </message>
+    <message>
+        <source>Delete Vertex</source>
+        <translation>Ștergere vârf</translation>
+    </message>
+    <message>
+        <source>Move Vertex</source>
+        <translation>Mutare vârf</translation>
+    </message>
+    <message>
+        <source>Insert Vertex</source>
+        <translation>Inserare vârf</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Adjust Sides</source>
+        <translation>Ajustare laturi</translation>
+    </message>
+    <message>
+        <source>Rotate Fence</source>
+        <translation>Rotire gard</translation>
+    </message>
+    <message>
+        <source>Explode Polygon</source>
+        <translation>Descompunere poligon</translation>
+    </message>
+    <message>
+        <source>Join Polygons</source>
+        <translation>Unire poligoane</translation>
+    </message>
+    <message>
+        <source>Draw Polygon from Polylines</source>
+        <translation>Desenare poligon din polilinii</translation>
+    </message>
+    <message>
+        <source>Any</source>
+        <translation>Oricare</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
+    <message>
+        <source>Select: %1</source>
+        <translation>Selectare: %1</translation>
+    </message>
+    <message>
+        <source>Snap in stereo: keys</source>
+        <translation>Aliniere în stereo: taste</translation>
+    </message>
+    <message>
+        <source>Vertex</source>
+        <translation>Vârf</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Linie</translation>
+    </message>
+    <message>
+        <source>Terrain</source>
+        <translation>Teren</translation>
+    </message>
+    <message>
+        <source>Orthophoto</source>
+        <translation>Ortofoto</translation>
+    </message>
+    <message>
+        <source>Snap: %1</source>
+        <translation>Aliniere: %1</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Niciuna</translation>
+    </message>
+</context>
+<context>
     <name>korvane::ToolReferenceDialog</name>
     <message>
         <source>Tool Reference</source>
@@ -3865,6 +4057,27 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     <message>
         <source>Undo/redo failed to rewrite record: %1</source>
         <translation>Anularea/refacerea nu a putut rescrie înregistrarea: %1</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::VertexTools</name>
+    <message>
+        <source>Delete Point</source>
+        <translation>Ștergere punct</translation>
+    </message>
+    <message>
+        <source>Delete Vertex</source>
+        <translation>Ștergere vârf</translation>
+    </message>
+    <message>
+        <source>Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate edita o înregistrare care nu a fost încă scrisă în fișierul shape (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>Failed to rewrite shapefile record:
+%1</source>
+        <translation>Rescrierea înregistrării din fișierul shape a eșuat:
+%1</translation>
     </message>
 </context>
 <context>

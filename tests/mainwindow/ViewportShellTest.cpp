@@ -125,8 +125,9 @@ private slots:
         QTest::keyClick(slider, Qt::Key_Z, Qt::ShiftModifier);
         QTest::keyClick(slider, Qt::Key_F);
         QCOMPARE(atViewport.keys.size(), 2);
-        // QTest presses the modifier keys first; they are not tool keys either.
-        QCOMPARE(atSlider.keys, (QList<int>{Qt::Key_Control, Qt::Key_Z, Qt::Key_Shift, Qt::Key_Z, Qt::Key_F}));
+        // QTest presses the modifier keys first; they are not tool keys
+        // either. Ctrl+Z itself is the window's Undo.
+        QCOMPARE(atSlider.keys, (QList<int>{Qt::Key_Control, Qt::Key_Shift, Qt::Key_Z, Qt::Key_F}));
 
         // A key addressed to the viewport itself arrives once, unchanged.
         QTest::keyClick(viewport, Qt::Key_P);

@@ -1,0 +1,350 @@
+#include "support/TestRegistry.h"
+#include "WindowFixture.h"
+
+#include "core/ActionIds.h"
+#include "dialogs/UserPrompts.h"
+#include "editing/ToolState.h"
+#include "mainwindow/actions/ActionHub.h"
+#include "mainwindow/clouds/LoadedCloud.h"
+#include "panels/ControlPanel.h"
+#include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/RecordTransforms.h"
+#include "mainwindow/editing/ToolArming.h"
+#include "project/ProjectDocument.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/PolylineDrawingTool.h"
+#include "viewport/ViewerWidget.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QStandardPaths>
+
+namespace korvane::test {
+
+namespace {
+
+// Informational log lines while it lives.
+class Lines
+{
+public:
+    Lines() { s_Lines.clear(); m_Previous = qInstallMessageHandler(&Lines::Handler); }
+    ~Lines() { qInstallMessageHandler(m_Previous); }
+    QStringList With(const QString& prefix) const { return s_Lines.filter(prefix); }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext&, const QString& text) { s_Lines << text; }
+    static inline QStringList s_Lines;
+    QtMessageHandler m_Previous;
+};
+
+bool Checked(MainWindow& window, const char* panelButton)
+{
+    auto* button = Find<QAbstractButton>(&window, panelButton);
+    return button && button->isChecked();
+}
+
+QAction* ToolBarTwin(MainWindow& window, const char* id)
+{
+    for (QAction* action : window.Actions().Actions(id)) {
+        if (!action->actionGroup())
+            return action;
+    }
+    return nullptr;
+}
+
+class NoPrompts : public UserPrompts
+{
+public:
+    void Warning(QWidget*, const QString& title, const QString& text) override { asked << title + ": " + text; }
+    void Information(QWidget*, const QString&, const QString&) override {}
+    bool Question(QWidget*, const QString&, const QString&) override { return false; }
+    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString ExistingFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QColor Color(QWidget*, const QColor&, const QString&) override { return {}; }
+    int Exec(QDialog&) override { return 0; }
+    QStringList asked;
+};
+
+std::unique_ptr<LoadedCloud> VectorFile(const std::string& id, int records)
+{
+    auto cloud = std::make_unique<LoadedCloud>();
+    cloud->id = id;
+    cloud->path = "/nowhere/" + id + ".shp";
+    cloud->geometry = std::make_unique<LineGeometry>();
+    for (int i = 0; i < records; ++i) {
+        LinePolyline record;
+        record.m_Coords = {double(i), 0, 0, double(i) + 1, 1, 0};
+        record.m_ObjectId = i + 1;
+        record.m_RecordIndex = i;
+        cloud->geometry->m_Polylines.push_back(record);
+    }
+    return cloud;
+}
+
+} // namespace
+
+class EditingToolsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { QSettings().clear(); }
+
+    // Each arming puts away its own list; the lists are not symmetric.
+    void armingPutsAwayItsList()
+    {
+        const auto window = MakeWindow();
+        ToolArming& tools = window->Tools();
+        ToolState& state = tools.State();
+        Lines log;
+        QCOMPARE(tools.GetArmedSelectKind(), std::optional<int>(0)); // armed as the window opens
+
+        tools.OnDeleteModeChanged(1);
+        QVERIFY(state.deleteArmed);
+        QVERIFY(!tools.GetArmedSelectKind());
+        tools.OnMoveModeChanged(1);
+        QVERIFY(!state.deleteArmed && state.moveArmed);
+        QVERIFY(Checked(*window, "panel.move.vertex"));
+        QVERIFY(!Checked(*window, "panel.delete.tool"));
+        QVERIFY(ToolBarTwin(*window, ids::MoveVertex)->isChecked());
+        QVERIFY(!ToolBarTwin(*window, ids::DeleteTool)->isChecked());
+        QCOMPARE(log.With(QStringLiteral("Tool: Move Vertex armed")).size(), 1);
+        tools.SyncArmedToolLabel();
+        QCOMPARE(log.With(QStringLiteral("Tool: Move Vertex armed")).size(), 1); // unchanged text: no line
+
+        // The profile tool stays armed beside the fence tools.
+        tools.ApplyProfileMode(true);
+        QVERIFY(state.profileArmed && !state.moveArmed);
+        tools.SetFenceAdjustArmed(true);
+        QVERIFY(state.fenceAdjustArmed);
+        QVERIFY(!state.profileArmed); // Adjust Sides puts the profile away
+        tools.SetFenceRotateArmed(true);
+        QVERIFY(state.fenceRotateArmed && !state.fenceAdjustArmed);
+        QVERIFY(window->Actions().Action(ids::FenceRotate)->isChecked());
+        // Rotate Fence stays armed when a select kind, Explode or Join is armed.
+        tools.SetSelectKind(3);
+        QVERIFY(state.fenceRotateArmed);
+        tools.SetExplodeArmed(true);
+        QVERIFY(state.fenceRotateArmed && state.explodeArmed);
+        tools.SetJoinArmed(true);
+        QVERIFY(!state.explodeArmed && state.joinArmed && state.fenceRotateArmed);
+        QCOMPARE(state.drawObject, -1);
+        tools.SetSelectKind(7); // outside 0..3: nothing
+        QVERIFY(state.joinArmed);
+    }
+
+    void escapeRules()
+    {
+        const auto window = MakeWindow();
+        ToolArming& tools = window->Tools();
+        ToolState& state = tools.State();
+        PolylineDrawingTool* tool = window->Viewer()->GlWidget()->DrawingTool();
+
+        // A drawing in progress needs two presses.
+        tools.OnAppModeChanged(1);
+        tools.OnEditObjectChanged(1);
+        QVERIFY(tool->IsArmed());
+        tool->AddVertex(0, 0, 0);
+        tool->AddVertex(1, 0, 0);
+        tool->AddVertex(1, 1, 0);
+        window->EscapePressed();
+        QVERIFY(tool->IsArmed());
+        QCOMPARE(tool->VertexCount(), 0);
+        window->EscapePressed();
+        QVERIFY(!tool->IsArmed());
+        QCOMPARE(state.drawObject, -1);
+
+        // Join waiting for its second polygon forgets the first and stays.
+        tools.SetJoinArmed(true);
+        state.joinFirstFileId = "a";
+        state.joinFirstIndex = 3;
+        window->EscapePressed();
+        QVERIFY(state.joinArmed);
+        QCOMPARE(state.joinFirstIndex, -1);
+        window->EscapePressed();
+        QVERIFY(!state.joinArmed);
+
+        // A select kind goes, then the selection.
+        tools.SetSelectKind(1);
+        window->EscapePressed();
+        QVERIFY(!tools.GetArmedSelectKind());
+        window->Editing().SetGeometrySelection("x", 2);
+        window->EscapePressed();
+        QVERIFY(window->Editing().SelectedFileId().empty());
+
+        // Move Vertex: the pending drag first, then the tool itself.
+        tools.OnMoveModeChanged(1);
+        state.pendingVertex = EditTarget{"none", "none.shp", 0, 0, {}};
+        window->EscapePressed();
+        QVERIFY(!state.pendingVertex && state.moveArmed);
+        window->EscapePressed();
+        QVERIFY(!state.moveArmed);
+
+        // Fences: Draw Fence with no vertices, then Adjust Sides.
+        tools.SetDrawFenceArmed(true);
+        QVERIFY(state.drawFenceArmed);
+        QCOMPARE(int(tool->Kind()), int(DrawingKind::FenceFootprint));
+        window->EscapePressed();
+        QVERIFY(!state.drawFenceArmed);
+        tools.SetFenceAdjustArmed(true);
+        window->EscapePressed();
+        QVERIFY(!state.fenceAdjustArmed);
+
+        // A turned rotate preview goes back but stays armed; then it is cancelled.
+        state.pendingTransform = PendingTransform{};
+        state.pendingTransform->kind = TransformKind::Rotate;
+        state.pendingTransform->angle = 0.5;
+        state.pendingTransform->baseCoords = {9, 9, 9};
+        window->EscapePressed();
+        QVERIFY(state.pendingTransform);
+        QCOMPARE(state.pendingTransform->angle, 0.0);
+        QVERIFY(state.pendingTransform->baseCoords.empty());
+        window->EscapePressed();
+        QVERIFY(!state.pendingTransform);
+    }
+
+    // Delete removes a drawn stroke's last vertex, else the selection, not
+    // the select tool's last pick.
+    void deleteKeyDeletesTheSelection()
+    {
+        const auto window = MakeWindow();
+        ToolArming& tools = window->Tools();
+        PolylineDrawingTool* tool = window->Viewer()->GlWidget()->DrawingTool();
+        tools.OnAppModeChanged(1);
+        tools.OnEditObjectChanged(1);
+        tool->AddVertex(0, 0, 0);
+        tool->AddVertex(1, 0, 0);
+        window->findChild<QAction*>(QStringLiteral("shortcut.delete-selection"))->trigger();
+        QCOMPARE(tool->VertexCount(), 1);
+
+    }
+
+    // Select A; a later pick (a right click on B) left B in the select
+    // tool's cycle. Delete Selection must reach A.
+    void deleteSelectionDeletesTheSelectedRecord()
+    {
+        LoadedClouds clouds;
+        clouds.push_back(VectorFile("A", 1));
+        clouds.push_back(VectorFile("B", 1));
+        ProjectDocument document;
+        NoPrompts prompts;
+        EditingSession session(clouds, document, prompts, nullptr, {});
+        QWidget owner;
+        ActionHub hub(&owner);
+        ToolState state;
+        ToolArming tools(state, hub, document, session, {});
+        session.SetGeometrySelection("A", 0);
+        state.featureCycle.hits = {FeatureHit{"B", 0, 2, 0.0f}};
+        state.featureCycle.valid = true;
+        tools.OnDeleteModeChanged(0);
+        // The files do not exist, so the write is refused and says which.
+        QCOMPARE(prompts.asked.size(), 1);
+        QVERIFY2(prompts.asked[0].contains(QStringLiteral("A.shp")), qPrintable(prompts.asked[0]));
+        QVERIFY(!prompts.asked[0].contains(QStringLiteral("B.shp")));
+        QCOMPARE(clouds[0]->geometry->m_Polylines[0].VertexCount(), std::size_t(2)); // nothing lost
+    }
+
+    void viewAndEditModeRememberTheTools()
+    {
+        const auto window = MakeWindow();
+        ToolArming& tools = window->Tools();
+        ToolState& state = tools.State();
+        tools.OnAppModeChanged(1);
+        tools.OnMoveModeChanged(1);
+        tools.OnAppModeChanged(0);
+        QVERIFY(!state.moveArmed);
+        QCOMPARE(state.savedVertexTool, std::optional<std::int32_t>(1));
+        QCOMPARE(tools.GetArmedSelectKind(), std::optional<int>(0)); // the kind armed when Edit was entered
+        tools.OnAppModeChanged(1);
+        QVERIFY(state.moveArmed);
+
+        // Nothing remembered: the drawing tool stays disarmed, the draw object kept.
+        tools.OnMoveModeChanged(-1);
+        tools.OnAppModeChanged(0);
+        tools.OnAppModeChanged(1);
+        QVERIFY(!window->Viewer()->GlWidget()->DrawingTool()->IsArmed());
+        // Draw Fence enters Edit mode by program: no vertex tool comes back.
+        tools.OnAppModeChanged(0);
+        tools.SetDrawFenceArmed(true);
+        QVERIFY(state.drawFenceArmed && !state.moveArmed);
+    }
+
+    // Cancelling a Copy removes its record and refreshes the data table,
+    // whose rows name positions.
+    void cancelledCopyRefreshesTheDataTable()
+    {
+        LoadedClouds clouds;
+        clouds.push_back(VectorFile("f", 3));
+        ProjectDocument document;
+        NoPrompts prompts;
+        int refreshes = 0;
+        EditingSession::Hooks hooks;
+        hooks.refreshShapeDataDialog = [&refreshes] { ++refreshes; };
+        EditingSession session(clouds, document, prompts, nullptr, std::move(hooks));
+        ToolState state;
+        RecordTransforms transforms(state, session, {});
+        transforms.ArmRecordTransform(TransformKind::Copy, "f", 1, QPoint());
+        QVERIFY(state.pendingTransform);
+        QCOMPARE(clouds[0]->geometry->m_Polylines.size(), std::size_t(4));
+        QCOMPARE(session.SelectedPosition(), 3);
+        transforms.CancelTransform();
+        QCOMPARE(clouds[0]->geometry->m_Polylines.size(), std::size_t(3));
+        QCOMPARE(refreshes, 1);
+        QVERIFY(session.SelectedFileId().empty());
+
+        // A cancelled Move puts the record back and leaves the table alone.
+        transforms.ArmRecordTransform(TransformKind::Move, "f", 0, QPoint());
+        state.pendingTransform->offset[0] = 5;
+        transforms.RefreshTransformPreview();
+        QCOMPARE(clouds[0]->geometry->m_Polylines[0].m_Coords[0], 5.0);
+        transforms.CancelTransform();
+        QCOMPARE(clouds[0]->geometry->m_Polylines[0].m_Coords[0], 0.0);
+        QCOMPARE(refreshes, 1);
+        // Records not yet written cannot be transformed.
+        clouds[0]->geometry->m_Polylines[2].m_RecordIndex = -1;
+        transforms.ArmRecordTransform(TransformKind::Scale, "f", 2, QPoint());
+        QVERIFY(!state.pendingTransform);
+    }
+
+    void selectionLogsEachChangeOnce()
+    {
+        LoadedClouds clouds;
+        clouds.push_back(VectorFile("f", 2));
+        ProjectDocument document;
+        NoPrompts prompts;
+        EditingSession session(clouds, document, prompts, nullptr, {});
+        Lines log;
+        session.SetGeometrySelection("f", 1);
+        session.SetGeometrySelection("f", 1);
+        session.SetGeometrySelection({}, -1);
+        session.SetGeometrySelection({}, -1);
+        session.SetGeometrySelection("gone", 4);
+        QCOMPARE(log.With(QStringLiteral("Select: polyline f.shp #2")).size(), 1);
+        QCOMPARE(log.With(QStringLiteral("Select: cleared")).size(), 1);
+        QCOMPARE(log.With(QStringLiteral("Select: record gone #4")).size(), 1);
+    }
+
+    void snapSettingsRoundTrip()
+    {
+        QSettings().setValue(QStringLiteral("snap/radiusPx"), 20);
+        QSettings().setValue(QStringLiteral("snap/conformingInsert"), false);
+        // Built without the fixture, which starts from empty settings.
+        const auto window = std::make_unique<MainWindow>();
+        auto* panel = window->findChild<ControlPanel*>();
+        QVERIFY(panel);
+        QCOMPARE(panel->GetSnapRadiusPx(), 20);
+        QVERIFY(!panel->GetConformingSnapInsert());
+        panel->ApplySnapRadiusPx(30);
+        QCOMPARE(QSettings().value(QStringLiteral("snap/radiusPx")).toInt(), 30);
+        emit panel->ConformingSnapInsertChanged(true);
+        QCOMPARE(QSettings().value(QStringLiteral("snap/conformingInsert")).toBool(), true);
+    }
+};
+
+KORVANE_TEST(EditingToolsTest)
+
+} // namespace korvane::test
+
+#include "EditingToolsTest.moc"
