@@ -128,6 +128,7 @@ public slots:
     void ReplayAddLasFile(const QString& path);
     void ReplaySaveProject();
     void ReplayFileRemoved(const QString& id);
+    void ReplayResetCameraToCloud(const QString& cloudId);
     void ReplayFenceRenamed(const QString& id, const QString& newName);
     void OnProjectInfo();
     void OnProjectSettings();

@@ -2,6 +2,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "core/ActionIds.h"
+#include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/ProjectFileCommands.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
@@ -50,6 +51,8 @@ void MainWindow::WireProjectDocument()
         connect(panel, &ControlPanel::MakeShapefileCurrentClicked, rows, &ProjectFileCommands::MakeCurrent);
         connect(panel, &ControlPanel::RebuildOctreeRequested, rows, &ProjectFileCommands::RebuildOctree);
         connect(panel, &ControlPanel::ProjectFileErrorClicked, rows, &ProjectFileCommands::ShowLoadError);
+        connect(panel, &ControlPanel::ProjectFileDoubleClicked, this,
+                [this](const std::string& id) { d->camera->ResetToCloud(id); });
     }
     d->fileCommands->SetEdgeDetectionBusy([this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); });
     connect(d->fileCommands, &ProjectFileCommands::Refused, this, &MainWindow::ShowToastError);
