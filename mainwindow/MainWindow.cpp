@@ -115,6 +115,8 @@ MainWindow::~MainWindow()
     if (d->project)
         disconnect(d->project, nullptr, this, nullptr);
     // Conversions and node loaders stop before the viewer and clouds go.
+    delete d->fileCommands;
+    d->fileCommands = nullptr;
     delete d->projectCommands;
     d->projectCommands = nullptr;
     d->files->UnloadAll();
