@@ -139,6 +139,8 @@ MainWindow::~MainWindow()
     if (d->controlPanel)
         d->controlPanel->SetPrompts(nullptr);
     // Conversions and node loaders stop before the viewer and clouds go.
+    delete d->fileCommands;
+    d->fileCommands = nullptr;
     delete d->projectCommands;
     d->projectCommands = nullptr;
     d->files->UnloadAll();

@@ -154,6 +154,7 @@ public slots:
     void Undo();
     void Redo();
     void ReplayFileRemoved(const QString& id);
+    void ReplayResetCameraToCloud(const QString& cloudId);
     void ReplayFenceRenamed(const QString& id, const QString& newName);
     void OnProjectInfo();
     void OnProjectSettings();

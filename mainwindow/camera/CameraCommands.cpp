@@ -105,6 +105,75 @@ void CameraCommands::NavigateToCloud(const std::string& cloudId)
     RecordPose();
 }
 
+bool CameraCommands::LoadedGeometryBounds(const std::string& id, BoundingBox& box) const
+{
+    bool valid = false;
+    for (const auto& cloud : m_Clouds) {
+        if (!cloud || !cloud->geometry)
+            continue;
+        bool taken = false;
+        if (id == "__bundle__") {
+            taken = cloud->id.size() > 8 && cloud->id.rfind("__bundle_", 0) == 0;
+        } else {
+            const ProjectFileEntry* file = m_Project.FindFile(cloud->id);
+            taken = file && file->shapeSetId == id;
+        }
+        if (!taken)
+            continue;
+        for (const LinePolyline& polyline : cloud->geometry->m_Polylines) {
+            for (std::size_t i = 0; i + 2 < polyline.m_Coords.size(); i += 3) {
+                const double x = polyline.m_Coords[i];
+                const double y = polyline.m_Coords[i + 1];
+                const double z = polyline.m_Coords[i + 2];
+                if (!valid) {
+                    box = BoundingBox{x, y, z, x, y, z};
+                    valid = true;
+                    continue;
+                }
+                box.minX = std::min(box.minX, x);
+                box.minY = std::min(box.minY, y);
+                box.minZ = std::min(box.minZ, z);
+                box.maxX = std::max(box.maxX, x);
+                box.maxY = std::max(box.maxY, y);
+                box.maxZ = std::max(box.maxZ, z);
+            }
+        }
+    }
+    return valid;
+}
+
+void CameraCommands::ResetToCloud(const std::string& id)
+{
+    PointCloudGLWidget* viewport = Viewport();
+    if (!viewport)
+        return;
+    if (id == "__bundle__" || m_Project.FindShapeSet(id)) {
+        BoundingBox box;
+        if (!LoadedGeometryBounds(id, box))
+            return;
+        PersistPose();
+        m_CameraCloud = id;
+        FrameOnBoundingBox(box);
+        const Vec3d centre = box.Center();
+        m_Viewer->SetReferenceOrigin(centre.x, centre.y, centre.z);
+        RecordPose();
+        return;
+    }
+    const auto found = std::find_if(m_Clouds.begin(), m_Clouds.end(),
+                                    [&](const auto& cloud) { return cloud && cloud->id == id; });
+    if (found == m_Clouds.end())
+        return;
+    m_CameraCloud = id;
+    const BoundingBox box = CloudBox(**found);
+    FrameOnBoundingBox(box);
+    const Vec3d centre = box.Center();
+    m_Viewer->SetReferenceOrigin(centre.x, centre.y, centre.z);
+    const Camera& camera = viewport->GetCamera();
+    if (!camera.IsOrthographic() && m_Project.FindFile(id))
+        m_Project.SetFileCamera(id, camera.Position(), camera.FocalPoint(), camera.ViewUp(), camera.GetViewAngle());
+    RecordPose();
+}
+
 void CameraCommands::FocusOn(double x, double y, double z)
 {
     PointCloudGLWidget* viewport = Viewport();

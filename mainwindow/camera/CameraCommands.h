@@ -36,6 +36,13 @@ public:
 
     void FrameOnBoundingBox(const BoundingBox& box);
     void NavigateToCloud(const std::string& cloudId);
+    // Frames the camera on the cloud, the bundle ("__bundle__") or a
+    // shapefile set, ignoring a stored file view; a file's framed view is
+    // stored as its view. Nothing happens for empty geometry.
+    void ResetToCloud(const std::string& id);
+    // The box of the loaded geometry of the bundle or of a shapefile set;
+    // false when it holds no vertex.
+    bool LoadedGeometryBounds(const std::string& id, BoundingBox& box) const;
     void FocusOn(double x, double y, double z);
     void PositionAlongAxis(int view);
     void CaptureIntoProject();

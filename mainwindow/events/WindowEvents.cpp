@@ -110,8 +110,10 @@ bool MainWindow::SaveProjectBeforeClose()
     if (!d->project || !d->project->IsOpen())
         return true;
     // Drawn features go into their sink before the project file is written.
-    if (d->projectCommands->Save(false))
+    if (d->projectCommands->Save(false)) {
+        d->projectCommands->CompactLoadedShapefiles();
         return true;
+    }
     const QString file = d->project->ProjectFilePath();
     const QString error = d->projectCommands->LastSaveError();
     qWarning().noquote() << "[project] save on close failed:" << file << error;

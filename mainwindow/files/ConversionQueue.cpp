@@ -98,6 +98,7 @@ void ConversionQueue::StopCurrent()
         // temporary file removed once it ends.
         ++m_ImportRun;
         m_Importing = false;
+        m_ImportDeferred = false;
     } else {
         m_Converter->Cancel();
         ++m_StaleRuns;
@@ -123,6 +124,15 @@ void ConversionQueue::StartNext()
 void ConversionQueue::StartImport()
 {
     m_Importing = true;
+    const QString tempLas = m_Current->import.tempLasPath;
+    m_ImportDeferred = std::any_of(m_ImportThreads.begin(), m_ImportThreads.end(),
+                                   [&](const auto& entry) { return entry.second == tempLas; });
+    if (!m_ImportDeferred)
+        RunImport();
+}
+
+void ConversionQueue::RunImport()
+{
     const std::uint64_t run = ++m_ImportRun;
     const SourceImport import = m_Current->import;
     logging::LogInfoText(SourceImportStatus(import));
@@ -135,8 +145,12 @@ void ConversionQueue::StartImport()
                                              [thread](const auto& entry) { return entry.first == thread; }),
                               m_ImportThreads.end());
         thread->deleteLater();
-        if (run != m_ImportRun || !m_Current) {
+        if (run != m_ImportRun || !m_Current || m_ImportDeferred) {
             QFile::remove(import.tempLasPath);
+            if (m_ImportDeferred && m_Current && m_Current->import.tempLasPath == import.tempLasPath) {
+                m_ImportDeferred = false;
+                RunImport();
+            }
             return;
         }
         OnImportDone(run, *result);

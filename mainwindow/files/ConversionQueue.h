@@ -75,6 +75,7 @@ signals:
 private:
     void StartNext();
     void StartImport();
+    void RunImport();
     void OnImportDone(std::uint64_t run, const SourceImportResult& result);
     void StartConversion();
     void OnProgress(int percent);
@@ -86,6 +87,9 @@ private:
     std::deque<ConversionJob> m_Waiting;
     std::optional<ConversionJob> m_Current;
     bool m_Importing = false;
+    // The current job's import waits for a dropped import of the same file,
+    // which still writes the same temporary LAS.
+    bool m_ImportDeferred = false;
     // Tags each import, so a dropped one's result is recognised.
     std::uint64_t m_ImportRun = 0;
     // Imports still running, with their temporary LAS; joined when the

@@ -42,10 +42,9 @@ public:
     // `showFailure` is false, with the cause left in LastSaveError.
     bool Save(bool showFailure = true);
     const QString& LastSaveError() const { return m_LastSaveError; }
-    // Creates `folder`/`name`.kvp and opens it; the open project is saved
-    // and closed first.
-    // Creates the project folder `name` in `location` with the chosen layer
-    // catalog (read from `catalogSource`) and attribute schema, then opens it.
+    // The open project is saved and closed first. Creates the project folder
+    // `name` in `location` with the chosen layer catalog (read from
+    // `catalogSource`) and attribute schema, then opens it.
     bool NewProject(const QString& name, const QString& location, LayerTable catalog, const QString& catalogSource,
                     std::vector<QString> schema);
     // The whole open sequence; a failure leaves no project open.

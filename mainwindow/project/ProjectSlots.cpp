@@ -4,6 +4,7 @@
 #include "core/ActionIds.h"
 #include "core/logging/LogStream.h"
 #include "dialogs/NewProjectDialog.h"
+#include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -175,13 +176,25 @@ void MainWindow::ReplayOpenProject(const QString& path)
 
 void MainWindow::ReplayAddLasFile(const QString& path)
 {
-    AddFilesToProject({path});
+    // The recording already holds the user's answers: no duplicate test and
+    // no far-region question.
+    if (!d->project->IsOpen())
+        return;
+    const std::string id = d->project->AddFile(path, kRoleData);
+    if (!id.empty())
+        d->files->LoadCloudEntry(id, d->project->AbsolutePath(d->project->FindFile(id)->path));
+    UpdateProjectActions();
 }
 
 void MainWindow::ReplaySaveProject()
 {
     if (d->project->IsOpen())
         d->projectCommands->Save();
+}
+
+void MainWindow::ReplayResetCameraToCloud(const QString& cloudId)
+{
+    d->camera->ResetToCloud(cloudId.toStdString());
 }
 
 void MainWindow::ReplayFileRemoved(const QString& id)

@@ -3,6 +3,7 @@
 
 #include "core/ActionIds.h"
 #include "mainwindow/export/ExportCommands.h"
+#include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/ProjectFileCommands.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
@@ -54,6 +55,8 @@ void MainWindow::WireProjectDocument()
         connect(panel, &ControlPanel::MakeShapefileCurrentClicked, rows, &ProjectFileCommands::MakeCurrent);
         connect(panel, &ControlPanel::RebuildOctreeRequested, rows, &ProjectFileCommands::RebuildOctree);
         connect(panel, &ControlPanel::ProjectFileErrorClicked, rows, &ProjectFileCommands::ShowLoadError);
+        connect(panel, &ControlPanel::ProjectFileDoubleClicked, this,
+                [this](const std::string& id) { d->camera->ResetToCloud(id); });
     }
     d->fileCommands->SetEdgeDetectionBusy([this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); });
     connect(d->fileCommands, &ProjectFileCommands::Refused, this, &MainWindow::ShowToastError);

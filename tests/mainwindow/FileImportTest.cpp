@@ -223,6 +223,23 @@ private slots:
         QVERIFY(!bench.files.LoadErrors().contains(QString::fromStdString(ids[0])));
     }
 
+    void aFileLoadedAgainDuringItsImportWaitsForTheDroppedOne()
+    {
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        const QString big = WriteTextPoints(dir.filePath(QStringLiteral("big.xyz")), 200000);
+        const std::string id = bench.files.AddFiles({big}).front();
+        QVERIFY(bench.files.Conversions().IsImporting());
+        // As a rebuild does: both imports would write the same temporary LAS.
+        bench.files.UnloadEntry(id);
+        bench.files.LoadCloudEntry(id, big);
+        QVERIFY(bench.files.Conversions().IsImporting());
+        QVERIFY(bench.WaitForOctree(id));
+        QCOMPARE(bench.clouds.back()->pointNames.size(), std::size_t(200000));
+        QVERIFY(!QFileInfo::exists(big + QStringLiteral(".tmp.las")));
+    }
+
     void unloadingDuringAnImportWaitsForNothing()
     {
         QTemporaryDir dir;

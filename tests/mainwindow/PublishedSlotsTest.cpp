@@ -1,4 +1,11 @@
 #include "WindowFixture.h"
+#include "../converter/LasFixture.h"
+
+#include "mainwindow/clouds/LoadedCloud.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "project/LayerTable.h"
+#include "project/ProjectDocument.h"
 
 #include "core/LodStatistics.h"
 #include "core/StateSnapshot.h"
@@ -9,6 +16,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace korvane;
@@ -74,6 +82,54 @@ private slots:
         window->OnLodStatisticsGLUpdated(stats);
         auto* label = window->findChild<QLabel*>(QStringLiteral("panel.appearance.lod-stats"));
         QCOMPARE(label->text(), QStringLiteral("Nodes: 12\nPoints: 345678\nBudget: 4.3%"));
+    }
+
+    void projectReplaySlots()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        auto* project = window->findChild<ProjectDocument*>();
+        LayerTable catalog;
+        catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+        QVERIFY(window->Projects().NewProject(QStringLiteral("site"), dir.path(), std::move(catalog), QString(), {}));
+        const QString projectFile = project->ProjectFilePath();
+        QString error;
+        const QString las = dir.filePath(QStringLiteral("scan.las"));
+        QVERIFY(WriteLasFixture(las, FixtureOptions{}, MakeRandomPoints(2000, 3), &error));
+
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplayAddLasFile", Q_ARG(QString, las)));
+        QCOMPARE(project->Files().size(), std::size_t(1));
+        const std::string id = project->Files().front().id;
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto& clouds = window->Files().Clouds();
+            return std::any_of(clouds.begin(), clouds.end(),
+                               [&](const auto& cloud) { return cloud->id == id && cloud->metadata; });
+        }, 60000));
+        QVERIFY(window->Files().LoadErrors().isEmpty());
+
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplayResetCameraToCloud",
+                                          Q_ARG(QString, QString::fromStdString(id))));
+        QVERIFY(project->FindFile(id)->hasCamera);
+
+        ProjectFence fence;
+        fence.id = "fence-1";
+        fence.name = QStringLiteral("Old");
+        project->AddFence(fence);
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplayFenceRenamed", Q_ARG(QString, "fence-1"),
+                                          Q_ARG(QString, "New")));
+        QCOMPARE(project->Fences().front().name, QStringLiteral("New"));
+
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplaySaveProject"));
+        QVERIFY(!project->IsDirty());
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplayFileRemoved", Q_ARG(QString, QString::fromStdString(id))));
+        QVERIFY(project->Files().empty());
+        QVERIFY(window->Files().Clouds().size() <= 3); // the bundle slots only
+
+        QSettings().remove(QStringLiteral("recentProjects"));
+        window->OnCloseProject();
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplayOpenProject", Q_ARG(QString, projectFile)));
+        QVERIFY(project->IsOpen());
+        QVERIFY(QSettings().value(QStringLiteral("recentProjects")).toStringList().isEmpty());
     }
 
     void sessionSnapshotStartsInViewMode()
