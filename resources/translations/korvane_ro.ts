@@ -2702,6 +2702,18 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Korvane Projects (*.KVP *.kvp);;All Files (*.*)</source>
         <translation>Proiecte Korvane (*.KVP *.kvp);;Toate fișierele (*.*)</translation>
     </message>
+    <message>
+        <source>Could not start the MCP server — the loopback interface appears to be unavailable.</source>
+        <translation>Serverul MCP nu a putut porni — interfața loopback pare să nu fie disponibilă.</translation>
+    </message>
+    <message>
+        <source>Status: listening on 127.0.0.1:%1</source>
+        <translation>Stare: ascultă pe 127.0.0.1:%1</translation>
+    </message>
+    <message>
+        <source>Connection URL copied: %1</source>
+        <translation>URL de conectare copiat: %1</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -3641,6 +3653,13 @@ Proiect: %1 nor(i), %2 puncte</translation>
     <message>
         <source>Quit</source>
         <translation>Ieșire</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::PointCloudGLWidget</name>
+    <message>
+        <source>AI work in progress, please wait...</source>
+        <translation>Asistentul AI lucrează, vă rugăm așteptați...</translation>
     </message>
 </context>
 </TS>
