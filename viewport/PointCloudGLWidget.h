@@ -238,6 +238,7 @@ public:
     void SetBusyMessage(bool visible, const QString& text);
     void SetRecordingIndicator(bool recording, bool recorderDockVisible);
     bool IsViewportMessageVisible() const { return m_MessageVisible; }
+    bool IsBusyMessageVisible() const { return m_Busy; }
 
     // --- Orthophotos
     // Shows a placed tiled image at height z: its overview at once, native

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "mcp/LoopbackClient.h"
 
 #include "core/PendingEdits.h"
 #include "mainwindow/mcp/McpHost.h"
@@ -7,6 +8,8 @@
 #include "mcp/McpHttpServer.h"
 #include "project/ProjectDocument.h"
 #include "support/TestRegistry.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 #include "vectorstore/AttributeSchema.h"
 
 #include <QApplication>
@@ -315,6 +318,31 @@ private slots:
         QCOMPARE(CallTool(*window, "pixels_to_world", {{"captureId", first}, {"pixels", QJsonArray{QJsonArray{1, 1}}}})
                      .text,
                  QStringLiteral("Unknown or evicted captureId %1 (the last 8 captures are kept).").arg(first));
+    }
+
+    // An agent's call shows the busy text over the viewport while it runs,
+    // and takes it away after, also when the call fails.
+    void busyTextDuringACall()
+    {
+        auto window = MakeMcpWindow(true);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        QList<bool> seen;
+        window->McpServerHost().Tools().Register(mcp::McpToolRegistry::Tool{
+            "probe", "Reports the busy text.", QJsonObject(), [&](const QJsonValue&) {
+                seen.append(viewport->IsBusyMessageVisible());
+                mcp::McpToolRegistry::CallResult result;
+                result.ok = false;
+                result.message = "probe failed";
+                return result;
+            }});
+        const quint16 port = window->McpServerHost().Port();
+        const QString session = OpenSession(port);
+        const HttpReply reply = Exchange(
+            port, PostJson(RpcBody("tools/call", QJsonObject{{"name", "probe"}, {"arguments", QJsonObject()}}), session));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.Json()["result"]["isError"].toBool(), true);
+        QCOMPARE(seen, QList<bool>{true});
+        QVERIFY(!viewport->IsBusyMessageVisible());
     }
 
     // Edits need the window's editing commands; until they exist the calls
