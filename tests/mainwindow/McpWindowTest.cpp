@@ -137,6 +137,11 @@ private slots:
         QCOMPARE(Find(window.get(), "settings.mcp-status")->text(),
                  QStringLiteral("Status: listening on 127.0.0.1:%1").arg(window->McpServerHost().Port()));
         QVERIFY(Find(window.get(), "settings.mcp-enabled")->isChecked());
+
+        window->SetInterfaceLanguage("ro");
+        QTRY_COMPARE(Find(window.get(), "settings.mcp-status")->text(),
+                     QStringLiteral("Stare: ascultă pe 127.0.0.1:%1").arg(window->McpServerHost().Port()));
+        window->SetInterfaceLanguage("en");
     }
 
     void projectTools()
