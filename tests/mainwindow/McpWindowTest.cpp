@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTcpServer>
@@ -348,6 +349,34 @@ private slots:
         QCOMPARE(reply.Json()["result"]["isError"].toBool(), true);
         QCOMPARE(seen, QList<bool>{true});
         QVERIFY(!viewport->IsBusyMessageVisible());
+    }
+
+    // While an edge-detection job exists, whatever changes geometry or drives
+    // controls is refused; looking and reading stay available.
+    void edgeDetectionBlocksChanges()
+    {
+        QWidget root;
+        auto* check = new QCheckBox(&root);
+        check->setObjectName("a.check");
+        McpWindowParts parts;
+        parts.window = &root;
+        parts.edgeDetectionBusy = [] { return true; };
+        McpActionTargetAdapter target(parts);
+        const QString guard = QStringLiteral("Edge Detection is running — pause and accept, or cancel it first.");
+        QCOMPARE(target.Undo().message, guard);
+        QCOMPARE(target.DrawPoint({1, 2, 3}, 0).message, guard);
+        QCOMPARE(target.ArmTool("a.check").message, guard);
+        QCOMPARE(target.SetWidgetValue("a.check", true).message, guard);
+        QCOMPARE(target.DeleteGeometry({}).message, guard);
+        QVERIFY(!check->isChecked());
+        QVERIFY(target.GetWidgetValue("a.check").ok);
+        QCOMPARE(target.SetCamera(mcp::McpCameraRequest()).message, QStringLiteral("No viewport."));
+        QVERIFY(target.SetSelection({}).message != guard);
+
+        parts.edgeDetectionBusy = [] { return false; };
+        McpActionTargetAdapter free(parts);
+        QVERIFY(free.ArmTool("a.check").ok);
+        QVERIFY(check->isChecked());
     }
 
     // Edits need the window's editing commands; until they exist the calls
