@@ -260,6 +260,7 @@ public:
     bool IsViewportMessageVisible() const { return m_MessageVisible; }
     const QString& ViewportMessageText() const { return m_MessageText; }
     int ViewportMessageKind() const { return m_MessageKind; }
+    bool IsBusyMessageVisible() const { return m_Busy; }
 
     // --- Orthophotos
     // Shows a placed tiled image at height z: its overview at once, native

@@ -52,6 +52,7 @@ void MainWindow::RetranslateUi()
         ShowSnapRadius(d->controlPanel->GetSnapRadiusPx());
     if (QAction* fullScreen = d->actions.Action(ids::FullScreen))
         fullScreen->setText(isFullScreen() ? tr("Exit Full Screen") : tr("Enter Full Screen"));
+    UpdateMcpStatusLabel();
 }
 
 } // namespace korvane

@@ -3264,6 +3264,18 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Place the endpoint on existing geometry.</source>
         <translation>Plasați capătul pe o geometrie existentă.</translation>
     </message>
+    <message>
+        <source>Could not start the MCP server — the loopback interface appears to be unavailable.</source>
+        <translation>Serverul MCP nu a putut porni — interfața loopback pare să nu fie disponibilă.</translation>
+    </message>
+    <message>
+        <source>Status: listening on 127.0.0.1:%1</source>
+        <translation>Stare: ascultă pe 127.0.0.1:%1</translation>
+    </message>
+    <message>
+        <source>Connection URL copied: %1</source>
+        <translation>URL de conectare copiat: %1</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -3406,6 +3418,13 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <message>
         <source>Schema attributes (%1):</source>
         <translation>Atributele schemei (%1):</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::PointCloudGLWidget</name>
+    <message>
+        <source>AI work in progress, please wait...</source>
+        <translation>Asistentul AI lucrează, vă rugăm așteptați...</translation>
     </message>
 </context>
 <context>

@@ -34,7 +34,9 @@ const QSet<QString> kRetranslated = {
     "object.point", "object.polyline", "object.polygon", "object.rectangle", "object.cutpolygon", "cursor.glyph.0",
     "cursor.glyph.1", "cursor.glyph.2", "cursor.glyph.3", "view.fullscreen", "control-panel-dock",
     // Docks of other parts that follow the language themselves.
-    "EditedAttribsInspector", "HeightProfileDock", "dock.logs", "view.logs"};
+    "EditedAttribsInspector", "HeightProfileDock", "dock.logs", "view.logs",
+    // The MCP status line is rewritten with the language.
+    "settings.mcp-status"};
 
 // Every row shows its English text, or its Romanian one where `romanian`
 // holds for it.

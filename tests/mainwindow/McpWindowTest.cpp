@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "mcp/LoopbackClient.h"
 
 #include "core/PendingEdits.h"
 #include "mainwindow/mcp/McpHost.h"
@@ -7,6 +8,8 @@
 #include "mcp/McpHttpServer.h"
 #include "project/ProjectDocument.h"
 #include "support/TestRegistry.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 #include "vectorstore/AttributeSchema.h"
 
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTcpServer>
@@ -134,6 +138,11 @@ private slots:
         QCOMPARE(Find(window.get(), "settings.mcp-status")->text(),
                  QStringLiteral("Status: listening on 127.0.0.1:%1").arg(window->McpServerHost().Port()));
         QVERIFY(Find(window.get(), "settings.mcp-enabled")->isChecked());
+
+        window->SetInterfaceLanguage("ro");
+        QTRY_COMPARE(Find(window.get(), "settings.mcp-status")->text(),
+                     QStringLiteral("Stare: ascultă pe 127.0.0.1:%1").arg(window->McpServerHost().Port()));
+        window->SetInterfaceLanguage("en");
     }
 
     void projectTools()
@@ -315,6 +324,59 @@ private slots:
         QCOMPARE(CallTool(*window, "pixels_to_world", {{"captureId", first}, {"pixels", QJsonArray{QJsonArray{1, 1}}}})
                      .text,
                  QStringLiteral("Unknown or evicted captureId %1 (the last 8 captures are kept).").arg(first));
+    }
+
+    // An agent's call shows the busy text over the viewport while it runs,
+    // and takes it away after, also when the call fails.
+    void busyTextDuringACall()
+    {
+        auto window = MakeMcpWindow(true);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        QList<bool> seen;
+        window->McpServerHost().Tools().Register(mcp::McpToolRegistry::Tool{
+            "probe", "Reports the busy text.", QJsonObject(), [&](const QJsonValue&) {
+                seen.append(viewport->IsBusyMessageVisible());
+                mcp::McpToolRegistry::CallResult result;
+                result.ok = false;
+                result.message = "probe failed";
+                return result;
+            }});
+        const quint16 port = window->McpServerHost().Port();
+        const QString session = OpenSession(port);
+        const HttpReply reply = Exchange(
+            port, PostJson(RpcBody("tools/call", QJsonObject{{"name", "probe"}, {"arguments", QJsonObject()}}), session));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.Json()["result"]["isError"].toBool(), true);
+        QCOMPARE(seen, QList<bool>{true});
+        QVERIFY(!viewport->IsBusyMessageVisible());
+    }
+
+    // While an edge-detection job exists, whatever changes geometry or drives
+    // controls is refused; looking and reading stay available.
+    void edgeDetectionBlocksChanges()
+    {
+        QWidget root;
+        auto* check = new QCheckBox(&root);
+        check->setObjectName("a.check");
+        McpWindowParts parts;
+        parts.window = &root;
+        parts.edgeDetectionBusy = [] { return true; };
+        McpActionTargetAdapter target(parts);
+        const QString guard = QStringLiteral("Edge Detection is running — pause and accept, or cancel it first.");
+        QCOMPARE(target.Undo().message, guard);
+        QCOMPARE(target.DrawPoint({1, 2, 3}, 0).message, guard);
+        QCOMPARE(target.ArmTool("a.check").message, guard);
+        QCOMPARE(target.SetWidgetValue("a.check", true).message, guard);
+        QCOMPARE(target.DeleteGeometry({}).message, guard);
+        QVERIFY(!check->isChecked());
+        QVERIFY(target.GetWidgetValue("a.check").ok);
+        QCOMPARE(target.SetCamera(mcp::McpCameraRequest()).message, QStringLiteral("No viewport."));
+        QVERIFY(target.SetSelection({}).message != guard);
+
+        parts.edgeDetectionBusy = [] { return false; };
+        McpActionTargetAdapter free(parts);
+        QVERIFY(free.ArmTool("a.check").ok);
+        QVERIFY(check->isChecked());
     }
 
     // Edits need the window's editing commands; until they exist the calls

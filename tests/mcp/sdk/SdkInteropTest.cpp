@@ -1,5 +1,10 @@
 #include "FakeServer.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/mcp/McpHost.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "project/ProjectDocument.h"
 #include "support/TestRegistry.h"
+#include "vectorstore/AttributeSchema.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -8,9 +13,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QtTest>
 
+using namespace korvane;
 using namespace korvane::test;
 
 namespace {
@@ -38,6 +46,9 @@ ProcessOutcome Run(const QString& program, const QStringList& arguments, const Q
     const QString systemRoots = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
     if (!environment.contains(QStringLiteral("npm_config_cafile")) && QFile::exists(systemRoots))
         environment.insert(QStringLiteral("npm_config_cafile"), systemRoots);
+    // The sanitizer runtime this test may run under is no business of node's:
+    // its leak report would fail the client.
+    environment.remove(QStringLiteral("LD_PRELOAD"));
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ProcessOutcome outcome;
@@ -82,28 +93,40 @@ class SdkInteropTest : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void officialClientDrivesEveryToolAndResource()
+    QString m_Node;
+    QDir m_Work{QStringLiteral(KORVANE_MCP_SDK_WORK_DIR)};
+
+    // The SDK client's output; fails the test when it does not end well.
+    ProcessOutcome RunClient(const QStringList& arguments)
     {
-        const QString node = QStandardPaths::findExecutable("node").isEmpty() ? QStandardPaths::findExecutable("nodejs")
-                                                                               : QStandardPaths::findExecutable("node");
+        const ProcessOutcome client = Run(m_Node, QStringList{"client.mjs"} + arguments, m_Work.path());
+        qInfo().noquote() << client.output;
+        return client;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_Node = QStandardPaths::findExecutable("node").isEmpty() ? QStandardPaths::findExecutable("nodejs")
+                                                                  : QStandardPaths::findExecutable("node");
         const QString npm = QStandardPaths::findExecutable("npm");
-        if (node.isEmpty() || npm.isEmpty())
+        if (m_Node.isEmpty() || npm.isEmpty())
             QFAIL("node and npm are needed for the SDK test; scripts/install-deps.sh installs them");
 
-        QDir work(QStringLiteral(KORVANE_MCP_SDK_WORK_DIR));
-        QVERIFY(work.mkpath("."));
-        const bool changed = Refresh("package.json", work) | Refresh("package-lock.json", work);
-        Refresh("client.mjs", work);
-        if (changed || !work.exists("node_modules/@modelcontextprotocol/sdk/package.json")) {
-            const ProcessOutcome install = Run(npm, {"ci", "--no-audit", "--no-fund"}, work.path());
+        QVERIFY(m_Work.mkpath("."));
+        const bool changed = Refresh("package.json", m_Work) | Refresh("package-lock.json", m_Work);
+        Refresh("client.mjs", m_Work);
+        if (changed || !m_Work.exists("node_modules/@modelcontextprotocol/sdk/package.json")) {
+            const ProcessOutcome install = Run(npm, {"ci", "--no-audit", "--no-fund"}, m_Work.path());
             QVERIFY2(install.finished && install.exitCode == 0, qPrintable(install.output));
         }
+    }
 
+    void officialClientDrivesEveryToolAndResource()
+    {
         FakeServer fixture;
         QVERIFY(fixture.server.IsListening());
-        const ProcessOutcome client = Run(node, {"client.mjs", QString::number(fixture.server.Port())}, work.path());
-        qInfo().noquote() << client.output;
+        const ProcessOutcome client = RunClient({QString::number(fixture.server.Port())});
         QVERIFY2(client.finished && client.exitCode == 0, qPrintable(client.output));
         QVERIFY(client.output.contains("\ndone"));
 
@@ -112,6 +135,38 @@ private slots:
             operations.insert(call.operation);
         QCOMPARE(operations.size(), 23);
         QCOMPARE(fixture.target.calls.size(), 23);
+    }
+
+    // The program as the user runs it: the window switched the server on at
+    // start, with a project to open.
+    void officialClientDrivesTheRealWindow()
+    {
+        QTemporaryDir dir;
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("mcp/enabled"), true);
+        settings.setValue(QStringLiteral("mcp/port"), 0);
+        auto window = std::make_unique<MainWindow>();
+        window->resize(1280, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(window->McpServerHost().IsListening());
+
+        LayerTable catalog;
+        catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+        QVERIFY(window->Projects().NewProject("site", dir.path(), std::move(catalog), QString(),
+                                              DefaultAttributeSchema()));
+        const QString projectFile = window->findChild<ProjectDocument*>()->ProjectFilePath();
+
+        const ProcessOutcome client =
+            RunClient({QString::number(window->McpServerHost().Port()), "window", projectFile});
+        QVERIFY2(client.finished && client.exitCode == 0, qPrintable(client.output));
+        QVERIFY(client.output.contains("\ndone"));
+        QCOMPARE(client.output.count("\ncall "), 23);
+        QVERIFY(client.output.contains(QStringLiteral("call load_file: ok: Opened %1").arg(projectFile)));
+        QVERIFY(client.output.contains("call draw_point: error: draw_point is not available yet"));
+        QVERIFY(window->findChild<ProjectDocument*>()->IsOpen());
+        settings.clear();
     }
 };
 

@@ -1,5 +1,10 @@
 // Drives the MCP server with the official SDK client over Streamable HTTP:
-// handshake, ping, every tool and every resource. Usage: node client.mjs <port>
+// handshake, ping, every tool and every resource.
+// Usage: node client.mjs <port> [window <project file>]
+// Against the stand-in target every call must succeed. Against the real
+// window ("window") the calls that need a part the window does not have may
+// fail as tool errors, but every answer must be well formed, and the project,
+// control, view and capture tools must succeed.
 // Prints one line per step and exits non-zero on the first failure.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
@@ -10,17 +15,20 @@ if (!Number.isInteger(port) || port <= 0) {
     process.exit(2);
 }
 
+const windowMode = process.argv[3] === "window";
+const projectFile = process.argv[4] ?? "/tmp/project.kvp";
+
 const ref = { cloudId: "c1", polylineIndex: 0 };
 const point = (x, y, z) => ({ x, y, z });
 // Arguments that pass every tool-side check, so each call reaches the target.
 const calls = {
-    load_file: { path: "/tmp/project.kvp" },
+    load_file: { path: projectFile },
     save_project: {},
     export_shapefile: { path: "/tmp/out.shp" },
     set_layer: { ids: [ref], layerCode: 3 },
     delete_geometry: { ids: [ref] },
     set_selection: { ids: [] },
-    arm_tool: { toolId: "draw.polyline" },
+    arm_tool: { toolId: windowMode ? "view.logs" : "draw.polyline" },
     set_snap_mode: { mode: "3D" },
     get_widget_value: { objectName: "snap.2d" },
     set_widget_value: { objectName: "snap.3d", value: true },
@@ -32,7 +40,7 @@ const calls = {
     run_polygon_from_polylines: { polylineIds: [ref, { cloudId: "c1", polylineIndex: 1 }], layerCode: 3 },
     cut_polygon: { polygonId: ref, cutLine: [point(-1, 0.5, 0), point(2, 0.5, 0)] },
     commit_shape: { kind: "circle", points: [point(0, 0, 0), point(1, 0, 0)], layerCode: 3 },
-    set_camera: { preset: "top" },
+    set_camera: { preset: "top", fitBox: { min: [0, 0, 0], max: [100, 50, 10] } },
     set_color_mode: { mode: "elevation" },
     set_edl: { enabled: true, radius: 1.5 },
     capture_viewport: { maxWidth: 640 },
@@ -59,13 +67,18 @@ const expected = Object.keys(calls).sort();
 if (JSON.stringify(names) !== JSON.stringify(expected))
     fail(`tool names differ: ${names.join(",")}`);
 
+// The tools the real window must carry out.
+const windowMustSucceed = new Set(["load_file", "save_project", "arm_tool", "set_snap_mode", "get_widget_value",
+    "set_widget_value", "set_camera", "set_edl", "capture_viewport", "pixels_to_world"]);
 for (const name of Object.keys(calls)) {
     const result = await client.callTool({ name, arguments: calls[name] });
-    if (result.isError)
+    if (result.isError && (!windowMode || windowMustSucceed.has(name)))
         fail(`${name}: ${JSON.stringify(result.content)}`);
     if (result.content?.[0]?.type !== "text" || !result.structuredContent)
         fail(`${name}: unexpected result ${JSON.stringify(result)}`);
-    console.log(`call ${name}: ${result.content[0].text}`);
+    if (windowMode && name === "capture_viewport" && result.content?.[1]?.type !== "image")
+        fail(`${name}: no image`);
+    console.log(`call ${name}: ${result.isError ? "error" : "ok"}: ${result.content[0].text}`);
 }
 
 // A refusal arrives as a tool error, not as an exception.
@@ -76,8 +89,8 @@ console.log("refusal: ok");
 
 const { resources } = await client.listResources();
 console.log(`resources: ${resources.map((resource) => resource.uri).join(",")}`);
-if (resources.length === 0)
-    fail("no resources");
+if (resources.length === 0 || (windowMode && resources.length !== 4))
+    fail("resources missing");
 for (const resource of resources) {
     const read = await client.readResource({ uri: resource.uri });
     const item = read.contents?.[0];
