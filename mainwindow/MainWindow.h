@@ -132,6 +132,7 @@ public slots:
     void OnStartRecording();
     void OnStopRecording();
     void OnCancelRecording();
+    void OnSelfTest();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
