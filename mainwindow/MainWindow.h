@@ -133,6 +133,8 @@ public slots:
     void OnStopRecording();
     void OnCancelRecording();
     void OnSelfTest();
+    void ReplayFenceRenamed(const QString& id, const QString& newName);
+    void ReplayFileRemoved(const QString& id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -91,4 +91,21 @@ void MainWindow::OnCancelRecording()
     statusBar()->showMessage(tr("Recording cancelled"));
 }
 
+void MainWindow::ReplayFenceRenamed(const QString& id, const QString& newName)
+{
+    if (d->project->IsOpen())
+        d->project->SetFenceName(id.toStdString(), newName);
+}
+
+void MainWindow::ReplayFileRemoved(const QString& id)
+{
+    if (!d->project->IsOpen())
+        return;
+    const std::string key = id.toStdString();
+    if (d->project->FindShapeSet(key))
+        d->project->RemoveShapeSet(key);
+    else
+        d->project->RemoveFile(key);
+}
+
 } // namespace korvane
