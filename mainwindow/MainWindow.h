@@ -167,6 +167,7 @@ public slots:
     void OnCancelRecording();
     void SetEdgeDetectionArmed(bool armed);
     void OnKeyPressedDebug(int key, int modifiers, bool isAutoRepeat);
+    void OnSelfTest();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

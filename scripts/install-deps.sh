@@ -10,7 +10,7 @@ BOOKWORM_PACKAGES=(
     libeigen3-dev libpcl-dev ca-certificates xvfb xauth libgl-dev
     gdal-bin python3-ezdxf
     libxcb-xinput-dev libxcb-xtest0-dev
-    openssl
+    openssl libssl-dev
 )
 # LASzip is not packaged for Debian 12; Debian 13's build installs cleanly against
 # Debian 12's libc and libstdc++. Only these three come from the newer release.

@@ -1,12 +1,13 @@
 #include "sessions/FileSha256.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include "sessions/Sha256.h"
 
 namespace korvane {
 
@@ -48,16 +49,16 @@ QString FileSha256(const QString& path)
     QFile file(key.absolutePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     constexpr qint64 kBlock = 1 << 20;
     QByteArray block(kBlock, Qt::Uninitialized);
     while (!file.atEnd()) {
         const qint64 read = file.read(block.data(), kBlock);
         if (read <= 0)
             break;
-        hash.addData(QByteArrayView(block.constData(), read));
+        hash.Add(block.constData(), static_cast<size_t>(read));
     }
-    const QString digest = QString::fromLatin1(hash.result().toHex());
+    const QString digest = hash.HexDigest();
     const QMutexLocker lock(&cache.mutex);
     cache.digests.insert(key, digest);
     return digest;

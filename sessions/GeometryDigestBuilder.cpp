@@ -1,20 +1,35 @@
 #include "sessions/GeometryDigestBuilder.h"
 
-#include <QCryptographicHash>
+#include "sessions/Sha256.h"
+
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
 
 namespace korvane {
 
+// Items are gathered into blocks before hashing: one hash call per item would
+// cost more than the hashing itself.
 struct GeometryDigestBuilder::State {
-    QCryptographicHash hash{QCryptographicHash::Sha256};
+    static constexpr size_t kBlockItems = 8192;
+
+    Sha256 hash;
     GeometryDigest digest;
+    std::array<qint64, kBlockItems> block{};
+    size_t used = 0;
 
     void Item(qint64 value)
     {
-        const qint64 little = qToLittleEndian(value);
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&little), sizeof little));
+        block[used++] = qToLittleEndian(value);
+        if (used == kBlockItems)
+            Flush();
+    }
+
+    void Flush()
+    {
+        hash.Add(block.data(), used * sizeof(qint64));
+        used = 0;
     }
 };
 
@@ -62,7 +77,8 @@ void GeometryDigestBuilder::AddVertices(const double* xyz, size_t count)
 GeometryDigest GeometryDigestBuilder::Finish()
 {
     m_State->digest.present = true;
-    m_State->digest.sha256 = QString::fromLatin1(m_State->hash.result().toHex());
+    m_State->Flush();
+    m_State->digest.sha256 = m_State->hash.HexDigest();
     return m_State->digest;
 }
 

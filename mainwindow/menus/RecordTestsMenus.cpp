@@ -19,7 +19,7 @@ const ActionRow kRecordRows[] = {
 const ActionRow kTestsRows[] = {
     {.id = ids::OctreeBoxes, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Show Octree Boxes"),
      .flags = kCheckable | kDisabled | kRetranslated},
-    {.id = ids::SelfTest, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Self-Test..."), .handler = Waits},
+    {.id = ids::SelfTest, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Self-Test...")},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/Version.h"
 #include "mainwindow/MainWindow.h"
 #include "sessions/FileSha256.h"
+#include "sessions/SelfTestDialog.h"
 #include "sessions/SemanticHooks.h"
 #include "sessions/SessionRecorder.h"
 #include "sessions/SessionRecorderDock.h"
@@ -61,6 +62,16 @@ void SessionRecording::SetProjectOpen(bool open)
 {
     if (m_Dock)
         m_Dock->SetProjectOpen(open);
+}
+
+void SessionRecording::ShowSelfTest()
+{
+    if (!m_SelfTest)
+        m_SelfTest = new SelfTestDialog(m_Window);
+    m_SelfTest->setModal(false);
+    m_SelfTest->show();
+    m_SelfTest->raise();
+    m_SelfTest->activateWindow();
 }
 
 bool SessionRecording::Start(const QString& projectFolder, const QString& projectFile, QString* bundleRoot, QString* error)

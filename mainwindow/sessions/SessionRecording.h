@@ -14,6 +14,7 @@ class IStateSnapshotProvider;
 class MainWindow;
 class PointCloudGLWidget;
 class SemanticAppEvents;
+class SelfTestDialog;
 class SessionRecorder;
 
 
@@ -35,6 +36,8 @@ public:
     // Registers the file with its fingerprint and size while recording.
     void RegisterFixture(const QString& path);
     void SetProjectOpen(bool open);
+    // Made once, kept, shown without modality.
+    void ShowSelfTest();
 
     // Fills the options from the window and starts; the error is shown by the caller.
     bool Start(const QString& projectFolder, const QString& projectFile, QString* bundleRoot, QString* error);
@@ -44,6 +47,7 @@ private:
     std::function<PointCloudGLWidget*()> m_Viewport;
     SessionRecorder* m_Recorder = nullptr;
     QPointer<SessionRecorderDock> m_Dock;
+    SelfTestDialog* m_SelfTest = nullptr;
     std::unique_ptr<IStateSnapshotProvider> m_Snapshots;
 };
 

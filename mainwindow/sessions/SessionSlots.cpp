@@ -20,6 +20,7 @@ void MainWindow::WireSessionRecording()
     d->sessionRecording =
         new SessionRecording(this, [this]() -> PointCloudGLWidget* { return d->viewer ? d->viewer->GlWidget() : nullptr; });
     d->actions.Connect(ids::RecordSession, this, &MainWindow::OnRecordSession);
+    d->actions.Connect(ids::SelfTest, this, &MainWindow::OnSelfTest);
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this,
             [this] { d->sessionRecording->SetProjectOpen(d->project->IsOpen()); });
 }
@@ -32,6 +33,11 @@ SemanticAppEvents& MainWindow::RecordingEvents()
 void MainWindow::OnRecordSession()
 {
     d->sessionRecording->ShowRecorder(d->project->IsOpen());
+}
+
+void MainWindow::OnSelfTest()
+{
+    d->sessionRecording->ShowSelfTest();
 }
 
 void MainWindow::OnStartRecording()

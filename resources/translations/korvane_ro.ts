@@ -3762,6 +3762,121 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     </message>
 </context>
 <context>
+    <name>korvane::SelfTestDialog</name>
+    <message>
+        <source>First mismatch:</source>
+        <translation>Prima nepotrivire:</translation>
+    </message>
+    <message>
+        <source>Recorded ↔ Observed:</source>
+        <translation>Înregistrat ↔ Observat:</translation>
+    </message>
+    <message>
+        <source>Recorded comment:</source>
+        <translation>Comentariu înregistrat:</translation>
+    </message>
+    <message>
+        <source>Self-Test</source>
+        <translation>Autotest</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Răsfoire...</translation>
+    </message>
+    <message>
+        <source>Run Selected</source>
+        <translation>Rulare selecție</translation>
+    </message>
+    <message>
+        <source>Run All</source>
+        <translation>Rulare toate</translation>
+    </message>
+    <message>
+        <source>Sessions dir: %1</source>
+        <translation>Dosarul sesiunilor: %1</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Sesiune</translation>
+    </message>
+    <message>
+        <source>Recorded at</source>
+        <translation>Înregistrată la</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Versiune</translation>
+    </message>
+    <message>
+        <source>Last result</source>
+        <translation>Ultimul rezultat</translation>
+    </message>
+    <message>
+        <source>Not yet run</source>
+        <translation>Nerulată încă</translation>
+    </message>
+    <message>
+        <source>%1 session(s) discovered.</source>
+        <translation>%1 sesiune(i) găsite.</translation>
+    </message>
+    <message>
+        <source>Choose sessions directory</source>
+        <translation>Alegeți dosarul sesiunilor</translation>
+    </message>
+    <message>
+        <source>Could not remove the previous report '%1'</source>
+        <translation>Raportul anterior „%1” nu a putut fi șters</translation>
+    </message>
+    <message>
+        <source>Could not launch self-test subprocess: %1</source>
+        <translation>Subprocesul de autotest nu a putut fi pornit: %1</translation>
+    </message>
+    <message>
+        <source>Subprocess timed out after %1s</source>
+        <translation>Subprocesul a depășit timpul după %1s</translation>
+    </message>
+    <message>
+        <source>Self-test subprocess crashed: %1</source>
+        <translation>Subprocesul de autotest s-a prăbușit: %1</translation>
+    </message>
+    <message>
+        <source>The self-test subprocess exited with code %1</source>
+        <translation>Subprocesul de autotest s-a încheiat cu codul %1</translation>
+    </message>
+    <message>
+        <source>Could not read subprocess report: %1</source>
+        <translation>Raportul subprocesului nu a putut fi citit: %1</translation>
+    </message>
+    <message>
+        <source>the report holds no result</source>
+        <translation>raportul nu conține niciun rezultat</translation>
+    </message>
+    <message>
+        <source>Running %1 / %2 — %3</source>
+        <translation>Rulare %1 / %2 — %3</translation>
+    </message>
+    <message>
+        <source>PASS</source>
+        <translation>REUȘIT</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>EȘUAT</translation>
+    </message>
+    <message>
+        <source>%1 passed, %2 failed.</source>
+        <translation>%1 reușite, %2 eșuate.</translation>
+    </message>
+    <message>
+        <source>(no screenshot)</source>
+        <translation>(fără captură)</translation>
+    </message>
+    <message>
+        <source>(observed screenshot unavailable in v1)</source>
+        <translation>(captura observată nu este disponibilă în v1)</translation>
+    </message>
+</context>
+<context>
     <name>korvane::SessionRecorderDock</name>
     <message>
         <source>Comment for next event:</source>

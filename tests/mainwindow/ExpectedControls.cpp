@@ -106,7 +106,7 @@ static std::vector<Row> MenuActions()
         {"tools.record-session", "&Record Session", "&Înregistrare sesiune", Enabled, QKeySequence(QStringLiteral("Ctrl+Shift+R"))},
         // Enabled once a cloud offers level-of-detail controls.
         {"tests.octree-boxes", "Show Octree Boxes", "Afișare cutii octree", Checkable},
-        {"tools.self-test", "&Self-Test...", "&Autotest...", Enabled | Waits},
+        {"tools.self-test", "&Self-Test...", "&Autotest...", Enabled},
 
         {"help.about", "&About Korvane...", "&Despre Korvane...", Enabled},
         {"help.tool-reference", "Tool Reference...", "Ghidul instrumentelor...", Enabled},

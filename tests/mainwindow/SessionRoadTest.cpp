@@ -3,6 +3,7 @@
 
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/LayerTable.h"
+#include "project/ProjectDocument.h"
 #include "sessions/SelfTestReport.h"
 #include "sessions/SessionBundle.h"
 #include "sessions/SessionEvent.h"
@@ -120,6 +121,31 @@ private slots:
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].diffFieldPath, QStringLiteral("geometry.vertices"));
         QCOMPARE(results[0].firstFailingEventIndex, events.size());
+    }
+
+    void replayedProjectEventsReachTheProject()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        // Without a project the slots do nothing.
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplayFenceRenamed", Qt::DirectConnection,
+                                          Q_ARG(QString, QStringLiteral("f1")), Q_ARG(QString, QStringLiteral("North"))));
+        LayerTable catalog;
+        catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+        QVERIFY(window->Projects().NewProject(QStringLiteral("fences"), dir.path(), std::move(catalog), QString(),
+                                              DefaultAttributeSchema()));
+        auto* document = window->findChild<ProjectDocument*>();
+        QVERIFY(document);
+        ProjectFence fence;
+        fence.id = "f1";
+        fence.name = QStringLiteral("South");
+        document->AddFence(fence);
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplayFenceRenamed", Qt::DirectConnection,
+                                          Q_ARG(QString, QStringLiteral("f1")), Q_ARG(QString, QStringLiteral("North"))));
+        QCOMPARE(document->FindFence("f1")->name, QStringLiteral("North"));
+        QVERIFY(document->IsDirty());
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplayFileRemoved", Qt::DirectConnection,
+                                          Q_ARG(QString, QStringLiteral("no-such-file"))));
     }
 };
 
