@@ -91,6 +91,7 @@ MainWindow::MainWindow(QWidget* parent)
     setStyleSheet(QString::fromLatin1(kToolButtonStyle));
 
     SetupConnections();
+    SetupAccount();
 
     // A click on a tool button must leave the keyboard focus in the viewport.
     for (QToolButton* button : findChildren<QToolButton*>())

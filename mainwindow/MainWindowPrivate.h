@@ -42,6 +42,8 @@ class HeightProfileDock;
 class HeightProfileFlow;
 class EdgeDetectionFlow;
 class ProjectDocument;
+class OnlineServices;
+class SessionRecordingControl;
 
 namespace logging {
 class LogDock;
@@ -135,6 +137,10 @@ struct MainWindow::Private {
     // Qt children; they end before the clouds they load (see ~MainWindow).
     FileLoading* files = nullptr;
     ProjectCommands* projectCommands = nullptr;
+    // The online services and their timers; a Qt child.
+    OnlineServices* online = nullptr;
+    // The running session recording, when the recorder exists.
+    SessionRecordingControl* recording = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();
