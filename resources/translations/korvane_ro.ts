@@ -1418,6 +1418,22 @@ To use other tools, Pause and Accept the result, or Cancel the process.</source>
 
 Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau anulați procesul.</translation>
     </message>
+    <message>
+        <source>Edge Detection: click a guide polyline drawn beside a curb, road edge or rail, or along overhead wires — the tool proposes precise 3D polylines along them.</source>
+        <translation>Detectare margini: clic pe o polilinie de ghidare desenată lângă o bordură, marginea unui drum sau o șină, ori de-a lungul unor cabluri aeriene — instrumentul propune polilinii 3D precise de-a lungul lor.</translation>
+    </message>
+    <message>
+        <source>Edge Detection: click a guide polyline.</source>
+        <translation>Detectare margini: faceți clic pe o polilinie de ghidare.</translation>
+    </message>
+    <message>
+        <source>Edge Detection: the guide must be an open polyline.</source>
+        <translation>Detectare margini: ghidajul trebuie să fie o polilinie deschisă.</translation>
+    </message>
+    <message>
+        <source>Open a project to create the polylines.</source>
+        <translation>Deschideți un proiect pentru a crea poliliniile.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::EditedAttribsInspector</name>
@@ -1570,6 +1586,67 @@ Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau a
     <message>
         <source>Path copied</source>
         <translation>Cale copiată</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::FileLoading</name>
+    <message>
+        <source>File Not Found</source>
+        <translation>Fișier negăsit</translation>
+    </message>
+    <message>
+        <source>The file could not be found on disk:
+%1</source>
+        <translation>Fișierul nu a fost găsit pe disc:
+%1</translation>
+    </message>
+    <message>
+        <source>Invalid LAS file</source>
+        <translation>Fișier LAS nevalid</translation>
+    </message>
+    <message>
+        <source>The file could not be read as LAS or LAZ:
+%1</source>
+        <translation>Fișierul nu a putut fi citit ca LAS sau LAZ:
+%1</translation>
+    </message>
+    <message>
+        <source>Not supported yet</source>
+        <translation>Încă neacceptat</translation>
+    </message>
+    <message>
+        <source>Files of the type &quot;%1&quot; cannot be loaded in this version:
+%2</source>
+        <translation>Fișierele de tipul „%1” nu pot fi încărcate în această versiune:
+%2</translation>
+    </message>
+    <message>
+        <source>Conversion failed</source>
+        <translation>Conversie eșuată</translation>
+    </message>
+    <message>
+        <source>The octree conversion of %1 failed:
+%2</source>
+        <translation>Conversia în octree a %1 a eșuat:
+%2</translation>
+    </message>
+    <message>
+        <source>Failed to open octree</source>
+        <translation>Octree-ul nu a putut fi deschis</translation>
+    </message>
+    <message>
+        <source>The octree folder %1 could not be opened: %2</source>
+        <translation>Dosarul octree %1 nu a putut fi deschis: %2</translation>
+    </message>
+    <message>
+        <source>Failed to load shapefile</source>
+        <translation>Fișierul shape nu a putut fi încărcat</translation>
+    </message>
+    <message>
+        <source>%1 could not be read:
+%2</source>
+        <translation>%1 nu a putut fi citit:
+%2</translation>
     </message>
 </context>
 <context>
@@ -1951,10 +2028,6 @@ Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau a
     <message>
         <source>Enter Full Screen</source>
         <translation>Ecran complet</translation>
-    </message>
-    <message>
-        <source>Issue reports are not available yet. The session log is %1</source>
-        <translation>Raportarea problemelor nu este încă disponibilă. Jurnalul sesiunii este %1</translation>
     </message>
     <message>
         <source>Plane snap (1)</source>
@@ -2702,6 +2775,40 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Korvane Projects (*.KVP *.kvp);;All Files (*.*)</source>
         <translation>Proiecte Korvane (*.KVP *.kvp);;Toate fișierele (*.*)</translation>
     </message>
+    <message>
+        <source>Place the endpoint on existing geometry.</source>
+        <translation>Plasați capătul pe o geometrie existentă.</translation>
+    </message>
+    <message>
+        <source>Log &amp;Out (%1)</source>
+        <translation>Deco&amp;nectare (%1)</translation>
+    </message>
+    <message>
+        <source>No project is open.</source>
+        <translation>Niciun proiect nu este deschis.</translation>
+    </message>
+    <message>
+        <source>Open Project</source>
+        <translation>Deschidere proiect</translation>
+    </message>
+    <message>
+        <source>Korvane project (*.kvp)</source>
+        <translation>Proiect Korvane (*.kvp)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Eroare</translation>
+    </message>
+    <message>
+        <source>Project file not found:
+%1</source>
+        <translation>Fișierul proiectului nu a fost găsit:
+%1</translation>
+    </message>
+    <message>
+        <source>Add Files</source>
+        <translation>Adăugare fișiere</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -2844,6 +2951,180 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <message>
         <source>Schema attributes (%1):</source>
         <translation>Atributele schemei (%1):</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::OnlineServices</name>
+    <message>
+        <source>Signed out</source>
+        <translation>Deconectat</translation>
+    </message>
+    <message>
+        <source>Your account was signed in on another device, so this device was signed out.
+
+Sign in again to continue here.</source>
+        <translation>Contul dumneavoastră a fost conectat pe alt dispozitiv, așa că acest dispozitiv a fost deconectat.
+
+Conectați-vă din nou pentru a continua aici.</translation>
+    </message>
+    <message>
+        <source>Account deleted</source>
+        <translation>Cont șters</translation>
+    </message>
+    <message>
+        <source>Your account was deleted. Its data on the server was erased or made anonymous, and the app&apos;s sign-in, logs and crash files on this computer were removed.</source>
+        <translation>Contul dumneavoastră a fost șters. Datele sale de pe server au fost șterse sau anonimizate, iar conectarea aplicației, jurnalele și fișierele de eroare de pe acest calculator au fost eliminate.</translation>
+    </message>
+    <message>
+        <source>An admin account cannot be deleted here. Another admin must change its role first.</source>
+        <translation>Un cont de administrator nu poate fi șters de aici. Un alt administrator trebuie mai întâi să-i schimbe rolul.</translation>
+    </message>
+    <message>
+        <source>Rate Korvane and tell us how it is working for you.</source>
+        <translation>Evaluați Korvane și spuneți-ne cum funcționează pentru dumneavoastră.</translation>
+    </message>
+    <message>
+        <source>Sign in to send feedback.</source>
+        <translation>Conectați-vă pentru a trimite o părere.</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>Căutare actualizări</translation>
+    </message>
+    <message>
+        <source>Could not check for updates: the update service could not be reached. Try again later.</source>
+        <translation>Nu s-au putut căuta actualizări: serviciul de actualizare nu a putut fi contactat. Încercați din nou mai târziu.</translation>
+    </message>
+    <message>
+        <source>You are up to date.</source>
+        <translation>Aveți cea mai nouă versiune.</translation>
+    </message>
+    <message>
+        <source>Update Available</source>
+        <translation>Actualizare disponibilă</translation>
+    </message>
+    <message>
+        <source>No download URL was provided by the server.</source>
+        <translation>Serverul nu a furnizat nicio adresă de descărcare.</translation>
+    </message>
+    <message>
+        <source>This update can&apos;t be checked automatically. It will open in your browser; run the installer from there.</source>
+        <translation>Această actualizare nu poate fi verificată automat. Se va deschide în browser; rulați programul de instalare de acolo.</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Se descarcă actualizarea...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>The download failed: %1</source>
+        <translation>Descărcarea a eșuat: %1</translation>
+    </message>
+    <message>
+        <source>The installer was downloaded but could not be launched: %1</source>
+        <translation>Programul de instalare a fost descărcat, dar nu a putut fi pornit: %1</translation>
+    </message>
+    <message>
+        <source>Enjoying Korvane? We would like to hear how it is going.</source>
+        <translation>Vă place Korvane? Ne-ar plăcea să aflăm cum merge.</translation>
+    </message>
+    <message>
+        <source>Give feedback</source>
+        <translation>Trimiteți o părere</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Închidere</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ProjectCommands</name>
+    <message>
+        <source>Unsaved Changes</source>
+        <translation>Modificări nesalvate</translation>
+    </message>
+    <message>
+        <source>Project &quot;%1&quot; has unsaved changes.
+
+Do you want to save before closing?</source>
+        <translation>Proiectul „%1” are modificări nesalvate.
+
+Doriți să îl salvați înainte de închidere?</translation>
+    </message>
+    <message>
+        <source>Recreated missing slots</source>
+        <translation>Sloturi lipsă recreate</translation>
+    </message>
+    <message>
+        <source>The following bundle slot files were missing on disk and have been recreated empty:
+
+%1</source>
+        <translation>Următoarele fișiere de slot ale pachetului lipseau de pe disc și au fost recreate goale:
+
+%1</translation>
+    </message>
+    <message>
+        <source>Save failed</source>
+        <translation>Salvare eșuată</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; of the current shapefile set is missing, so the project could not be saved. Restore the file, or make another target current and try again.</source>
+        <translation>„%1” din setul de fișiere shape curent lipsește, așa că proiectul nu a putut fi salvat. Restaurați fișierul sau faceți curentă altă destinație și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>The project&apos;s current external shapefile entry could not be found. Switch the current sink back to the project bundle (right-click → Make it Current on the project-geometry row) and try again.</source>
+        <translation>Intrarea fișierului shape extern curent al proiectului nu a fost găsită. Readuceți destinația curentă la pachetul proiectului (clic dreapta → Fă-l curent pe rândul geometriei proiectului) și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has an unsupported geometry type and cannot receive the project&apos;s drawn geometry. Switch the current sink back to the project bundle.</source>
+        <translation>„%1” are un tip de geometrie neacceptat și nu poate primi geometria desenată a proiectului. Readuceți destinația curentă la pachetul proiectului.</translation>
+    </message>
+    <message>
+        <source>Could not save geometry to the project bundle: %1 — the project file was not updated. Try Project → Export Shape As... as a workaround.</source>
+        <translation>Geometria nu a putut fi salvată în pachetul proiectului: %1 — fișierul proiectului nu a fost actualizat. Încercați Proiect → Export shape ca... ca soluție alternativă.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Eroare</translation>
+    </message>
+    <message>
+        <source>Failed to save project.</source>
+        <translation>Proiectul nu a putut fi salvat.</translation>
+    </message>
+    <message>
+        <source>Failed to create project.</source>
+        <translation>Proiectul nu a putut fi creat.</translation>
+    </message>
+    <message>
+        <source>Failed to open project:
+%1</source>
+        <translation>Proiectul nu a putut fi deschis:
+%1</translation>
+    </message>
+    <message>
+        <source>Recreated missing geometry</source>
+        <translation>Geometrie lipsă recreată</translation>
+    </message>
+    <message>
+        <source>The following geometry slot file(s) were missing from the project folder and have been recreated empty. Any previously-saved drawings of those types are no longer available:
+
+%1</source>
+        <translation>Următoarele fișiere de slot de geometrie lipseau din dosarul proiectului și au fost recreate goale. Desenele salvate anterior de aceste tipuri nu mai sunt disponibile:
+
+%1</translation>
+    </message>
+    <message>
+        <source>File Not Found</source>
+        <translation>Fișier negăsit</translation>
+    </message>
+    <message>
+        <source>The file could not be found on disk:
+%1</source>
+        <translation>Fișierul nu a fost găsit pe disc:
+%1</translation>
     </message>
 </context>
 <context>
