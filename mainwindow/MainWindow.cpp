@@ -7,6 +7,8 @@
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/wiring/AnalysisWiring.h"
+#include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
@@ -111,6 +113,11 @@ MainWindow::~MainWindow()
     // save as it ends; its news must not reach a window that is half gone.
     if (d->project)
         disconnect(d->project, nullptr, this, nullptr);
+    // The analysis workers read the clouds: they end before them.
+    if (d->edgeDetectionFlow)
+        d->edgeDetectionFlow->Shutdown();
+    if (d->heightProfileFlow)
+        d->heightProfileFlow->Shutdown();
     // Conversions and node loaders stop before the viewer and clouds go.
     delete d->projectCommands;
     d->projectCommands = nullptr;

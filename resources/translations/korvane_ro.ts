@@ -1419,10 +1419,6 @@ To use other tools, Pause and Accept the result, or Cancel the process.</source>
 Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau anulați procesul.</translation>
     </message>
     <message>
-        <source>Edge Detection: click a guide polyline drawn beside a curb, road edge or rail, or along overhead wires — the tool proposes precise 3D polylines along them.</source>
-        <translation>Detectare margini: clic pe o polilinie de ghidare desenată lângă o bordură, marginea unui drum sau o șină, ori de-a lungul unor cabluri aeriene — instrumentul propune polilinii 3D precise de-a lungul lor.</translation>
-    </message>
-    <message>
         <source>Edge Detection: click a guide polyline.</source>
         <translation>Detectare margini: faceți clic pe o polilinie de ghidare.</translation>
     </message>
