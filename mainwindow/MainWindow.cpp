@@ -16,6 +16,8 @@
 #include "mainwindow/mcp/McpHost.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPanelPrompts.h"
+#include "mainwindow/wiring/AnalysisWiring.h"
+#include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
@@ -115,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent)
     setStyleSheet(QString::fromLatin1(kToolButtonStyle));
 
     SetupConnections();
+    SetupAccount();
 
     // A click on a tool button must leave the keyboard focus in the viewport.
     for (QToolButton* button : findChildren<QToolButton*>())
@@ -138,6 +141,11 @@ MainWindow::~MainWindow()
         disconnect(d->project, nullptr, this, nullptr);
     if (d->controlPanel)
         d->controlPanel->SetPrompts(nullptr);
+    // The analysis workers read the clouds: they end before them.
+    if (d->edgeDetectionFlow)
+        d->edgeDetectionFlow->Shutdown();
+    if (d->heightProfileFlow)
+        d->heightProfileFlow->Shutdown();
     // Conversions and node loaders stop before the viewer and clouds go.
     delete d->fileCommands;
     d->fileCommands = nullptr;

@@ -14,6 +14,8 @@ class QToolBar;
 namespace korvane {
 
 class ActionHub;
+class OnlineServices;
+class SessionRecordingControl;
 class CameraCommands;
 class DrawingCommits;
 class EditingSession;
@@ -126,6 +128,11 @@ public:
     bool EdgeDetectionBusy() const;
     bool EdgeDetectionRefusesOtherTool();
 
+    // Sign-in, updates, feedback and telemetry (mainwindow/online/).
+    OnlineServices* Online() const;
+    // The session recorder, stopped when the window closes; null for none.
+    void SetRecordingControl(SessionRecordingControl* recording);
+
 signals:
     void ResetViewRequested();
     void PointPicked(double x, double y, double z);
@@ -220,6 +227,7 @@ private:
 
     // Wiring
     void SetupConnections();
+    void SetupAccount();
     void WireControlPanel();
     void ApplyStoredSnapSettings();
     void WireDeviceRoles();

@@ -56,6 +56,8 @@ class DrawingCommits;
 class VertexTools;
 class McpHost;
 class RecordTransforms;
+class OnlineServices;
+class SessionRecordingControl;
 
 namespace logging {
 class LogDock;
@@ -175,6 +177,10 @@ struct MainWindow::Private {
     std::unique_ptr<McpHost> mcp;
     // Session recording; a Qt child too.
     SessionRecording* sessionRecording = nullptr;
+    // The online services and their timers; a Qt child.
+    OnlineServices* online = nullptr;
+    // The running session recording, when the recorder exists.
+    SessionRecordingControl* recording = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

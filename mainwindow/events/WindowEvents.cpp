@@ -4,6 +4,7 @@
 #include "core/logging/LogFiles.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/events/SessionRecordingControl.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
@@ -92,6 +93,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (d->recording && d->recording->IsRecording())
+        d->recording->Stop();
     if (!SaveProjectBeforeClose()) {
         event->ignore();
         return;
@@ -126,6 +129,11 @@ bool MainWindow::SaveProjectBeforeClose()
             .arg(file, error),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
+}
+
+void MainWindow::SetRecordingControl(SessionRecordingControl* recording)
+{
+    d->recording = recording;
 }
 
 void MainWindow::BeginFileCopy(std::shared_ptr<std::atomic<bool>> cancel)

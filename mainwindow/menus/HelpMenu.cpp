@@ -14,14 +14,11 @@ const ActionRow kRows[] = {
      .flags = kRetranslated},
     {.id = ids::ToolReference, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Tool Reference...")},
     {.flags = kSeparator},
-    {.id = ids::Eula, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Terms of Use && Privacy..."),
-     .handler = Waits},
+    {.id = ids::Eula, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Terms of Use && Privacy...")},
     {.flags = kSeparator},
     {.id = ids::CheckForUpdates, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Check for &Updates..."),
-     .flags = kRetranslated, .handler = Waits},
-    {.id = ids::SendFeedback, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Send &Feedback..."),
-     .handler = Waits},
-    // Until the online report exists this tells where the session log is.
+     .flags = kRetranslated},
+    {.id = ids::SendFeedback, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Send &Feedback...")},
     {.id = ids::ReportIssue, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Report an &Issue..."),
      .flags = kRetranslated},
 };

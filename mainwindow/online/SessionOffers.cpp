@@ -3,6 +3,7 @@
 
 #include "core/Version.h"
 #include "core/logging/LogFiles.h"
+#include "mainwindow/online/OnlineServices.h"
 #include "project/ProjectDocument.h"
 
 #include <QFileInfo>
@@ -14,8 +15,9 @@ namespace korvane {
 
 void MainWindow::UpdateWindowTitle()
 {
-    // The account's e-mail joins the base once sign-in exists.
-    const QString base = QStringLiteral("%1 %2").arg(QLatin1String(kProductName), QLatin1String(kProductVersion));
+    QString base = QStringLiteral("%1 %2").arg(QLatin1String(kProductName), QLatin1String(kProductVersion));
+    if (const QString email = d->online ? d->online->SignedInEmail() : QString(); !email.isEmpty())
+        base += QStringLiteral(" — ") + email;
     if (!d->project || !d->project->IsOpen()) {
         setWindowTitle(base);
         return;
@@ -56,15 +58,8 @@ void MainWindow::OfferReportAfterCrash()
 
 void MainWindow::ShowReportIssueDialog(bool includePreviousSessionLog)
 {
-    if (logging::IsAutomatedRun()) {
-        qWarning("[issues] Report an Issue suppressed during playback/self-test");
-        return;
-    }
-    // The online issue report is not part of this build yet: point the user
-    // at the session log that a report would carry.
-    const QString log =
-        includePreviousSessionLog ? logging::PreviousSessionLogPath() : logging::CurrentSessionLogPath();
-    statusBar()->showMessage(tr("Issue reports are not available yet. The session log is %1").arg(log), 15000);
+    if (d->online)
+        d->online->ShowReportIssueDialog(includePreviousSessionLog);
 }
 
 } // namespace korvane

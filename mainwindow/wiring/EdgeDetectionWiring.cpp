@@ -47,12 +47,6 @@ EdgeDetectionFlow::EdgeDetectionFlow(QWidget* dockParent, Hooks hooks, QObject* 
     });
 }
 
-QString EdgeDetectionFlow::ToolTip()
-{
-    return tr("Edge Detection: click a guide polyline drawn beside a curb, road edge or rail, or along overhead "
-              "wires — the tool proposes precise 3D polylines along them.");
-}
-
 EdgeDetectionFlow::~EdgeDetectionFlow()
 {
     Shutdown();

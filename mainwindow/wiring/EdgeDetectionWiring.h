@@ -99,8 +99,6 @@ public:
     bool HasGuide() const { return !m_Guide.empty(); }
     QTimer* PickTimer() { return &m_PickTimer; }
 
-    static QString ToolTip();
-
 signals:
     // Fired for each snapshot handled, after the dock shows it.
     void ProgressShown();

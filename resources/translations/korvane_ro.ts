@@ -1745,6 +1745,18 @@ To use other tools, Pause and Accept the result, or Cancel the process.</source>
 
 Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau anulați procesul.</translation>
     </message>
+    <message>
+        <source>Edge Detection: click a guide polyline.</source>
+        <translation>Detectare margini: faceți clic pe o polilinie de ghidare.</translation>
+    </message>
+    <message>
+        <source>Edge Detection: the guide must be an open polyline.</source>
+        <translation>Detectare margini: ghidajul trebuie să fie o polilinie deschisă.</translation>
+    </message>
+    <message>
+        <source>Open a project to create the polylines.</source>
+        <translation>Deschideți un proiect pentru a crea poliliniile.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::EditedAttribsInspector</name>
@@ -2065,6 +2077,16 @@ Alegeți Ignorare pentru a adăuga totuși fișierul sau Anulare pentru a renun�
         <translation>Fișierul de puncte nu a putut fi citit:
 %1
 
+%2</translation>
+    </message>
+    <message>
+        <source>Conversion failed</source>
+        <translation>Conversie eșuată</translation>
+    </message>
+    <message>
+        <source>The octree conversion of %1 failed:
+%2</source>
+        <translation>Conversia în octree a %1 a eșuat:
 %2</translation>
     </message>
 </context>
@@ -3276,6 +3298,18 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Connection URL copied: %1</source>
         <translation>URL de conectare copiat: %1</translation>
     </message>
+    <message>
+        <source>Log &amp;Out (%1)</source>
+        <translation>Deco&amp;nectare (%1)</translation>
+    </message>
+    <message>
+        <source>Korvane project (*.kvp)</source>
+        <translation>Proiect Korvane (*.kvp)</translation>
+    </message>
+    <message>
+        <source>Add Files</source>
+        <translation>Adăugare fișiere</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -3418,6 +3452,93 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <message>
         <source>Schema attributes (%1):</source>
         <translation>Atributele schemei (%1):</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::OnlineServices</name>
+    <message>
+        <source>Signed out</source>
+        <translation>Deconectat</translation>
+    </message>
+    <message>
+        <source>Your account was signed in on another device, so this device was signed out.
+
+Sign in again to continue here.</source>
+        <translation>Contul dumneavoastră a fost conectat pe alt dispozitiv, așa că acest dispozitiv a fost deconectat.
+
+Conectați-vă din nou pentru a continua aici.</translation>
+    </message>
+    <message>
+        <source>Account deleted</source>
+        <translation>Cont șters</translation>
+    </message>
+    <message>
+        <source>Your account was deleted. Its data on the server was erased or made anonymous, and the app&apos;s sign-in, logs and crash files on this computer were removed.</source>
+        <translation>Contul dumneavoastră a fost șters. Datele sale de pe server au fost șterse sau anonimizate, iar conectarea aplicației, jurnalele și fișierele de eroare de pe acest calculator au fost eliminate.</translation>
+    </message>
+    <message>
+        <source>An admin account cannot be deleted here. Another admin must change its role first.</source>
+        <translation>Un cont de administrator nu poate fi șters de aici. Un alt administrator trebuie mai întâi să-i schimbe rolul.</translation>
+    </message>
+    <message>
+        <source>Rate Korvane and tell us how it is working for you.</source>
+        <translation>Evaluați Korvane și spuneți-ne cum funcționează pentru dumneavoastră.</translation>
+    </message>
+    <message>
+        <source>Sign in to send feedback.</source>
+        <translation>Conectați-vă pentru a trimite o părere.</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>Căutare actualizări</translation>
+    </message>
+    <message>
+        <source>Could not check for updates: the update service could not be reached. Try again later.</source>
+        <translation>Nu s-au putut căuta actualizări: serviciul de actualizare nu a putut fi contactat. Încercați din nou mai târziu.</translation>
+    </message>
+    <message>
+        <source>You are up to date.</source>
+        <translation>Aveți cea mai nouă versiune.</translation>
+    </message>
+    <message>
+        <source>Update Available</source>
+        <translation>Actualizare disponibilă</translation>
+    </message>
+    <message>
+        <source>No download URL was provided by the server.</source>
+        <translation>Serverul nu a furnizat nicio adresă de descărcare.</translation>
+    </message>
+    <message>
+        <source>This update can&apos;t be checked automatically. It will open in your browser; run the installer from there.</source>
+        <translation>Această actualizare nu poate fi verificată automat. Se va deschide în browser; rulați programul de instalare de acolo.</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Se descarcă actualizarea...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>The download failed: %1</source>
+        <translation>Descărcarea a eșuat: %1</translation>
+    </message>
+    <message>
+        <source>The installer was downloaded but could not be launched: %1</source>
+        <translation>Programul de instalare a fost descărcat, dar nu a putut fi pornit: %1</translation>
+    </message>
+    <message>
+        <source>Enjoying Korvane? We would like to hear how it is going.</source>
+        <translation>Vă place Korvane? Ne-ar plăcea să aflăm cum merge.</translation>
+    </message>
+    <message>
+        <source>Give feedback</source>
+        <translation>Trimiteți o părere</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Închidere</translation>
     </message>
 </context>
 <context>

@@ -294,10 +294,11 @@ private slots:
 
     // The real window: a guide drawn beside a curb becomes a polyline on the
     // current layer, written into the project's bundle by the same step.
-    void aGuideBesideACurbBecomesPolylinesInTheProject()
+    // A window with a project holding the curb cloud and, in its bundle, a
+    // guide along the road beside the curb.
+    static std::unique_ptr<MainWindow> CurbWindow(const QTemporaryDir& dir)
     {
-        QTemporaryDir dir;
-        const auto window = MakeWindow();
+        auto window = MakeWindow();
         window->Prompts().QueueDialog([&dir](QDialog& dialog) {
             auto* form = qobject_cast<NewProjectDialog*>(&dialog);
             if (!form)
@@ -310,12 +311,13 @@ private slots:
         });
         window->OnNewProject();
         auto* project = window->findChild<ProjectDocument*>();
-        QVERIFY(project && project->IsOpen());
         const QString las = dir.filePath(QStringLiteral("curb.las"));
-        QVERIFY(WriteTestLas(las, CurbPoints()));
+        if (!project || !project->IsOpen() || !WriteTestLas(las, CurbPoints()))
+            qFatal("cannot make the curb project");
         window->AddFilesToProject({las});
-        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
-        QVERIFY(window->Files().LoadErrors().isEmpty());
+        if (!QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000) ||
+            !window->Files().LoadErrors().isEmpty())
+            qFatal("the curb cloud did not load");
 
         const int layer = project->CurrentLayerCode();
         PendingPolyline guide;
@@ -323,11 +325,20 @@ private slots:
         guide.coords = {0, 0, 100, 60, 0, 100};
         window->PendingDrawings().polylines.push_back(guide);
         window->OnSaveProject();
-        QVERIFY(window->PendingDrawings().IsEmpty());
-
+        if (!window->PendingDrawings().IsEmpty())
+            qFatal("the guide was not saved");
         // From the top, the cloud's centre (30, 0) lies under the viewport's
         // centre, on the guide.
         Find(window.get(), "nav.top")->trigger();
+        return window;
+    }
+
+    void aGuideBesideACurbBecomesPolylinesInTheProject()
+    {
+        QTemporaryDir dir;
+        const auto window = CurbWindow(dir);
+        auto* project = window->findChild<ProjectDocument*>();
+        const int layer = project->CurrentLayerCode();
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
         QAction* tool = Find(window.get(), "geometry.edge-detection");
         QVERIFY(tool->isEnabled());
@@ -363,6 +374,24 @@ private slots:
         tool->trigger();
         window->OnCloseProject();
         QVERIFY(!flow->Armed());
+    }
+
+    // Ending the window while a job and a full-detail query run joins both.
+    void endingTheWindowDuringAJobAndAQuery()
+    {
+        QTemporaryDir dir;
+        auto window = CurbWindow(dir);
+        auto* flow = window->findChild<EdgeDetectionFlow*>(QStringLiteral("edgeDetectionFlow"));
+        flow->SetArmed(true);
+        flow->SetGuide(Guide, "guide", 0);
+        flow->Start();
+        QVERIFY(window->EdgeDetectionBusy());
+        auto* profile = window->findChild<HeightProfileFlow*>(QStringLiteral("heightProfileFlow"));
+        profile->OnProfileBandChanged(ProfileBand{0, 0, 100, 60, 0, 100, 4.0});
+        profile->RefreshProfilePlotAsync(false);
+        QVERIFY(profile->RunningQueries() > 0);
+        window.reset();
+        QTest::qWait(100);
     }
 
     // The profile tool's action arms the viewport's band tool; a running

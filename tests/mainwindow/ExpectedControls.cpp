@@ -41,11 +41,11 @@ static std::vector<Row> MenuActions()
         // Save and Close need an open project besides their handlers.
         {"file.save-project", "&Save Project", "&Salvare proiect", 0, QKeySequence::Save},
         {"file.close-project", "&Close Project", "&Închidere proiect", 0},
-        {"file.login", "&Log In...", "&Autentificare...", Enabled | Waits},
-        {"file.register", "&Register...", "Î&nregistrare...", Enabled | Waits},
+        {"file.login", "&Log In...", "&Autentificare...", Enabled},
+        {"file.register", "&Register...", "Î&nregistrare...", Enabled},
         {"file.convert-to-octree", "&Convert to Octree...", "&Conversie în octree...", Enabled | Waits},
-        {"file.logout", "Log &Out", "Deco&nectare", Enabled | Waits},
-        {"file.delete-account", "&Delete Account...", "Ș&tergere cont...", Enabled | Waits},
+        {"file.logout", "Log &Out", "Deco&nectare", 0}, // hidden while signed out
+        {"file.delete-account", "&Delete Account...", "Ș&tergere cont...", 0},
         {"file.exit", "E&xit", "&Ieșire", Enabled, QKeySequence::Quit},
 
         {"project.export-shapefile-as", "Export Shape &As...", "Export shape c&a...", 0},
@@ -110,9 +110,9 @@ static std::vector<Row> MenuActions()
 
         {"help.about", "&About Korvane...", "&Despre Korvane...", Enabled},
         {"help.tool-reference", "Tool Reference...", "Ghidul instrumentelor...", Enabled},
-        {"help.eula", "Terms of Use && Privacy...", "Termeni de utilizare și confidențialitate...", Enabled | Waits},
-        {"help.check-for-updates", "Check for &Updates...", "Căutare &actualizări...", Enabled | Waits},
-        {"help.send-feedback", "Send &Feedback...", "Trimitere &părere...", Enabled | Waits},
+        {"help.eula", "Terms of Use && Privacy...", "Termeni de utilizare și confidențialitate...", Enabled},
+        {"help.check-for-updates", "Check for &Updates...", "Căutare &actualizări...", Enabled},
+        {"help.send-feedback", "Send &Feedback...", "Trimitere &părere...", 0},
         {"help.report-issue", "Report an &Issue...", "Raportare &problemă...", Enabled},
     };
 }
@@ -253,7 +253,7 @@ static std::vector<Row> DocksAndWidgets()
         {"HeightProfileDock", "Height Profile", "Profil de înălțime", Enabled},
         {"dock.logs", "Logs", "Jurnale", Enabled},
         {"rendering.stereo-mode", "Stereo rendering mode", "Modul de randare stereo", Enabled},
-        {"update.available-button", "Update available", "Actualizare disponibilă", Waits},
+        {"update.available-button", "Update available", "Actualizare disponibilă", Enabled},
         {"statusbar.snap-radius", "", "", Enabled},
         {"statusbar.ortho", "Ortho", "Orto", Off},
         // Enabled only in stereo.
