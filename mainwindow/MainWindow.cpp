@@ -224,12 +224,11 @@ void MainWindow::ReleasePanelWidthLimit()
 
 void MainWindow::EscapePressed()
 {
-    // The analysis tools hold their own pending clicks; the editing levels
-    // take the key when neither of them does.
-    if (EscapeAnalysisTools())
-        return;
+    // The tool arming knows every level, the analysis tools' included.
     if (d->arming)
         d->arming->EscapePressed();
+    else
+        EscapeAnalysisTools();
 }
 
 void MainWindow::OnReportIssue()

@@ -2,6 +2,8 @@
 
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
+
+#include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/wiring/AnalysisWiring.h"
@@ -167,7 +169,12 @@ void MainWindow::WireHeightProfile()
             }
             d->heightProfileFlow->SetToolArmed(checked);
         });
-        connect(flow, &HeightProfileFlow::ToolArmedChanged, action, [action](bool armed) { Mirror(action, armed); });
+        connect(flow, &HeightProfileFlow::ToolArmedChanged, action, [this, action](bool armed) {
+            Mirror(action, armed);
+            // Put away from the dock or by an unload: the tool arming follows.
+            if (d->arming && d->tools.profileArmed != armed)
+                d->arming->ApplyProfileMode(armed);
+        });
         d->actions.MarkBound(action);
     }
 }

@@ -226,6 +226,8 @@ void ToolArming::ApplyProfileMode(bool on)
     }
     CheckAction(ids::ProfileArm, on);
     SyncArmedToolLabel();
+    if (m_Hooks.profileArmedChanged)
+        m_Hooks.profileArmedChanged(on);
 }
 
 void ToolArming::SetDrawFenceArmed(bool on)

@@ -47,6 +47,8 @@ public:
         std::function<void(const QString&)> toastError;
         // The layer-kind filter changed: the layer lists enable what fits.
         std::function<void(std::uint16_t)> layerFilterChanged;
+        // The profile tool was armed or put away: the profile dock follows.
+        std::function<void(bool)> profileArmedChanged;
     };
 
     ToolArming(ToolState& state, ActionHub& actions, ProjectDocument& document, EditingSession& session,

@@ -44,6 +44,12 @@ bool SessionRecording::IsRecording() const
     return m_Recorder && m_Recorder->IsRecording();
 }
 
+void SessionRecording::Stop()
+{
+    if (IsRecording())
+        m_Recorder->Stop();
+}
+
 SemanticAppEvents& SessionRecording::AppEvents()
 {
     static SessionRecorder idle;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/events/SessionRecordingControl.h"
 #include "sessions/SessionRecorderDock.h"
 
 #include <QObject>
@@ -20,7 +21,7 @@ class SessionRecorder;
 
 // The window's side of session recording: the one recorder and its dock,
 // made on first use, the recording's options and the viewport's world probe.
-class SessionRecording : public QObject
+class SessionRecording : public QObject, public SessionRecordingControl
 {
 public:
     SessionRecording(MainWindow* window, std::function<PointCloudGLWidget*()> viewport);
@@ -30,7 +31,9 @@ public:
     // Null while nothing was ever recorded.
     SessionRecorder* Recorder() const { return m_Recorder; }
     SessionRecorderDock* Dock() const { return m_Dock; }
-    bool IsRecording() const;
+    bool IsRecording() const override;
+    // Finishes the running recording's bundle.
+    void Stop() override;
     // The running recording's application events, or the inert ones.
     SemanticAppEvents& AppEvents();
     // Registers the file with its fingerprint and size while recording.

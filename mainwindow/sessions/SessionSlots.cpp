@@ -19,6 +19,7 @@ void MainWindow::WireSessionRecording()
 {
     d->sessionRecording =
         new SessionRecording(this, [this]() -> PointCloudGLWidget* { return d->viewer ? d->viewer->GlWidget() : nullptr; });
+    SetRecordingControl(d->sessionRecording);
     d->actions.Connect(ids::RecordSession, this, &MainWindow::OnRecordSession);
     d->actions.Connect(ids::SelfTest, this, &MainWindow::OnSelfTest);
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this,

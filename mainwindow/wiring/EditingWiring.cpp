@@ -11,6 +11,7 @@
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/statusbar/ElidingLabel.h"
+#include "mainwindow/wiring/AnalysisWiring.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
@@ -64,6 +65,14 @@ void MainWindow::WireEditing()
     armingHooks.setEdgeDetectionArmed = [this](bool on) {
         if (d->edgeDetectionFlow)
             d->edgeDetectionFlow->SetArmed(on);
+    };
+    armingHooks.edgeDetectionEscape = [this] {
+        if (d->edgeDetectionFlow)
+            d->edgeDetectionFlow->OnEscape();
+    };
+    armingHooks.profileArmedChanged = [this](bool on) {
+        if (d->heightProfileFlow && d->heightProfileFlow->ToolArmed() != on)
+            d->heightProfileFlow->SetToolArmed(on);
     };
     armingHooks.stereoActive = [this] { return d->stereoModeOn; };
     armingHooks.toastError = [this](const QString& text) { ShowToastError(text); };
