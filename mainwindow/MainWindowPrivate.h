@@ -32,6 +32,8 @@ class CameraCommands;
 class ExportCommands;
 class CadEntries;
 class OrthoEntries;
+class SplatEntries;
+class ControlPoints;
 class FileLoading;
 class ProjectCommands;
 class ControlPanel;
@@ -144,6 +146,9 @@ struct MainWindow::Private {
     CadEntries* cadEntries = nullptr;
     // Orthophotos and their height; a Qt child.
     OrthoEntries* orthoEntries = nullptr;
+    // Splats over their octree, and control-point markers; Qt children.
+    SplatEntries* splatEntries = nullptr;
+    ControlPoints* controlPoints = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

@@ -1,27 +1,59 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
 
+#include "converter/OctreeFreshness.h"
 #include "mainwindow/files/CadEntries.h"
+#include "mainwindow/files/ControlPoints.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/OrthoEntries.h"
+#include "mainwindow/files/SplatEntries.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
 
 namespace korvane {
 
 void MainWindow::SetupFileKinds()
 {
     const auto frame = [this](const BoundingBox& box) { FrameCameraOnBoundingBox(box); };
+    const auto toastError = [this](const QString& text) { ShowToastError(text); };
+    const auto toastInfo = [this](const QString& text) { ShowToastInfo(text); };
+    const auto edgeDetectionBusy = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); };
+
     d->cadEntries = new CadEntries(*d->project, d->loadedClouds, *d->files, frame, this);
     d->cadEntries->SetViewer(d->viewer);
-    d->orthoEntries = new OrthoEntries(*d->project, d->loadedClouds, *d->files,
-                                       {frame, [this](const QString& text) { ShowToastError(text); }}, this);
+    d->orthoEntries = new OrthoEntries(*d->project, d->loadedClouds, *d->files, {frame, toastError}, this);
     d->orthoEntries->SetViewer(d->viewer);
+    d->splatEntries = new SplatEntries(*d->project, d->loadedClouds, *d->files, *d->prompts,
+                                       {toastInfo, toastError, edgeDetectionBusy}, this);
+    d->splatEntries->SetViewer(d->viewer);
+    d->controlPoints = new ControlPoints(
+        *d->project, *d->files,
+        {toastInfo, toastError, edgeDetectionBusy,
+         [this](const std::string& id) { return d->splatEntries->ImportRefusal(id); }},
+        this);
+    d->controlPoints->SetViewer(d->viewer);
+
     d->files->AddKindLoader([this](const std::string& id, const QString& path, const QString& suffix) {
         return d->cadEntries->Load(id, path, suffix) || d->orthoEntries->Load(id, path, suffix);
     });
+    // An opened octree brings its splats and its control-point markers.
+    connect(d->files, &FileLoading::CloudOpened, this, [this](const std::string& id) {
+        const ProjectFileEntry* file = d->project->FindFile(id);
+        if (!file)
+            return;
+        const QString source = d->project->AbsolutePath(file->path);
+        d->splatEntries->LoadSplats(id, source, QString::fromStdString(OctreeFolderForSource(source.toStdString())));
+        d->controlPoints->RefreshGcpMarkers(id);
+    });
     if (d->controlPanel) {
-        connect(d->controlPanel, &ControlPanel::OrthoZeroZRequested, d->orthoEntries, &OrthoEntries::OnZeroZ);
-        connect(d->controlPanel, &ControlPanel::OrthoAdjustZRequested, d->orthoEntries, &OrthoEntries::OnAdjustZ);
+        ControlPanel* panel = d->controlPanel;
+        connect(panel, &ControlPanel::OrthoZeroZRequested, d->orthoEntries, &OrthoEntries::OnZeroZ);
+        connect(panel, &ControlPanel::OrthoAdjustZRequested, d->orthoEntries, &OrthoEntries::OnAdjustZ);
+        connect(panel, &ControlPanel::SplatScaleRequested, d->splatEntries, &SplatEntries::OnSplatScaleRequested);
+        connect(panel, &ControlPanel::SplatMoveRequested, d->splatEntries, &SplatEntries::OnSplatMoveRequested);
+        connect(panel, &ControlPanel::GcpSwitchXyRequested, d->controlPoints, &ControlPoints::SwitchGcpXy);
     }
 }
 
