@@ -104,6 +104,7 @@ MainWindow::MainWindow(QWidget* parent)
     UpdateProjectActions();
     UpdateRecentProjectsMenu();
     QTimer::singleShot(kCrashOfferDelayMs, this, &MainWindow::OfferReportAfterCrash);
+    QTimer::singleShot(0, this, &MainWindow::ShowWelcomeScene);
 }
 
 MainWindow::~MainWindow()

@@ -101,6 +101,8 @@ public:
     FileLoading& Files();
     bool OpenProjectAtPath(const QString& path, bool addToRecent);
     void AddFilesToProject(const QStringList& paths);
+    // The logo octree shown while no project is open (mainwindow/files/WelcomeScene.cpp).
+    void ShowWelcomeScene();
 
 signals:
     void ResetViewRequested();

@@ -7,6 +7,7 @@
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/OrthoEntries.h"
 #include "mainwindow/files/SplatEntries.h"
+#include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
@@ -46,6 +47,11 @@ void MainWindow::SetupFileKinds()
         const QString source = d->project->AbsolutePath(file->path);
         d->splatEntries->LoadSplats(id, source, QString::fromStdString(OctreeFolderForSource(source.toStdString())));
         d->controlPoints->RefreshGcpMarkers(id);
+    });
+    // Closing a project brings the welcome scene back.
+    connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
+        if (!d->project->IsOpen())
+            ShowWelcomeScene();
     });
     if (d->controlPanel) {
         ControlPanel* panel = d->controlPanel;

@@ -102,7 +102,7 @@ private slots:
         QSignalSpy loaded(&bench.splats, &SplatEntries::SplatsLoaded);
         QVERIFY(bench.splats.LoadSplats("scan", source, folder));
         QVERIFY(bench.splats.IsLoading("scan"));
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 30000));
         QCOMPARE(loaded.first().at(1).toULongLong(), 1000ull);
         // The converter drops the nearly transparent ones; the rest is cached.
         QVERIFY(loaded.first().at(2).toULongLong() > 4000ull);
