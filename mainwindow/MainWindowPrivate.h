@@ -34,6 +34,7 @@ class CadEntries;
 class OrthoEntries;
 class SplatEntries;
 class ControlPoints;
+class FileDetails;
 class FileLoading;
 class ProjectCommands;
 class ControlPanel;
@@ -149,6 +150,8 @@ struct MainWindow::Private {
     // Splats over their octree, and control-point markers; Qt children.
     SplatEntries* splatEntries = nullptr;
     ControlPoints* controlPoints = nullptr;
+    // File-details dialogs and moves into the project folder; a Qt child.
+    FileDetails* fileDetails = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

@@ -4,6 +4,8 @@
 #include "converter/OctreeFreshness.h"
 #include "mainwindow/files/CadEntries.h"
 #include "mainwindow/files/ControlPoints.h"
+#include "mainwindow/files/ConversionQueue.h"
+#include "mainwindow/files/FileDetails.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/OrthoEntries.h"
 #include "mainwindow/files/SplatEntries.h"
@@ -48,8 +50,19 @@ void MainWindow::SetupFileKinds()
         d->splatEntries->LoadSplats(id, source, QString::fromStdString(OctreeFolderForSource(source.toStdString())));
         d->controlPoints->RefreshGcpMarkers(id);
     });
-    // Closing a project brings the welcome scene back.
+    d->fileDetails = new FileDetails(
+        *d->project, *d->files, *d->prompts, this,
+        {[this] { d->projectCommands->Save(); }, edgeDetectionBusy,
+         [this](const std::string& id) {
+             return d->files->Conversions().Contains(id) || d->cadEntries->IsConverting(id);
+         },
+         [this](std::shared_ptr<std::atomic<bool>> cancel) { BeginFileCopy(std::move(cancel)); },
+         [this] { EndFileCopy(); }});
+    connect(d->files, &FileLoading::FileStateChanged, d->fileDetails, &FileDetails::RefreshFileDetailsDialogs);
+
+    // Closing a project closes the details and brings the welcome scene back.
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
+        d->fileDetails->RefreshFileDetailsDialogs();
         if (!d->project->IsOpen())
             ShowWelcomeScene();
     });
@@ -60,6 +73,7 @@ void MainWindow::SetupFileKinds()
         connect(panel, &ControlPanel::SplatScaleRequested, d->splatEntries, &SplatEntries::OnSplatScaleRequested);
         connect(panel, &ControlPanel::SplatMoveRequested, d->splatEntries, &SplatEntries::OnSplatMoveRequested);
         connect(panel, &ControlPanel::GcpSwitchXyRequested, d->controlPoints, &ControlPoints::SwitchGcpXy);
+        connect(panel, &ControlPanel::ProjectFileDetailsRequested, d->fileDetails, &FileDetails::OnShowFileDetails);
     }
 }
 
