@@ -1937,56 +1937,61 @@ De acum proiectul va folosi copia. Fișierul original se păstrează.</translati
     <name>korvane::FileLoading</name>
     <message>
         <source>File Not Found</source>
-        <translation type="unfinished"></translation>
+        <translation>Fișier negăsit</translation>
     </message>
     <message>
         <source>The file could not be found on disk:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Fișierul nu a fost găsit pe disc:
+%1</translation>
     </message>
     <message>
         <source>Invalid LAS file</source>
-        <translation type="unfinished"></translation>
+        <translation>Fișier LAS nevalid</translation>
     </message>
     <message>
         <source>The file could not be read as LAS or LAZ:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Fișierul nu a putut fi citit ca LAS sau LAZ:
+%1</translation>
     </message>
     <message>
         <source>Not supported yet</source>
-        <translation type="unfinished"></translation>
+        <translation>Neacceptat încă</translation>
     </message>
     <message>
         <source>Files of the type &quot;%1&quot; cannot be loaded in this version:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Fișierele de tipul „%1” nu pot fi încărcate în această versiune:
+%2</translation>
     </message>
     <message>
         <source>Conversion failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversia a eșuat</translation>
     </message>
     <message>
         <source>The octree conversion of %1 failed:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversia octree a fișierului %1 a eșuat:
+%2</translation>
     </message>
     <message>
         <source>Failed to open octree</source>
-        <translation type="unfinished"></translation>
+        <translation>Octree-ul nu a putut fi deschis</translation>
     </message>
     <message>
         <source>The octree folder %1 could not be opened: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Folderul octree %1 nu a putut fi deschis: %2</translation>
     </message>
     <message>
         <source>Failed to load shapefile</source>
-        <translation type="unfinished"></translation>
+        <translation>Shapefile-ul nu a putut fi încărcat</translation>
     </message>
     <message>
         <source>%1 could not be read:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 nu a putut fi citit:
+%2</translation>
     </message>
 </context>
 <context>
@@ -3121,28 +3126,29 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     </message>
     <message>
         <source>No project is open.</source>
-        <translation type="unfinished"></translation>
+        <translation>Niciun proiect nu este deschis.</translation>
     </message>
     <message>
         <source>Open Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Deschidere proiect</translation>
     </message>
     <message>
         <source>Korvane project (*.kvp)</source>
-        <translation type="unfinished"></translation>
+        <translation>Proiect Korvane (*.kvp)</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Eroare</translation>
     </message>
     <message>
         <source>Project file not found:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Fișierul proiectului nu a fost găsit:
+%1</translation>
     </message>
     <message>
         <source>Add Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Adăugare fișiere</translation>
     </message>
 </context>
 <context>
@@ -3343,79 +3349,87 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <name>korvane::ProjectCommands</name>
     <message>
         <source>Unsaved Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Modificări nesalvate</translation>
     </message>
     <message>
         <source>Project &quot;%1&quot; has unsaved changes.
 
 Do you want to save before closing?</source>
-        <translation type="unfinished"></translation>
+        <translation>Proiectul „%1” are modificări nesalvate.
+
+Doriți să salvați înainte de închidere?</translation>
     </message>
     <message>
         <source>Recreated missing slots</source>
-        <translation type="unfinished"></translation>
+        <translation>Sloturi lipsă recreate</translation>
     </message>
     <message>
         <source>The following bundle slot files were missing on disk and have been recreated empty:
 
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Următoarele fișiere de slot lipseau de pe disc și au fost recreate goale:
+
+%1</translation>
     </message>
     <message>
         <source>Save failed</source>
-        <translation type="unfinished">Salvare eșuată</translation>
+        <translation>Salvarea a eșuat</translation>
     </message>
     <message>
         <source>&quot;%1&quot; of the current shapefile set is missing, so the project could not be saved. Restore the file, or make another target current and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1” din setul de shapefile-uri curent lipsește, așa că proiectul nu a putut fi salvat. Restaurați fișierul sau faceți curentă altă țintă și încercați din nou.</translation>
     </message>
     <message>
         <source>The project&apos;s current external shapefile entry could not be found. Switch the current sink back to the project bundle (right-click → Make it Current on the project-geometry row) and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Intrarea shapefile-ului extern curent al proiectului nu a fost găsită. Readuceți destinația curentă la pachetul proiectului (clic dreapta → Fă-l curent pe rândul geometriei proiectului) și încercați din nou.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; has an unsupported geometry type and cannot receive the project&apos;s drawn geometry. Switch the current sink back to the project bundle.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1” are un tip de geometrie neacceptat și nu poate primi geometria desenată a proiectului. Readuceți destinația curentă la pachetul proiectului.</translation>
     </message>
     <message>
         <source>Could not save geometry to the project bundle: %1 — the project file was not updated. Try Project → Export Shape As... as a workaround.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geometria nu a putut fi salvată în pachetul proiectului: %1 — fișierul proiectului nu a fost actualizat. Încercați Proiect → Export shape ca... ca soluție de rezervă.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Eroare</translation>
     </message>
     <message>
         <source>Failed to save project.</source>
-        <translation type="unfinished"></translation>
+        <translation>Proiectul nu a putut fi salvat.</translation>
     </message>
     <message>
         <source>Failed to create project.</source>
-        <translation type="unfinished"></translation>
+        <translation>Proiectul nu a putut fi creat.</translation>
     </message>
     <message>
         <source>Failed to open project:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Proiectul nu a putut fi deschis:
+%1</translation>
     </message>
     <message>
         <source>Recreated missing geometry</source>
-        <translation type="unfinished"></translation>
+        <translation>Geometrie lipsă recreată</translation>
     </message>
     <message>
         <source>The following geometry slot file(s) were missing from the project folder and have been recreated empty. Any previously-saved drawings of those types are no longer available:
 
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Următoarele fișiere de slot de geometrie lipseau din folderul proiectului și au fost recreate goale. Desenele salvate anterior de aceste tipuri nu mai sunt disponibile:
+
+%1</translation>
     </message>
     <message>
         <source>File Not Found</source>
-        <translation type="unfinished"></translation>
+        <translation>Fișier negăsit</translation>
     </message>
     <message>
         <source>The file could not be found on disk:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Fișierul nu a fost găsit pe disc:
+%1</translation>
     </message>
 </context>
 <context>
