@@ -130,6 +130,7 @@ MainWindow::MainWindow(QWidget* parent)
     d->mcp->StartIfEnabled();
     UpdateMcpStatusLabel();
     QTimer::singleShot(kCrashOfferDelayMs, this, &MainWindow::OfferReportAfterCrash);
+    QTimer::singleShot(0, this, &MainWindow::ShowWelcomeScene);
 }
 
 MainWindow::~MainWindow()

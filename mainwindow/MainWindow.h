@@ -132,6 +132,8 @@ public:
     OnlineServices* Online() const;
     // The session recorder, stopped when the window closes; null for none.
     void SetRecordingControl(SessionRecordingControl* recording);
+    // The logo octree shown while no project is open (mainwindow/files/WelcomeScene.cpp).
+    void ShowWelcomeScene();
 
 signals:
     void ResetViewRequested();

@@ -34,6 +34,9 @@ class CameraCommands;
 class ExportCommands;
 class CadEntries;
 class OrthoEntries;
+class SplatEntries;
+class ControlPoints;
+class FileDetails;
 class FileLoading;
 class ProjectCommands;
 class ProjectFileCommands;
@@ -172,6 +175,11 @@ struct MainWindow::Private {
     CadEntries* cadEntries = nullptr;
     // Orthophotos and their height; a Qt child.
     OrthoEntries* orthoEntries = nullptr;
+    // Splats over their octree, and control-point markers; Qt children.
+    SplatEntries* splatEntries = nullptr;
+    ControlPoints* controlPoints = nullptr;
+    // File-details dialogs and moves into the project folder; a Qt child.
+    FileDetails* fileDetails = nullptr;
     // The agent's endpoint; ends first, so no request reaches a window that
     // is being torn down.
     std::unique_ptr<McpHost> mcp;

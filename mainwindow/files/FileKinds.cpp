@@ -2,27 +2,79 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "mainwindow/editing/EditingSession.h"
+#include "converter/OctreeFreshness.h"
 #include "mainwindow/files/CadEntries.h"
+#include "mainwindow/files/ControlPoints.h"
+#include "mainwindow/files/ConversionQueue.h"
+#include "mainwindow/files/FileDetails.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/OrthoEntries.h"
+#include "mainwindow/files/SplatEntries.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
 
 namespace korvane {
 
 void MainWindow::SetupFileKinds()
 {
     const auto frame = [this](const BoundingBox& box) { FrameCameraOnBoundingBox(box); };
+    const auto toastError = [this](const QString& text) { ShowToastError(text); };
+    const auto toastInfo = [this](const QString& text) { ShowToastInfo(text); };
+    const auto edgeDetectionBusy = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); };
+
     d->cadEntries = new CadEntries(*d->project, d->loadedClouds, *d->files, frame, this);
     d->cadEntries->SetViewer(d->viewer);
-    d->orthoEntries = new OrthoEntries(*d->project, d->loadedClouds, *d->files,
-                                       {frame, [this](const QString& text) { ShowToastError(text); }}, this);
+    d->orthoEntries = new OrthoEntries(*d->project, d->loadedClouds, *d->files, {frame, toastError}, this);
     d->orthoEntries->SetViewer(d->viewer);
+    d->splatEntries = new SplatEntries(*d->project, d->loadedClouds, *d->files, *d->prompts,
+                                       {toastInfo, toastError, edgeDetectionBusy}, this);
+    d->splatEntries->SetViewer(d->viewer);
+    d->controlPoints = new ControlPoints(
+        *d->project, *d->files,
+        {toastInfo, toastError, edgeDetectionBusy,
+         [this](const std::string& id) { return d->splatEntries->ImportRefusal(id); }},
+        this);
+    d->controlPoints->SetViewer(d->viewer);
+
     d->files->AddKindLoader([this](const std::string& id, const QString& path, const QString& suffix) {
         return d->cadEntries->Load(id, path, suffix) || d->orthoEntries->Load(id, path, suffix);
     });
+    // An opened octree brings its splats and its control-point markers.
+    connect(d->files, &FileLoading::CloudOpened, this, [this](const std::string& id) {
+        const ProjectFileEntry* file = d->project->FindFile(id);
+        if (!file)
+            return;
+        const QString source = d->project->AbsolutePath(file->path);
+        d->splatEntries->LoadSplats(id, source, QString::fromStdString(OctreeFolderForSource(source.toStdString())));
+        d->controlPoints->RefreshGcpMarkers(id);
+    });
+    d->fileDetails = new FileDetails(
+        *d->project, *d->files, *d->prompts, this,
+        {[this] { d->projectCommands->Save(); }, edgeDetectionBusy,
+         [this](const std::string& id) {
+             return d->files->Conversions().Contains(id) || d->cadEntries->IsConverting(id);
+         },
+         [this](std::shared_ptr<std::atomic<bool>> cancel) { BeginFileCopy(std::move(cancel)); },
+         [this] { EndFileCopy(); }});
+    connect(d->files, &FileLoading::FileStateChanged, d->fileDetails, &FileDetails::RefreshFileDetailsDialogs);
+
+    // Closing a project closes the details and brings the welcome scene back.
+    connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
+        d->fileDetails->RefreshFileDetailsDialogs();
+        if (!d->project->IsOpen())
+            ShowWelcomeScene();
+    });
     if (d->controlPanel) {
-        connect(d->controlPanel, &ControlPanel::OrthoZeroZRequested, d->orthoEntries, &OrthoEntries::OnZeroZ);
-        connect(d->controlPanel, &ControlPanel::OrthoAdjustZRequested, d->orthoEntries, &OrthoEntries::OnAdjustZ);
+        ControlPanel* panel = d->controlPanel;
+        connect(panel, &ControlPanel::OrthoZeroZRequested, d->orthoEntries, &OrthoEntries::OnZeroZ);
+        connect(panel, &ControlPanel::OrthoAdjustZRequested, d->orthoEntries, &OrthoEntries::OnAdjustZ);
+        connect(panel, &ControlPanel::SplatScaleRequested, d->splatEntries, &SplatEntries::OnSplatScaleRequested);
+        connect(panel, &ControlPanel::SplatMoveRequested, d->splatEntries, &SplatEntries::OnSplatMoveRequested);
+        connect(panel, &ControlPanel::GcpSwitchXyRequested, d->controlPoints, &ControlPoints::SwitchGcpXy);
+        connect(panel, &ControlPanel::ProjectFileDetailsRequested, d->fileDetails, &FileDetails::OnShowFileDetails);
     }
     // Height changes are undo steps beside the record edits.
     connect(d->orthoEntries, &OrthoEntries::OrthoZEdited, this, [this](const OrthoZEdit& edit) {

@@ -45,6 +45,12 @@ public:
     // The one way a load failure is reported: kept as the file's error and,
     // unless a project is being opened, shown in a box.
     void ReportLoadFailure(const std::string& id, const QString& title, const QString& text);
+    // Opens an existing octree folder as the file's entry, without a
+    // freshness test or conversion.
+    bool LoadOctreeEntry(const std::string& id, const std::string& sourcePath, const std::string& octreeFolder)
+    {
+        return OpenOctree(id, sourcePath, octreeFolder);
+    }
     // Loads the bundle's three slots under their fixed identifiers.
     void LoadBundleSlots();
 

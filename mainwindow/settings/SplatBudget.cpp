@@ -3,6 +3,7 @@
 
 #include "core/StoredSettings.h"
 #include "core/logging/LogStream.h"
+#include "mainwindow/files/SplatEntries.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 
 #include <algorithm>
@@ -33,8 +34,7 @@ void MainWindow::OnSplatBudget()
         return;
     d->settings.setValue(QStringLiteral("rendering/splatBudget"), qulonglong(budget));
     logging::LogInfo().noquote() << QStringLiteral("Splat budget set to %1 splats.").arg(budget);
-    // Clouds whose splats are loaded take the new budget when the splat
-    // loading of the project workflow reloads them; it reads the setting.
+    d->splatEntries->ReloadAll();
 }
 
 } // namespace korvane

@@ -8,6 +8,7 @@
 #include "mainwindow/files/ProjectFileCommands.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
+#include "mainwindow/files/WelcomeScene.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "viewport/ViewerWidget.h"
@@ -74,8 +75,12 @@ void MainWindow::WireProjectDocument()
     // The first octree of a window frames the camera; later ones leave the view.
     connect(d->files, &FileLoading::CloudOpened, this, [this](const std::string& id) {
         UpdateProjectActions();
-        const auto octrees = std::count_if(d->loadedClouds.begin(), d->loadedClouds.end(),
-                                           [](const auto& cloud) { return cloud->metadata != nullptr; });
+        // The welcome scene sets its own fixed view.
+        if (id == kWelcomeEntryId)
+            return;
+        const auto octrees = std::count_if(d->loadedClouds.begin(), d->loadedClouds.end(), [](const auto& cloud) {
+            return cloud->metadata != nullptr && cloud->id != kWelcomeEntryId;
+        });
         if (octrees == 1)
             NavigateToCloud(id);
     });

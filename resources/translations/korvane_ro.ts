@@ -713,6 +713,51 @@ Buget: %3%</translation>
     </message>
 </context>
 <context>
+    <name>korvane::CadEntries</name>
+    <message>
+        <source>CAD Converter Missing</source>
+        <translation>Convertorul CAD lipsește</translation>
+    </message>
+    <message>
+        <source>The korvane-cad-convert helper tool was not found next to the application binary. DXF/DWG files cannot be loaded.
+
+Expected location:
+%1</source>
+        <translation>Utilitarul korvane-cad-convert nu a fost găsit lângă aplicație. Fișierele DXF/DWG nu pot fi încărcate.
+
+Locația așteptată:
+%1</translation>
+    </message>
+    <message>
+        <source>CAD Conversion Error</source>
+        <translation>Eroare la conversia CAD</translation>
+    </message>
+    <message>
+        <source>Failed to convert CAD file:
+%1
+
+%2</source>
+        <translation>Fișierul CAD nu a putut fi convertit:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>CAD Load Error</source>
+        <translation>Eroare la încărcarea CAD</translation>
+    </message>
+    <message>
+        <source>Failed to read converted CAD cache:
+%1
+
+%2</source>
+        <translation>Memoria cache CAD convertită nu a putut fi citită:
+%1
+
+%2</translation>
+    </message>
+</context>
+<context>
     <name>korvane::ControlPanel</name>
     <message>
         <source>Controls</source>
@@ -1396,6 +1441,25 @@ Buget: %3%</translation>
     </message>
 </context>
 <context>
+    <name>korvane::ControlPoints</name>
+    <message>
+        <source>Control points of %1 could not be read: %2</source>
+        <translation>Punctele de control din %1 nu au putut fi citite: %2</translation>
+    </message>
+    <message>
+        <source>Edge Detection is running. Finish or cancel it first.</source>
+        <translation>Detectarea marginilor rulează. Finalizați-o sau anulați-o mai întâi.</translation>
+    </message>
+    <message>
+        <source>Could not read %1, so X and Y were not switched.</source>
+        <translation>%1 nu a putut fi citit, așa că X și Y nu au fost inversate.</translation>
+    </message>
+    <message>
+        <source>X and Y switched for %1.</source>
+        <translation>X și Y au fost inversate pentru %1.</translation>
+    </message>
+</context>
+<context>
     <name>korvane::ControlsDialog</name>
     <message>
         <source>Controls</source>
@@ -1774,6 +1838,246 @@ Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau a
     </message>
 </context>
 <context>
+    <name>korvane::ExportCommands</name>
+    <message>
+        <source>the current shapefile (no longer part of the project)</source>
+        <translation>shapefile-ul curent (nu mai face parte din proiect)</translation>
+    </message>
+    <message>
+        <source>Cannot export: files of the current GDB or shapefile are missing.</source>
+        <translation>Nu se poate exporta: lipsesc fișiere ale GDB-ului sau shapefile-ului curent.</translation>
+    </message>
+    <message>
+        <source>Not found:
+%1
+
+Restore these files, or make another GDB or shapefile current, then export again.</source>
+        <translation>Negăsite:
+%1
+
+Restaurați aceste fișiere sau faceți curent alt GDB sau shapefile, apoi exportați din nou.</translation>
+    </message>
+    <message>
+        <source>A file with that name already exists and is loaded in the project:
+%1
+
+Please choose a different name or location.</source>
+        <translation>Un fișier cu acest nume există deja și este încărcat în proiect:
+%1
+
+Alegeți alt nume sau altă locație.</translation>
+    </message>
+    <message>
+        <source>Export Shape As</source>
+        <translation>Export shape ca</translation>
+    </message>
+    <message>
+        <source>Nothing to export — the project has no shapefile and no pending edits.</source>
+        <translation>Nimic de exportat — proiectul nu are niciun shapefile și nicio editare nesalvată.</translation>
+    </message>
+    <message>
+        <source>Export Shape As (Split by Type) — pick a base name</source>
+        <translation>Export shape ca (separat pe tipuri) — alegeți un nume de bază</translation>
+    </message>
+    <message>
+        <source>ESRI Shapefile (*.shp)</source>
+        <translation>ESRI Shapefile (*.shp)</translation>
+    </message>
+    <message>
+        <source>The following files already exist:
+
+%1
+
+Overwrite them?</source>
+        <translation>Următoarele fișiere există deja:
+
+%1
+
+Le suprascrieți?</translation>
+    </message>
+    <message>
+        <source>Exporting split shapefiles…</source>
+        <translation>Se exportă shapefile-uri separate…</translation>
+    </message>
+    <message>
+        <source>Exporting shapefile…</source>
+        <translation>Se exportă shapefile-ul…</translation>
+    </message>
+    <message>
+        <source>The export could not be started.</source>
+        <translation>Exportul nu a putut fi pornit.</translation>
+    </message>
+    <message>
+        <source>Export failed</source>
+        <translation>Exportul a eșuat</translation>
+    </message>
+    <message>
+        <source>Failed to write split shapefiles:
+%1</source>
+        <translation>Shapefile-urile separate nu au putut fi scrise:
+%1</translation>
+    </message>
+    <message>
+        <source>Failed to write shapefile:
+%1</source>
+        <translation>Shapefile-ul nu a putut fi scris:
+%1</translation>
+    </message>
+    <message>
+        <source>Exported split shapefiles: %1 points, %2 polylines, %3 polygons</source>
+        <translation>Shapefile-uri separate exportate: %1 puncte, %2 polilinii, %3 poligoane</translation>
+    </message>
+    <message numerus="yes">
+        <source> (%n field value(s) truncated to fit column width)</source>
+        <translation>
+            <numerusform> (%n valoare de câmp trunchiată pentru a încăpea în coloană)</numerusform>
+            <numerusform> (%n valori de câmp trunchiate pentru a încăpea în coloană)</numerusform>
+            <numerusform> (%n de valori de câmp trunchiate pentru a încăpea în coloană)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Exported shapefile: %1</source>
+        <translation>Shapefile exportat: %1</translation>
+    </message>
+    <message>
+        <source>Export DXF/DWG</source>
+        <translation>Export DXF/DWG</translation>
+    </message>
+    <message>
+        <source>AutoCAD DWG (*.dwg);;AutoCAD DXF (*.dxf)</source>
+        <translation>AutoCAD DWG (*.dwg);;AutoCAD DXF (*.dxf)</translation>
+    </message>
+    <message>
+        <source>Please choose a filename ending in .dxf or .dwg.</source>
+        <translation>Alegeți un nume de fișier care se termină în .dxf sau .dwg.</translation>
+    </message>
+    <message>
+        <source>DWG export requires the korvane-cad-convert tool, which was not found next to the application. DXF export does not require it.</source>
+        <translation>Exportul DWG necesită utilitarul korvane-cad-convert, care nu a fost găsit lângă aplicație. Exportul DXF nu îl necesită.</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+
+Overwrite it?</source>
+        <translation>%1 există deja.
+
+Îl suprascrieți?</translation>
+    </message>
+    <message>
+        <source>Could not create a temporary directory for the export.</source>
+        <translation>Nu s-a putut crea un folder temporar pentru export.</translation>
+    </message>
+    <message>
+        <source>Preparing geometry…</source>
+        <translation>Se pregătește geometria…</translation>
+    </message>
+    <message>
+        <source>Failed to prepare geometry for export:
+%1</source>
+        <translation>Geometria nu a putut fi pregătită pentru export:
+%1</translation>
+    </message>
+    <message>
+        <source>Failed to reload prepared geometry:
+%1</source>
+        <translation>Geometria pregătită nu a putut fi reîncărcată:
+%1</translation>
+    </message>
+    <message>
+        <source>Writing DXF…</source>
+        <translation>Se scrie DXF…</translation>
+    </message>
+    <message>
+        <source>Writing DWG…</source>
+        <translation>Se scrie DWG…</translation>
+    </message>
+    <message>
+        <source>Failed to write %1:
+%2</source>
+        <translation>%1 nu a putut fi scris:
+%2</translation>
+    </message>
+    <message>
+        <source>DWG</source>
+        <translation>DWG</translation>
+    </message>
+    <message>
+        <source>DXF</source>
+        <translation>DXF</translation>
+    </message>
+    <message>
+        <source>Exported %1</source>
+        <translation>Exportat: %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ExportOptionsDialog</name>
+    <message>
+        <source>Choose how to export:</source>
+        <translation>Alegeți modul de export:</translation>
+    </message>
+    <message>
+        <source>Single file (all geometry in one shapefile)</source>
+        <translation>Un singur fișier (toată geometria într-un shapefile)</translation>
+    </message>
+    <message>
+        <source>Separate files per geometry type (points, polylines, polygons)</source>
+        <translation>Fișiere separate pe tip de geometrie (puncte, polilinii, poligoane)</translation>
+    </message>
+    <message>
+        <source>Geometry to export:</source>
+        <translation>Geometria de exportat:</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>Puncte</translation>
+    </message>
+    <message>
+        <source>Polylines</source>
+        <translation>Polilinii</translation>
+    </message>
+    <message>
+        <source>Polygons</source>
+        <translation>Poligoane</translation>
+    </message>
+    <message>
+        <source>Export Visible Layers (use the left-panel visibility)</source>
+        <translation>Exportă straturile vizibile (după vizibilitatea din panoul din stânga)</translation>
+    </message>
+    <message>
+        <source>Only used layers (layers with at least one geometry)</source>
+        <translation>Doar straturile folosite (cu cel puțin o geometrie)</translation>
+    </message>
+    <message>
+        <source>Layers to export:</source>
+        <translation>Straturi de exportat:</translation>
+    </message>
+    <message>
+        <source>Export all layers</source>
+        <translation>Exportă toate straturile</translation>
+    </message>
+    <message>
+        <source>No layers selected — nothing to export.</source>
+        <translation>Niciun strat selectat — nimic de exportat.</translation>
+    </message>
+    <message>
+        <source>No geometry type selected — nothing to export.</source>
+        <translation>Niciun tip de geometrie selectat — nimic de exportat.</translation>
+    </message>
+    <message>
+        <source>Layers: visible in the left panel</source>
+        <translation>Straturi: vizibile în panoul din stânga</translation>
+    </message>
+    <message>
+        <source>Layers: custom selection</source>
+        <translation>Straturi: selecție personalizată</translation>
+    </message>
+</context>
+<context>
     <name>korvane::FeatureCoordsWindow</name>
     <message>
         <source>Select All</source>
@@ -1850,6 +2154,63 @@ Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau a
     <message>
         <source>Coords - %1, %2, %3, %4</source>
         <translation>Coordonate - %1, %2, %3, %4</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::FileDetails</name>
+    <message>
+        <source>Another file is being copied into the project folder.</source>
+        <translation>Un alt fișier se copiază în folderul proiectului.</translation>
+    </message>
+    <message>
+        <source>The file is still being prepared for display. Try again when it has loaded.</source>
+        <translation>Fișierul se pregătește încă pentru afișare. Încercați din nou după ce s-a încărcat.</translation>
+    </message>
+    <message>
+        <source>Edge Detection is running. Finish or cancel it first.</source>
+        <translation>Detectarea marginilor rulează. Finalizați-o sau anulați-o mai întâi.</translation>
+    </message>
+    <message>
+        <source>Move into Project Folder</source>
+        <translation>Mutare în folderul proiectului</translation>
+    </message>
+    <message>
+        <source>Not enough free space in the project folder.
+
+Needed: %1
+Available: %2</source>
+        <translation>Spațiu liber insuficient în folderul proiectului.
+
+Necesar: %1
+Disponibil: %2</translation>
+    </message>
+    <message>
+        <source>Copy &quot;%1&quot; into the project folder (%2 in total, including companion and cache files)?
+
+The project will use the copy from now on. The original file is kept.</source>
+        <translation>Copiați „%1” în folderul proiectului (%2 în total, inclusiv fișierele însoțitoare și cache)?
+
+De acum proiectul va folosi copia. Fișierul original se păstrează.</translation>
+    </message>
+    <message>
+        <source>A file with this name is already in the project folder, so the copy will be named &quot;%1&quot;.</source>
+        <translation>Un fișier cu acest nume există deja în folderul proiectului, așa că copia se va numi „%1”.</translation>
+    </message>
+    <message>
+        <source>Copying &quot;%1&quot; into the project folder…</source>
+        <translation>Se copiază „%1” în folderul proiectului…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>The file could not be copied. The project still uses the original file.
+
+%1</source>
+        <translation>Fișierul nu a putut fi copiat. Proiectul folosește în continuare fișierul original.
+
+%1</translation>
     </message>
 </context>
 <context>
@@ -3542,6 +3903,57 @@ Conectați-vă din nou pentru a continua aici.</translation>
     </message>
 </context>
 <context>
+    <name>korvane::OrthoEntries</name>
+    <message>
+        <source>automatic</source>
+        <translation>automat</translation>
+    </message>
+    <message>
+        <source>Orthophoto Load Error</source>
+        <translation>Eroare la încărcarea ortofotografiei</translation>
+    </message>
+    <message>
+        <source>Failed to read orthophoto placement:
+%1
+
+%2</source>
+        <translation>Poziționarea ortofotografiei nu a putut fi citită:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>Orthophoto Preview Error</source>
+        <translation>Eroare la previzualizarea ortofotografiei</translation>
+    </message>
+    <message>
+        <source>Failed to build orthophoto preview:
+%1
+
+%2</source>
+        <translation>Previzualizarea ortofotografiei nu a putut fi construită:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>Could not read the cached orthophoto preview for %1</source>
+        <translation>Previzualizarea din cache a ortofotografiei %1 nu a putut fi citită</translation>
+    </message>
+    <message>
+        <source>The cached orthophoto preview for %1 is corrupt or incomplete</source>
+        <translation>Previzualizarea din cache a ortofotografiei %1 este deteriorată sau incompletă</translation>
+    </message>
+    <message>
+        <source>orthophoto %1 Z %2 → %3</source>
+        <translation>ortofotografia %1 Z %2 → %3</translation>
+    </message>
+    <message>
+        <source>Adjust Z: the selected point cloud is no longer loaded.</source>
+        <translation>Ajustare Z: norul de puncte selectat nu mai este încărcat.</translation>
+    </message>
+</context>
+<context>
     <name>korvane::PointCloudGLWidget</name>
     <message>
         <source>AI work in progress, please wait...</source>
@@ -4042,6 +4454,29 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     <message>
         <source>Cancel</source>
         <translation>Anulare</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::SplatEntries</name>
+    <message>
+        <source>Splats are not available for %1: %2</source>
+        <translation>Splaturile nu sunt disponibile pentru %1: %2</translation>
+    </message>
+    <message>
+        <source>%1: showing the %2 most important of %3 splats (splat budget, Settings).</source>
+        <translation>%1: se afișează cele mai importante %2 din %3 splaturi (bugetul de splaturi, Setări).</translation>
+    </message>
+    <message>
+        <source>%1 is still being imported. Try again when it has loaded.</source>
+        <translation>%1 se importă încă. Încercați din nou după ce s-a încărcat.</translation>
+    </message>
+    <message>
+        <source>Edge Detection is running. Finish or cancel it first.</source>
+        <translation>Detectarea marginilor rulează. Finalizați-o sau anulați-o mai întâi.</translation>
+    </message>
+    <message>
+        <source>Re-importing %1…</source>
+        <translation>Se reimportă %1…</translation>
     </message>
 </context>
 <context>

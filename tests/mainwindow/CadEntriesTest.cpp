@@ -121,14 +121,15 @@ private slots:
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("reason");
         QTest::newRow("fail") << QByteArray("fail") << "exit code 3";
-        QTest::newRow("hang") << QByteArray("hang") << "did not finish within 1 s";
+        QTest::newRow("hang") << QByteArray("hang") << "did not finish within 3 s";
     }
     void failingAndHangingConvertersLeaveNoCache()
     {
         QFETCH(QByteArray, mode);
         QFETCH(QString, reason);
         CadBench bench;
-        bench.cad.SetConverterTimeoutMs(1000);
+        // A stand-in that only fails gets time to start under the sanitizer.
+        bench.cad.SetConverterTimeoutMs(mode == "hang" ? 3000 : 60000);
         const QString drawing = bench.Drawing(QStringLiteral("plan.dxf"));
         // A stale cache from an older drawing goes too.
         QVERIFY(QFile::copy(drawing, drawing + QStringLiteral(".kvlines")));

@@ -278,7 +278,8 @@ private slots:
         const QByteArray previous = ReadAll(target);
         for (const char* mode : {"fail", "hang"}) {
             qputenv("FAKE_CAD_CONVERT_MODE", mode);
-            bench.exports.SetConverterTimeoutMs(1000);
+            // A stand-in that only fails gets time to start under the sanitizer.
+            bench.exports.SetConverterTimeoutMs(QByteArray(mode) == "hang" ? 3000 : 60000);
             bench.QueueOptions(false);
             bench.prompts.QueuePaths({target});
             bench.prompts.QueueAnswer(QMessageBox::Yes);

@@ -24,6 +24,11 @@ QString PythonWithEzdxf()
 bool RunProgram(const QString& program, const QStringList& arguments, QString* out, QString* err)
 {
     QProcess process;
+    // GL test programs run with the sanitizer runtime and the GL driver
+    // preloaded; an oracle must run as it would for a user.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForFinished(120000))
         return false;

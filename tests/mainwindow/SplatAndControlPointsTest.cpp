@@ -1,0 +1,205 @@
+#include "support/TestRegistry.h"
+
+#include "core/PendingEdits.h"
+#include "mainwindow/clouds/LoadedCloud.h"
+#include "mainwindow/files/ControlPoints.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/SplatEntries.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "project/LayerTable.h"
+#include "project/ProjectDocument.h"
+#include "vectorstore/AttributeSchema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+namespace korvane::test {
+
+namespace {
+
+// A project with the splat and control-point parts over it; no viewer.
+struct Bench {
+    QTemporaryDir dir;
+    ProjectDocument document;
+    PendingEdits edits;
+    LoadedClouds clouds;
+    WindowPrompts prompts{nullptr};
+    FileLoading files{document, clouds, prompts};
+    ProjectCommands commands{document, edits, files, prompts, {}};
+    QStringList toasts;
+    SplatEntries splats{document, clouds, files, prompts,
+                        {[this](const QString& t) { toasts << t; }, [this](const QString& t) { toasts << t; }, {}}};
+    ControlPoints gcps{document, files,
+                       {[this](const QString& t) { toasts << t; }, [this](const QString& t) { toasts << t; }, {}, {}}};
+
+    explicit Bench(LayerTable catalog = {})
+    {
+        if (catalog.IsEmpty())
+            catalog.Add(LayerDefinition{QStringLiteral("Lines"), 2, 1, QColor(255, 0, 0)});
+        if (!commands.NewProject(QStringLiteral("site"), dir.path(), std::move(catalog), QString(),
+                                 DefaultAttributeSchema()))
+            qFatal("the project could not be created");
+    }
+    ~Bench() { files.UnloadAll(); }
+
+    // `count` splats in the 32-byte .splat layout: position, scale, colour
+    // (alpha growing with the index), rotation.
+    QString SplatFile(const QString& name, int count)
+    {
+        QByteArray bytes(count * 32, '\0');
+        for (int i = 0; i < count; ++i) {
+            char* record = bytes.data() + i * 32;
+            const float values[6] = {float(i % 100), float(i / 100), 1.0f, 0.05f, 0.05f, 0.05f};
+            std::memcpy(record, values, sizeof(values));
+            record[24] = char(200);
+            record[25] = char(100);
+            record[26] = char(50);
+            record[27] = char(i % 256);
+            record[28] = char(255); // rotation w = 1
+            record[29] = record[30] = record[31] = char(128);
+        }
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("the splat fixture could not be written");
+        return path;
+    }
+
+    QString TextFile(const QString& name, const QByteArray& text)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("the text fixture could not be written");
+        return path;
+    }
+};
+
+} // namespace
+
+class SplatAndControlPointsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    void splatsAreKeptWithinTheBudget()
+    {
+        Bench bench;
+        QSettings().setValue(QStringLiteral("rendering/splatBudget"), 1000);
+        const QString source = bench.SplatFile(QStringLiteral("scan.splat"), 5000);
+        const QString folder = bench.dir.filePath(QStringLiteral("scan_octree"));
+        QVERIFY(QDir().mkpath(folder));
+        QSignalSpy loaded(&bench.splats, &SplatEntries::SplatsLoaded);
+        QVERIFY(bench.splats.LoadSplats("scan", source, folder));
+        QVERIFY(bench.splats.IsLoading("scan"));
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 30000));
+        QCOMPARE(loaded.first().at(1).toULongLong(), 1000ull);
+        // The converter drops the nearly transparent ones; the rest is cached.
+        QVERIFY(loaded.first().at(2).toULongLong() > 4000ull);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/splats.kvs")));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/splats.kvs.partial")));
+
+        // Glb files and other suffixes never get splats.
+        QVERIFY(!bench.splats.LoadSplats("model", bench.dir.filePath(QStringLiteral("model.glb")), folder));
+    }
+
+    void anUnreadableCacheLeavesAPointCloud()
+    {
+        Bench bench;
+        const QString source = bench.SplatFile(QStringLiteral("scan.splat"), 10);
+        const QString folder = bench.dir.filePath(QStringLiteral("scan_octree"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile cache(folder + QStringLiteral("/splats.kvs"));
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        cache.write("KVSPLAT but broken");
+        cache.close();
+        QSignalSpy loaded(&bench.splats, &SplatEntries::SplatsLoaded);
+        QVERIFY(bench.splats.LoadSplats("scan", source, folder));
+        QVERIFY(QTest::qWaitFor([&] { return !bench.splats.IsLoading("scan"); }, 30000));
+        QTest::qWait(50);
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(bench.toasts.isEmpty()); // logged only
+    }
+
+    void unchangedTransformsAreNoRebuild()
+    {
+        Bench bench;
+        const QString source = bench.SplatFile(QStringLiteral("scan.splat"), 10);
+        const std::string id = bench.document.AddFile(source, kRoleData);
+        QVERIFY(bench.splats.OnSplatScaleRequested(id, 1));
+        QVERIFY(bench.toasts.isEmpty());
+        bench.prompts.QueueAnswer(QMessageBox::Ok); // a re-import report, if any
+        QVERIFY(bench.splats.OnSplatScaleRequested(id, 15));
+        QCOMPARE(bench.document.FindFile(id)->splatScale, 10);
+        QCOMPARE(bench.toasts, QStringList{QStringLiteral("Re-importing scan.splat…")});
+        QVERIFY(!bench.splats.OnSplatScaleRequested("unknown", 2));
+    }
+
+    void controlPointsAreMarkedAndTheirAxesSwitchBack()
+    {
+        LayerTable catalog;
+        catalog.Add(LayerDefinition{QStringLiteral("Lines"), 2, 1, QColor(255, 0, 0)});
+        catalog.Add(LayerDefinition{QStringLiteral("Marks"), 1, 2, QColor(0, 0, 255)});
+        Bench bench(std::move(catalog));
+        const QString path = bench.TextFile(QStringLiteral("gcp.txt"), "A 100 200 10\nB 110 210 11\n");
+        const std::string id = bench.document.AddFile(path, kRoleControlPoints);
+        bench.gcps.RefreshGcpMarkers(id);
+        const GcpPointData& before = bench.gcps.Points().value(QString::fromStdString(id));
+        QCOMPARE(before.xyz, (std::vector<double>{100, 200, 10, 110, 210, 11}));
+        QCOMPARE(before.names, (std::vector<QString>{"A", "B"}));
+        // Without a layer of its own: the first point layer's colour.
+        QCOMPARE(bench.gcps.MarkerColor(*bench.document.FindFile(id)),
+                 bench.document.LayerCatalog().FindByCode(2)->color);
+
+        bench.prompts.QueueAnswer(QMessageBox::Ok); // a re-import report, if any
+        bench.gcps.SwitchGcpXy(id);
+        const ProjectFileEntry* file = bench.document.FindFile(id);
+        QVERIFY(file->hasTextColumns);
+        QCOMPARE((std::vector<int>{file->idColumn, file->xColumn, file->yColumn, file->zColumn}),
+                 (std::vector<int>{0, 2, 1, 3}));
+        bench.gcps.RefreshGcpMarkers(id);
+        QCOMPARE(bench.gcps.Points().value(QString::fromStdString(id)).xyz,
+                 (std::vector<double>{200, 100, 10, 210, 110, 11}));
+        QVERIFY(bench.toasts.contains(QStringLiteral("X and Y switched for gcp.txt.")));
+
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        bench.gcps.SwitchGcpXy(id);
+        bench.gcps.RefreshGcpMarkers(id);
+        QCOMPARE(bench.gcps.Points().value(QString::fromStdString(id)).xyz,
+                 (std::vector<double>{100, 200, 10, 110, 210, 11}));
+
+        // A plain text point file gets no markers.
+        const std::string plain = bench.document.AddFile(bench.TextFile(QStringLiteral("pts.txt"), "1 2 3\n"), kRoleData);
+        bench.gcps.RefreshGcpMarkers(plain);
+        QVERIFY(!bench.gcps.Points().contains(QString::fromStdString(plain)));
+    }
+
+    void anUnreadableControlPointFileKeepsItsMarkers()
+    {
+        Bench bench;
+        const QString path = bench.TextFile(QStringLiteral("gcp.txt"), "A 1 2 3\n");
+        const std::string id = bench.document.AddFile(path, kRoleControlPoints);
+        bench.gcps.RefreshGcpMarkers(id);
+        QVERIFY(QFile::remove(path));
+        bench.gcps.RefreshGcpMarkers(id);
+        QCOMPARE(bench.gcps.Points().value(QString::fromStdString(id)).xyz, (std::vector<double>{1, 2, 3}));
+        // No point layer at all: white markers.
+        QCOMPARE(bench.gcps.MarkerColor(*bench.document.FindFile(id)), QColor(Qt::white));
+    }
+};
+
+KORVANE_TEST(SplatAndControlPointsTest)
+
+} // namespace korvane::test
+
+#include "SplatAndControlPointsTest.moc"
