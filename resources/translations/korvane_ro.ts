@@ -2440,16 +2440,6 @@ Alegeți Ignorare pentru a adăuga totuși fișierul sau Anulare pentru a renun�
 
 %2</translation>
     </message>
-    <message>
-        <source>Conversion failed</source>
-        <translation>Conversie eșuată</translation>
-    </message>
-    <message>
-        <source>The octree conversion of %1 failed:
-%2</source>
-        <translation>Conversia în octree a %1 a eșuat:
-%2</translation>
-    </message>
 </context>
 <context>
     <name>korvane::GcpLabelCombo</name>
@@ -2830,10 +2820,6 @@ Alegeți Ignorare pentru a adăuga totuși fișierul sau Anulare pentru a renun�
     <message>
         <source>Enter Full Screen</source>
         <translation>Ecran complet</translation>
-    </message>
-    <message>
-        <source>Issue reports are not available yet. The session log is %1</source>
-        <translation>Raportarea problemelor nu este încă disponibilă. Jurnalul sesiunii este %1</translation>
     </message>
     <message>
         <source>Plane snap (1)</source>
@@ -3663,14 +3649,6 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Log &amp;Out (%1)</source>
         <translation>Deco&amp;nectare (%1)</translation>
     </message>
-    <message>
-        <source>Korvane project (*.kvp)</source>
-        <translation>Proiect Korvane (*.kvp)</translation>
-    </message>
-    <message>
-        <source>Add Files</source>
-        <translation>Adăugare fișiere</translation>
-    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -3905,10 +3883,6 @@ Conectați-vă din nou pentru a continua aici.</translation>
 <context>
     <name>korvane::OrthoEntries</name>
     <message>
-        <source>automatic</source>
-        <translation>automat</translation>
-    </message>
-    <message>
         <source>Orthophoto Load Error</source>
         <translation>Eroare la încărcarea ortofotografiei</translation>
     </message>
@@ -3943,10 +3917,6 @@ Conectați-vă din nou pentru a continua aici.</translation>
     <message>
         <source>The cached orthophoto preview for %1 is corrupt or incomplete</source>
         <translation>Previzualizarea din cache a ortofotografiei %1 este deteriorată sau incompletă</translation>
-    </message>
-    <message>
-        <source>orthophoto %1 Z %2 → %3</source>
-        <translation>ortofotografia %1 Z %2 → %3</translation>
     </message>
     <message>
         <source>Adjust Z: the selected point cloud is no longer loaded.</source>
@@ -4357,7 +4327,7 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
         <translation>Alegeți dosarul sesiunilor</translation>
     </message>
     <message>
-        <source>Could not remove the previous report '%1'</source>
+        <source>Could not remove the previous report &apos;%1&apos;</source>
         <translation>Raportul anterior „%1” nu a putut fi șters</translation>
     </message>
     <message>
