@@ -2,6 +2,7 @@
 
 #include "core/FindObjectByName.h"
 #include "core/logging/LogStream.h"
+#include "mainwindow/files/WelcomeScene.h"
 #include "mcp/McpActionTools.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
@@ -31,7 +32,8 @@ bool VisibleBounds(const LoadedClouds& clouds, mcp::Vec3& min, mcp::Vec3& max)
 {
     bool any = false;
     for (const auto& cloud : clouds) {
-        if (!cloud)
+        // The logo shown without a project is no survey data.
+        if (!cloud || cloud->id == kWelcomeEntryId)
             continue;
         const double* b = cloud->bounds;
         const bool known = b[0] <= b[3] && b[1] <= b[4] && b[2] <= b[5] &&

@@ -24,12 +24,6 @@
 
 namespace korvane {
 
-namespace {
-
-const std::string kBundleId = "__bundle__";
-const char* const kBundleSlotIds[] = {"__bundle_lines__", "__bundle_polygons__", "__bundle_points__"};
-
-} // namespace
 
 void MainWindow::RefreshProjectFilesPanel()
 {
@@ -138,75 +132,16 @@ void MainWindow::WireProjectFilesPanel()
     });
     connect(d->files, &FileLoading::CloudOpened, this, &MainWindow::RefreshClassificationCounts);
 
-    connect(panel, &ControlPanel::ProjectAddFilesClicked, this, &MainWindow::OnAddFiles);
-    connect(panel, &ControlPanel::ProjectFileVisibilityChanged, this,
-            [this, project, gl](const std::string& id, bool visible) {
-                if (id.empty() || !project->IsOpen())
-                    return;
-                std::vector<std::string> shown;
-                if (id == kBundleId) {
-                    project->SetGeometryBundleVisible(visible);
-                    shown.assign(std::begin(kBundleSlotIds), std::end(kBundleSlotIds));
-                } else if (project->FindShapeSet(id)) {
-                    project->SetShapeSetVisible(id, visible);
-                    for (const ProjectFileEntry& file : project->Files()) {
-                        if (file.shapeSetId == id)
-                            shown.push_back(file.id);
-                    }
-                } else if (project->FindFile(id)) {
-                    project->SetFileVisible(id, visible);
-                    shown.push_back(id);
-                }
-                for (const std::string& cloudId : shown) {
-                    if (LoadedCloud* cloud = FindLoadedCloud(d->loadedClouds, cloudId))
-                        cloud->visible = visible;
-                    if (gl)
-                        gl->SetCloudVisible(cloudId, visible);
-                }
-            });
+    // The rows' own commands (show, remove, make current, errors) are the
+    // project file commands'; the tree and counts follow what they change.
+    connect(project, &ProjectDocument::FileRemoved, this, [this] {
+        RefreshClassificationCounts();
+        UpdateProjectActions();
+    });
     connect(panel, &ControlPanel::FileColorModeChanged, this, [project, gl](const std::string& id, int mode) {
         project->SetFileColorMode(id, mode);
         if (gl)
             gl->SetCloudColorMode(id, mode);
-    });
-    // The empty id of a header row and the bundle are never removed.
-    connect(panel, &ControlPanel::ProjectRemoveFileClicked, this, [this, project](const std::string& id) {
-        if (id.empty() || id == kBundleId || !project->IsOpen())
-            return;
-        if (project->FindShapeSet(id)) {
-            for (const ProjectFileEntry& file : project->Files()) {
-                if (file.shapeSetId == id)
-                    d->files->UnloadEntry(file.id);
-            }
-            project->RemoveShapeSet(id);
-        } else if (project->FindFile(id)) {
-            d->files->UnloadEntry(id);
-            project->RemoveFile(id);
-        }
-        RefreshProjectFilesPanel();
-        RefreshClassificationCounts();
-        UpdateProjectActions();
-    });
-    connect(panel, &ControlPanel::ProjectFileErrorClicked, this, [this, project](const std::string& id) {
-        const QHash<QString, QString>& errors = d->files->LoadErrors();
-        const auto error = errors.constFind(QString::fromStdString(id));
-        if (error == errors.cend())
-            return;
-        const ProjectFileEntry* file = project->FindFile(id);
-        const QString name = file ? QString::fromStdString(file->localName) : tr("(unknown file)");
-        d->prompts->Ask(QMessageBox::Warning, tr("Failed to load %1").arg(name), error.value(), QMessageBox::Ok,
-                        QMessageBox::Ok);
-    });
-    connect(panel, &ControlPanel::MakeShapefileCurrentClicked, this, [this, project](const std::string& id) {
-        if (!project->IsOpen())
-            return;
-        if (id == kBundleId)
-            project->SetCurrentSinkBundle();
-        else if (project->FindShapeSet(id))
-            project->SetCurrentSinkShapeSet(id);
-        else
-            project->SetCurrentSinkExternal(id);
-        RefreshProjectFilesPanel();
     });
 
     connect(panel, &ControlPanel::ElevationBindingRequested, this, [this, panel, gl](const std::string& id) {

@@ -449,7 +449,7 @@ private slots:
         logging::SetDebugRecordingEnabled(was);
         qInstallMessageHandler(previous);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith(QLatin1String("[KEY] P mode=View armed=(none) requested=object.point select=(none) ")),
+        QVERIFY2(lines[0].startsWith(QLatin1String("[KEY] P mode=View armed=(none) requested=object.point select=Any ")),
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith(QLatin1String("[KEY] F12 mode=View armed=(none) requested=(unmapped) ")),
                  qPrintable(lines[1]));

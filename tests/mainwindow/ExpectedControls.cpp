@@ -103,7 +103,7 @@ static std::vector<Row> MenuActions()
         {"settings.mcp-status", "Status: disabled", "Stare: dezactivat", 0},
         {"settings.mcp-copy-url", "Copy Connection URL", "Copiere URL de conectare", 0},
 
-        {"tools.record-session", "&Record Session", "&Înregistrare sesiune", Enabled, QKeySequence(QStringLiteral("Ctrl+Shift+R"))},
+        {"tools.record-session", "&Record Session", "&Înregistrare sesiune", 0, QKeySequence(QStringLiteral("Ctrl+Shift+R"))},
         // Enabled once a cloud offers level-of-detail controls.
         {"tests.octree-boxes", "Show Octree Boxes", "Afișare cutii octree", Checkable},
         {"tools.self-test", "&Self-Test...", "&Autotest...", Enabled},

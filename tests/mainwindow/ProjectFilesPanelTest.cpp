@@ -145,6 +145,7 @@ private slots:
         QCOMPARE(project->Files().size(), std::size_t(1));
         QVERIFY(TreeRow(tree, "__bundle__"));
         tree->setCurrentItem(TreeRow(tree, id));
+        window->Prompts().QueueAnswer(QMessageBox::Yes); // "Remove "broken.las" from the project?"
         QTest::keyClick(tree, Qt::Key_Delete);
         QVERIFY(project->Files().empty());
         QVERIFY(!TreeRow(tree, id));
