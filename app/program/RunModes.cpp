@@ -6,6 +6,7 @@
 #include "core/Version.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/editing/ToolArming.h"
 #include "sessions/SelfTestEngine.h"
 #include "sessions/TutorialPlaybackSession.h"
 
@@ -30,6 +31,10 @@ int RunSelfTest(MainWindow& window, const StartupOptions& options)
 {
     window.EscapePressed();
     window.EscapePressed();
+    // The Escapes leave no pending interaction but also put the select tool
+    // away; a recording starts from a window holding it, as every new window
+    // does.
+    window.Tools().SetSelectKind(0);
 
     SelfTestOptions run;
     run.aliases.Load(options.aliasMap.isEmpty() ? DefaultAliasMapPath() : options.aliasMap, nullptr, true);

@@ -1,8 +1,9 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
 
-#include "mainwindow/editing/EditingSession.h"
 #include "converter/OctreeFreshness.h"
+#include "core/Camera.h"
+#include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/files/CadEntries.h"
 #include "mainwindow/files/ControlPoints.h"
 #include "mainwindow/files/ConversionQueue.h"
@@ -15,6 +16,8 @@
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 
 namespace korvane {
 
@@ -61,6 +64,19 @@ void MainWindow::SetupFileKinds()
          [this] { EndFileCopy(); }});
     connect(d->files, &FileLoading::FileStateChanged, d->fileDetails, &FileDetails::RefreshFileDetailsDialogs);
 
+    // The logo's fixed view means nothing in a project: a project without a
+    // stored camera starts from the ordinary one.
+    connect(d->projectCommands, &ProjectCommands::WelcomeSceneRemoved, this, [this] {
+        if (!d->viewer)
+            return;
+        PointCloudGLWidget* gl = d->viewer->GlWidget();
+        const Camera initial;
+        Camera& camera = gl->GetCamera();
+        camera.SetPosition(initial.Position().x, initial.Position().y, initial.Position().z);
+        camera.SetFocalPoint(initial.FocalPoint().x, initial.FocalPoint().y, initial.FocalPoint().z);
+        camera.SetViewUp(initial.ViewUp().x, initial.ViewUp().y, initial.ViewUp().z);
+        gl->update();
+    });
     // Closing a project closes the details and brings the welcome scene back.
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
         d->fileDetails->RefreshFileDetailsDialogs();

@@ -234,6 +234,7 @@ bool ProjectCommands::SaveAndUnload()
     if (m_Document.HasWelcomeEntry()) {
         UnloadProject();
         m_Document.ClearWelcomeEntry();
+        emit WelcomeSceneRemoved();
     }
     if (!m_Document.IsOpen())
         return true;

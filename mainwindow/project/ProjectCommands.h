@@ -89,6 +89,8 @@ signals:
     void FilesStarted();
     // The open project's files are about to go: tools holding any of them let go.
     void Unloading();
+    // The logo shown without a project was taken away for a project.
+    void WelcomeSceneRemoved();
 
 private:
     bool HasUnsavedWork() const;
