@@ -501,7 +501,8 @@ private slots:
         logging::SetDebugRecordingEnabled(was);
         qInstallMessageHandler(previous);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith(QLatin1String("[KEY] P mode=View armed=(none) requested=object.point select=(none) ")),
+        // The window opens with the select tool armed on any feature.
+        QVERIFY2(lines[0].startsWith(QLatin1String("[KEY] P mode=View armed=(none) requested=object.point select=Any ")),
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith(QLatin1String("[KEY] F12 mode=View armed=(none) requested=(unmapped) ")),
                  qPrintable(lines[1]));
