@@ -3,6 +3,8 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
 
+#include "mainwindow/editing/DrawingCommits.h"
+#include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -181,7 +183,8 @@ void MainWindow::WireHeightProfile()
 
 // The guide comes from a click in the viewport. The accepted polylines join
 // the features drawn since the last save, on the current layer, and the
-// project's save writes them into the current sink at once.
+// drawing commit's save writes them into the current sink at once: one undo
+// step for all of them, the newest selected.
 void MainWindow::WireEdgeDetection()
 {
     PointCloudGLWidget* viewport = Viewport(d->viewer);
@@ -210,9 +213,17 @@ void MainWindow::WireEdgeDetection()
             gl->SetVectorLayers(&d->pendingEdits, &d->project->LayerCatalog());
             gl->update();
         }
-        // A failed save says why and keeps the polylines pending for the next.
-        d->projectCommands->Save();
         UpdateProjectActions();
+        // The save records each polyline it adds to the loaded sink as an
+        // added record; the group makes them one step. A failed save says
+        // why and keeps the polylines pending for the next.
+        UndoHistory& history = d->editing->History();
+        const bool ownGroup = !history.IsGroupOpen();
+        if (ownGroup)
+            history.BeginEditGroup();
+        d->drawing->CommitTail(0);
+        if (ownGroup)
+            history.EndEditGroup();
         return layer;
     };
     hooks.showBusyMessage = [this, open = std::make_shared<bool>(false)] {
@@ -226,15 +237,19 @@ void MainWindow::WireEdgeDetection()
         *open = false;
     };
     hooks.toastError = [this](const QString& text) { ShowToastError(text); };
+    hooks.selectGuide = [this](const std::string& cloudId, int record) {
+        d->editing->SetGeometrySelection(cloudId, record);
+    };
+    hooks.clearGuideSelection = [this](const std::string& cloudId, int record) {
+        EditingSession& editing = *d->editing;
+        if (editing.SelectedFileId() == cloudId && editing.SelectedPosition() == record)
+            editing.SetGeometrySelection({}, -1);
+    };
     if (viewport) {
         hooks.pickGuide = [this, viewport](QPoint widgetPos) {
             const float radius = float(d->controlPanel ? d->controlPanel->GetSnapRadiusPx() : kDefaultPickRadiusPx);
             return PickGuideAt(d->loadedClouds, *viewport, widgetPos, radius, d->project->HiddenLayers());
         };
-        hooks.selectGuide = [viewport](const std::string& cloudId, int record) {
-            viewport->SetSelectedPolyline(cloudId, record);
-        };
-        hooks.clearGuideSelection = [viewport] { viewport->SetSelectedPolyline(std::string(), -1); };
         hooks.showOverlay = [viewport](const EdgeDetectionOverlay& overlay) {
             viewport->SetEdgeDetectionOverlay(overlay);
         };

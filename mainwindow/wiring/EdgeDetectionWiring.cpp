@@ -282,7 +282,7 @@ void EdgeDetectionFlow::Cancel(bool discard)
     m_LastProgress.reset();
     m_Guide.clear();
     if (m_GuideRecord >= 0 && m_Hooks.clearGuideSelection)
-        m_Hooks.clearGuideSelection();
+        m_Hooks.clearGuideSelection(m_GuideCloudId, m_GuideRecord);
     m_GuideCloudId.clear();
     m_GuideRecord = -1;
     if (m_Hooks.clearOverlay)

@@ -49,12 +49,14 @@ public:
         // Creates and places the dock (the main window's right dock area).
         std::function<void(EdgeDetectionDock*)> addDock;
         std::function<std::vector<OctreeQuerySource>(const std::vector<EdgePoint>& guide, double margin)> sources;
-        // Creates the polylines on the current layer; returns its code, or
-        // -1 when no project is open to take them.
+        // Creates the polylines on the current layer as one undo step and
+        // selects the newest; returns the layer's code, or -1 when no
+        // project is open to take them.
         std::function<int(const std::vector<std::vector<EdgePoint>>& polylines)> commit;
-        // Selects the guide record, and forgets that selection.
+        // Selects the guide record, and forgets that selection unless
+        // something else (the committed polylines) was selected meanwhile.
         std::function<void(const std::string& cloudId, int record)> selectGuide;
-        std::function<void()> clearGuideSelection;
+        std::function<void(const std::string& cloudId, int record)> clearGuideSelection;
         std::function<void()> showBusyMessage;
         // The nearest polyline of the visible shapefiles at a viewport position.
         std::function<GuidePick(QPoint widgetPos)> pickGuide;

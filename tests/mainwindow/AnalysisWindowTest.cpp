@@ -5,6 +5,7 @@
 #include "analysis/HeightProfilePlotCanvas.h"
 #include "dialogs/NewProjectDialog.h"
 #include "mainwindow/analysis/EdgeOverlayBuild.h"
+#include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -14,6 +15,7 @@
 #include "core/logging/LogStream.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
+#include "vectorstore/ShapefileFixtures.h"
 #include "vectorstore/ShapefileReader.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
@@ -64,7 +66,7 @@ struct PickFlow {
         };
         hooks.toastError = [this](const QString& text) { toasts << text; };
         hooks.selectGuide = [this](const std::string& id, int record) { selections.emplace_back(id, record); };
-        hooks.clearGuideSelection = [this] { selections.emplace_back(std::string(), -1); };
+        hooks.clearGuideSelection = [this](const std::string&, int) { selections.emplace_back(std::string(), -1); };
         hooks.showOverlay = [this](const EdgeDetectionOverlay&) { ++overlays; };
         hooks.clearOverlay = [this] { ++overlayClears; };
         flow = std::make_unique<EdgeDetectionFlow>(&window, std::move(hooks), nullptr);
@@ -366,6 +368,9 @@ private slots:
         QCOMPARE(edge.m_LayerCode, layer);
         for (size_t i = 1; i < edge.m_Coords.size(); i += 3)
             QVERIFY(std::abs(edge.m_Coords[i] - 0.5) < 0.1);
+        // The new edge, not the guide, stays selected once the guide is let go.
+        QCOMPARE(window->Editing().SelectedFileId(), std::string("__bundle_lines__"));
+        QCOMPARE(window->Editing().SelectedPosition(), 1);
 
         // Escape puts the tool away; closing the project leaves nothing armed.
         window->EscapePressed();
@@ -374,6 +379,53 @@ private slots:
         tool->trigger();
         window->OnCloseProject();
         QVERIFY(!flow->Armed());
+    }
+
+    // All polylines of one accept are one undo step on the sink file; the
+    // newest is selected.
+    void acceptedPolylinesUndoAsOneStep()
+    {
+        QTemporaryDir dir;
+        const auto window = CurbWindow(dir);
+        auto* project = window->findChild<ProjectDocument*>();
+        auto* flow = window->findChild<EdgeDetectionFlow*>(QStringLiteral("edgeDetectionFlow"));
+        EditingSession& editing = window->Editing();
+        const size_t steps = editing.History().UndoStack().size();
+        std::string base = project->BundlePaths().lines;
+        base.resize(base.size() - 4); // without ".shp"
+        const auto vertexCounts = [&] {
+            std::vector<size_t> counts;
+            for (int record = 0; record < ShpRecordCount(base); ++record) {
+                int type = -1;
+                const size_t n = ShpVertices(base, record, &type).size() / 3;
+                counts.push_back(type == SHPT_NULL ? 0 : n);
+            }
+            return counts;
+        };
+
+        flow->SetArmed(true);
+        flow->SetGuide(Guide, "__bundle_lines__", 0);
+        auto found = std::make_shared<EdgeProgress>();
+        found->finished = true;
+        found->result.polylines = {{{0, 1, 100}, {20, 1, 100}},
+                                   {{0, 2, 100}, {20, 2, 100}, {40, 2, 100}},
+                                   {{30, 3, 100}, {50, 3, 100}}};
+        flow->OnProgress(flow->Generation(), found);
+        flow->Accept();
+        QVERIFY(window->PendingDrawings().IsEmpty());
+        QCOMPARE(editing.History().UndoStack().size(), steps + 1);
+        QCOMPARE(editing.SelectedFileId(), std::string("__bundle_lines__"));
+        QCOMPARE(editing.SelectedPosition(), 3);
+        const std::vector<size_t> accepted{2, 2, 3, 2};
+        QCOMPARE(vertexCounts(), accepted);
+
+        // Undo leaves the guide; Redo brings the three back.
+        window->Undo();
+        QCOMPARE(vertexCounts(), (std::vector<size_t>{2, 0, 0, 0}));
+        QCOMPARE(editing.History().UndoStack().size(), steps);
+        window->Redo();
+        QCOMPARE(vertexCounts(), accepted);
+        QCOMPARE(editing.History().UndoStack().size(), steps + 1);
     }
 
     // Ending the window while a job and a full-detail query run joins both.
@@ -449,6 +501,7 @@ private slots:
         logging::SetDebugRecordingEnabled(was);
         qInstallMessageHandler(previous);
         QCOMPARE(lines.size(), 2);
+        // The window opens with the select tool armed on any feature.
         QVERIFY2(lines[0].startsWith(QLatin1String("[KEY] P mode=View armed=(none) requested=object.point select=Any ")),
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith(QLatin1String("[KEY] F12 mode=View armed=(none) requested=(unmapped) ")),

@@ -48,7 +48,7 @@ struct Flow {
             commits.push_back(polylines);
             return 120;
         };
-        hooks.clearGuideSelection = [this] { ++selectionClears; };
+        hooks.clearGuideSelection = [this](const std::string&, int) { ++selectionClears; };
         hooks.showBusyMessage = [this] { ++busyMessages; };
         flow = std::make_unique<EdgeDetectionFlow>(&window, std::move(hooks), nullptr);
         window.show();
