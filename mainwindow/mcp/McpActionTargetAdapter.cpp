@@ -110,31 +110,31 @@ McpActionResult McpActionTargetAdapter::ExportShapefile(const QString&)
                                      "first."));
 }
 
-// --- editing: refused until the window's editing commands exist ---
+// --- editing: McpEditActions.cpp; the draws are refused until they are wired ---
 
-McpActionResult McpActionTargetAdapter::SetLayer(const std::vector<mcp::McpGeometryRef>& ids, int)
+McpActionResult McpActionTargetAdapter::SetLayer(const std::vector<mcp::McpGeometryRef>& ids, int layerCode)
 {
-    return Guarded([&] { return ids.empty() ? McpActionResult() : EditingUnavailable("set_layer"); });
+    return Guarded([&] { return DoSetLayer(ids, layerCode); });
 }
 
 McpActionResult McpActionTargetAdapter::DeleteGeometry(const std::vector<mcp::McpGeometryRef>& ids)
 {
-    return Guarded([&] { return ids.empty() ? McpActionResult() : EditingUnavailable("delete_geometry"); });
+    return Guarded([&] { return DoDeleteGeometry(ids); });
 }
 
-McpActionResult McpActionTargetAdapter::SetSelection(const std::vector<mcp::McpGeometryRef>&)
+McpActionResult McpActionTargetAdapter::SetSelection(const std::vector<mcp::McpGeometryRef>& ids)
 {
-    return Run([&] { return EditingUnavailable("set_selection"); });
+    return Run([&] { return DoSetSelection(ids); });
 }
 
 McpActionResult McpActionTargetAdapter::Undo()
 {
-    return Guarded([&] { return EditingUnavailable("undo"); });
+    return Guarded([&] { return DoUndoRedo(false); });
 }
 
 McpActionResult McpActionTargetAdapter::Redo()
 {
-    return Guarded([&] { return EditingUnavailable("redo"); });
+    return Guarded([&] { return DoUndoRedo(true); });
 }
 
 McpActionResult McpActionTargetAdapter::DrawPoint(const mcp::McpPoint&, int)

@@ -15,6 +15,7 @@ class QWidget;
 namespace korvane {
 
 class ControlPanel;
+class EditingSession;
 class PointCloudGLWidget;
 class ProjectCommands;
 class ProjectDocument;
@@ -38,6 +39,8 @@ struct McpWindowParts {
     // The current record of the select pick list: file id and index, or
     // empty and -1.
     std::function<std::pair<QString, int>()> selection;
+    // The window's record edits and history; null until they are wired.
+    std::function<EditingSession*()> editing;
 };
 
 // The window's side of the MCP tools: one operation per tool, on the GUI
@@ -91,7 +94,16 @@ private:
     // The editing commands an operation needs are not part of this window yet.
     mcp::McpActionResult EditingUnavailable(const char* tool) const;
 
+    EditingSession* Editing() const;
+    // Why `ref` cannot be edited in place (empty when it can); `deletion`
+    // also refuses a record that is deleted already.
+    QString RecordProblem(const mcp::McpGeometryRef& ref, bool deletion) const;
+
     mcp::McpActionResult DoLoadFile(const QString& path);
+    mcp::McpActionResult DoUndoRedo(bool redo);
+    mcp::McpActionResult DoSetSelection(const std::vector<mcp::McpGeometryRef>& ids);
+    mcp::McpActionResult DoDeleteGeometry(const std::vector<mcp::McpGeometryRef>& ids);
+    mcp::McpActionResult DoSetLayer(const std::vector<mcp::McpGeometryRef>& ids, int layerCode);
     mcp::McpActionResult DoSaveProject();
     mcp::McpActionResult DoArmTool(const QString& toolId);
     mcp::McpActionResult DoSetSnapMode(const QString& mode);

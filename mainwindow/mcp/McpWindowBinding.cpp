@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "core/ActionIds.h"
+#include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/mcp/McpHost.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
@@ -32,6 +33,13 @@ void MainWindow::CreateMcpHost()
     parts.edgeDetectionBusy = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); };
     parts.openProject = [this](const QString& path) { return OpenProjectAtPath(path, true); };
     parts.toastError = [this](const QString& text) { ShowToastError(text); };
+    // The editing classes are wired after this host exists.
+    parts.editing = [this] { return d->editing.get(); };
+    parts.selection = [this]() -> std::pair<QString, int> {
+        if (!d->editing)
+            return {QString(), -1};
+        return {QString::fromStdString(d->editing->SelectedFileId()), d->editing->SelectedPosition()};
+    };
     d->mcp = std::make_unique<McpHost>(std::move(parts), [this] { return d->applicationMode == 1; });
 }
 

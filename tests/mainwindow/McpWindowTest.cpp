@@ -2,6 +2,8 @@
 #include "mcp/LoopbackClient.h"
 
 #include "core/PendingEdits.h"
+#include "mainwindow/editing/DrawingCommits.h"
+#include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/mcp/McpHost.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -82,6 +84,45 @@ std::unique_ptr<MainWindow> MakeMcpWindow(bool enabled, int port = 0)
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("the main window was never exposed");
     return window;
+}
+
+
+QJsonObject Ref(const QString& cloudId, int index)
+{
+    return QJsonObject{{"cloudId", cloudId}, {"polylineIndex", index}};
+}
+
+QJsonObject Ids(std::initializer_list<QJsonObject> refs)
+{
+    QJsonArray ids;
+    for (const QJsonObject& ref : refs)
+        ids.append(ref);
+    return QJsonObject{{"ids", ids}};
+}
+
+const QString kLines = QStringLiteral("__bundle_lines__");
+const QString kPolygons = QStringLiteral("__bundle_polygons__");
+
+// A project with layers 5 and 7 and two polylines and a polygon on layer 5,
+// saved into its bundle as a user's drawing would be.
+bool ProjectWithRecords(MainWindow& window, const QString& folder)
+{
+    LayerTable catalog;
+    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
+    catalog.Add(LayerDefinition{QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)});
+    if (!window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
+                                      DefaultAttributeSchema()))
+        return false;
+    window.Drawing().OnPolylineCommitted(5, {0, 0, 1, 10, 10, 1, 20, 0, 1});
+    window.Drawing().OnPolylineCommitted(5, {40, 0, 1, 50, 10, 1});
+    window.Drawing().OnPolygonCommitted(5, {0, 20, 1, 10, 20, 1, 10, 30, 1});
+    const VectorFileRef lines = window.Editing().FindVectorFile(kLines.toStdString());
+    return lines && lines.geometry->m_Polylines.size() == 2 && window.Editing().FindVectorFile(kPolygons.toStdString());
+}
+
+const LinePolyline& Record(MainWindow& window, const QString& id, int index)
+{
+    return window.Editing().FindVectorFile(id.toStdString()).geometry->m_Polylines[std::size_t(index)];
 }
 
 } // namespace
@@ -377,6 +418,144 @@ private slots:
         McpActionTargetAdapter free(parts);
         QVERIFY(free.ArmTool("a.check").ok);
         QVERIFY(check->isChecked());
+    }
+
+    // One undo step per call: undo takes the agent's deletion back, redo
+    // does it again; an empty history is no failure.
+    void undoAndRedoStepTheHistory()
+    {
+        QTemporaryDir dir;
+        auto window = MakeMcpWindow(false);
+        QVERIFY(CallTool(*window, "undo").ok);
+        QVERIFY(CallTool(*window, "redo").ok);
+        QVERIFY(ProjectWithRecords(*window, dir.path()));
+        QVERIFY(CallTool(*window, "delete_geometry", Ids({Ref(kLines, 0), Ref(kLines, 1)})).ok);
+        QVERIFY(Record(*window, kLines, 0).m_Coords.empty());
+
+        const ToolOutcome undone = CallTool(*window, "undo");
+        QVERIFY(undone.ok);
+        QCOMPARE(undone.text, QStringLiteral("OK"));
+        QCOMPARE(Record(*window, kLines, 0).m_Coords.size(), std::size_t(9));
+        QCOMPARE(Record(*window, kLines, 1).m_Coords.size(), std::size_t(6));
+        QVERIFY(window->Editing().History().CanRedo());
+        QVERIFY(CallTool(*window, "redo").ok);
+        QVERIFY(Record(*window, kLines, 0).m_Coords.empty());
+        QVERIFY(Record(*window, kLines, 1).m_Coords.empty());
+
+        // Without the window's history there is nothing to step.
+        McpActionTargetAdapter bare(McpWindowParts{});
+        QCOMPARE(bare.Undo().message, QStringLiteral("undo: this window has no edit history."));
+        QCOMPARE(bare.Redo().message, QStringLiteral("redo: this window has no edit history."));
+    }
+
+    void setSelectionSelectsOneLoadedRecord()
+    {
+        QTemporaryDir dir;
+        auto window = MakeMcpWindow(false);
+        QVERIFY(ProjectWithRecords(*window, dir.path()));
+
+        const ToolOutcome two = CallTool(*window, "set_selection", Ids({Ref(kLines, 1), Ref(kLines, 0)}));
+        QVERIFY(two.ok);
+        QCOMPARE(two.text, QStringLiteral("Only the first id was applied — selection is single-record."));
+        QCOMPARE(window->Editing().SelectedFileId(), kLines.toStdString());
+        QCOMPARE(window->Editing().SelectedPosition(), 1);
+        QCOMPARE(ReadResource(*window, "project.selection").value("polylineIndex").toInt(), 1);
+
+        // A record that is not there is refused and the selection stays.
+        for (const QJsonObject& ref : {Ref("nope", 0), Ref(kLines, 2), Ref(kLines, -1)}) {
+            const ToolOutcome refused = CallTool(*window, "set_selection", Ids({ref}));
+            QVERIFY(!refused.ok);
+            QCOMPARE(refused.text, QStringLiteral("Nothing was selected: %1[%2] names no loaded record.")
+                                       .arg(ref["cloudId"].toString())
+                                       .arg(ref["polylineIndex"].toInt()));
+            QCOMPARE(window->Editing().SelectedPosition(), 1);
+        }
+
+        const ToolOutcome one = CallTool(*window, "set_selection", Ids({Ref(kLines, 0)}));
+        QVERIFY(one.ok);
+        QCOMPARE(one.text, QStringLiteral("OK"));
+        QCOMPARE(window->Editing().SelectedPosition(), 0);
+        QVERIFY(CallTool(*window, "set_selection", Ids({})).ok);
+        QVERIFY(window->Editing().SelectedFileId().empty());
+        QCOMPARE(window->Editing().SelectedPosition(), -1);
+    }
+
+    // The whole list is checked before the first record goes; what passes
+    // goes in one undo step.
+    void deleteGeometryChecksTheWholeListFirst()
+    {
+        QTemporaryDir dir;
+        auto window = MakeMcpWindow(false);
+        QVERIFY(ProjectWithRecords(*window, dir.path()));
+        const std::size_t steps = window->Editing().History().UndoStack().size();
+
+        const ToolOutcome twice = CallTool(*window, "delete_geometry", Ids({Ref(kLines, 0), Ref(kLines, 0)}));
+        QVERIFY(!twice.ok);
+        QCOMPARE(twice.text, QStringLiteral("Nothing was deleted. Invalid: __bundle_lines__[0]: listed more than once"));
+        const ToolOutcome bad = CallTool(*window, "delete_geometry",
+                                         Ids({Ref(kLines, 0), Ref("nope", 1), Ref(kLines, 5)}));
+        QCOMPARE(bad.text, QStringLiteral("Nothing was deleted. Invalid: nope[1]: no such geometry file; "
+                                          "__bundle_lines__[5]: no such record"));
+        QVERIFY(!Record(*window, kLines, 0).m_Coords.empty());
+        QCOMPARE(window->Editing().History().UndoStack().size(), steps);
+
+        const ToolOutcome done = CallTool(*window, "delete_geometry", Ids({Ref(kLines, 1), Ref(kPolygons, 0)}));
+        QVERIFY(done.ok);
+        QCOMPARE(done.structured.value("deleted").toArray(), QJsonArray({Ref(kLines, 1), Ref(kPolygons, 0)}));
+        QVERIFY(Record(*window, kLines, 1).m_Coords.empty());
+        QVERIFY(Record(*window, kPolygons, 0).m_Coords.empty());
+        QCOMPARE(window->Editing().History().UndoStack().size(), steps + 1);
+
+        const ToolOutcome again = CallTool(*window, "delete_geometry", Ids({Ref(kLines, 0), Ref(kLines, 1)}));
+        QCOMPARE(again.text, QStringLiteral("Nothing was deleted. Invalid: __bundle_lines__[1]: already deleted"));
+        QVERIFY(!Record(*window, kLines, 0).m_Coords.empty());
+
+        window->Undo();
+        QVERIFY(!Record(*window, kLines, 1).m_Coords.empty());
+        QVERIFY(!Record(*window, kPolygons, 0).m_Coords.empty());
+        QVERIFY(CallTool(*window, "delete_geometry", Ids({})).ok);
+        QCOMPARE(window->Editing().History().UndoStack().size(), steps);
+    }
+
+    // A bad list changes no row; a row that cannot be written stops the call
+    // and the rows written before it are listed.
+    void setLayerChecksTheWholeListFirst()
+    {
+        QTemporaryDir dir;
+        auto window = MakeMcpWindow(false);
+        QVERIFY(ProjectWithRecords(*window, dir.path()));
+        const auto setLayer = [&](std::initializer_list<QJsonObject> refs, int code) {
+            QJsonObject arguments = Ids(refs);
+            arguments.insert("layerCode", code);
+            return CallTool(*window, "set_layer", arguments);
+        };
+
+        QCOMPARE(setLayer({Ref(kLines, 0)}, 99).text,
+                 QStringLiteral("Nothing was changed: layer code 99 is not in the project's layers."));
+        const ToolOutcome bad = setLayer({Ref(kLines, 0), Ref(kLines, 9)}, 7);
+        QVERIFY(!bad.ok);
+        QCOMPARE(bad.text, QStringLiteral("Nothing was changed. Invalid: __bundle_lines__[9]: no such record"));
+        QCOMPARE(Record(*window, kLines, 0).m_LayerCode, 5);
+
+        const ToolOutcome done = setLayer({Ref(kLines, 1), Ref(kLines, 0)}, 7);
+        QVERIFY(done.ok);
+        QCOMPARE(done.structured.value("modified").toArray(), QJsonArray({Ref(kLines, 1), Ref(kLines, 0)}));
+        QCOMPARE(Record(*window, kLines, 0).m_LayerCode, 7);
+        QCOMPARE(Record(*window, kLines, 1).m_LayerCode, 7);
+        QVERIFY(setLayer({}, 99).ok);
+
+        // The polygon's table is gone: the line before it keeps its change.
+        const QString polygons = QString::fromStdString(window->Editing().FindVectorFile(kPolygons.toStdString()).path);
+        QVERIFY(QFile::remove(polygons.left(polygons.size() - 4) + ".dbf"));
+        QVERIFY(setLayer({Ref(kLines, 0)}, 5).ok);
+        const ToolOutcome broken = setLayer({Ref(kLines, 0), Ref(kPolygons, 0)}, 7);
+        QVERIFY(!broken.ok);
+        QVERIFY2(broken.text.startsWith(QStringLiteral(
+                     "Failed to change layer for __bundle_polygons__[0] after changing 1 record(s).\n")),
+                 qPrintable(broken.text));
+        QCOMPARE(broken.structured.value("modified").toArray(), QJsonArray({Ref(kLines, 0)}));
+        QCOMPARE(Record(*window, kLines, 0).m_LayerCode, 7);
+        QCOMPARE(Record(*window, kPolygons, 0).m_LayerCode, 5);
     }
 
     // Edits need the window's editing commands; until they exist the calls
