@@ -330,32 +330,40 @@ void ToolArming::SetFenceRotateArmed(bool on)
     SyncViewportCursor();
 }
 
+// Explode and Join put away the same tools, each the other one in its place.
+void ToolArming::PutAwayForPolygonTool(bool explode)
+{
+    SyncDrawObjectActions(-1);
+    m_State.drawObject = -1;
+    PutAwayVertexTools(std::nullopt);
+    if (m_State.profileArmed)
+        ApplyProfileMode(false);
+    PutAwayFenceTools(true, true, false);
+    if (explode && m_State.joinArmed)
+        SetJoinArmed(false);
+    if (!explode && m_State.explodeArmed)
+        SetExplodeArmed(false);
+    // The preview is taken back first: the file still holds the record as it
+    // was, and a Copy's temporary record must not stay behind.
+    if (m_State.pendingTransform && m_Hooks.cancelTransform)
+        m_Hooks.cancelTransform();
+    DisarmTransform();
+    DisarmSelectTool();
+    ClearPickCycling();
+    DiscardPendingDrawing();
+    if (PolylineDrawingTool* tool = DrawingTool()) {
+        if (tool->VertexCount() > 0)
+            tool->Cancel();
+        tool->Disarm();
+    }
+}
+
 void ToolArming::SetExplodeArmed(bool on)
 {
     if (on) {
         if (!PassEdgeGate(true))
             return;
-        SyncDrawObjectActions(-1);
-        m_State.drawObject = -1;
-        PutAwayVertexTools(std::nullopt);
-        if (m_State.profileArmed)
-            ApplyProfileMode(false);
-        PutAwayFenceTools(true, true, false);
-        if (m_State.joinArmed)
-            SetJoinArmed(false);
-        // The preview is taken back first: the file still holds the record
-        // as it was, and a Copy's temporary record must not stay behind.
-        if (m_State.pendingTransform && m_Hooks.cancelTransform)
-            m_Hooks.cancelTransform();
-        DisarmTransform();
-        DisarmSelectTool();
-        ClearPickCycling();
-        DiscardPendingDrawing();
-        if (PolylineDrawingTool* tool = DrawingTool()) {
-            if (tool->VertexCount() > 0)
-                tool->Cancel();
-            tool->Disarm();
-        }
+        PutAwayForPolygonTool(true);
     }
     m_State.explodeArmed = on;
     CheckAction(ids::GeometryExplode, on);
@@ -370,25 +378,7 @@ void ToolArming::SetJoinArmed(bool on)
     if (on) {
         if (!PassEdgeGate(true))
             return;
-        SyncDrawObjectActions(-1);
-        m_State.drawObject = -1;
-        PutAwayVertexTools(std::nullopt);
-        if (m_State.profileArmed)
-            ApplyProfileMode(false);
-        PutAwayFenceTools(true, true, false);
-        if (m_State.explodeArmed)
-            SetExplodeArmed(false);
-        if (m_State.pendingTransform && m_Hooks.cancelTransform)
-            m_Hooks.cancelTransform();
-        DisarmTransform();
-        DisarmSelectTool();
-        ClearPickCycling();
-        DiscardPendingDrawing();
-        if (PolylineDrawingTool* tool = DrawingTool()) {
-            if (tool->VertexCount() > 0)
-                tool->Cancel();
-            tool->Disarm();
-        }
+        PutAwayForPolygonTool(false);
     }
     m_State.joinArmed = on;
     m_State.joinFirstFileId.clear();

@@ -114,6 +114,7 @@ signals:
     void CurrentLayerSwitched(int code);
 
 private:
+    void PutAwayForPolygonTool(bool explode);
     enum class VertexTool { Delete, Move, Insert };
     void ApplyVertexMode(VertexTool tool, bool on, bool dropDrawObject);
     // Mode -1 of the panel's slots: put away and forget the draw object.

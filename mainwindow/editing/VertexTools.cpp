@@ -171,22 +171,36 @@ void VertexTools::OnDoubleClicked()
     m_DoubleClickClock.start();
 }
 
-bool VertexTools::TryDeleteVertex(QPoint widgetPos)
+// The vertex (or, for Insert, the segment) under the click in the files the
+// tool may edit; none without an open project or a view.
+std::optional<VertexTools::PickedVertex> VertexTools::PickAt(QPoint widgetPos, bool segment) const
 {
     if (!m_Document.IsOpen())
-        return false;
-    const std::vector<LoadedCloud*> candidates = CandidateFiles(true);
+        return std::nullopt;
+    // Insert works on lines and rings only; the other tools take points too.
+    const std::vector<LoadedCloud*> candidates = CandidateFiles(!segment);
     const std::optional<ScreenView> view = View();
     if (candidates.empty() || !view)
-        return false;
+        return std::nullopt;
     std::vector<PickFile> files;
     for (LoadedCloud* cloud : candidates)
         files.push_back({cloud->id, cloud->geometry.get()});
-    const std::optional<VertexPick> pick =
-        PickVertex(*view, widgetPos, Radius(), files, m_Session.SelectedFileId(), m_Session.SelectedPosition());
+    const auto pick = segment ? PickSegment(*view, widgetPos, Radius(), files, m_Session.SelectedFileId(),
+                                            m_Session.SelectedPosition())
+                              : PickVertex(*view, widgetPos, Radius(), files, m_Session.SelectedFileId(),
+                                           m_Session.SelectedPosition());
     if (!pick)
+        return std::nullopt;
+    return PickedVertex{candidates[pick->file], *pick};
+}
+
+bool VertexTools::TryDeleteVertex(QPoint widgetPos)
+{
+    const std::optional<PickedVertex> picked = PickAt(widgetPos, false);
+    if (!picked)
         return false;
-    LoadedCloud& cloud = *candidates[pick->file];
+    const VertexPick* pick = &picked->pick;
+    LoadedCloud& cloud = *picked->cloud;
     LineGeometry& store = *cloud.geometry;
     LinePolyline& record = store.m_Polylines[static_cast<std::size_t>(pick->record)];
     if (IsPointFeature(record))
@@ -229,20 +243,11 @@ bool VertexTools::TryDeleteVertex(QPoint widgetPos)
 
 void VertexTools::TryInsertVertex(QPoint widgetPos)
 {
-    if (!m_Document.IsOpen())
+    const std::optional<PickedVertex> picked = PickAt(widgetPos, true);
+    if (!picked)
         return;
-    const std::vector<LoadedCloud*> candidates = CandidateFiles(false);
-    const std::optional<ScreenView> view = View();
-    if (candidates.empty() || !view)
-        return;
-    std::vector<PickFile> files;
-    for (LoadedCloud* cloud : candidates)
-        files.push_back({cloud->id, cloud->geometry.get()});
-    const std::optional<VertexPick> pick =
-        PickSegment(*view, widgetPos, Radius(), files, m_Session.SelectedFileId(), m_Session.SelectedPosition());
-    if (!pick)
-        return;
-    LoadedCloud& cloud = *candidates[pick->file];
+    const VertexPick* pick = &picked->pick;
+    LoadedCloud& cloud = *picked->cloud;
     LinePolyline& record = cloud.geometry->m_Polylines[static_cast<std::size_t>(pick->record)];
     const LinePolyline before = record;
     const Vec3d point = PointOnSegment(record.m_Coords, pick->vertex, pick->t);
@@ -261,20 +266,11 @@ void VertexTools::TryInsertVertex(QPoint widgetPos)
 
 void VertexTools::TryMoveVertex(QPoint widgetPos)
 {
-    if (!m_Document.IsOpen())
+    const std::optional<PickedVertex> picked = PickAt(widgetPos, false);
+    if (!picked)
         return;
-    const std::vector<LoadedCloud*> candidates = CandidateFiles(true);
-    const std::optional<ScreenView> view = View();
-    if (candidates.empty() || !view)
-        return;
-    std::vector<PickFile> files;
-    for (LoadedCloud* cloud : candidates)
-        files.push_back({cloud->id, cloud->geometry.get()});
-    const std::optional<VertexPick> pick =
-        PickVertex(*view, widgetPos, Radius(), files, m_Session.SelectedFileId(), m_Session.SelectedPosition());
-    if (!pick)
-        return;
-    LoadedCloud& cloud = *candidates[pick->file];
+    const VertexPick* pick = &picked->pick;
+    LoadedCloud& cloud = *picked->cloud;
     const LinePolyline& record = cloud.geometry->m_Polylines[static_cast<std::size_t>(pick->record)];
     m_State.pendingVertex = EditTarget{cloud.id, cloud.path, pick->record, pick->vertex, record};
     logging::LogDebug().noquote() << QStringLiteral(

@@ -64,6 +64,11 @@ public:
     void SetViewOverride(std::optional<ScreenView> view) { m_ViewOverride = std::move(view); }
 
 private:
+    struct PickedVertex {
+        LoadedCloud* cloud = nullptr;
+        VertexPick pick;
+    };
+    std::optional<PickedVertex> PickAt(QPoint widgetPos, bool segment) const;
     std::vector<LoadedCloud*> CandidateFiles(bool includePoints) const;
     std::optional<ScreenView> View() const;
     int Radius() const;
