@@ -270,26 +270,32 @@ void ToolArming::SetDrawFenceArmed(bool on)
     SyncViewportCursor();
 }
 
+// Adjust and Rotate put away the same tools, each the other one in its place.
+void ToolArming::PutAwayForFenceHandleTool(bool adjust)
+{
+    PutAwayFenceTools(true, !adjust, adjust);
+    if (m_State.explodeArmed)
+        SetExplodeArmed(false);
+    if (m_State.joinArmed)
+        SetJoinArmed(false);
+    PutAwayVertexTools(std::nullopt);
+    if (m_State.profileArmed)
+        ApplyProfileMode(false);
+    DisarmSelectTool();
+    ClearPickCycling();
+    if (PointCloudGLWidget* viewport = Viewport())
+        viewport->SetPfpPickMode(false);
+    SyncDrawObjectActions(-1);
+    m_State.drawObject = -1;
+    DisarmDrawingTool();
+}
+
 void ToolArming::SetFenceAdjustArmed(bool on)
 {
     if (on) {
         if (!PassEdgeGate(true))
             return;
-        PutAwayFenceTools(true, false, true);
-        if (m_State.explodeArmed)
-            SetExplodeArmed(false);
-        if (m_State.joinArmed)
-            SetJoinArmed(false);
-        PutAwayVertexTools(std::nullopt);
-        if (m_State.profileArmed)
-            ApplyProfileMode(false);
-        DisarmSelectTool();
-        ClearPickCycling();
-        if (PointCloudGLWidget* viewport = Viewport())
-            viewport->SetPfpPickMode(false);
-        SyncDrawObjectActions(-1);
-        m_State.drawObject = -1;
-        DisarmDrawingTool();
+        PutAwayForFenceHandleTool(true);
     }
     m_State.fenceAdjustArmed = on;
     if (PointCloudGLWidget* viewport = Viewport())
@@ -305,21 +311,7 @@ void ToolArming::SetFenceRotateArmed(bool on)
     if (on) {
         if (!PassEdgeGate(true))
             return;
-        PutAwayFenceTools(true, true, false);
-        if (m_State.explodeArmed)
-            SetExplodeArmed(false);
-        if (m_State.joinArmed)
-            SetJoinArmed(false);
-        PutAwayVertexTools(std::nullopt);
-        if (m_State.profileArmed)
-            ApplyProfileMode(false);
-        DisarmSelectTool();
-        ClearPickCycling();
-        if (PointCloudGLWidget* viewport = Viewport())
-            viewport->SetPfpPickMode(false);
-        SyncDrawObjectActions(-1);
-        m_State.drawObject = -1;
-        DisarmDrawingTool();
+        PutAwayForFenceHandleTool(false);
     }
     m_State.fenceRotateArmed = on;
     if (PointCloudGLWidget* viewport = Viewport(); viewport && !on)

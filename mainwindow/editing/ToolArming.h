@@ -115,6 +115,7 @@ signals:
 
 private:
     void PutAwayForPolygonTool(bool explode);
+    void PutAwayForFenceHandleTool(bool adjust);
     enum class VertexTool { Delete, Move, Insert };
     void ApplyVertexMode(VertexTool tool, bool on, bool dropDrawObject);
     // Mode -1 of the panel's slots: put away and forget the draw object.
