@@ -187,7 +187,7 @@ public:
     void SetEditTargetVertex(const std::string& shapeSetId, int polylineIndex, int vertexIndex);
     void ClearEditTarget();
     // A cloud with a marker set is drawn as its markers: its nodes leave the
-    // draw list.
+    // draw list. An empty set removes the markers and gives the points back.
     void SetGcpMarkers(const std::string& cloudId, std::vector<double> xyz, const QColor& color, int sizePx,
                        int shape);
     void SetGcpStyle(const std::string& cloudId, const QColor& color, int sizePx, int shape);

@@ -274,6 +274,19 @@ void PointCloudGLWidget::ClearEditTarget()
 void PointCloudGLWidget::SetGcpMarkers(const std::string& cloudId, std::vector<double> xyz, const QColor& color,
                                        int sizePx, int shape)
 {
+    // No markers means the file no longer shows as a control-point file: a
+    // set left behind would keep hiding the cloud's points from the draw
+    // list, also after the id is loaded again as an ordinary cloud.
+    if (xyz.empty()) {
+        const auto it = m_GcpMarkers.find(cloudId);
+        if (it == m_GcpMarkers.end())
+            return;
+        WithContext([&] { it->second.buffer.Release(*this); });
+        m_GcpMarkers.erase(it);
+        RebuildNodeDrawList();
+        update();
+        return;
+    }
     GcpMarkerSet& set = m_GcpMarkers[cloudId];
     set.xyz = std::move(xyz);
     set.color = color;

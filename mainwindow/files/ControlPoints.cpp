@@ -19,8 +19,7 @@ ControlPoints::ControlPoints(ProjectDocument& document, FileLoading& files, Host
     , m_Host(std::move(host))
 {
     connect(&m_Files, &FileLoading::EntryUnloading, this, [this](const std::string& id) {
-        m_Points.remove(QString::fromStdString(id));
-        if (m_Viewer)
+        if (m_Points.remove(QString::fromStdString(id)) > 0 && m_Viewer)
             m_Viewer->GlWidget()->SetGcpMarkers(id, {}, QColor(), 0, 0);
     });
     connect(&m_Files, &FileLoading::AllUnloading, this, [this] {

@@ -6,6 +6,7 @@
 #include "mainwindow/project/ProjectCommands.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
+#include "viewport/ViewportCapture.h"
 #include "project/LayerTable.h"
 #include "vectorstore/AttributeSchema.h"
 
@@ -41,6 +42,30 @@ private slots:
         const QString folder = FindWelcomeFolder(QCoreApplication::applicationDirPath());
         QCOMPARE(folder, QDir(QCoreApplication::applicationDirPath() + "/../../data/welcome").absolutePath());
         QVERIFY(FindWelcomeFolder(QDir::tempPath() + "/no/such/place").isEmpty());
+    }
+
+    void theLogoIsDrawn()
+    {
+        // Loaded is not shown: the viewport must draw the logo's amber "K"
+        // in the middle of the picture once its nodes are streamed in.
+        auto window = MakeWindow();
+        PointCloudGLWidget* gl = window->Viewer()->GlWidget();
+        const auto amberAtCentre = [&] {
+            ViewportCapture capture;
+            QString error;
+            if (!gl->CaptureViewport(false, capture, error))
+                return false;
+            const QImage& image = capture.image;
+            int amber = 0;
+            for (int y = image.height() / 3; y < image.height() * 2 / 3; y += 2) {
+                for (int x = image.width() / 3; x < image.width() * 2 / 3; x += 2) {
+                    const QColor c = image.pixelColor(x, y);
+                    amber += c.red() > 150 && c.green() > 90 && c.blue() < 80;
+                }
+            }
+            return amber > 50;
+        };
+        QVERIFY(QTest::qWaitFor(amberAtCentre, 20000));
     }
 
     void theSceneShowsWithoutAProjectAndComesBackAfterAClose()

@@ -161,6 +161,15 @@ private slots:
         const QImage restyled = CaptureFrame(*m_Window).image;
         const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
         QVERIFY(AnyNear(restyled, Pixel(restyled, At(-3, 2)), 3, red));
+
+        // Clearing the markers (the window does so whenever it unloads an
+        // id, also one that never had markers) gives the points back.
+        m_Window->SetGcpMarkers("other", {}, QColor(), 0, 0);
+        m_Window->SetGcpMarkers("gcp", {}, QColor(), 0, 0);
+        QCOMPARE(m_Window->DrawnNodeCount(), size_t(2));
+        const QImage cleared = CaptureFrame(*m_Window).image;
+        QVERIFY(AnyNear(cleared, Pixel(cleared, At(-2, 2)), 2, white));
+        QVERIFY(!AnyNear(cleared, Pixel(cleared, At(-3, 2)), 3, red));
         m_Window->ReleaseCloudNodeBuffers("gcp");
     }
 };
