@@ -53,6 +53,14 @@ public:
     void PersistPose();
     void RecordPose();
     const std::string& CurrentCameraCloud() const { return m_CameraCloud; }
+    // The view belongs to no cloud any more (its project is unloading): a
+    // later flight must not store the camera of the moment as the view of a
+    // file that happens to keep the same id, as a reopened project's do.
+    void ForgetCloud()
+    {
+        m_CameraCloud.clear();
+        m_RecordedPose = {};
+    }
 
     // The Go To window once opened (for tests and replay), else null.
     QDialog* GoToDialog() const { return m_GoTo; }

@@ -267,8 +267,10 @@ bool ProjectCommands::NewProject(const QString& name, const QString& location, L
     }
     logging::LogInfoText(QStringLiteral("[project] created %1 in %2").arg(name, folder));
     RememberLastOpenDir(location);
-    m_Files.LoadBundleSlots();
+    // The window restarts its level-of-detail tracking on the change, which
+    // forgets every cloud loaded before: the files load after it.
     emit ProjectChanged();
+    m_Files.LoadBundleSlots();
     return true;
 }
 
@@ -310,9 +312,9 @@ bool ProjectCommands::OpenProjectAtPath(const QString& path, bool addToRecent)
         CompactDeletedRecords(shapefiles, m_MarkedDeleted);
     }
     RememberLastOpenDir(QFileInfo(path).absolutePath());
+    emit ProjectChanged();
     m_Files.LoadBundleSlots();
     LoadProjectFiles();
-    emit ProjectChanged();
     return true;
 }
 

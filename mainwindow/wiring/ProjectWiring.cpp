@@ -42,6 +42,7 @@ void MainWindow::WireProjectDocument()
         if (d->viewer)
             d->viewer->ResetLodTracking();
     });
+    connect(d->projectCommands, &ProjectCommands::Unloading, d->camera, &CameraCommands::ForgetCloud);
     connect(d->projectCommands, &ProjectCommands::Saved, this, [this] {
         UpdateWindowTitle();
         UpdateProjectActions();

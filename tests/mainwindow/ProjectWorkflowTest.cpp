@@ -11,6 +11,9 @@
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
+#include "octree/LodRenderManagerGL.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
@@ -36,6 +39,39 @@ class ProjectWorkflowTest : public QObject
 
 private slots:
     void init() { QSettings().clear(); }
+
+    void aReopenedProjectStreamsAllOfItsCloud()
+    {
+        // Opening a project loads its clouds; the view must go on streaming
+        // their nodes afterwards, not stop at the first few uploads, and
+        // look at them.
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        LayerTable catalog;
+        catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
+        QVERIFY(window->Projects().NewProject(QStringLiteral("site"), dir.path(), std::move(catalog), QString(),
+                                              DefaultAttributeSchema()));
+        window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), 300000, 5)});
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000));
+        QVERIFY(window->Projects().CloseProject());
+
+        QVERIFY(window->Projects().OpenProjectAtPath(dir.filePath(QStringLiteral("site/site.KVP")), false));
+        const auto streamed = [&] {
+            for (const auto& cloud : window->Files().Clouds()) {
+                if (cloud->lod)
+                    return cloud->lod->SelectedNodes().size() > size_t(LodRenderManagerGL::kMaxUploadsPerUpdate)
+                           && cloud->lod->PendingNodes().empty()
+                           && cloud->lod->ResidentNodes() == cloud->lod->SelectedNodes();
+            }
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor(streamed, 60000));
+        // The view is the cloud's own, not the empty camera the closed
+        // project's welcome scene left behind.
+        const Vec3d focal = window->Viewer()->GlWidget()->GetCamera().FocalPoint();
+        QVERIFY2(focal.x > 500000.0 && focal.x < 500100.0 && focal.y > 4000000.0 && focal.y < 4000080.0,
+                 qPrintable(QStringLiteral("%1 %2").arg(focal.x).arg(focal.y)));
+    }
 
     void drawingsReachTheBundleAndComeBackAfterReopening()
     {
