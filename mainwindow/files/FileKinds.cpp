@@ -28,6 +28,7 @@ void MainWindow::SetupFileKinds()
     const auto toastInfo = [this](const QString& text) { ShowToastInfo(text); };
     const auto edgeDetectionBusy = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); };
 
+    d->files->SetFrameCamera(frame);
     d->cadEntries = new CadEntries(*d->project, d->loadedClouds, *d->files, frame, this);
     d->cadEntries->SetViewer(d->viewer);
     d->orthoEntries = new OrthoEntries(*d->project, d->loadedClouds, *d->files, {frame, toastError}, this);

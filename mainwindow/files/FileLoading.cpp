@@ -2,6 +2,7 @@
 
 #include "converter/OctreeFreshness.h"
 #include "dialogs/TextImportDialog.h"
+#include "editing/StylePalette.h"
 #include "importers/LasFileChecks.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
@@ -217,7 +218,7 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
     m_LoadErrors.remove(Key(id));
     const QString suffix = Suffix(absolutePath);
     if (suffix == QLatin1String("shp")) {
-        LoadShapefileEntry(id, absolutePath);
+        LoadShapefileEntry(id, absolutePath, !m_OpeningProject);
         return;
     }
     const SourceImport import = DescribeSourceImport(absolutePath, m_Document.FindFile(id));
@@ -378,7 +379,7 @@ bool FileLoading::OpenOctree(const std::string& id, const std::string& sourcePat
     return true;
 }
 
-bool FileLoading::LoadShapefileEntry(const std::string& id, const QString& path)
+bool FileLoading::LoadShapefileEntry(const std::string& id, const QString& path, bool frameCamera)
 {
     UnloadEntry(id);
     auto geometry = std::make_unique<LineGeometry>();
@@ -391,9 +392,26 @@ bool FileLoading::LoadShapefileEntry(const std::string& id, const QString& path)
     auto cloud = std::make_unique<LoadedCloud>();
     cloud->id = id;
     cloud->path = path.toStdString();
+    const double bounds[6] = {geometry->m_BoundsMin[0], geometry->m_BoundsMin[1], geometry->m_BoundsMin[2],
+                              geometry->m_BoundsMax[0], geometry->m_BoundsMax[1], geometry->m_BoundsMax[2]};
+    std::copy(std::begin(bounds), std::end(bounds), cloud->bounds);
+    // Records of a known layer draw in the catalogue's name and colour.
+    if (m_Document.IsOpen())
+        PaletteFromLayerCatalog(*geometry, m_Document.LayerCatalog());
+    if (frameCamera && m_FrameCamera && !geometry->m_Polylines.empty())
+        m_FrameCamera(BoundingBox{bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]});
+    const ProjectFileEntry* file = m_Document.FindFile(id);
+    cloud->visible = !file || file->visible;
+    if (m_Viewer) {
+        PointCloudGLWidget* gl = m_Viewer->GlWidget();
+        gl->SetLineGeometry(id, *geometry);
+        if (!cloud->visible)
+            gl->SetCloudVisible(id, false);
+        gl->update();
+    }
     cloud->geometry = std::move(geometry);
     m_Clouds.push_back(std::move(cloud));
-    emit FileStateChanged(id);
+    EntryLoaded(id);
     return true;
 }
 
@@ -407,7 +425,7 @@ void FileLoading::LoadBundleSlots()
     const bool visible = m_Document.GeometryBundleVisible();
     for (const auto& [path, id] : bundleSlots) {
         if (!path.empty() && QFileInfo::exists(QString::fromStdString(path)) && !FindLoadedCloud(m_Clouds, id))
-            LoadShapefileEntry(id, QString::fromStdString(path));
+            LoadShapefileEntry(id, QString::fromStdString(path), false);
         if (m_Viewer)
             m_Viewer->GlWidget()->SetCloudVisible(id, visible);
         if (LoadedCloud* cloud = FindLoadedCloud(m_Clouds, id))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BoundingBox.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "mainwindow/files/FarClouds.h"
 #include "mainwindow/files/SourceImport.h"
@@ -36,6 +37,8 @@ public:
 
     // May stay null (tests): octrees are then read but not drawn.
     void SetViewer(ViewerWidget* viewer) { m_Viewer = viewer; }
+    using FrameCamera = std::function<void(const BoundingBox&)>;
+    void SetFrameCamera(FrameCamera frame) { m_FrameCamera = std::move(frame); }
 
     // Adds the files to the open project and starts loading them; returns the
     // ids of the files added. Files already in the project are skipped.
@@ -114,13 +117,16 @@ private:
     void OnConversionFinished(const std::string& id, const std::string& octreeFolder, bool success,
                               const QString& error);
     bool OpenOctree(const std::string& id, const std::string& sourcePath, const std::string& octreeFolder);
-    bool LoadShapefileEntry(const std::string& id, const QString& path);
+    // Reads the shapefile and shows it; the camera frames it when asked and
+    // it holds records (the bundle's own slots never move the view).
+    bool LoadShapefileEntry(const std::string& id, const QString& path, bool frameCamera);
     void DetachFromViewer(LoadedCloud& cloud);
 
     ProjectDocument& m_Document;
     LoadedClouds& m_Clouds;
     WindowPrompts& m_Prompts;
     ViewerWidget* m_Viewer = nullptr;
+    FrameCamera m_FrameCamera;
     ConversionQueue* m_Queue;
     QHash<QString, QString> m_LoadErrors;
     QHash<QString, int> m_FileProgress;

@@ -42,9 +42,9 @@ private slots:
 
     void aReopenedProjectStreamsAllOfItsCloud()
     {
-        // Opening a project loads its clouds; the view must go on streaming
-        // their nodes afterwards, not stop at the first few uploads, and
-        // look at them.
+        // Opening a project loads its clouds and drawings; the view must go
+        // on streaming the nodes afterwards, not stop at the first few
+        // uploads, look at them and draw what was saved.
         QTemporaryDir dir;
         const auto window = MakeWindow();
         LayerTable catalog;
@@ -53,6 +53,7 @@ private slots:
                                               DefaultAttributeSchema()));
         window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), 300000, 5)});
         QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000));
+        window->PendingDrawings().polylines.push_back(Line(500000.0));
         QVERIFY(window->Projects().CloseProject());
 
         QVERIFY(window->Projects().OpenProjectAtPath(dir.filePath(QStringLiteral("site/site.KVP")), false));
@@ -66,6 +67,8 @@ private slots:
             return false;
         };
         QVERIFY(QTest::qWaitFor(streamed, 60000));
+        // The saved drawing is shown again, not only read.
+        QVERIFY(window->Viewer()->GlWidget()->HasLineGeometry("__bundle_lines__"));
         // The view is the cloud's own, not the empty camera the closed
         // project's welcome scene left behind.
         const Vec3d focal = window->Viewer()->GlWidget()->GetCamera().FocalPoint();
