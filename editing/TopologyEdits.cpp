@@ -1,5 +1,7 @@
 #include "editing/TopologyEdits.h"
 
+#include "core/logging/LogFormat.h"
+#include "core/logging/LogStream.h"
 #include "editing/EditingHost.h"
 #include "editing/RecordCommands.h"
 #include "editing/RecordWriter.h"
@@ -307,6 +309,39 @@ bool TopologyEdits::Cut(const XyzList& stroke)
         m_Hooks.commitTail(polygon ? 1 : 0);
     m_History.EndEditGroup();
     return true;
+}
+
+void TopologyEdits::InsertConformingVertex(const std::string& fileId, int position, int segment, double t)
+{
+    if (t <= 1e-4 || t >= 0.9999 || position < 0 || segment < 0)
+        return;
+    VectorFileRef file = m_Host.FindVectorFile(fileId);
+    const LinePolyline* record = Record(fileId, position);
+    const std::size_t n = record ? record->VertexCount() : 0;
+    if (!record || static_cast<std::size_t>(segment) >= n || record->m_RecordIndex < 0)
+        return;
+    const LinePolyline before = *record;
+    const std::size_t i = static_cast<std::size_t>(segment);
+    const double* a = before.m_Coords.data() + i * 3;
+    const double* b = before.m_Coords.data() + ((i + 1) % n) * 3;
+    const double point[3] = {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
+    logging::LogInfoText(QStringLiteral("Snap: conforming vertex %1 inserted into %2 #%3 at %4")
+                             .arg(segment + 2)
+                             .arg(m_Host.FileName(fileId))
+                             .arg(before.m_ObjectId > 0 ? before.m_ObjectId : position)
+                             .arg(logging::FormatXyz(point[0], point[1], point[2])));
+    XyzList coords = before.m_Coords;
+    coords.insert(coords.begin() + static_cast<std::ptrdiff_t>((i + 1) * 3), point, point + 3);
+    std::string error;
+    if (!m_Writer.WriteCoords(fileId, *file.geometry, file.path, position, coords, error)) {
+        m_Host.GeometryChanged(fileId);
+        m_Host.ShowToastError(
+            Tr("Conforming snap failed to rewrite record: %1").arg(QString::fromStdString(error)));
+        return;
+    }
+    const LinePolyline& after = file.geometry->m_Polylines[static_cast<std::size_t>(position)];
+    m_History.PushRecordEdit(RecordEdit{fileId, file.path, before.m_RecordIndex, before, after});
+    m_Host.GeometryChanged(fileId);
 }
 
 bool TopologyEdits::ExplodeRecord(const std::string& fileId, int position, std::uint64_t segment, double t)

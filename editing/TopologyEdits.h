@@ -91,6 +91,11 @@ public:
     bool AutoComplete(int layerCode, const XyzList& stroke, bool planar, std::optional<double> flatZ);
     bool Cut(const XyzList& stroke);
 
+    // A drawing vertex snapped onto segment `segment` of a written record, at
+    // parameter t, becomes a vertex of that record too (an undo step, or
+    // part of the open group). Points at an existing vertex are left alone.
+    void InsertConformingVertex(const std::string& fileId, int position, int segment, double t);
+
     // Explode at parameter t of segment `segment` of the polygon's ring.
     bool ExplodeRecord(const std::string& fileId, int position, std::uint64_t segment, double t);
     // One click of the Join tool on a polygon (null: no polygon hit). The

@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
+#include "core/logging/LogFormat.h"
 #include "editing/RecordCommands.h"
 #include "editing/RecordCopy.h"
 #include "editing/RecordWriter.h"
@@ -419,6 +420,30 @@ private slots:
                               "and try again."}));
         QVERIFY(Snapshot(m_Polys) == polys);
         QVERIFY(m_History->UndoStack().empty());
+    }
+
+    void conformingInsert()
+    {
+        Setup({Line({{0, 0}, {10, 0}})}, {1}, {Ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 2)}, {1});
+        const ShapefileBytes before = Snapshot(m_Polys);
+        // At an existing vertex, out of range, or not written: nothing.
+        m_Topology->InsertConformingVertex("polys", 0, 1, 0.00005);
+        m_Topology->InsertConformingVertex("polys", 0, 1, 0.99995);
+        m_Topology->InsertConformingVertex("polys", 0, 9, 0.5);
+        m_Topology->InsertConformingVertex("polys", 3, 0, 0.5);
+        m_Host->Store("lines").m_Polylines[0].m_RecordIndex = -1;
+        m_Topology->InsertConformingVertex("lines", 0, 0, 0.5);
+        QVERIFY(Snapshot(m_Polys) == before);
+        QVERIFY(m_History->UndoStack().empty());
+
+        // The ring's last stored segment ends at the repeat of the first vertex.
+        LogCapture log;
+        m_Topology->InsertConformingVertex("polys", 0, 3, 0.5);
+        QCOMPARE(ShpVertices(Base(m_Polys), 0),
+                 (std::vector<double>{0, 0, 2, 10, 0, 2, 10, 10, 2, 0, 10, 2, 0, 5, 2, 0, 0, 2}));
+        QCOMPARE(log.Lines("Snap:"), QStringList{"Snap: conforming vertex 5 inserted into polys.tif #1 at " +
+                                                 logging::FormatXyz(0, 5, 2)});
+        QCOMPARE(m_History->UndoStack().size(), std::size_t(1));
     }
 
     void join_twoSquares()
