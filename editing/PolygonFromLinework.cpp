@@ -161,8 +161,7 @@ void TopologyEdits::PolygonFromChain(const std::string& fileId, int position, bo
                 std::vector<XyzList> rings;
                 std::vector<Closure> owners;
                 for (std::size_t i = 0; i < m_Edits.polygons.size(); ++i) {
-                    rings.push_back(PolygonRing(LinePolyline{.m_Closed = true, .m_Coords = m_Edits.polygons[i].coords},
-                                                tolerance));
+                    rings.push_back(PolygonRing(m_Edits.polygons[i].coords, tolerance));
                     owners.push_back({static_cast<int>(i), {}, -1, {}});
                 }
                 for (const VectorFileRef& file : m_Host.VectorFiles()) {

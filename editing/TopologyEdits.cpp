@@ -10,9 +10,12 @@
 #include "geometry/ExplodeJoin.h"
 #include "geometry/PolygonAutoComplete.h"
 #include "geometry/RingClosure.h"
+#include "geometry/ScreenProjection.h"
 #include "vectorstore/ShapelibSupport.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -30,13 +33,44 @@ bool IsPolygonRecord(const LinePolyline* record)
 
 } // namespace
 
-XyzList PolygonRing(const LinePolyline& record, double tolerance)
+XyzList PolygonRing(const XyzList& coords, double tolerance)
 {
-    XyzList ring = record.m_Coords;
+    XyzList ring = coords;
     const std::size_t n = VertexCount(ring);
     if (n >= 2 && VerticesCoincide(ring.data(), ring.data() + (n - 1) * 3, tolerance))
         ring.resize((n - 1) * 3);
     return ring;
+}
+
+std::optional<RingScreenHit> NearestRingSegmentOnScreen(const ScreenView& view, QPoint click, const XyzList& ring,
+                                                        double tolerance)
+{
+    const double ratio = view.devicePixelRatio > 0 ? view.devicePixelRatio : 1.0;
+    const int width = static_cast<int>(view.logicalWidth * ratio), height = static_cast<int>(view.logicalHeight * ratio);
+    const std::size_t n = VertexCount(ring);
+    std::optional<RingScreenHit> best;
+    double bestDistance = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* a = ring.data() + i * 3;
+        const double* b = ring.data() + ((i + 1) % n) * 3;
+        float ax = 0, ay = 0, bx = 0, by = 0;
+        if (!WorldToScreen(view.viewProjection, a[0], a[1], a[2], view.origin, width, height, ratio, ax, ay)
+            || !WorldToScreen(view.viewProjection, b[0], b[1], b[2], view.origin, width, height, ratio, bx, by))
+            continue;
+        const double dx = bx - ax, dy = by - ay;
+        const double lengthSquared = dx * dx + dy * dy;
+        double t = lengthSquared <= 1e-9 ? 0.0 : ((click.x() - ax) * dx + (click.y() - ay) * dy) / lengthSquared;
+        t = std::clamp(t, 0.0, 1.0);
+        const double px = ax + t * dx - click.x(), py = ay + t * dy - click.y();
+        const double distance = px * px + py * py;
+        if (!best || distance < bestDistance) {
+            best = RingScreenHit{i, t};
+            bestDistance = distance;
+        }
+    }
+    if (!best || bestDistance > tolerance * tolerance)
+        return std::nullopt;
+    return best;
 }
 
 TopologyEdits::TopologyEdits(EditingHost& host, RecordWriter& writer, UndoHistory& history, RecordCommands& commands,

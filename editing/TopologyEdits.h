@@ -2,6 +2,7 @@
 
 #include "core/LineGeometry.h"
 #include "core/PendingEdits.h"
+#include "editing/VertexPicking.h"
 #include "geometry/PlanarArrangement.h"
 #include "geometry/VertexList.h"
 
@@ -19,8 +20,23 @@ class RecordCommands;
 class RecordWriter;
 class UndoHistory;
 
-// A closed record's ring without the repeat of its first vertex at the end.
-XyzList PolygonRing(const LinePolyline& record, double tolerance);
+// A ring without the repeat of its first vertex at the end.
+XyzList PolygonRing(const XyzList& coords, double tolerance);
+inline XyzList PolygonRing(const LinePolyline& record, double tolerance)
+{
+    return PolygonRing(record.m_Coords, tolerance);
+}
+
+// Where a click meets a ring's boundary on the screen: the segment (vertex i
+// to i + 1, the last back to the first) nearest the click, within
+// `tolerance` logical pixels, and the parameter of the click's projection
+// onto it on the screen.
+struct RingScreenHit {
+    std::uint64_t segment = 0;
+    double t = 0.0;
+};
+std::optional<RingScreenHit> NearestRingSegmentOnScreen(const ScreenView& view, QPoint click, const XyzList& ring,
+                                                        double tolerance);
 
 // The commands that rebuild features from their neighbours: polygon from
 // polylines, polygon auto-complete, cut, explode and join. Each changes the
