@@ -19,6 +19,7 @@ namespace korvane {
 
 namespace {
 
+// Texts are marked with their context where they are written.
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("korvane::TopologyEdits", text);
@@ -33,8 +34,8 @@ bool TopologyEdits::CheckPolygonLayer()
     if (!code || !catalog || catalog->HasType(*code, 4))
         return true;
     const LayerDefinition* layer = catalog->FindByCode(*code);
-    m_Host.ShowToastError(Tr("Current layer '%1' is not for polygons. Choose a layer for polygons to draw new "
-                             "polygons!")
+    m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Current layer '%1' is not for polygons. Choose a layer for polygons to draw new "
+                             "polygons!"))
                               .arg(layer ? layer->name : QString::number(*code)));
     return false;
 }
@@ -85,16 +86,16 @@ void TopologyEdits::PolygonFromEnclosing(const std::function<bool(double meanZ, 
     XyzList ring;
     const Arrangement arrangement = BuildArrangement(linework.lines, use3D, tolerance);
     if (!FaceAtPoint(arrangement, x, y, use3D, ring, tolerance) || VertexCount(ring) < 3) {
-        m_Host.ShowToastError(Tr("Polygon from Polylines: no enclosing region found at this point."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Polygon from Polylines: no enclosing region found at this point.")));
         return;
     }
     if (PolygonOutlineExists(ring)) {
-        Toast(m_Hooks.toastInfo, Tr("A polygon already exists for this region."));
+        Toast(m_Hooks.toastInfo, Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "A polygon already exists for this region.")));
         return;
     }
     if (!HasThreeDistinctVertices(ring, tolerance)) {
-        m_Host.ShowToastError(Tr("Can't create the polygon \u2014 it needs at least 3 points with different "
-                                 "coordinates."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Can't create the polygon \u2014 it needs at least 3 points with different "
+                                 "coordinates.")));
         return;
     }
     OpenGroup();
@@ -104,7 +105,7 @@ void TopologyEdits::PolygonFromEnclosing(const std::function<bool(double meanZ, 
     if (m_Hooks.commitTail)
         m_Hooks.commitTail(1);
     m_History.EndEditGroup();
-    Toast(m_Hooks.toastSuccess, Tr("Polygon created from the enclosing region."));
+    Toast(m_Hooks.toastSuccess, Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Polygon created from the enclosing region.")));
 }
 
 void TopologyEdits::PolygonFromChain(const std::string& fileId, int position, bool use3D)
@@ -194,16 +195,16 @@ void TopologyEdits::PolygonFromChain(const std::string& fileId, int position, bo
     if (!found || VertexCount(polygon) < 3) {
         if (m_Hooks.chainStopMarkers)
             m_Hooks.chainStopMarkers(ChainStopMarkers(linework.lines, hit, use3D, tolerance));
-        m_Host.ShowToastError(Tr("No closed chain contains this polyline \u2014 see red markers at the chain stops."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "No closed chain contains this polyline \u2014 see red markers at the chain stops.")));
         return;
     }
     if (!HasThreeDistinctVertices(polygon, tolerance)) {
-        m_Host.ShowToastError(Tr("Can't create the polygon \u2014 it needs at least 3 points with different "
-                                 "coordinates."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Can't create the polygon \u2014 it needs at least 3 points with different "
+                                 "coordinates.")));
         return;
     }
     if (PolygonOutlineExists(polygon)) {
-        Toast(m_Hooks.toastInfo, Tr("A polygon already exists with the same outline."));
+        Toast(m_Hooks.toastInfo, Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "A polygon already exists with the same outline.")));
         return;
     }
     if (m_Hooks.chainStopMarkers)
@@ -240,7 +241,7 @@ void TopologyEdits::PolygonFromChain(const std::string& fileId, int position, bo
         }
     }
     OpenGroup();
-    const QString title = Tr("Polygon from Polylines");
+    const QString title = Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Polygon from Polylines"));
     for (const Closure& closure : splices) {
         const CrossingPoint& a = closure.points.front();
         const bool two = closure.points.size() > 1;
@@ -289,14 +290,14 @@ void TopologyEdits::PolygonFromChain(const std::string& fileId, int position, bo
     int removed = 0;
     for (const std::size_t source : removable) {
         const auto& [id, at] = linework.sources[source];
-        if (m_Commands.DeleteRecord(id, at, Tr("Polygon from Polylines")))
+        if (m_Commands.DeleteRecord(id, at, Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Polygon from Polylines"))))
             ++removed;
     }
     Toast(m_Hooks.toastSuccess,
-          kept > 0 ? Tr("Polygon created (%1 source polylines removed, %2 kept \u2014 used only partly).")
+          kept > 0 ? Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Polygon created (%1 source polylines removed, %2 kept \u2014 used only partly)."))
                          .arg(removed)
                          .arg(kept)
-                   : Tr("Polygon created from polylines (%1 source polylines removed).").arg(removed));
+                   : Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Polygon created from polylines (%1 source polylines removed).")).arg(removed));
     m_History.EndEditGroup();
 }
 

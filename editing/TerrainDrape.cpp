@@ -14,6 +14,7 @@ namespace korvane {
 
 namespace {
 
+// Texts are marked with their context where they are written.
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("korvane::TerrainDrape", text);
@@ -46,9 +47,9 @@ void TerrainDrape::ProjectToTerrain(const std::string& fileId, int position,
     VectorFileRef file = m_Host.FindVectorFile(fileId);
     if (!file || position < 0 || static_cast<std::size_t>(position) >= file.geometry->m_Polylines.size())
         return;
-    const QString title = Tr("Project to Terrain");
+    const QString title = Tr(QT_TRANSLATE_NOOP("korvane::TerrainDrape", "Project to Terrain"));
     if (sources.empty()) {
-        m_Host.ShowToastError(Tr("No visible point cloud to project onto."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TerrainDrape", "No visible point cloud to project onto.")));
         return;
     }
     const LinePolyline before = file.geometry->m_Polylines[static_cast<std::size_t>(position)];
@@ -62,7 +63,7 @@ void TerrainDrape::ProjectToTerrain(const std::string& fileId, int position,
     const QString label = logging::FileRecordLabel(QString::fromStdString(file.path),
                                                    before.m_ObjectId >= 1 ? before.m_ObjectId : position);
     if (projected == 0) {
-        m_Host.ShowToastError(Tr("No surface found under %1 \u2014 nothing was changed.").arg(label));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TerrainDrape", "No surface found under %1 \u2014 nothing was changed.")).arg(label));
         return;
     }
     if (before.m_RecordIndex >= 0) {
@@ -70,7 +71,7 @@ void TerrainDrape::ProjectToTerrain(const std::string& fileId, int position,
         if (!m_Writer.WriteCoords(fileId, *file.geometry, file.path, position, coords, error)) {
             // The writer left the record as it was.
             m_Host.GeometryChanged(fileId);
-            m_Host.Warn(title, Tr("Failed to rewrite shapefile record:\n%1").arg(QString::fromStdString(error)));
+            m_Host.Warn(title, Tr(QT_TRANSLATE_NOOP("korvane::TerrainDrape", "Failed to rewrite shapefile record:\n%1")).arg(QString::fromStdString(error)));
             return;
         }
         const LinePolyline& after = file.geometry->m_Polylines[static_cast<std::size_t>(position)];
@@ -83,8 +84,8 @@ void TerrainDrape::ProjectToTerrain(const std::string& fileId, int position,
         QStringLiteral("Project to Terrain: %1, %2 of %3 vertices").arg(label).arg(projected).arg(total));
     if (m_Hooks.toastInfo)
         m_Hooks.toastInfo(projected == total
-                              ? Tr("Projected all %1 vertices to the terrain.").arg(total)
-                              : Tr("Projected %1 of %2 vertices; %3 had no surface and kept their height.")
+                              ? Tr(QT_TRANSLATE_NOOP("korvane::TerrainDrape", "Projected all %1 vertices to the terrain.")).arg(total)
+                              : Tr(QT_TRANSLATE_NOOP("korvane::TerrainDrape", "Projected %1 of %2 vertices; %3 had no surface and kept their height."))
                                     .arg(projected)
                                     .arg(total)
                                     .arg(total - projected));

@@ -21,6 +21,7 @@ namespace korvane {
 
 namespace {
 
+// Texts are marked with their context where they are written.
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("korvane::TopologyEdits", text);
@@ -142,15 +143,15 @@ bool TopologyEdits::Splice(const std::string& fileId, int position, const QStrin
     if (!record)
         return false;
     if (record->m_RecordIndex < 0) {
-        m_Host.Warn(title, Tr("Cannot edit a record that has not been persisted to the shapefile yet "
-                              "(m_RecordIndex < 0)."));
+        m_Host.Warn(title, Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Cannot edit a record that has not been persisted to the shapefile yet "
+                              "(m_RecordIndex < 0).")));
         return false;
     }
     const LinePolyline before = *record;
     std::string error;
     if (!m_Writer.WriteCoords(fileId, *file.geometry, file.path, position, coords, error)) {
         // The writer leaves the record as it was on failure.
-        m_Host.Warn(title, Tr("Failed to rewrite shapefile record:\n%1").arg(QString::fromStdString(error)));
+        m_Host.Warn(title, Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Failed to rewrite shapefile record:\n%1")).arg(QString::fromStdString(error)));
         return false;
     }
     const LinePolyline& after = file.geometry->m_Polylines[static_cast<std::size_t>(position)];
@@ -217,7 +218,7 @@ bool TopologyEdits::AutoComplete(int layerCode, const XyzList& stroke, bool plan
     AutoCompleteCrossings crossings;
     if (!AutoCompletePolygon(stroke, candidates, polygon, planar, &crossings, tolerance)) {
         m_Host.ShowToastError(
-            Tr("Polygon auto-complete needs to cross an existing polygon or polyline exactly twice."));
+            Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Polygon auto-complete needs to cross an existing polygon or polyline exactly twice.")));
         XyzList markers, segments;
         for (const NearMissGap& gap : FindNearMissGaps(candidates, 1.0, !planar, tolerance)) {
             for (XyzList* list : {&markers, &segments})
@@ -233,7 +234,7 @@ bool TopologyEdits::AutoComplete(int layerCode, const XyzList& stroke, bool plan
         for (std::size_t i = 2; i < polygon.size(); i += 3)
             polygon[i] = *flatZ;
     }
-    const QString title = Tr("Polygon auto-complete");
+    const QString title = Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Polygon auto-complete"));
     const auto crossingOf = [](const AutoCompleteCrossings::Entry& e) {
         return CrossingPoint{e.edgeIndex, e.x, e.y, e.z};
     };
@@ -312,18 +313,18 @@ bool TopologyEdits::Cut(const XyzList& stroke)
             break;
     }
     if (!target) {
-        m_Host.ShowToastError(Tr("Cut needs a stroke that crosses one polygon's boundary exactly twice, or one "
-                                 "polyline exactly once."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Cut needs a stroke that crosses one polygon's boundary exactly twice, or one "
+                                 "polyline exactly once.")));
         return false;
     }
     const LinePolyline record = *Record(target->fileId, target->position);
     if (record.m_RecordIndex < 0) {
         m_Host.ShowToastError(
-            Tr("Cut: the target has no on-disk record yet \u2014 save the project once and try again."));
+            Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Cut: the target has no on-disk record yet \u2014 save the project once and try again.")));
         return false;
     }
     OpenGroup();
-    if (!m_Commands.DeleteRecord(target->fileId, target->position, Tr("Cut"))) {
+    if (!m_Commands.DeleteRecord(target->fileId, target->position, Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Cut")))) {
         m_History.EndEditGroup();
         return false;
     }
@@ -370,7 +371,7 @@ void TopologyEdits::InsertConformingVertex(const std::string& fileId, int positi
     if (!m_Writer.WriteCoords(fileId, *file.geometry, file.path, position, coords, error)) {
         m_Host.GeometryChanged(fileId);
         m_Host.ShowToastError(
-            Tr("Conforming snap failed to rewrite record: %1").arg(QString::fromStdString(error)));
+            Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Conforming snap failed to rewrite record: %1")).arg(QString::fromStdString(error)));
         return;
     }
     const LinePolyline& after = file.geometry->m_Polylines[static_cast<std::size_t>(position)];
@@ -382,23 +383,23 @@ bool TopologyEdits::ExplodeRecord(const std::string& fileId, int position, std::
 {
     const LinePolyline* found = Record(fileId, position);
     if (!IsPolygonRecord(found)) {
-        m_Host.ShowToastError(Tr("Explode Polygon: click a polygon's boundary."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Explode Polygon: click a polygon's boundary.")));
         return false;
     }
     const LinePolyline record = *found;
     if (record.m_RecordIndex < 0) {
-        m_Host.ShowToastError(Tr("Explode Polygon: the target has no on-disk record yet \u2014 save the project "
-                                 "once and try again."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Explode Polygon: the target has no on-disk record yet \u2014 save the project "
+                                 "once and try again.")));
         return false;
     }
     XyzList polyline;
     std::int32_t status = 0;
     if (!ExplodePolygonAt(PolygonRing(record, Tolerance()), segment, t, polyline, status)) {
-        m_Host.ShowToastError(Tr("Explode Polygon: could not explode this polygon."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Explode Polygon: could not explode this polygon.")));
         return false;
     }
     OpenGroup();
-    const bool deleted = m_Commands.DeleteRecord(fileId, position, Tr("Explode Polygon"));
+    const bool deleted = m_Commands.DeleteRecord(fileId, position, Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Explode Polygon")));
     if (deleted) {
         AppendPolyline(record.m_LayerCode, record.m_Attributes, polyline);
         if (m_Hooks.pendingChanged)
@@ -426,33 +427,33 @@ void TopologyEdits::JoinClick(const std::pair<std::string, int>* hit, std::strin
             firstId = hit->first;
             firstPosition = hit->second;
             select(firstId, firstPosition);
-            m_Host.ShowToastError(Tr("Join Polygons: now select the second polygon."));
+            m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons: now select the second polygon.")));
         } else {
             firstId.clear();
             firstPosition = -1;
             select({}, -1);
-            m_Host.ShowToastError(Tr("Join Polygons: click a polygon."));
+            m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons: click a polygon.")));
         }
         return;
     }
     if (hit->first == firstId && hit->second == firstPosition)
         return;
     if (hit->first != firstId) {
-        m_Host.ShowToastError(Tr("Join Polygons: both polygons must be in the same shapefile."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons: both polygons must be in the same shapefile.")));
         return;
     }
     const LinePolyline* second = Record(hit->first, hit->second);
     if (!IsPolygonRecord(second)) {
-        m_Host.ShowToastError(Tr("Join Polygons: click a polygon."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons: click a polygon.")));
         return;
     }
     if (first->m_RecordIndex < 0 || second->m_RecordIndex < 0) {
-        m_Host.ShowToastError(Tr("Join Polygons: a target has no on-disk record yet \u2014 save the project once "
-                                 "and try again."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons: a target has no on-disk record yet \u2014 save the project once "
+                                 "and try again.")));
         return;
     }
     if (first->m_LayerCode != second->m_LayerCode) {
-        m_Host.ShowToastError(Tr("Join Polygons: both polygons must be on the same layer."));
+        m_Host.ShowToastError(Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons: both polygons must be on the same layer.")));
         return;
     }
     const double tolerance = Tolerance();
@@ -461,11 +462,11 @@ void TopologyEdits::JoinClick(const std::pair<std::string, int>* hit, std::strin
     if (!JoinPolygons(PolygonRing(*first, tolerance), PolygonRing(*second, tolerance), joined, status, tolerance)) {
         m_Host.ShowToastError(
             status == PolygonEditNoCommonEdge
-                ? Tr("Join Polygons: the two polygons have no common edge.")
+                ? Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons: the two polygons have no common edge."))
                 : status == PolygonEditNotOneChain
-                      ? Tr("Join Polygons: these polygons don't share a single continuous edge, so they can't be "
-                           "joined.")
-                      : Tr("Join Polygons: invalid polygon geometry."));
+                      ? Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons: these polygons don't share a single continuous edge, so they can't be "
+                           "joined."))
+                      : Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons: invalid polygon geometry.")));
         return;
     }
     const std::string fileId = firstId;
@@ -476,7 +477,7 @@ void TopologyEdits::JoinClick(const std::pair<std::string, int>* hit, std::strin
     firstPosition = -1;
     select({}, -1);
     OpenGroup();
-    const QString title = Tr("Join Polygons");
+    const QString title = Tr(QT_TRANSLATE_NOOP("korvane::TopologyEdits", "Join Polygons"));
     // A failed second deletion leaves the first one deleted inside the
     // group, one Undo away.
     if (m_Commands.DeleteRecord(fileId, a, title) && m_Commands.DeleteRecord(fileId, b, title)) {

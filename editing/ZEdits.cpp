@@ -13,6 +13,7 @@ namespace korvane {
 
 namespace {
 
+// Texts are marked with their context where they are written.
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("korvane::ZEdits", text);
@@ -42,7 +43,7 @@ struct WriteTally {
     }
     std::string Text() const
     {
-        return Tr("%1 of %2 records could not be written: %3")
+        return Tr(QT_TRANSLATE_NOOP("korvane::ZEdits", "%1 of %2 records could not be written: %3"))
             .arg(failed)
             .arg(tried)
             .arg(QString::fromStdString(firstError))
@@ -73,7 +74,7 @@ bool EditSelectedZ(EditingHost& host, RecordWriter& writer, const std::string& f
                              .arg(host.FileName(fileId)));
     VectorFileRef file = host.FindVectorFile(fileId);
     if (!file) {
-        error = Tr("Shapefile no longer loaded.").toStdString();
+        error = Tr(QT_TRANSLATE_NOOP("korvane::ZEdits", "Shapefile no longer loaded.")).toStdString();
         return false;
     }
     WriteTally tally;
@@ -104,7 +105,7 @@ bool EditSelectedZ(EditingHost& host, RecordWriter& writer, const std::string& f
         error = tally.Text();
     if (changes.empty()) {
         if (tally.failed == 0)
-            error = Tr("No selected feature could be edited.").toStdString();
+            error = Tr(QT_TRANSLATE_NOOP("korvane::ZEdits", "No selected feature could be edited.")).toStdString();
         return false;
     }
     host.GeometryChanged(fileId);
@@ -114,7 +115,7 @@ bool EditSelectedZ(EditingHost& host, RecordWriter& writer, const std::string& f
 bool ApplyRecordChanges(EditingHost& host, RecordWriter& writer, const std::vector<RecordChange>& changes, bool redo,
                         std::string& error)
 {
-    const std::string nothing = Tr("No selected feature could be reverted.").toStdString();
+    const std::string nothing = Tr(QT_TRANSLATE_NOOP("korvane::ZEdits", "No selected feature could be reverted.")).toStdString();
     if (changes.empty()) {
         error = nothing;
         return false;

@@ -378,6 +378,36 @@ private slots:
         QVERIFY(m_History->UndoStack().empty());
     }
 
+    void boundaryPointOnScreen_data()
+    {
+        QTest::addColumn<QPoint>("click");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<int>("segment"); // -1 none
+        QTest::addColumn<double>("t");
+        QTest::newRow("inside an edge") << QPoint(100, 75) << 12.0 << 0 << 0.5;
+        QTest::newRow("beyond a corner: clamped, first on ties") << QPoint(160, 80) << 12.0 << 0 << 1.0;
+        QTest::newRow("beyond the tolerance") << QPoint(160, 80) << 5.0 << -1 << 0.0;
+        QTest::newRow("inside, far from the boundary") << QPoint(100, 50) << 12.0 << -1 << 0.0;
+    }
+    void boundaryPointOnScreen()
+    {
+        QFETCH(QPoint, click);
+        QFETCH(double, tolerance);
+        QFETCH(int, segment);
+        QFETCH(double, t);
+        // Identity view over 200 x 100 pixels: x = 100 + 100 wx, y = 49 - 50 wy.
+        ScreenView view;
+        for (int i = 0; i < 4; ++i)
+            view.viewProjection[i * 5] = 1.0f;
+        view.logicalWidth = 200;
+        view.logicalHeight = 100;
+        const auto hit = NearestRingSegmentOnScreen(
+            view, click, Line({{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}), tolerance);
+        QCOMPARE(hit ? int(hit->segment) : -1, segment);
+        if (hit)
+            QVERIFY(std::abs(hit->t - t) < 1e-6);
+    }
+
     void explode_data()
     {
         QTest::addColumn<quint64>("segment");
