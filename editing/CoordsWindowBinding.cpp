@@ -4,6 +4,7 @@
 #include "editing/RecordCommands.h"
 #include "editing/RecordWriter.h"
 #include "editing/UndoHistory.h"
+#include "editing/ZEdits.h"
 #include "vectorstore/ShapelibSupport.h"
 
 namespace korvane {
@@ -15,19 +16,6 @@ LinePolyline* RecordAt(const VectorFileRef& file, int position)
     if (!file || position < 0 || static_cast<std::size_t>(position) >= file.geometry->m_Polylines.size())
         return nullptr;
     return &file.geometry->m_Polylines[static_cast<std::size_t>(position)];
-}
-
-double Apply(FeatureCoordsWindow::ZEditOp op, double z, double value)
-{
-    switch (op) {
-    case FeatureCoordsWindow::Add:
-        return z + value;
-    case FeatureCoordsWindow::Subtract:
-        return z - value;
-    case FeatureCoordsWindow::Set:
-        break;
-    }
-    return value;
 }
 
 } // namespace
@@ -171,18 +159,18 @@ bool CoordsWindowBinding::ApplyCoordsZEdit(const std::string& fileId, int positi
         if (row < 0)
             continue;
         if (point) {
-            coords[2] = Apply(op, coords[2], value);
+            coords[2] = ApplyZOp(op, coords[2], value);
             coords[5] = coords[2];
             continue;
         }
         if (row >= n)
             continue;
-        coords[static_cast<std::size_t>(row) * 3 + 2] = Apply(op, coords[static_cast<std::size_t>(row) * 3 + 2], value);
+        coords[static_cast<std::size_t>(row) * 3 + 2] = ApplyZOp(op, coords[static_cast<std::size_t>(row) * 3 + 2], value);
         if (record->m_Closed && n > 1 && (row == 0 || row == n - 1)) {
             const int other = row == 0 ? n - 1 : 0;
             if (std::find(rows.begin(), rows.end(), other) == rows.end())
                 coords[static_cast<std::size_t>(other) * 3 + 2] =
-                    Apply(op, coords[static_cast<std::size_t>(other) * 3 + 2], value);
+                    ApplyZOp(op, coords[static_cast<std::size_t>(other) * 3 + 2], value);
         }
     }
     RecordWriter::OwnWriteScope own(m_Writer);

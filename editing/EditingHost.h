@@ -18,6 +18,7 @@ struct VectorFileRef {
     std::string path;                 // UTF-8; the .shp of a shapefile
     LineGeometry* geometry = nullptr; // null: no such file
     double* bounds = nullptr;         // min x, y, z, max x, y, z of the entry
+    bool visible = true;
 
     explicit operator bool() const { return geometry != nullptr; }
 };

@@ -9,6 +9,7 @@
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
+#include "mainwindow/editing/TopologyCommands.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/export/ExportCommands.h"
 #include "mainwindow/files/FileLoading.h"

@@ -19,6 +19,7 @@ class SessionRecordingControl;
 class CameraCommands;
 class DrawingCommits;
 class EditingSession;
+class TopologyCommands;
 class ToolArming;
 class FileLoading;
 class McpHost;
@@ -117,6 +118,8 @@ public:
     EditingSession& Editing();
     ToolArming& Tools();
     DrawingCommits& Drawing();
+    // Polygon from polylines, cut, explode, join, the drape and the Z edits.
+    TopologyCommands& Topology();
     // Hands the open project's editing settings to the panel and viewport.
     void SyncEditingSettings();
 

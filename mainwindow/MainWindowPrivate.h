@@ -59,6 +59,7 @@ class DrawingCommits;
 class VertexTools;
 class McpHost;
 class RecordTransforms;
+class TopologyCommands;
 class OnlineServices;
 class SessionRecordingControl;
 
@@ -169,6 +170,9 @@ struct MainWindow::Private {
     std::unique_ptr<DrawingCommits> drawing;
     std::unique_ptr<VertexTools> vertexTools;
     std::unique_ptr<RecordTransforms> transforms;
+    // Polygon from polylines, auto-complete, cut, explode, join, the drape
+    // and the Z edits.
+    std::unique_ptr<TopologyCommands> topology;
     // Shapefile and DXF/DWG exports; a Qt child.
     ExportCommands* exports = nullptr;
     // DXF/DWG drawings, converted off the GUI thread; a Qt child.

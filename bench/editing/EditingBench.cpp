@@ -5,6 +5,7 @@
 //
 // Usage: bench_editing [history-vertices-per-record (default 10000)] [folder]
 // The history step records 1000 edits; 100000 vertices need about 5 GB.
+#include "TopologyBench.h"
 #include "support/BenchSupport.h"
 
 #include "editing/EditingHost.h"
@@ -193,5 +194,7 @@ int main(int argc, char** argv)
                       }));
         std::printf("history memory: %.1f MiB above the start\n", bench::PeakMemoryMiB() - before);
     }
+
+    bench::RunTopologyBenches(folder);
     return 0;
 }

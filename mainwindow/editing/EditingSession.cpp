@@ -13,7 +13,7 @@ namespace {
 
 VectorFileRef RefOf(LoadedCloud& cloud)
 {
-    return VectorFileRef{cloud.id, cloud.path, cloud.geometry.get(), cloud.bounds};
+    return VectorFileRef{cloud.id, cloud.path, cloud.geometry.get(), cloud.bounds, cloud.visible};
 }
 
 } // namespace

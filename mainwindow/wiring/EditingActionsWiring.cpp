@@ -9,6 +9,7 @@
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
+#include "mainwindow/editing/TopologyCommands.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "panels/ControlPanel.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -124,6 +125,10 @@ void MainWindow::WireEditingViewport()
         connect(tool, &PolylineDrawingTool::PolygonCommitted, drawing, &DrawingCommits::OnPolygonCommitted);
         connect(tool, &PolylineDrawingTool::FenceFootprintCommitted, drawing,
                 &DrawingCommits::OnFenceFootprintCommitted);
+        TopologyCommands* topology = d->topology.get();
+        connect(tool, &PolylineDrawingTool::PolygonAutoCompleteRequested, topology,
+                &TopologyCommands::OnPolygonAutoCompleteRequested);
+        connect(tool, &PolylineDrawingTool::CutPolygonRequested, topology, &TopologyCommands::OnCutPolygonRequested);
         connect(tool, &PolylineDrawingTool::ArmedChanged, arming, &ToolArming::OnDrawingToolArmedChanged);
         connect(tool, &PolylineDrawingTool::ArmedChanged, arming, &ToolArming::SyncArmedToolLabel);
         // Every placed vertex is logged with the one placed before it.
@@ -139,6 +144,10 @@ void MainWindow::WireEditingViewport()
                 });
     }
     connect(viewport, &PointCloudGLWidget::LeftClickedInViewport, vertex, &VertexTools::OnLeftClickedInViewport);
+    connect(viewport, &PointCloudGLWidget::PolygonFromPolylinesClicked, d->topology.get(),
+            &TopologyCommands::OnPolygonFromPolylinesClicked);
+    connect(viewport, &PointCloudGLWidget::ConformingSnapVertexPlaced, d->topology.get(),
+            &TopologyCommands::OnConformingSnapVertexPlaced);
     connect(viewport, &PointCloudGLWidget::MouseMovedInWidget, vertex, &VertexTools::OnMouseMovedDragVertex);
     RecordTransforms* transforms = d->transforms.get();
     connect(viewport, &PointCloudGLWidget::MouseMovedInWidget, transforms, &RecordTransforms::OnMouseMovedTransform);

@@ -7,6 +7,7 @@
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
+#include "mainwindow/editing/TopologyCommands.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QStandardItemModel>
 
@@ -108,6 +110,8 @@ void MainWindow::WireEditing()
     vertexHooks.armedSelectKind = [this] { return d->arming->GetArmedSelectKind(); };
     vertexHooks.edgeDetectionArmed = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Armed(); };
     vertexHooks.transformClick = [this](QPoint position) { d->transforms->OnLeftClick(position); };
+    vertexHooks.explodeAt = [this](QPoint position) { d->topology->ExplodePolygonAt(position); };
+    vertexHooks.joinAt = [this](QPoint position) { d->topology->JoinPolygonsAt(position); };
     d->vertexTools = std::make_unique<VertexTools>(d->tools, d->loadedClouds, *d->project, *d->editing,
                                                    std::move(vertexHooks), this);
     d->vertexTools->setObjectName(QStringLiteral("vertexTools"));
@@ -127,6 +131,29 @@ void MainWindow::WireEditing()
     transformHooks.disarm = [this] { d->arming->DisarmTransform(); };
     d->transforms = std::make_unique<RecordTransforms>(d->tools, *d->editing, std::move(transformHooks), this);
     d->transforms->setObjectName(QStringLiteral("recordTransforms"));
+
+    TopologyCommands::Hooks topologyHooks;
+    topologyHooks.viewport = viewport;
+    topologyHooks.snapRadiusPx = [this] { return d->controlPanel ? d->controlPanel->GetSnapRadiusPx() : 12; };
+    topologyHooks.snapMode = [this] { return d->controlPanel ? d->controlPanel->SnapMode() : 1; };
+    topologyHooks.conformingInsert = [this] { return d->controlPanel && d->controlPanel->GetConformingSnapInsert(); };
+    topologyHooks.stereoFlatZ = [this, viewport]() -> std::optional<double> {
+        PointCloudGLWidget* glWidget = viewport();
+        const bool flat = d->stereoModeOn && d->zControlBox && d->zControlBox->isChecked() && d->controlPanel
+                          && d->controlPanel->SnapMode() == 0;
+        return flat && glWidget ? std::optional<double>(glWidget->GetStereoCursorZ().Z()) : std::nullopt;
+    };
+    topologyHooks.toastInfo = [this](const QString& text) { ShowToastInfo(text); };
+    topologyHooks.toastSuccess = [this](const QString& text) { ShowToastSuccess(text); };
+    topologyHooks.updateActions = [this] { UpdateProjectActions(); };
+    topologyHooks.edgeDetectionArmed = [this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Armed(); };
+    topologyHooks.disarmEdgeDetection = [this] {
+        if (d->edgeDetectionFlow)
+            d->edgeDetectionFlow->SetArmed(false);
+    };
+    d->topology = std::make_unique<TopologyCommands>(d->loadedClouds, *d->project, d->pendingEdits, *d->editing,
+                                                     *d->drawing, d->tools, std::move(topologyHooks));
+    d->topology->setObjectName(QStringLiteral("topologyCommands"));
 
     // The save adds what it wrote to the loaded copies of the sink's files,
     // each record an undoable step; a switch of project starts afresh.
@@ -174,6 +201,11 @@ ToolArming& MainWindow::Tools()
 DrawingCommits& MainWindow::Drawing()
 {
     return *d->drawing;
+}
+
+TopologyCommands& MainWindow::Topology()
+{
+    return *d->topology;
 }
 
 void MainWindow::Undo()

@@ -3568,14 +3568,6 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <translation>Proiecte Korvane (*.KVP *.kvp);;Toate fișierele (*.*)</translation>
     </message>
     <message>
-        <source>(unknown file)</source>
-        <translation>(fișier necunoscut)</translation>
-    </message>
-    <message>
-        <source>Failed to load %1</source>
-        <translation>Încărcare eșuată: %1</translation>
-    </message>
-    <message>
         <source>No project is open.</source>
         <translation>Niciun proiect nu este deschis.</translation>
     </message>
@@ -4473,6 +4465,35 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     </message>
 </context>
 <context>
+    <name>korvane::TerrainDrape</name>
+    <message>
+        <source>Project to Terrain</source>
+        <translation>Proiectare pe teren</translation>
+    </message>
+    <message>
+        <source>No visible point cloud to project onto.</source>
+        <translation>Niciun nor de puncte vizibil pe care să se proiecteze.</translation>
+    </message>
+    <message>
+        <source>No surface found under %1 — nothing was changed.</source>
+        <translation>Nicio suprafață găsită sub %1 — nu s-a modificat nimic.</translation>
+    </message>
+    <message>
+        <source>Failed to rewrite shapefile record:
+%1</source>
+        <translation>Rescrierea înregistrării shapefile a eșuat:
+%1</translation>
+    </message>
+    <message>
+        <source>Projected all %1 vertices to the terrain.</source>
+        <translation>Toate cele %1 vârfuri au fost proiectate pe teren.</translation>
+    </message>
+    <message>
+        <source>Projected %1 of %2 vertices; %3 had no surface and kept their height.</source>
+        <translation>Au fost proiectate %1 din %2 vârfuri; %3 nu au avut suprafață și și-au păstrat înălțimea.</translation>
+    </message>
+</context>
+<context>
     <name>korvane::TextImportDialog</name>
     <message>
         <source>Import Text Points — %1</source>
@@ -4709,6 +4730,142 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     </message>
 </context>
 <context>
+    <name>korvane::TopologyCommands</name>
+    <message>
+        <source>Explode Polygon: click a polygon&apos;s boundary.</source>
+        <translation>Descompunere poligon: faceți clic pe conturul unui poligon.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::TopologyEdits</name>
+    <message>
+        <source>Current layer &apos;%1&apos; is not for polygons. Choose a layer for polygons to draw new polygons!</source>
+        <translation>Stratul curent „%1” nu este pentru poligoane. Alegeți un strat pentru poligoane pentru a desena poligoane noi!</translation>
+    </message>
+    <message>
+        <source>Polygon from Polylines: no enclosing region found at this point.</source>
+        <translation>Poligon din polilinii: nicio regiune închisă găsită în acest punct.</translation>
+    </message>
+    <message>
+        <source>A polygon already exists for this region.</source>
+        <translation>Există deja un poligon pentru această regiune.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create the polygon — it needs at least 3 points with different coordinates.</source>
+        <translation>Poligonul nu poate fi creat — are nevoie de cel puțin 3 puncte cu coordonate diferite.</translation>
+    </message>
+    <message>
+        <source>Polygon created from the enclosing region.</source>
+        <translation>Poligon creat din regiunea închisă.</translation>
+    </message>
+    <message>
+        <source>No closed chain contains this polyline — see red markers at the chain stops.</source>
+        <translation>Niciun lanț închis nu conține această polilinie — vedeți marcajele roșii la capetele lanțului.</translation>
+    </message>
+    <message>
+        <source>A polygon already exists with the same outline.</source>
+        <translation>Există deja un poligon cu același contur.</translation>
+    </message>
+    <message>
+        <source>Polygon from Polylines</source>
+        <translation>Poligon din polilinii</translation>
+    </message>
+    <message>
+        <source>Polygon created (%1 source polylines removed, %2 kept — used only partly).</source>
+        <translation>Poligon creat (%1 polilinii sursă eliminate, %2 păstrate — folosite doar parțial).</translation>
+    </message>
+    <message>
+        <source>Polygon created from polylines (%1 source polylines removed).</source>
+        <translation>Poligon creat din polilinii (%1 polilinii sursă eliminate).</translation>
+    </message>
+    <message>
+        <source>Cannot edit a record that has not been persisted to the shapefile yet (m_RecordIndex &lt; 0).</source>
+        <translation>Nu se poate edita o înregistrare care nu a fost încă salvată în shapefile (m_RecordIndex &lt; 0).</translation>
+    </message>
+    <message>
+        <source>Failed to rewrite shapefile record:
+%1</source>
+        <translation>Rescrierea înregistrării shapefile a eșuat:
+%1</translation>
+    </message>
+    <message>
+        <source>Polygon auto-complete needs to cross an existing polygon or polyline exactly twice.</source>
+        <translation>Completarea automată a poligonului trebuie să traverseze exact de două ori un poligon sau o polilinie existentă.</translation>
+    </message>
+    <message>
+        <source>Polygon auto-complete</source>
+        <translation>Completare automată poligon</translation>
+    </message>
+    <message>
+        <source>Cut needs a stroke that crosses one polygon&apos;s boundary exactly twice, or one polyline exactly once.</source>
+        <translation>Tăierea are nevoie de o linie care traversează conturul unui poligon exact de două ori sau o polilinie exact o dată.</translation>
+    </message>
+    <message>
+        <source>Cut: the target has no on-disk record yet — save the project once and try again.</source>
+        <translation>Tăiere: ținta nu are încă o înregistrare pe disc — salvați proiectul o dată și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Tăiere</translation>
+    </message>
+    <message>
+        <source>Conforming snap failed to rewrite record: %1</source>
+        <translation>Inserarea conformă nu a putut rescrie înregistrarea: %1</translation>
+    </message>
+    <message>
+        <source>Explode Polygon: click a polygon&apos;s boundary.</source>
+        <translation>Descompunere poligon: faceți clic pe conturul unui poligon.</translation>
+    </message>
+    <message>
+        <source>Explode Polygon: the target has no on-disk record yet — save the project once and try again.</source>
+        <translation>Descompunere poligon: ținta nu are încă o înregistrare pe disc — salvați proiectul o dată și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>Explode Polygon: could not explode this polygon.</source>
+        <translation>Descompunere poligon: acest poligon nu a putut fi descompus.</translation>
+    </message>
+    <message>
+        <source>Explode Polygon</source>
+        <translation>Descompunere poligon</translation>
+    </message>
+    <message>
+        <source>Join Polygons: now select the second polygon.</source>
+        <translation>Unire poligoane: acum selectați al doilea poligon.</translation>
+    </message>
+    <message>
+        <source>Join Polygons: click a polygon.</source>
+        <translation>Unire poligoane: faceți clic pe un poligon.</translation>
+    </message>
+    <message>
+        <source>Join Polygons: both polygons must be in the same shapefile.</source>
+        <translation>Unire poligoane: ambele poligoane trebuie să fie în același shapefile.</translation>
+    </message>
+    <message>
+        <source>Join Polygons: a target has no on-disk record yet — save the project once and try again.</source>
+        <translation>Unire poligoane: o țintă nu are încă o înregistrare pe disc — salvați proiectul o dată și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>Join Polygons: both polygons must be on the same layer.</source>
+        <translation>Unire poligoane: ambele poligoane trebuie să fie pe același strat.</translation>
+    </message>
+    <message>
+        <source>Join Polygons: the two polygons have no common edge.</source>
+        <translation>Unire poligoane: cele două poligoane nu au nicio latură comună.</translation>
+    </message>
+    <message>
+        <source>Join Polygons: these polygons don&apos;t share a single continuous edge, so they can&apos;t be joined.</source>
+        <translation>Unire poligoane: aceste poligoane nu au o singură latură comună continuă, deci nu pot fi unite.</translation>
+    </message>
+    <message>
+        <source>Join Polygons: invalid polygon geometry.</source>
+        <translation>Unire poligoane: geometrie de poligon nevalidă.</translation>
+    </message>
+    <message>
+        <source>Join Polygons</source>
+        <translation>Unire poligoane</translation>
+    </message>
+</context>
+<context>
     <name>korvane::UndoHistory</name>
     <message>
         <source>Undo/redo failed to remove record: %1</source>
@@ -4738,6 +4895,25 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
 %1</source>
         <translation>Rescrierea înregistrării din fișierul shape a eșuat:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ZEdits</name>
+    <message>
+        <source>%1 of %2 records could not be written: %3</source>
+        <translation>%1 din %2 înregistrări nu au putut fi scrise: %3</translation>
+    </message>
+    <message>
+        <source>Shapefile no longer loaded.</source>
+        <translation>Shapefile-ul nu mai este încărcat.</translation>
+    </message>
+    <message>
+        <source>No selected feature could be edited.</source>
+        <translation>Niciun element selectat nu a putut fi editat.</translation>
+    </message>
+    <message>
+        <source>No selected feature could be reverted.</source>
+        <translation>Niciun element selectat nu a putut fi readus.</translation>
     </message>
 </context>
 <context>

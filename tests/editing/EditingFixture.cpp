@@ -51,7 +51,7 @@ VectorFileRef FakeHost::FindVectorFile(const std::string& id)
 {
     for (File& file : files) {
         if (file.id == id && file.geometry)
-            return {file.id, file.path, file.geometry.get(), file.bounds};
+            return {file.id, file.path, file.geometry.get(), file.bounds, file.visible};
     }
     return {};
 }
@@ -60,7 +60,7 @@ std::vector<VectorFileRef> FakeHost::VectorFiles()
 {
     std::vector<VectorFileRef> refs;
     for (File& file : files)
-        refs.push_back({file.id, file.path, file.geometry.get(), file.bounds});
+        refs.push_back({file.id, file.path, file.geometry.get(), file.bounds, file.visible});
     return refs;
 }
 

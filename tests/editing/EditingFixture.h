@@ -22,6 +22,7 @@ public:
         std::string path;
         std::unique_ptr<LineGeometry> geometry;
         double bounds[6] = {};
+        bool visible = true;
     };
 
     std::vector<File> files;

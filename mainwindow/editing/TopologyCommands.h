@@ -1,0 +1,102 @@
+#pragma once
+
+#include "editing/TerrainDrape.h"
+#include "editing/TopologyEdits.h"
+#include "editing/ZEdits.h"
+#include "mainwindow/clouds/LoadedCloud.h"
+
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class DrawingCommits;
+class EditingSession;
+class PointCloudGLWidget;
+class ProjectDocument;
+struct PendingEdits;
+struct SnapEdgeRef;
+struct ToolState;
+
+// The window's side of the commands that rebuild features from their
+// neighbours and of the height edits: it turns viewport clicks and strokes
+// into the records they name and hands them to the editing commands. Each
+// command is also a plain method, for the context menu and the automation
+// tools.
+class TopologyCommands : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<PointCloudGLWidget*()> viewport;
+        std::function<int()> snapRadiusPx;
+        // The snap mode (0 2D, 1 3D, 2 plane).
+        std::function<int()> snapMode;
+        std::function<bool()> conformingInsert;
+        // The stereo Z-control height while stereo, Z control and 2D snapping
+        // are all on.
+        std::function<std::optional<double>()> stereoFlatZ;
+        std::function<void(const QString&)> toastInfo;
+        std::function<void(const QString&)> toastSuccess;
+        std::function<void()> updateActions;
+        std::function<bool()> edgeDetectionArmed;
+        std::function<void()> disarmEdgeDetection;
+    };
+
+    TopologyCommands(LoadedClouds& clouds, ProjectDocument& document, PendingEdits& edits, EditingSession& session,
+                     DrawingCommits& drawing, ToolState& state, Hooks hooks, QObject* parent = nullptr);
+
+    TopologyEdits& Edits() { return m_Edits; }
+
+    // Viewport clicks and strokes.
+    void OnPolygonFromPolylinesClicked(QPoint widgetPos);
+    void OnPolygonAutoCompleteRequested(int layerCode, const XyzList& vertices);
+    void OnCutPolygonRequested(int layerCode, const XyzList& vertices);
+    void OnConformingSnapVertexPlaced(const SnapEdgeRef& edge);
+    void ExplodePolygonAt(QPoint widgetPos);
+    void JoinPolygonsAt(QPoint widgetPos);
+
+    // Plain entry points.
+    // The closed chain through the polyline at (fileId, position).
+    void PolygonFromPolyline(const std::string& fileId, int position);
+    bool CutWithStroke(const XyzList& stroke);
+    bool ExplodeRecord(const std::string& fileId, int position, std::uint64_t segment, double t);
+    // Both polygons at once, as two clicks of the Join tool would.
+    void JoinRecords(const std::string& fileId, int first, int second);
+    void InsertConformingVertex(const std::string& fileId, int position, int segment, double t);
+    void ProjectToTerrain(const std::string& fileId, int position);
+    std::vector<TerrainSurfaceSource> CollectTerrainSources() const;
+
+    // The Z edits of the Shape DBF Data dialog (its own history, not the
+    // main one).
+    bool EditSelectedZ(const std::string& fileId, const std::vector<std::int32_t>& positions,
+                       FeatureCoordsWindow::ZEditOp op, double value, std::vector<RecordChange>& changes,
+                       std::string& error);
+    bool ApplyRecordChanges(const std::vector<RecordChange>& changes, bool redo, std::string& error);
+
+private:
+    PointCloudGLWidget* Viewport() const;
+    bool Use3D() const;
+    double Tolerance() const;
+    // The nearest record of the kind (2 polylines, 3 polygons) under the
+    // click among the visible shapefiles.
+    std::optional<std::pair<std::string, int>> Pick(QPoint widgetPos, int kind) const;
+    void ShowPending();
+
+    LoadedClouds& m_Clouds;
+    ProjectDocument& m_Document;
+    PendingEdits& m_Pending;
+    EditingSession& m_Session;
+    DrawingCommits& m_Drawing;
+    ToolState& m_State;
+    Hooks m_Hooks;
+    TopologyEdits m_Edits;
+    TerrainDrape m_Drape;
+};
+
+} // namespace korvane
