@@ -193,6 +193,15 @@ public:
     void SetGcpStyle(const std::string& cloudId, const QColor& color, int sizePx, int shape);
     void SetTransformPivot(double x, double y, double z);
     void ClearTransformPivot();
+    // While on, the wheel scales the pending record transform
+    // (TransformWheel) instead of zooming.
+    void SetWheelScaleMode(bool on) { m_ScaleArmed = on; }
+    bool IsWheelScaleMode() const { return m_ScaleArmed; }
+    // While on, a left drag turns the pending record transform
+    // (TransformRotateDragged) instead of the camera, and its release reports
+    // a pivot click or the end of the drag.
+    void SetRotateDragMode(bool on) { m_RotateArmed = on; }
+    bool IsRotateDragMode() const { return m_RotateArmed; }
     void SetFocalPointAxisVisible(bool visible);
     void SetToolCursorOverlay(bool visible, float value);
     void SetMouseCursorGlyph(int kind, const QColor& color);
@@ -214,8 +223,11 @@ public:
     void SetSnapElementsMask(int mask);
     int SnapElementsMask() const { return m_SnapElements; }
     void SetSnapMode(int mode);
+    int SnapMode() const { return m_SnapMode; }
     void SetSnapRadiusPx(int pixels);
+    int SnapRadiusPx() const { return m_SnapRadius; }
     void SetPerpendicularSnapArmed(bool armed);
+    bool IsPerpendicularSnapArmed() const { return m_PerpendicularSnapArmed; }
     void UnregisterSnapCloud(LodRenderManagerGL* manager);
     void ResetStuckStereoSnap();
     SnapResult UpdateSnap(int x, int y);
