@@ -168,6 +168,8 @@ public:
     void RemoveLineGeometry(const std::string& cloudId, bool quiet);
     // The drawn features not yet written; both must outlive their use here.
     void SetVectorLayers(const PendingEdits* edits, const LayerTable* layers);
+    // Vertices of the drawn features not yet written, as last uploaded.
+    int PendingLayerVertexCount() const { return m_VectorLayerBuffers.vertexCount; }
     void SetHiddenLayers(const std::unordered_set<int>& codes);
     // Rewrites one vertex in place during a vertex drag; the caller repaints.
     void MoveLineVertex(const std::string& shapeSetId, int polylineIndex, int vertexIndex, double x, double y,

@@ -244,6 +244,9 @@ private slots:
         DrawTwoPolylines(*window);
         window->Tools().SetSelectKind(0);
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        // Written, the features draw from their file only: no stale copy
+        // stays behind the preview.
+        QCOMPARE(viewport->PendingLayerVertexCount(), 0);
         Camera& camera = viewport->GetCamera();
         camera.SetOrthographic(false);
         camera.SetFocalPoint(50, 13, 1);
