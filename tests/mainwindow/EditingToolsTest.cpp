@@ -307,6 +307,39 @@ private slots:
         QCOMPARE(edgeEscapes, 1);
     }
 
+    // Putting a vertex tool away re-arms five draw objects only; the panel's
+    // -1 reverts a pending edit and forgets the draw object.
+    void vertexToolPutAwayAndTheDrawObject()
+    {
+        const auto window = MakeWindow();
+        ToolArming& tools = window->Tools();
+        ToolState& state = tools.State();
+        PolylineDrawingTool* tool = window->Viewer()->GlWidget()->DrawingTool();
+        tools.OnAppModeChanged(1);
+
+        tools.OnEditObjectChanged(6); // Circle
+        tools.OnMoveModeChanged(1);
+        QVERIFY(state.moveArmed && !tool->IsArmed());
+        tools.ApplyMoveMode(false, false);
+        QVERIFY(tool->IsArmed());
+        QCOMPARE(int(tool->Kind()), int(DrawingKind::Circle));
+
+        tools.OnEditObjectChanged(0); // Point
+        tools.OnMoveModeChanged(1);
+        tools.ApplyMoveMode(false, false);
+        QCOMPARE(state.drawObject, 0);
+        QVERIFY(!tool->IsArmed());
+
+        tools.OnEditObjectChanged(1);
+        tools.OnMoveModeChanged(1);
+        state.pendingVertex = EditTarget{"none", "none.shp", 0, 0, {}};
+        tools.OnMoveModeChanged(-1);
+        QVERIFY(!state.pendingVertex && !state.moveArmed);
+        QCOMPARE(state.drawObject, -1);
+        QVERIFY(!tool->IsArmed());
+        QVERIFY(!Checked(*window, "panel.move.vertex"));
+    }
+
     // Delete removes a drawn stroke's last vertex, else the selection, not
     // the select tool's last pick.
     void deleteKeyDeletesTheSelection()
