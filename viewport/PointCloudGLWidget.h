@@ -168,6 +168,8 @@ public:
     void RemoveLineGeometry(const std::string& cloudId, bool quiet);
     // The drawn features not yet written; both must outlive their use here.
     void SetVectorLayers(const PendingEdits* edits, const LayerTable* layers);
+    // Vertices of the drawn features not yet written, as last uploaded.
+    int PendingLayerVertexCount() const { return m_VectorLayerBuffers.vertexCount; }
     void SetHiddenLayers(const std::unordered_set<int>& codes);
     // Rewrites one vertex in place during a vertex drag; the caller repaints.
     void MoveLineVertex(const std::string& shapeSetId, int polylineIndex, int vertexIndex, double x, double y,
@@ -193,6 +195,15 @@ public:
     void SetGcpStyle(const std::string& cloudId, const QColor& color, int sizePx, int shape);
     void SetTransformPivot(double x, double y, double z);
     void ClearTransformPivot();
+    // While on, the wheel scales the pending record transform
+    // (TransformWheel) instead of zooming.
+    void SetWheelScaleMode(bool on) { m_ScaleArmed = on; }
+    bool IsWheelScaleMode() const { return m_ScaleArmed; }
+    // While on, a left drag turns the pending record transform
+    // (TransformRotateDragged) instead of the camera, and its release reports
+    // a pivot click or the end of the drag.
+    void SetRotateDragMode(bool on) { m_RotateArmed = on; }
+    bool IsRotateDragMode() const { return m_RotateArmed; }
     void SetFocalPointAxisVisible(bool visible);
     void SetToolCursorOverlay(bool visible, float value);
     void SetMouseCursorGlyph(int kind, const QColor& color);
@@ -214,8 +225,11 @@ public:
     void SetSnapElementsMask(int mask);
     int SnapElementsMask() const { return m_SnapElements; }
     void SetSnapMode(int mode);
+    int SnapMode() const { return m_SnapMode; }
     void SetSnapRadiusPx(int pixels);
+    int SnapRadiusPx() const { return m_SnapRadius; }
     void SetPerpendicularSnapArmed(bool armed);
+    bool IsPerpendicularSnapArmed() const { return m_PerpendicularSnapArmed; }
     void UnregisterSnapCloud(LodRenderManagerGL* manager);
     void ResetStuckStereoSnap();
     SnapResult UpdateSnap(int x, int y);

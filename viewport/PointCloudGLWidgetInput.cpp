@@ -3,6 +3,7 @@
 // the drawing, fence drags and the double-click re-centre.
 #include "viewport/PointCloudGLWidget.h"
 
+#include "core/logging/Descriptions.h"
 #include "core/logging/LogStream.h"
 #include "viewport/CameraNavigation.h"
 #include "viewport/PolylineDrawingTool.h"
@@ -18,6 +19,8 @@
 namespace korvane {
 
 namespace {
+
+using SnapText = logging::SnapDescriptionKind;
 
 constexpr double kClickDistance = 4.0;
 constexpr qint64 kClickMilliseconds = 250;
@@ -93,7 +96,7 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
         DragFenceHandle(int(position.x()), int(position.y()));
     } else if (m_DragButton == Qt::LeftButton && m_RotateDrag.active) {
         DragFenceRotation(int(position.x()), int(position.y()));
-    } else if (m_RotateArmed) {
+    } else if (m_DragButton == Qt::LeftButton && m_RotateArmed) {
         emit TransformRotateDragged(position.toPoint());
     } else if (width() > 0 && height() > 0) {
         const double dx = (position.x() - m_LastMousePos.x()) / width();
@@ -194,7 +197,7 @@ void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
         havePoint = true;
         branch = perpendicular ? "plane+perpendicular" : "plane";
         code = perpendicular ? 8 : 7;
-        m_SnapDescription.kind = perpendicular ? 2 : 1;
+        m_SnapDescription.kind = int(perpendicular ? SnapText::PerpendicularPlane : SnapText::Plane);
     } else if (snap.valid) {
         m_Cursor.position = snap.point;
         m_Cursor.raw = snap.rawPoint;
@@ -206,26 +209,26 @@ void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
             branch = "hit";
             code = 0;
             m_Cursor.snapped = snap.vertex.hasVertex;
-            m_SnapDescription.kind = snap.vertex.hasVertex ? 5 : 4;
+            m_SnapDescription.kind = int(snap.vertex.hasVertex ? SnapText::Vertex : SnapText::CloudPoint);
             break;
         case SnapKind::Vector:
             source = "line";
             branch = "line-hit";
             code = 4;
             m_Cursor.snapped = true;
-            m_SnapDescription.kind = snap.vertex.hasVertex ? 5 : 6;
+            m_SnapDescription.kind = int(snap.vertex.hasVertex ? SnapText::Vertex : SnapText::Line);
             break;
         case SnapKind::Terrain:
             source = "terrain";
             branch = "sky-fallback-hit";
             code = 2;
-            m_SnapDescription.kind = 7;
+            m_SnapDescription.kind = int(SnapText::Terrain);
             break;
         default:
             source = "orthophoto";
             branch = "resolver-hit";
             code = 6;
-            m_SnapDescription.kind = 8;
+            m_SnapDescription.kind = int(SnapText::Orthophoto);
             break;
         }
         m_SnapDescription.targetId = snap.edge.onFeature ? snap.edge.cloudId : snap.vertex.cloudId;
@@ -244,7 +247,7 @@ void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
             source = twoD ? "2D" : "depth";
             branch = "depth-fallback-hit";
             code = 5;
-            m_SnapDescription.kind = 3;
+            m_SnapDescription.kind = int(SnapText::DepthOnly);
         } else {
             branch = "hit-unproject-fail";
             code = 1;
@@ -272,7 +275,7 @@ void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
         source = "stereo";
         branch = trackball ? "stereo-trackball-z" : "stereo-mouse-xy";
         code = 7;
-        m_SnapDescription.kind = 9;
+        m_SnapDescription.kind = int(SnapText::Other);
     }
     m_Cursor.valid = havePoint;
     if (havePoint) {
@@ -343,6 +346,9 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     if (m_RotateArmed && button == Qt::LeftButton) {
+        // The second release of a double click is a pivot click as well;
+        // the flag must not swallow a release after the mode ends.
+        m_AfterDoubleClick = false;
         if (click)
             emit TransformRotatePivotClicked();
         else

@@ -5,6 +5,8 @@
 // moves the cursor height (StereoCursorZ) through the device wiring.
 #include "viewport/PointCloudGLWidget.h"
 
+#include "core/logging/Descriptions.h"
+
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -69,7 +71,7 @@ void PointCloudGLWidget::OnTrackballStereoDelta()
     const double z = m_StereoCursorZ.Z();
     m_Cursor.position.z = z;
     m_Cursor.raw.z = z;
-    m_SnapDescription.kind = 9;
+    m_SnapDescription.kind = int(logging::SnapDescriptionKind::Other);
     emit MouseWorldCoordinates(m_Cursor.position.x, m_Cursor.position.y, z, QStringLiteral("stereo"));
     if (m_DrawingTool->IsArmed())
         m_DrawingTool->SetHover(m_Cursor.position.x, m_Cursor.position.y, z, true);

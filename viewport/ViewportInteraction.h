@@ -41,8 +41,7 @@ struct Cursor3D {
 
 // What the last hover move hit, for the vertex log.
 struct SnapDescription {
-    int kind = 0; // 0 none, 1 plane, 2 plane+perpendicular, 3 depth, 4 cloud point, 5 vertex, 6 line, 7 terrain,
-                  // 8 orthophoto, 9 stereo
+    int kind = 0; // logging::SnapDescriptionKind; a stereo cursor point is Other
     std::string targetId;
     int recordIndex = -1;
     int drawingIndex = -1;

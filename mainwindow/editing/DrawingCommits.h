@@ -49,10 +49,12 @@ public:
     // the record: kind 0 polylines, 1 and 2 polygons, 3 points, other kinds
     // only save.
     void CommitTail(int kind);
+    // Hands the features not yet written to the viewport; after a save
+    // wrote them there are none left to draw.
+    void ShowPending();
 
 private:
     std::string SinkPath(int kind) const;
-    void ShowPending();
     double Tolerance() const;
 
     ProjectDocument& m_Document;

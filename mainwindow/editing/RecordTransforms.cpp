@@ -103,6 +103,8 @@ void RecordTransforms::ArmRecordTransform(TransformKind kind, const std::string&
     m_State.pendingTransform = std::move(transform);
     const PendingTransform& armed = *m_State.pendingTransform;
     if (viewport) {
+        viewport->SetWheelScaleMode(kind == TransformKind::Scale);
+        viewport->SetRotateDragMode(kind == TransformKind::Rotate);
         if (kind == TransformKind::Scale || kind == TransformKind::Rotate)
             viewport->SetTransformPivot(armed.pivot[0], armed.pivot[1], armed.pivot[2]);
         else
@@ -140,6 +142,8 @@ void RecordTransforms::CancelTransform()
         m_Session.GeometryChanged(transform.fileId);
     }
     if (PointCloudGLWidget* viewport = Viewport()) {
+        viewport->SetWheelScaleMode(false);
+        viewport->SetRotateDragMode(false);
         viewport->ClearTransformPivot();
         viewport->SetSelectionBlink(false);
         viewport->ClearEditTarget();

@@ -525,6 +525,8 @@ void ToolArming::DisarmTransform()
 {
     m_State.pendingTransform.reset();
     if (PointCloudGLWidget* viewport = Viewport()) {
+        viewport->SetWheelScaleMode(false);
+        viewport->SetRotateDragMode(false);
         viewport->ClearTransformPivot();
         viewport->SetSelectionBlink(false);
         viewport->ClearEditTarget();

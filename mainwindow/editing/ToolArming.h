@@ -10,6 +10,7 @@
 
 class QAction;
 class QLabel;
+class QTimer;
 
 namespace korvane {
 
@@ -133,6 +134,8 @@ private:
     PointCloudGLWidget* Viewport() const;
     PolylineDrawingTool* DrawingTool() const;
     int CurrentLayerCode() const;
+    // One tick of the animated select cursor.
+    void StepCursorFrame();
 
     ToolState& m_State;
     ActionHub& m_Actions;
@@ -144,6 +147,8 @@ private:
     QLabel* m_SnapLabel = nullptr;
     bool m_VertexCircleVisible = true;
     bool m_FeatureCircleVisible = true;
+    QTimer* m_CursorTimer = nullptr;
+    int m_CursorFrame = 0;
 };
 
 } // namespace korvane

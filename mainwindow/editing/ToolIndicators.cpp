@@ -3,6 +3,7 @@
 #include "core/ActionIds.h"
 #include "core/logging/LogStream.h"
 #include "editing/ToolTables.h"
+#include "mainwindow/editing/ToolCursors.h"
 #include "mainwindow/actions/ActionHub.h"
 #include "panels/ControlPanel.h"
 #include "resources/IconRegistry.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
+#include <QTimer>
 
 namespace korvane {
 
@@ -72,21 +74,44 @@ void ToolArming::SyncViewportCursor()
     const float radius = m_Panel ? static_cast<float>(m_Panel->GetSnapRadiusPx()) : 12.0f;
     viewport->SetToolCursorOverlay(shown, radius);
 
+    if (!m_CursorTimer) {
+        m_CursorTimer = new QTimer(this);
+        m_CursorTimer->setInterval(100);
+        connect(m_CursorTimer, &QTimer::timeout, this, &ToolArming::StepCursorFrame);
+    }
     QCursor cursor;
+    bool animated = false;
     const PendingTransform* transform = m_State.pendingTransform ? &*m_State.pendingTransform : nullptr;
-    if (viewport->GetStereoMode() != 0)
+    if (viewport->GetStereoMode() != 0) {
         cursor = QCursor(Qt::BlankCursor);
-    else if ((transform && transform->kind == TransformKind::Rotate) || m_State.fenceRotateArmed)
+    } else if ((transform && transform->kind == TransformKind::Rotate) || m_State.fenceRotateArmed) {
         cursor = IconRegistry::Cursor(QStringLiteral("cursor.rotate"));
-    else if (transform && (transform->kind == TransformKind::Move || transform->kind == TransformKind::Copy))
+    } else if (transform && (transform->kind == TransformKind::Move || transform->kind == TransformKind::Copy)) {
         cursor = IconRegistry::Cursor(QStringLiteral("cursor.move"));
-    else if (transform && transform->kind == TransformKind::Scale)
+    } else if (transform && transform->kind == TransformKind::Scale) {
         cursor = IconRegistry::Cursor(QStringLiteral("cursor.scale"));
-    else if (select)
-        cursor = QCursor(Qt::CrossCursor);
-    else
+    } else if (select) {
+        cursor = ToolCursorFrame(m_CursorFrame);
+        animated = true;
+    } else {
         cursor = IconRegistry::Cursor(QStringLiteral("cursor.precision"));
+    }
+    if (!animated)
+        m_CursorTimer->stop();
+    else if (!m_CursorTimer->isActive())
+        m_CursorTimer->start();
     viewport->setCursor(cursor);
+}
+
+void ToolArming::StepCursorFrame()
+{
+    PointCloudGLWidget* viewport = Viewport();
+    if (!viewport || viewport->GetStereoMode() != 0 || !GetArmedSelectKind()) {
+        m_CursorTimer->stop();
+        return;
+    }
+    ++m_CursorFrame;
+    viewport->setCursor(ToolCursorFrame(m_CursorFrame));
 }
 
 void ToolArming::SetPickCircles(bool vertexTool, bool select)

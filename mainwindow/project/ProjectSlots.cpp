@@ -5,6 +5,7 @@
 #include "core/logging/LogStream.h"
 #include "dialogs/NewProjectDialog.h"
 #include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -150,6 +151,9 @@ void MainWindow::OnSaveProject()
     }
     RecordingEvents().ProjectSaved(d->project->ProjectFilePath());
     d->projectCommands->Save();
+    // The written features now draw from their files.
+    if (d->drawing)
+        d->drawing->ShowPending();
 }
 
 void MainWindow::OnCloseProject()

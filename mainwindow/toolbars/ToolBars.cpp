@@ -6,6 +6,8 @@
 #include "core/StoredSettings.h"
 #include "panels/ControlPanel.h"
 #include "resources/IconRegistry.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -166,6 +168,8 @@ void MainWindow::SetupSnapToolBar()
     QAction* perpendicular = d->actions.Action(ids::SnapPerpendicular);
     perpendicular->setChecked(StoredBool(d->settings, QStringLiteral("snap/perpendicularArmed"), false));
     connect(perpendicular, &QAction::toggled, this, &MainWindow::OnPerpendicularSnapToggled);
+    if (d->viewer)
+        d->viewer->GlWidget()->SetPerpendicularSnapArmed(perpendicular->isChecked());
     d->actions.MarkBound(perpendicular);
     if (d->orthoBox) {
         d->orthoBox->setChecked(perpendicular->isChecked());
@@ -196,6 +200,8 @@ void MainWindow::OnSnapElementTriggered(QAction* action, int bit, bool checked)
 void MainWindow::OnPerpendicularSnapToggled(bool on)
 {
     d->settings.setValue(QStringLiteral("snap/perpendicularArmed"), on);
+    if (d->viewer)
+        d->viewer->GlWidget()->SetPerpendicularSnapArmed(on);
     if (d->orthoBox && d->orthoBox->isChecked() != on) {
         const QSignalBlocker blocker(d->orthoBox);
         d->orthoBox->setChecked(on);

@@ -3,9 +3,9 @@
 
 #include "core/ActionIds.h"
 #include "core/FindObjectByName.h"
-#include "core/logging/Descriptions.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/editing/DrawingCommits.h"
+#include "mainwindow/editing/DrawingVertexLog.h"
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
@@ -131,16 +131,14 @@ void MainWindow::WireEditingViewport()
         connect(tool, &PolylineDrawingTool::CutPolygonRequested, topology, &TopologyCommands::OnCutPolygonRequested);
         connect(tool, &PolylineDrawingTool::ArmedChanged, arming, &ToolArming::OnDrawingToolArmedChanged);
         connect(tool, &PolylineDrawingTool::ArmedChanged, arming, &ToolArming::SyncArmedToolLabel);
-        // Every placed vertex is logged with the one placed before it.
+        // Every placed vertex is logged with how it was snapped and the one
+        // placed before it.
         connect(tool, &PolylineDrawingTool::VertexAdded, this,
-                [tool](DrawingKind kind, int index, double x, double y, double z) {
-                    std::optional<Vec3d> previous;
-                    const XyzList& vertices = tool->Vertices();
-                    if (index >= 2 && tool->VertexCount() >= index) {
-                        const auto at = static_cast<std::size_t>(index - 2) * 3;
-                        previous = Vec3d{vertices[at], vertices[at + 1], vertices[at + 2]};
-                    }
-                    logging::LogInfoText(logging::DescribeDrawingPoint(kind, index, Vec3d{x, y, z}, previous));
+                [this, viewport, tool](DrawingKind kind, int index, double x, double y, double z) {
+                    const QStringList lines = DrawnVertexLines(viewport->LastSnapDescription(), d->loadedClouds, kind,
+                                                               index, Vec3d{x, y, z}, tool->Vertices());
+                    for (const QString& line : lines)
+                        logging::LogInfoText(line);
                 });
     }
     connect(viewport, &PointCloudGLWidget::LeftClickedInViewport, vertex, &VertexTools::OnLeftClickedInViewport);

@@ -7,13 +7,16 @@
 #include "mainwindow/actions/ActionHub.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "panels/ControlPanel.h"
+#include "mainwindow/editing/DrawingVertexLog.h"
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
+#include "mainwindow/editing/ToolCursors.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
+#include "viewport/ViewportInteraction.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -205,6 +208,138 @@ private slots:
         QVERIFY(!state.pendingTransform);
     }
 
+    // The rules the first table leaves out, each one level per press.
+    void escapeTakesOneLevelPerPress()
+    {
+        const auto window = MakeWindow();
+        ToolArming& tools = window->Tools();
+        ToolState& state = tools.State();
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        PolylineDrawingTool* tool = viewport->DrawingTool();
+        tools.OnAppModeChanged(1);
+
+        // Delete and Insert Vertex go through the panel's buttons.
+        tools.OnDeleteModeChanged(1);
+        QVERIFY(Checked(*window, "panel.delete.tool"));
+        window->EscapePressed();
+        QVERIFY(!state.deleteArmed);
+        QVERIFY(!Checked(*window, "panel.delete.tool"));
+        tools.OnInsertModeChanged(1);
+        state.pendingVertex = EditTarget{"none", "none.shp", 0, 0, {}};
+        window->EscapePressed();
+        QVERIFY(!state.pendingVertex && state.insertArmed);
+        window->EscapePressed();
+        QVERIFY(!state.insertArmed);
+        QVERIFY(!Checked(*window, "panel.insert.vertex"));
+
+        // The profile tool with no band begun is put away.
+        tools.ApplyProfileMode(true);
+        QVERIFY(state.profileArmed);
+        window->EscapePressed();
+        QVERIFY(!state.profileArmed);
+
+        // The polygon-from-polylines pick mode is left and its object forgotten.
+        tools.OnEditObjectChanged(9);
+        QVERIFY(viewport->IsPfpPickMode());
+        window->EscapePressed();
+        QVERIFY(!viewport->IsPfpPickMode());
+        QCOMPARE(state.drawObject, -1);
+
+        tools.SetExplodeArmed(true);
+        window->EscapePressed();
+        QVERIFY(!state.explodeArmed);
+
+        // Draw Fence drops its corners first and stays armed.
+        tools.SetDrawFenceArmed(true);
+        tool->AddVertex(0, 0, 0);
+        tool->AddVertex(5, 0, 0);
+        window->EscapePressed();
+        QVERIFY(state.drawFenceArmed);
+        QCOMPARE(tool->VertexCount(), 0);
+        window->EscapePressed();
+        QVERIFY(!state.drawFenceArmed);
+
+        tools.SetFenceRotateArmed(true);
+        window->EscapePressed();
+        QVERIFY(!state.fenceRotateArmed);
+    }
+
+    // Edge detection comes before Explode, and a Scale at 1.0 is cancelled
+    // while a scaled one only goes back.
+    void escapeOrderWithoutAWindow()
+    {
+        LoadedClouds clouds;
+        clouds.push_back(VectorFile("f", 1));
+        ProjectDocument document;
+        NoPrompts prompts;
+        EditingSession session(clouds, document, prompts, nullptr, {});
+        QWidget owner;
+        ActionHub hub(&owner);
+        ToolState state;
+        int edgeEscapes = 0;
+        int cancels = 0;
+        ToolArming::Hooks hooks;
+        hooks.edgeDetectionArmed = [] { return true; };
+        hooks.edgeDetectionEscape = [&edgeEscapes] { ++edgeEscapes; };
+        hooks.cancelTransform = [&] {
+            ++cancels;
+            state.pendingTransform.reset();
+        };
+        ToolArming tools(state, hub, document, session, std::move(hooks));
+        state.explodeArmed = true;
+        tools.EscapePressed();
+        QCOMPARE(edgeEscapes, 1);
+        QVERIFY(state.explodeArmed);
+
+        state.pendingTransform = PendingTransform{};
+        state.pendingTransform->kind = TransformKind::Scale;
+        state.pendingTransform->fileId = "f";
+        state.pendingTransform->polylineIndex = 0;
+        state.pendingTransform->saved = clouds[0]->geometry->m_Polylines[0];
+        state.pendingTransform->scale = 1.5;
+        clouds[0]->geometry->m_Polylines[0].m_Coords[0] = 42;
+        tools.EscapePressed();
+        QVERIFY(state.pendingTransform);
+        QCOMPARE(state.pendingTransform->scale, 1.0);
+        QCOMPARE(clouds[0]->geometry->m_Polylines[0].m_Coords[0], 0.0);
+        tools.EscapePressed();
+        QCOMPARE(cancels, 1);
+        QCOMPARE(edgeEscapes, 1);
+    }
+
+    // Putting a vertex tool away re-arms five draw objects only; the panel's
+    // -1 reverts a pending edit and forgets the draw object.
+    void vertexToolPutAwayAndTheDrawObject()
+    {
+        const auto window = MakeWindow();
+        ToolArming& tools = window->Tools();
+        ToolState& state = tools.State();
+        PolylineDrawingTool* tool = window->Viewer()->GlWidget()->DrawingTool();
+        tools.OnAppModeChanged(1);
+
+        tools.OnEditObjectChanged(6); // Circle
+        tools.OnMoveModeChanged(1);
+        QVERIFY(state.moveArmed && !tool->IsArmed());
+        tools.ApplyMoveMode(false, false);
+        QVERIFY(tool->IsArmed());
+        QCOMPARE(int(tool->Kind()), int(DrawingKind::Circle));
+
+        tools.OnEditObjectChanged(0); // Point
+        tools.OnMoveModeChanged(1);
+        tools.ApplyMoveMode(false, false);
+        QCOMPARE(state.drawObject, 0);
+        QVERIFY(!tool->IsArmed());
+
+        tools.OnEditObjectChanged(1);
+        tools.OnMoveModeChanged(1);
+        state.pendingVertex = EditTarget{"none", "none.shp", 0, 0, {}};
+        tools.OnMoveModeChanged(-1);
+        QVERIFY(!state.pendingVertex && !state.moveArmed);
+        QCOMPARE(state.drawObject, -1);
+        QVERIFY(!tool->IsArmed());
+        QVERIFY(!Checked(*window, "panel.move.vertex"));
+    }
+
     // Delete removes a drawn stroke's last vertex, else the selection, not
     // the select tool's last pick.
     void deleteKeyDeletesTheSelection()
@@ -340,6 +475,95 @@ private slots:
         QCOMPARE(QSettings().value(QStringLiteral("snap/radiusPx")).toInt(), 30);
         emit panel->ConformingSnapInsertChanged(true);
         QCOMPARE(QSettings().value(QStringLiteral("snap/conformingInsert")).toBool(), true);
+    }
+
+    // Eight frames of dashes marching along four arms around an open centre.
+    void selectCursorFrames()
+    {
+        const auto image = [](int index) { return ToolCursorFrame(index).pixmap().toImage(); };
+        QCOMPARE(image(-1), image(7));
+        QCOMPARE(image(9), image(1));
+        QCOMPARE(image(-9), image(7));
+        for (int i = 0; i < 8; ++i) {
+            for (int j = i + 1; j < 8; ++j)
+                QVERIFY2(image(i) != image(j), qPrintable(QStringLiteral("frames %1 and %2").arg(i).arg(j)));
+        }
+        const QCursor cursor = ToolCursorFrame(3);
+        QCOMPARE(cursor.hotSpot(), QPoint(32, 32));
+        const QImage frame = image(3);
+        QCOMPARE(frame.size(), QSize(64, 64));
+        // The gap around the hot spot and the corners stay clear.
+        for (const QPoint clear : {QPoint(32, 32), QPoint(32, 20), QPoint(44, 32), QPoint(2, 2), QPoint(60, 60)})
+            QCOMPARE(qAlpha(frame.pixel(clear)), 0);
+        // Each arm is covered end to end, in black and white.
+        int black = 0, white = 0;
+        for (int y = 5; y < 18; ++y) {
+            const QRgb pixel = frame.pixel(32, y);
+            QCOMPARE(qAlpha(pixel), 255);
+            black += qGray(pixel) == 0;
+            white += qGray(pixel) == 255;
+        }
+        QVERIFY(black > 0 && white > 0);
+        QCOMPARE(black + white, 13);
+    }
+
+    // The snap line names the drawing's own vertex or segment, else the
+    // target record; the point line names the vertex before it.
+    void drawnVertexLines_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("record");
+        QTest::addColumn<int>("drawing");
+        QTest::addColumn<bool>("twoD");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("snapLine");
+        QTest::addColumn<QString>("pointLine");
+        const QString start = QStringLiteral("Draw Polyline: start p1(7.000, 8.000, 9.000)");
+        const QString third =
+            QStringLiteral("Draw Polyline: segment p2(4.000, 5.000, 6.000) → p3(7.000, 8.000, 9.000)");
+        QTest::newRow("vertex of a record") << 3 << "f" << 1 << -1 << false << 1
+                                            << "Snap: vertex of f.shp #7 at (7.000, 8.000, 9.000)" << start;
+        QTest::newRow("line of an unloaded file") << 4 << "gone" << 2 << -1 << false << 1
+                                                  << "Snap: line gone #2 at (7.000, 8.000, 9.000)" << start;
+        QTest::newRow("own segment") << 4 << "" << -1 << 1 << false << 3
+                                     << "Snap: segment p2 → p3 of the current drawing at (7.000, 8.000, 9.000)"
+                                     << third;
+        QTest::newRow("own first vertex") << 3 << "" << -1 << 0 << false << 3
+                                          << "Snap: point p1 of the current drawing at (7.000, 8.000, 9.000)"
+                                          << third;
+        QTest::newRow("depth in 2D") << 1 << "" << -1 << -1 << true << 3
+                                     << "Snap: none (depth) at (7.000, 8.000, 9.000) (2D, Z = 0)" << third;
+        QTest::newRow("no snap") << 0 << "" << -1 << -1 << false << 1
+                                 << "Snap: no snap information at (7.000, 8.000, 9.000)" << start;
+        // The drawing no longer holds the vertex before: no previous point.
+        QTest::newRow("drawing shorter than the index") << 2 << "" << -1 << -1 << false << 5
+                                                        << "Snap: LAS point at (7.000, 8.000, 9.000)"
+                                                        << "Draw Polyline: start p5(7.000, 8.000, 9.000)";
+    }
+    void drawnVertexLines()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, target);
+        QFETCH(int, record);
+        QFETCH(int, drawing);
+        QFETCH(bool, twoD);
+        QFETCH(int, index);
+        QFETCH(QString, snapLine);
+        QFETCH(QString, pointLine);
+        LoadedClouds clouds;
+        clouds.push_back(VectorFile("f", 2));
+        clouds[0]->geometry->m_Polylines[1].m_ObjectId = 7;
+        SnapDescription snap;
+        snap.kind = kind;
+        snap.targetId = target.toStdString();
+        snap.recordIndex = record;
+        snap.drawingIndex = drawing;
+        snap.twoD = twoD;
+        const XyzList vertices = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        const QStringList lines = DrawnVertexLines(snap, clouds, DrawingKind::Polyline, index, Vec3d{7, 8, 9},
+                                                   vertices);
+        QCOMPARE(lines, (QStringList{snapLine, pointLine}));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "editing/ToolState.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/RecordTransforms.h"
+#include "mainwindow/editing/ToolCursors.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/project/ProjectCommands.h"
@@ -18,9 +20,15 @@
 #include "viewport/ViewerWidget.h"
 
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QRadioButton>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <numbers>
 
 namespace korvane::test {
 
@@ -33,6 +41,7 @@ public:
     Lines() { s_Lines.clear(); m_Previous = qInstallMessageHandler(&Lines::Handler); }
     ~Lines() { qInstallMessageHandler(m_Previous); }
     QStringList With(const QString& prefix) const { return s_Lines.filter(prefix); }
+    const QStringList& All() const { return s_Lines; }
     void Clear() { s_Lines.clear(); }
 
 private:
@@ -80,6 +89,48 @@ void Press(MainWindow& window, QKeySequence::StandardKey key)
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keySequence(&window, QKeySequence(key));
+}
+
+// Draws two polylines into the bundle's lines file: the first makes sure
+// the sink exists and is loaded, so the second is a written record of it at
+// position 1, (40, 10, 1) (50, 20, 2) (60, 10, 3).
+void DrawTwoPolylines(MainWindow& window)
+{
+    PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
+    viewport->EnterEditingMode();
+    window.Tools().OnEditObjectChanged(1);
+    PolylineDrawingTool* tool = viewport->DrawingTool();
+    for (double x : {0.0, 40.0}) {
+        tool->AddVertex(x, 10.0, 1.0);
+        tool->AddVertex(x + 10.0, 20.0, 2.0);
+        tool->AddVertex(x + 20.0, 10.0, 3.0);
+        tool->Finish();
+    }
+}
+
+void Send(QWindow* window, QEvent::Type type, Qt::MouseButton button, QPointF at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, window->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+void PressKey(QWindow* window, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+}
+
+// The leading digits of a positive coordinate as shpdump writes it.
+QString Digits(double value)
+{
+    return QString::number(std::trunc(value * 100) / 100, 'f', 2);
+}
+
+QImage CursorImage(const QWindow* window)
+{
+    return window->cursor().pixmap().toImage();
 }
 
 } // namespace
@@ -181,6 +232,198 @@ private slots:
         QCOMPARE(editing.History().UndoStack().size(), steps + 2);
         Press(*window, QKeySequence::Undo);
         QCOMPARE(file.geometry->m_Polylines[0].VertexCount(), std::size_t(3));
+    }
+
+    // A pending Rotate takes left drags in the viewport, a pending Scale the
+    // wheel; Enter commits either as one undo step, and the camera stays.
+    void rotateByDragAndScaleByWheel()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, dir.path()));
+        DrawTwoPolylines(*window);
+        window->Tools().SetSelectKind(0);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        // Written, the features draw from their file only: no stale copy
+        // stays behind the preview.
+        QCOMPARE(viewport->PendingLayerVertexCount(), 0);
+        Camera& camera = viewport->GetCamera();
+        camera.SetOrthographic(false);
+        camera.SetFocalPoint(50, 13, 1);
+        camera.SetPosition(50, 13, 61);
+        camera.SetViewUp(0, 1, 0);
+        EditingSession& editing = window->Editing();
+        const VectorFileRef file = editing.FindVectorFile("__bundle_lines__");
+        QVERIFY(file);
+        const std::vector<double> before = file.geometry->m_Polylines[1].m_Coords;
+        const std::size_t steps = editing.History().UndoStack().size();
+        auto* transforms = window->findChild<RecordTransforms*>(QStringLiteral("recordTransforms"));
+        QVERIFY(transforms);
+        auto& pending = window->Tools().State().pendingTransform;
+
+        transforms->ArmRecordTransform(TransformKind::Rotate, "__bundle_lines__", 1, QPoint(10, 10));
+        QVERIFY(pending);
+        QVERIFY(viewport->IsRotateDragMode() && !viewport->IsWheelScaleMode());
+        const double cx = 50.0, cy = 40.0 / 3.0;
+        QPointF projected;
+        QVERIFY(viewport->ProjectToWidget({cx, cy, 1.0}, projected));
+        const QPointF pivot = projected.toPoint();
+        const Vec3d eye = camera.Position();
+        // A quarter turn to the left, drawn as a dozen drag steps far enough
+        // out that whole pixels hardly bend the angle.
+        Send(viewport, QEvent::MouseButtonPress, Qt::LeftButton, pivot + QPointF(200, 0));
+        for (int step = 0; step <= 12; ++step) {
+            const double a = step * std::numbers::pi / 24;
+            Send(viewport, QEvent::MouseMove, Qt::LeftButton, pivot + QPointF(200 * std::cos(a), -200 * std::sin(a)));
+        }
+        Send(viewport, QEvent::MouseButtonRelease, Qt::LeftButton, pivot + QPointF(0, -200));
+        QVERIFY(std::abs(pending->angle - std::numbers::pi / 2) < 1e-2);
+        QVERIFY(!pending->dragging);
+        QCOMPARE(camera.Position(), eye);
+        // The preview turned the record in memory; the file is untouched.
+        const std::vector<double>& turned = file.geometry->m_Polylines[1].m_Coords;
+        QVERIFY(std::abs(turned[0] - (cx - (10.0 - cy))) < 0.1);
+        QVERIFY(std::abs(turned[1] - (cy + (40.0 - cx))) < 0.1);
+        QCOMPARE(turned[2], 1.0);
+        QVERIFY(!ShpDump(file.path).contains(Digits(turned[0])));
+
+        PressKey(viewport, Qt::Key_Return);
+        QVERIFY(!pending);
+        QVERIFY(!viewport->IsRotateDragMode());
+        QCOMPARE(editing.History().UndoStack().size(), steps + 1);
+        const QString rotated = ShpDump(file.path);
+        QVERIFY2(rotated.contains(Digits(file.geometry->m_Polylines[1].m_Coords[0])), qPrintable(rotated));
+        Press(*window, QKeySequence::Undo);
+        QCOMPARE(file.geometry->m_Polylines[1].m_Coords, before);
+
+        // Ten notches up scale by 1.02^10 about the mean of the vertices.
+        transforms->ArmRecordTransform(TransformKind::Scale, "__bundle_lines__", 1, QPoint(10, 10));
+        QVERIFY(viewport->IsWheelScaleMode() && !viewport->IsRotateDragMode());
+        const double distance = camera.GetDistance();
+        QWheelEvent wheel(pivot, viewport->mapToGlobal(pivot), {}, QPoint(0, 1200), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        QVERIFY(std::abs(pending->scale - std::pow(1.02, 10)) < 1e-12);
+        QCOMPARE(camera.GetDistance(), distance);
+        const double factor = pending->scale;
+        PressKey(viewport, Qt::Key_Enter);
+        QVERIFY(!pending);
+        QVERIFY(!viewport->IsWheelScaleMode());
+        QCOMPARE(editing.History().UndoStack().size(), steps + 1); // the undone rotation is gone from the stack
+        const double scaledX = (40.0 - cx) * factor + cx;
+        QVERIFY(std::abs(file.geometry->m_Polylines[1].m_Coords[0] - scaledX) < 1e-9);
+        QVERIFY(ShpDump(file.path).contains(Digits(scaledX)));
+
+        // Cancelling puts the modes away as well.
+        transforms->ArmRecordTransform(TransformKind::Rotate, "__bundle_lines__", 1, QPoint(10, 10));
+        transforms->CancelTransform();
+        QVERIFY(!viewport->IsRotateDragMode());
+        const double afterCancel = camera.GetDistance();
+        QCoreApplication::sendEvent(viewport, &wheel);
+        QVERIFY(camera.GetDistance() < afterCancel);
+    }
+
+    // Snap settings changed in the panel reach the user settings, the open
+    // project and the viewport; the project's own reach panel and viewport.
+    void snapSettingsReachProjectAndViewport()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, dir.path()));
+        ProjectDocument& document = *window->findChild<ProjectDocument*>();
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        auto* panel = window->findChild<ControlPanel*>();
+        QVERIFY(panel);
+        QSettings settings;
+
+        panel->ApplySnapMode(0);
+        QCOMPARE(settings.value(QStringLiteral("snap/mode")).toInt(), 0);
+        QCOMPARE(int(document.SnapMode()), 0);
+        QCOMPARE(viewport->SnapMode(), 0);
+        emit panel->SnapModeChanged(3); // kept as given, applied as 3D
+        QCOMPARE(settings.value(QStringLiteral("snap/mode")).toInt(), 3);
+        QCOMPARE(int(document.SnapMode()), 1);
+        QCOMPARE(viewport->SnapMode(), 1);
+
+        panel->ApplySnapRadiusPx(20);
+        QCOMPARE(settings.value(QStringLiteral("snap/radiusPx")).toInt(), 20);
+        QCOMPARE(document.SnapRadiusPx(), 20);
+        QCOMPARE(viewport->SnapRadiusPx(), 20);
+        auto* slider = Find<QSlider>(window.get(), "statusbar.snap-radius");
+        QVERIFY(slider);
+        QCOMPARE(slider->value(), 20);
+
+        emit panel->ConformingSnapInsertChanged(false);
+        QCOMPARE(settings.value(QStringLiteral("snap/conformingInsert")).toBool(), false);
+        QVERIFY(!document.ConformingSnapInsert());
+
+        QAction* perpendicular = Find(window.get(), "snap.perpendicular");
+        QVERIFY(perpendicular);
+        perpendicular->setChecked(!perpendicular->isChecked());
+        QCOMPARE(viewport->IsPerpendicularSnapArmed(), perpendicular->isChecked());
+        QCOMPARE(settings.value(QStringLiteral("snap/perpendicularArmed")).toBool(), perpendicular->isChecked());
+
+        panel->ApplySnapElements(panel->GetSnapElements() ^ 1);
+        QCOMPARE(viewport->SnapElementsMask(), panel->GetSnapElements());
+        QCOMPARE(int(document.SnapElementsMask()), panel->GetSnapElements());
+
+        document.SetSnapRadiusPx(30);
+        document.SetSnapMode(2);
+        window->SyncEditingSettings();
+        QCOMPARE(panel->GetSnapRadiusPx(), 30);
+        QCOMPARE(viewport->SnapRadiusPx(), 30);
+        QCOMPARE(viewport->SnapMode(), 2);
+        QCOMPARE(settings.value(QStringLiteral("snap/radiusPx")).toInt(), 30);
+    }
+
+    // Each drawn vertex logs how it was snapped, then the point.
+    void drawnVertexLogsItsSnapFirst()
+    {
+        const auto window = MakeWindow();
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        viewport->EnterEditingMode();
+        window->Tools().OnEditObjectChanged(1);
+        Lines log;
+        viewport->DrawingTool()->AddVertex(1, 2, 3);
+        const QStringList& lines = log.All();
+        const qsizetype snap = lines.indexOf(QStringLiteral("Snap: no snap information at (1.000, 2.000, 3.000)"));
+        QVERIFY2(snap >= 0, qPrintable(lines.join('\n')));
+        QCOMPARE(lines.value(snap + 1), QStringLiteral("Draw Polyline: start p1(1.000, 2.000, 3.000)"));
+    }
+
+    // The select tool's cursor marches while a select kind is armed, and
+    // stops in stereo (no OS cursor) and for the other tools.
+    void selectCursorIsAnimated()
+    {
+        const auto window = MakeWindow();
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        ToolArming& tools = window->Tools();
+        QVERIFY(tools.GetArmedSelectKind());
+        QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor);
+        const QImage first = CursorImage(viewport);
+        QVERIFY(QTest::qWaitFor([&] { return CursorImage(viewport) != first; }, 1000));
+        bool isFrame = false;
+        for (int i = 0; i < 8; ++i)
+            isFrame = isFrame || CursorImage(viewport) == ToolCursorFrame(i).pixmap().toImage();
+        QVERIFY(isFrame);
+
+        viewport->SetStereoMode(1);
+        tools.SyncViewportCursor();
+        QCOMPARE(viewport->cursor().shape(), Qt::BlankCursor);
+        QTest::qWait(250);
+        QCOMPARE(viewport->cursor().shape(), Qt::BlankCursor);
+        viewport->SetStereoMode(0);
+        tools.SyncViewportCursor();
+        const QImage again = CursorImage(viewport);
+        QVERIFY(QTest::qWaitFor([&] { return CursorImage(viewport) != again; }, 1000));
+
+        tools.OnMoveModeChanged(1);
+        QVERIFY(!tools.GetArmedSelectKind());
+        const QImage precision = CursorImage(viewport);
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(precision != ToolCursorFrame(i).pixmap().toImage());
+        QTest::qWait(250);
+        QCOMPARE(CursorImage(viewport), precision);
     }
 };
 
