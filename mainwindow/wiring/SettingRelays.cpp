@@ -20,6 +20,7 @@ void MainWindow::WireSettingRelays()
         return;
     ProjectDocument* project = d->project;
 
+    connect(panel, &ControlPanel::PointBudgetChanged, this, &MainWindow::OnPointBudgetChanged);
     if (ViewerWidget* viewer = d->viewer) {
         connect(panel, &ControlPanel::LodDetailThresholdChanged, viewer, &ViewerWidget::SetLodDetailThreshold);
         connect(panel, &ControlPanel::FreezeToggled, viewer, &ViewerWidget::SetFrozen);
