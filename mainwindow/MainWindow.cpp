@@ -20,6 +20,7 @@
 #include "mainwindow/wiring/AnalysisWiring.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "mainwindow/prompts/WindowPrompts.h"
+#include "mainwindow/sessions/SessionRecording.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
@@ -91,6 +92,7 @@ MainWindow::MainWindow(QWidget* parent)
                                               *d->prompts, this);
     d->exports = new ExportCommands(*d->project, d->pendingEdits, d->loadedClouds, *d->prompts, this);
     CreateMcpHost();
+    d->startup.Mark(QStringLiteral("topic classes"));
 
     d->deviceRoles = std::make_unique<InputDeviceRoleStore>(&d->settings, this);
     d->trackball = std::make_unique<TrackballInput>(this);
@@ -99,14 +101,19 @@ MainWindow::MainWindow(QWidget* parent)
     // Every text below is made in the stored language.
     LoadTranslation(StoredLanguage(d->settings));
     d->lastOpenDir = d->settings.value(QStringLiteral("korvane/lastOpenDir")).toString();
+    d->startup.Mark(QStringLiteral("language"));
 
     SetupDockWidgets();
+    d->startup.Mark(QStringLiteral("docks"));
     SetupMenuBar();
+    d->startup.Mark(QStringLiteral("menus"));
     SetupCentralViewport();
     d->files->SetViewer(d->viewer);
     d->fileCommands->SetViewer(d->viewer);
     SetupFileKinds();
+    d->startup.Mark(QStringLiteral("viewport"));
     SetupStatusBar();
+    d->startup.Mark(QStringLiteral("status bar"));
     SetupNavigationToolBar();
     SetupRenderingToolBar();
     SetupDrawingToolBar();
@@ -116,9 +123,11 @@ MainWindow::MainWindow(QWidget* parent)
     SetupFencesToolBar();
     SetupUpdateToolBar();
     setStyleSheet(QString::fromLatin1(kToolButtonStyle));
+    d->startup.Mark(QStringLiteral("tool bars"));
 
     SetupConnections();
     SetupAccount();
+    d->startup.Mark(QStringLiteral("wiring"));
 
     // A click on a tool button must leave the keyboard focus in the viewport.
     for (QToolButton* button : findChildren<QToolButton*>())
@@ -132,6 +141,17 @@ MainWindow::MainWindow(QWidget* parent)
     UpdateMcpStatusLabel();
     QTimer::singleShot(kCrashOfferDelayMs, this, &MainWindow::OfferReportAfterCrash);
     QTimer::singleShot(0, this, &MainWindow::ShowWelcomeScene);
+    d->startup.Mark(QStringLiteral("final state"));
+    d->startup.ConstructorDone();
+    if (d->viewer) {
+        connect(d->viewer->GlWidget(), &QOpenGLWindow::frameSwapped, this, [this] { d->startup.FirstFrame(); },
+                Qt::SingleShotConnection);
+    }
+}
+
+const StartupTimeline& MainWindow::Startup() const
+{
+    return d->startup;
 }
 
 MainWindow::~MainWindow()
@@ -143,6 +163,10 @@ MainWindow::~MainWindow()
         disconnect(d->project, nullptr, this, nullptr);
     if (d->controlPanel)
         d->controlPanel->SetPrompts(nullptr);
+    // The recorder dock hides as the window's widgets go, and the recorder
+    // may still report: neither reaches a window that is half gone.
+    if (d->sessionRecording)
+        d->sessionRecording->DisconnectFrom(this);
     // The analysis workers read the clouds: they end before them.
     if (d->edgeDetectionFlow)
         d->edgeDetectionFlow->Shutdown();
@@ -178,6 +202,7 @@ void MainWindow::SetupConnections()
     WireProjectFilesPanel();
     WireWindowDialogs();
     WireSessionRecording();
+    WireSettingRelays();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
 

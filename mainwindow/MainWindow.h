@@ -32,6 +32,7 @@ struct PendingEdits;
 struct MenuSpec;
 struct StateSnapshot;
 class SemanticAppEvents;
+class StartupTimeline;
 struct ToolBarSpec;
 
 // The program's one top-level window: docks, menu bar, tool bars and status
@@ -137,6 +138,8 @@ public:
     void SetRecordingControl(SessionRecordingControl* recording);
     // The logo octree shown while no project is open (mainwindow/files/WelcomeScene.cpp).
     void ShowWelcomeScene();
+    // How long construction and the first viewport frame took.
+    const StartupTimeline& Startup() const;
 
 signals:
     void ResetViewRequested();
@@ -180,6 +183,11 @@ public slots:
     void SetEdgeDetectionArmed(bool armed);
     void OnKeyPressedDebug(int key, int modifiers, bool isAutoRepeat);
     void OnSelfTest();
+    // "Restore Default Layout" and the viewport's recording mark follow the recorder.
+    void SyncRecordingIndicator();
+    void ReplayRestoreInitialState(const QString& snapshotPath);
+    // "match", the first difference, or empty when there is nothing to compare.
+    QString ReplayCompareWithRecording(const QString& recordedSnapshotPath);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -247,6 +255,7 @@ private:
     void WireEditingActions();
     void WireEditingViewport();
     void WireSessionRecording();
+    void UnmaximizeForRecording();
     // The running recording's application events, or inert ones.
     SemanticAppEvents& RecordingEvents();
     // Escape for the height profile's band tool, then edge detection; false
@@ -259,6 +268,10 @@ private:
     // Records whether the viewport shows a stereo mode; the snap-element
     // actions show the panel's elements only outside stereo.
     void SetStereoSnapState(bool stereo);
+    // The panel's display settings to the viewer and the open project.
+    void WireSettingRelays();
+    // The project's enabled fences clip the viewport; their outlines show.
+    void SyncFencesToViewport();
 
     // Navigation tool bar
     void BindNavigationToolBar();

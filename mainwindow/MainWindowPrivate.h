@@ -5,6 +5,7 @@
 #include "core/PendingEdits.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "editing/ToolState.h"
+#include "mainwindow/startup/StartupTimeline.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -193,6 +194,8 @@ struct MainWindow::Private {
     OnlineServices* online = nullptr;
     // The running session recording, when the recorder exists.
     SessionRecordingControl* recording = nullptr;
+    // Construction phases and the first frame, logged.
+    StartupTimeline startup;
 
     explicit Private(MainWindow* window);
     ~Private();

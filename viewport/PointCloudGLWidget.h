@@ -137,11 +137,14 @@ public:
     void SetEdlEnabled(bool enabled);
     void SetEdlRadius(float radius);
     void SetEdlStrength(float strength);
+    float PointSizeFloat() const { return m_PointSize; }
+    float Opacity() const { return m_Opacity; }
 
     // --- Scene settings: camera and stereo
     void SetFieldOfView(int degrees);
     void SetProjectionOrthographic(bool ortho);
     void SetStereoEyeAngle(float degrees);
+    float StereoEyeAngle() const { return m_StereoEyeAngle; }
     void SetStereoMode(int mode);
     void SetNavigationMode(int mode);
     void NotifyCameraChanged();
@@ -183,6 +186,13 @@ public:
     void SetVertexRadius(float pixels);
     void SetDrawingColor(const QColor& color);
     void SetPolygonFill(bool fill, float opacity);
+    float LineWidth() const { return m_LineWidth; }
+    float PointRadius() const { return m_PointRadius; }
+    float VertexRadius() const { return m_VertexRadius; }
+    bool PolygonFillEnabled() const { return m_PolygonFill; }
+    float PolygonFillOpacity() const { return m_FillOpacity; }
+    // The fence outlines as last handed over.
+    const std::vector<FenceDisplay>& Fences() const { return m_Fences; }
     void SetSelectedPolyline(const std::string& shapeSetId, int polylineIndex);
     void SetSelectionBlink(bool enabled);
     void SetEditTargetFeature(const std::string& shapeSetId, int polylineIndex);

@@ -9,6 +9,7 @@
 
 #include "app/SurfaceFormat.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/startup/StartupTimeline.h"
 #include "resources/IconRegistry.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("start-up: constructor %.1f ms, first painted frame %.1f ms, longest GUI-thread stall %.1f ms\n",
                 constructed / 1e6, firstFrame / 1e6, longestStall / 1e6);
+    std::printf("constructor phases (as logged): %s\n", qPrintable(window.Startup().PhasesText()));
 
     // The event filter: the same events with and without it.
     auto* label = new QLabel(QStringLiteral("bench"), &window);

@@ -45,13 +45,15 @@ void MainWindow::UpdateProjectActions()
 {
     const bool open = d->project->IsOpen();
     const bool shapefileLoaded = !d->files->LoadedShapefilePaths().empty();
+    // A second recording cannot start while one runs.
+    const bool recording = d->sessionRecording && d->sessionRecording->IsRecording();
     const std::pair<const char*, bool> states[] = {
         {ids::SaveProject, open},
         {ids::CloseProject, open},
         {ids::ProjectInfo, open},
         {ids::ProjectSettings, open},
         {ids::LayersData, open},
-        {ids::RecordSession, open},
+        {ids::RecordSession, open && !recording},
         {ids::ViewShapeData, open && shapefileLoaded},
     };
     for (const auto& [id, enabled] : states) {
@@ -214,8 +216,11 @@ void MainWindow::ReplayFileRemoved(const QString& id)
 
 void MainWindow::ReplayFenceRenamed(const QString& id, const QString& newName)
 {
-    if (d->project->IsOpen())
-        d->project->SetFenceName(id.toStdString(), newName);
+    // Unlike the panel's rename, no recorder event: replay already holds it.
+    if (!d->project->IsOpen())
+        return;
+    d->project->SetFenceName(id.toStdString(), newName);
+    RefreshProjectFilesPanel();
 }
 
 } // namespace korvane

@@ -10,7 +10,9 @@
 #include "sessions/SessionRecorderDock.h"
 #include "viewport/PointCloudGLWidget.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QScreen>
 
@@ -124,6 +126,45 @@ bool SessionRecording::Start(const QString& projectFolder, const QString& projec
         options.screenName = screen->name();
     *bundleRoot = options.bundleRoot;
     return m_Recorder && m_Recorder->Start(options, error);
+}
+
+void SessionRecording::LockSizes(QDockWidget* panelDock, int dockWidth, int panelWidth)
+{
+    if (m_Dock)
+        m_Dock->show();
+    QCoreApplication::processEvents();
+    m_Window->setFixedSize(m_Window->size());
+    if (m_Dock) {
+        m_Dock->setFixedWidth(dockWidth);
+        m_Dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    }
+    if (panelDock)
+        panelDock->setFixedWidth(panelWidth);
+    QCoreApplication::processEvents();
+}
+
+void SessionRecording::DisconnectFrom(QObject* receiver)
+{
+    if (m_Recorder)
+        disconnect(m_Recorder, nullptr, receiver, nullptr);
+    if (m_Dock)
+        disconnect(m_Dock, nullptr, receiver, nullptr);
+}
+
+void SessionRecording::ReleaseSizeLocks(QDockWidget* panelDock)
+{
+    m_Window->setMinimumSize(0, 0);
+    m_Window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (m_Dock) {
+        m_Dock->setMinimumWidth(0);
+        m_Dock->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_Dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+                            | QDockWidget::DockWidgetFloatable);
+    }
+    if (panelDock) {
+        panelDock->setMinimumWidth(93);
+        panelDock->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
 }
 
 } // namespace korvane

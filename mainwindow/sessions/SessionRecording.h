@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QDockWidget;
+
 namespace korvane {
 
 class IStateSnapshotProvider;
@@ -44,6 +46,14 @@ public:
 
     // Fills the options from the window and starts; the error is shown by the caller.
     bool Start(const QString& projectFolder, const QString& projectFile, QString* bundleRoot, QString* error);
+
+    // A recording replays against the geometry it was made in: the window,
+    // the recorder dock and the control panel dock (when given) are fixed at
+    // these widths until the recording ends or its start is refused.
+    void LockSizes(QDockWidget* panelDock, int dockWidth, int panelWidth);
+    void ReleaseSizeLocks(QDockWidget* panelDock);
+    // Drops every connection from the recorder and its dock to `receiver`.
+    void DisconnectFrom(QObject* receiver);
 
 private:
     MainWindow* m_Window;

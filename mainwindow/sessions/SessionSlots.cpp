@@ -8,12 +8,28 @@
 #include "mainwindow/sessions/SessionRecording.h"
 #include "project/ProjectDocument.h"
 #include "sessions/SessionRecorder.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDockWidget>
 #include <QFileInfo>
-#include <QStatusBar>
+#include <QScreen>
 
 namespace korvane {
+
+namespace {
+
+// Every copy of the command: its menu entry and its tool-bar buttons.
+void EnableActions(const ActionHub& hub, const char* id, bool enabled)
+{
+    for (QAction* action : hub.Actions(id))
+        action->setEnabled(enabled);
+}
+
+} // namespace
 
 void MainWindow::WireSessionRecording()
 {
@@ -33,7 +49,34 @@ SemanticAppEvents& MainWindow::RecordingEvents()
 
 void MainWindow::OnRecordSession()
 {
-    d->sessionRecording->ShowRecorder(d->project->IsOpen());
+    SessionRecording& recording = *d->sessionRecording;
+    const bool first = !recording.Recorder();
+    recording.ShowRecorder(d->project->IsOpen());
+    if (first) {
+        SessionRecorder* recorder = recording.Recorder();
+        connect(recorder, &SessionRecorder::recordingStarted, this, [this] {
+            EnableActions(d->actions, ids::RecordSession, false);
+            SyncRecordingIndicator();
+        });
+        const auto ended = [this] {
+            EnableActions(d->actions, ids::RecordSession, true);
+            d->sessionRecording->ReleaseSizeLocks(d->controlPanelDock);
+            SyncRecordingIndicator();
+        };
+        connect(recorder, &SessionRecorder::recordingStopped, this, ended);
+        connect(recorder, &SessionRecorder::recordingCancelled, this, ended);
+        connect(recording.Dock(), &QDockWidget::visibilityChanged, this, &MainWindow::SyncRecordingIndicator);
+    }
+    SyncRecordingIndicator();
+}
+
+void MainWindow::SyncRecordingIndicator()
+{
+    const bool recording = d->sessionRecording->IsRecording();
+    EnableActions(d->actions, ids::RestoreDefaultLayout, !recording);
+    const SessionRecorderDock* dock = d->sessionRecording->Dock();
+    if (d->viewer)
+        d->viewer->GlWidget()->SetRecordingIndicator(recording, dock && dock->isVisible());
 }
 
 void MainWindow::OnSelfTest()
@@ -41,22 +84,80 @@ void MainWindow::OnSelfTest()
     d->sessionRecording->ShowSelfTest();
 }
 
+namespace {
+
+QString GeometryText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+// A maximized or full-screen window is shown normal at the size the screen
+// gave it, so the recording's geometry can be reproduced.
+void MainWindow::UnmaximizeForRecording()
+{
+    if (!isMaximized() && !isFullScreen())
+        return;
+    const QScreen* shown = screen();
+    const QRect target = !shown ? geometry() : isFullScreen() ? shown->geometry() : shown->availableGeometry();
+    showNormal();
+    logging::LogDebug().noquote() << QStringLiteral("[record] post-showNormal: geometry=%1 isMaximized=%2 "
+                                                    "isFullScreen=%3 target=%4")
+                                         .arg(GeometryText(geometry()))
+                                         .arg(int(isMaximized()))
+                                         .arg(int(isFullScreen()))
+                                         .arg(GeometryText(target));
+    for (int pass = 0; pass < 5 && geometry() != target; ++pass) {
+        setGeometry(target);
+        QCoreApplication::processEvents();
+        logging::LogDebug().noquote()
+            << QStringLiteral("[record] un-maximize pass %1: geometry=%2").arg(pass).arg(GeometryText(geometry()));
+    }
+    if (geometry() != target) {
+        qWarning("[record] window is at %s after un-maximizing but %s was requested — the recorded geometry may "
+                 "not match what the screen actually allowed",
+                 qPrintable(GeometryText(geometry())), qPrintable(GeometryText(target)));
+    }
+}
+
 void MainWindow::OnStartRecording()
 {
     SessionRecording& recording = *d->sessionRecording;
-    if (!recording.Recorder() || recording.IsRecording())
+    if (!recording.Recorder() || !recording.Dock() || recording.IsRecording())
         return;
     if (!d->project->IsOpen()) {
-        statusBar()->showMessage(tr("Open a project before recording a session"), 5000);
+        ShowToastError(tr("Open a project before recording a session"));
         return;
     }
-    // The recorded geometry is restored on playback: record a plain window.
-    if (isMaximized() || isFullScreen())
-        showNormal();
+    const int dockWidth = recording.Dock()->width();
+    const int panelWidth = d->controlPanelDock ? d->controlPanelDock->width() : 0;
+    logging::LogDebug().noquote() << QStringLiteral("[record] pre-un-maximize: geometry=%1 isMaximized=%2 "
+                                                    "isFullScreen=%3")
+                                         .arg(GeometryText(geometry()))
+                                         .arg(int(isMaximized()))
+                                         .arg(int(isFullScreen()));
+    UnmaximizeForRecording();
+    recording.LockSizes(d->controlPanelDock, dockWidth, panelWidth);
     CaptureCameraIntoProject();
+
+    // Tools that act on mouse drags cannot be replayed into the same state.
+    const ToolState& tools = d->tools;
+    const bool drawing = d->viewer && d->viewer->GlWidget()->DrawingTool()
+                         && d->viewer->GlWidget()->DrawingTool()->IsArmed();
+    if (tools.deleteArmed || tools.moveArmed || tools.insertArmed || tools.profileArmed || tools.drawFenceArmed
+        || tools.fenceAdjustArmed || tools.explodeArmed || tools.joinArmed || drawing) {
+        EscapePressed();
+        EscapePressed();
+        ShowToastInfo(tr("Drawing tool disarmed: it cannot be reproduced during playback. Arm it again after "
+                         "recording starts."));
+    }
+
     QString bundleRoot;
     QString error;
     if (!recording.Start(d->project->FolderPath(), d->project->ProjectFilePath(), &bundleRoot, &error)) {
+        // No recording will end to release them: a refused start does it here.
+        recording.ReleaseSizeLocks(d->controlPanelDock);
         d->prompts->Ask(QMessageBox::Warning, tr("Record Session"), error, QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
@@ -66,7 +167,7 @@ void MainWindow::OnStartRecording()
                          + QFileInfo(d->project->ProjectFilePath()).fileName();
     if (QFileInfo::exists(QFileInfo(copy).absolutePath()) && !d->project->SaveCopyTo(copy))
         qWarning().noquote() << QStringLiteral("[record] could not stamp the record-time camera into '%1'").arg(copy);
-    statusBar()->showMessage(tr("Recording started — %1").arg(bundleRoot));
+    ShowToastSuccess(tr("Recording started — %1").arg(bundleRoot));
 }
 
 void MainWindow::OnStopRecording()
@@ -76,7 +177,7 @@ void MainWindow::OnStopRecording()
         return;
     const QString root = recorder->BundleRoot();
     recorder->Stop();
-    statusBar()->showMessage(tr("Recording stopped — %1").arg(root));
+    ShowToastSuccess(tr("Recording stopped — %1").arg(root));
 }
 
 void MainWindow::OnCancelRecording()
@@ -89,7 +190,7 @@ void MainWindow::OnCancelRecording()
         != QMessageBox::Yes)
         return;
     recorder->Cancel();
-    statusBar()->showMessage(tr("Recording cancelled"));
+    ShowToastInfo(tr("Recording cancelled"));
 }
 
 } // namespace korvane

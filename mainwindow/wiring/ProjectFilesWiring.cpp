@@ -13,6 +13,7 @@
 #include "octree/OctreeMetadata.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
+#include "sessions/SemanticHooks.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
@@ -139,7 +140,8 @@ void MainWindow::WireProjectFilesPanel()
         UpdateProjectActions();
     });
     connect(panel, &ControlPanel::FileColorModeChanged, this, [project, gl](const std::string& id, int mode) {
-        project->SetFileColorMode(id, mode);
+        if (project->IsOpen())
+            project->SetFileColorMode(id, mode);
         if (gl)
             gl->SetCloudColorMode(id, mode);
     });
@@ -158,7 +160,8 @@ void MainWindow::WireProjectFilesPanel()
             [project, gl](const std::string& id, double minZ, double maxZ) {
                 if (gl)
                     gl->SetCloudElevationRange(id, minZ, maxZ);
-                project->SetFileElevationRange(id, minZ, maxZ);
+                if (project->IsOpen())
+                    project->SetFileElevationRange(id, minZ, maxZ);
             });
 
     connect(panel, &ControlPanel::FenceVisibilityToggled, project, &ProjectDocument::SetFenceEnabled);
@@ -166,12 +169,16 @@ void MainWindow::WireProjectFilesPanel()
     connect(panel, &ControlPanel::FenceRenamed, this, [this, project](const std::string& id, const QString& name) {
         project->SetFenceName(id, name);
         RefreshProjectFilesPanel();
+        RecordingEvents().FenceRenamed(QString::fromStdString(id), name);
     });
     connect(panel, &ControlPanel::FenceDeleted, this, [this, project](const std::string& id) {
         if (id.empty() || !project->FindFence(id))
             return;
         project->RemoveFence(id);
+        if (d->tools.selectedFenceId == id)
+            d->tools.selectedFenceId.clear();
         RefreshProjectFilesPanel();
+        SyncFencesToViewport();
     });
 
     connect(panel, &ControlPanel::ControlPointSetLayerRequested, this, [project](const std::string& id, int code) {
@@ -202,6 +209,9 @@ void MainWindow::WireProjectFilesPanel()
             });
     connect(panel, &ControlPanel::ClassificationColorChanged, this,
             [project, gl](std::uint8_t first, std::uint8_t last, const QColor& color) {
+                // A range the wrong way round names no class.
+                if (first > last)
+                    return;
                 ClassificationPalette palette = project->ClassificationPalette();
                 std::fill(palette.begin() + first, palette.begin() + last + 1, color);
                 if (project->IsOpen())
@@ -210,7 +220,10 @@ void MainWindow::WireProjectFilesPanel()
                     gl->SetClassificationColors(palette);
             });
 
-    connect(panel, &ControlPanel::LayerVisibilityChanged, project, &ProjectDocument::SetLayerVisible);
+    connect(panel, &ControlPanel::LayerVisibilityChanged, this, [project](int code, bool visible) {
+        if (project->IsOpen())
+            project->SetLayerVisible(code, visible);
+    });
     connect(panel, &ControlPanel::LayerColorChanged, project, &ProjectDocument::SetLayerColor);
     connect(panel, &ControlPanel::CurrentLayerChanged, this, [this, project](int code) {
         if (!project->IsOpen())

@@ -3622,6 +3622,10 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <translation>Înregistrare anulată</translation>
     </message>
     <message>
+        <source>Drawing tool disarmed: it cannot be reproduced during playback. Arm it again after recording starts.</source>
+        <translation>Instrumentul de desenare a fost dezarmat: nu poate fi reprodus la redare. Armați-l din nou după ce pornește înregistrarea.</translation>
+    </message>
+    <message>
         <source>Place the endpoint on existing geometry.</source>
         <translation>Plasați capătul pe o geometrie existentă.</translation>
     </message>

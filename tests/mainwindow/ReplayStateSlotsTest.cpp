@@ -1,0 +1,162 @@
+#include "WindowFixture.h"
+
+#include "core/StateSnapshot.h"
+#include "panels/ControlPanel.h"
+#include "resources/IconRegistry.h"
+#include "sessions/StateSnapshotFile.h"
+#include "support/TestRegistry.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+QString Compare(MainWindow* window, const QString& path)
+{
+    QString answer = QStringLiteral("not called");
+    if (!QMetaObject::invokeMethod(window, "ReplayCompareWithRecording", Q_RETURN_ARG(QString, answer),
+                                   Q_ARG(QString, path)))
+        return QStringLiteral("slot not found");
+    return answer;
+}
+
+bool Restore(MainWindow* window, const QString& path)
+{
+    return QMetaObject::invokeMethod(window, "ReplayRestoreInitialState", Q_ARG(QString, path));
+}
+
+QString WriteSnapshot(const QTemporaryDir& dir, const QString& name, const StateSnapshot& snapshot)
+{
+    const QString path = dir.filePath(name);
+    QString error;
+    if (!WriteStateSnapshot(path, snapshot, &error))
+        qFatal("cannot write the snapshot fixture: %s", qPrintable(error));
+    return path;
+}
+
+} // namespace
+
+// Replay invokes these two by name: a tutorial starts from the recording's
+// first state, and the self-test asks whether the window still matches it.
+class ReplayStateSlotsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { IconRegistry::Init(); }
+
+    void restoringPutsBackStereoTabModeAndSelectTool()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        auto* panel = window->findChild<ControlPanel*>();
+        StateSnapshot initial;
+        initial.stereoModeIndex = 1;
+        initial.controlPanelTabIndex = 1;
+        initial.mode = QStringLiteral("edit");
+        initial.armedTool = QStringLiteral("select.polyline");
+        QVERIFY(panel->CurrentTabIndex() != 1);
+        QVERIFY(Restore(window.get(), WriteSnapshot(dir, QStringLiteral("0.json"), initial)));
+
+        QCOMPARE(panel->CurrentTabIndex(), 1);
+        QCOMPARE(Named<QComboBox>(window.get(), "rendering.stereo-mode")->currentIndex(), 1);
+        QCOMPARE(window->Viewer()->GlWidget()->GetStereoMode(), 1);
+        QCOMPARE(window->Viewer()->GlWidget()->AppMode(), 1);
+        QVERIFY(Find(window.get(), "select.polyline")->isChecked());
+        QVERIFY(!Find(window.get(), "select.any")->isChecked());
+
+        // What the window holds now is what a recorder would capture.
+        StateSnapshot captured;
+        window->BuildPhase1SessionSnapshot(captured, 0);
+        QCOMPARE(captured.mode, QStringLiteral("edit"));
+        QCOMPARE(captured.armedTool, QStringLiteral("select.polyline"));
+        QCOMPARE(captured.controlPanelTabIndex, 1);
+        QCOMPARE(captured.stereoModeIndex, 1);
+    }
+
+    void restoringLeavesWhatTheSnapshotDoesNotName()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        auto* panel = window->findChild<ControlPanel*>();
+        panel->SetCurrentTabIndex(2);
+        StateSnapshot initial;
+        initial.controlPanelTabIndex = -1;
+        initial.mode = QStringLiteral("view");
+        initial.armedTool = QStringLiteral("draw.fence");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "[tutorial] initial state names an armed tool this build cannot restore: 'draw.fence'");
+        QVERIFY(Restore(window.get(), WriteSnapshot(dir, QStringLiteral("0.json"), initial)));
+        QCOMPARE(panel->CurrentTabIndex(), 2);
+        QCOMPARE(window->Viewer()->GlWidget()->AppMode(), 0);
+        QVERIFY(Find(window.get(), "select.any")->isChecked());
+        QVERIFY(!Find(window.get(), "draw.fence")->isChecked());
+    }
+
+    void restoringFromAMissingFileOnlyWarns()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        auto* panel = window->findChild<ControlPanel*>();
+        const int tab = panel->CurrentTabIndex();
+        const QString missing = dir.filePath(QStringLiteral("none.json"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[tutorial\\] no initial state to restore from '%1': .+ — "
+                                                               "playing back from defaults$")
+                                                    .arg(QRegularExpression::escape(missing))));
+        QVERIFY(Restore(window.get(), missing));
+        QCOMPARE(panel->CurrentTabIndex(), tab);
+        QVERIFY(Find(window.get(), "select.any")->isChecked());
+    }
+
+    void comparingAnswersMatchTheFirstDifferenceOrNothing()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        StateSnapshot now;
+        window->BuildPhase1SessionSnapshot(now, 7);
+        QVERIFY(now.camera.IsSet());
+        QVERIFY(now.geometry.present);
+
+        StateSnapshot movedCamera = now;
+        movedCamera.camera.position[0] += 1.0;
+        StateSnapshot movedVertex = now;
+        movedVertex.geometry.sha256 = QString(64, QLatin1Char('0'));
+        StateSnapshot morePolylines = now;
+        morePolylines.geometry.polylines = 3;
+        StateSnapshot empty;
+        empty.eventIndex = 7;
+
+        struct Case {
+            const char* name;
+            QString path;
+            QString answer;
+        };
+        const Case cases[] = {
+            {"missing file", dir.filePath(QStringLiteral("none.json")), QString()},
+            {"neither camera nor geometry", WriteSnapshot(dir, QStringLiteral("empty.json"), empty), QString()},
+            {"same state", WriteSnapshot(dir, QStringLiteral("same.json"), now), QStringLiteral("match")},
+            {"vertex digest", WriteSnapshot(dir, QStringLiteral("vertex.json"), movedVertex),
+             QStringLiteral("a vertex moved by more than 1 mm")},
+            {"geometry count", WriteSnapshot(dir, QStringLiteral("count.json"), morePolylines),
+             QStringLiteral("geometry.polylines (recorded 3, now 0)")},
+            {"camera", WriteSnapshot(dir, QStringLiteral("camera.json"), movedCamera),
+             QStringLiteral("camera.position[0] (recorded %1, now %2)")
+                 .arg(QString::number(movedCamera.camera.position[0], 'g', 17),
+                      QString::number(now.camera.position[0], 'g', 17))},
+        };
+        for (const Case& c : cases)
+            QVERIFY2(Compare(window.get(), c.path) == c.answer,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), Compare(window.get(), c.path))));
+    }
+};
+
+KORVANE_TEST(ReplayStateSlotsTest)
+
+#include "ReplayStateSlotsTest.moc"
