@@ -177,6 +177,8 @@ public slots:
     void SetEdgeDetectionArmed(bool armed);
     void OnKeyPressedDebug(int key, int modifiers, bool isAutoRepeat);
     void OnSelfTest();
+    void ReplayRestoreInitialState(const QString& snapshotPath);
+    QString ReplayCompareWithRecording(const QString& recordedSnapshotPath);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,7 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/sessions/SessionRecording.h"
 #include "project/ProjectDocument.h"
+#include "sessions/SemanticHooks.h"
 #include "sessions/SessionRecorder.h"
 #include "viewport/ViewerWidget.h"
 
@@ -14,6 +15,15 @@
 #include <QStatusBar>
 
 namespace korvane {
+
+namespace {
+
+QString OpenProjectFolder(const ProjectDocument& project)
+{
+    return project.IsOpen() ? project.FolderPath() : QString();
+}
+
+} // namespace
 
 void MainWindow::WireSessionRecording()
 {
@@ -23,17 +33,19 @@ void MainWindow::WireSessionRecording()
     d->actions.Connect(ids::RecordSession, this, &MainWindow::OnRecordSession);
     d->actions.Connect(ids::SelfTest, this, &MainWindow::OnSelfTest);
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this,
-            [this] { d->sessionRecording->SetProjectOpen(d->project->IsOpen()); });
+            [this] { d->sessionRecording->SetProjectFolder(OpenProjectFolder(*d->project)); });
 }
 
 SemanticAppEvents& MainWindow::RecordingEvents()
 {
-    return d->sessionRecording->AppEvents();
+    // The status bar reports its mode while the window is still being built.
+    static SemanticAppEvents inert(nullptr);
+    return d->sessionRecording ? d->sessionRecording->AppEvents() : inert;
 }
 
 void MainWindow::OnRecordSession()
 {
-    d->sessionRecording->ShowRecorder(d->project->IsOpen());
+    d->sessionRecording->ShowRecorder(OpenProjectFolder(*d->project));
 }
 
 void MainWindow::OnSelfTest()
