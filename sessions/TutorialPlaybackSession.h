@@ -25,7 +25,6 @@ struct TutorialWindow {
     std::function<QDockWidget*()> viewportDock;
     std::function<QSize()> viewportSize;
 };
-using TutorialWindowFactory = std::function<TutorialWindow()>;
 
 // Plays one session bundle as an on-screen tutorial in this process. Going
 // back to an earlier step rebuilds the window and fast-forwards to it.
@@ -34,6 +33,8 @@ class TutorialPlaybackSession : public QObject
     Q_OBJECT
 
 public:
+    using TutorialWindowFactory = std::function<TutorialWindow()>;
+
     explicit TutorialPlaybackSession(TutorialWindowFactory makeWindow, QObject* parent = nullptr);
     ~TutorialPlaybackSession() override;
 
