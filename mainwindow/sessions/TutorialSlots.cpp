@@ -50,8 +50,11 @@ void MainWindow::ReplayRestoreInitialState(const QString& snapshotPath)
     if (initial.armedTool.isEmpty())
         return;
     const int kind = SelectKindOf(initial.armedTool);
-    if (kind >= 0)
+    if (kind >= 0) {
+        // Switching kinds leaves the earlier kind's action checked as well.
+        Tools().DisarmSelectTool();
         Tools().SetSelectKind(kind);
+    }
     else
         qWarning().noquote() << QStringLiteral("[tutorial] initial state names an armed tool this build cannot restore: '%1'")
                                     .arg(initial.armedTool);
