@@ -1,5 +1,6 @@
 #include "sessions/SessionRecorderDock.h"
 
+#include "sessions/PlaySessionsPanel.h"
 #include "sessions/SessionRecorder.h"
 
 #include <QEvent>
@@ -28,6 +29,7 @@ SessionRecorderDock::SessionRecorderDock(QWidget* parent)
     : QDockWidget(parent)
     , m_Tabs(Named(new QTabWidget(this), "session-recorder.tabs"))
     , m_RecordPage(Named(new QWidget(m_Tabs), "session-recorder.record-page"))
+    , m_PlayPage(Named(new PlaySessionsPanel(m_Tabs), "session-recorder.play-page"))
     , m_Status(Named(new QLabel(m_RecordPage), "session-recorder.status"))
     , m_Comment(Named(new QTextEdit(m_RecordPage), "session-recorder.comment-edit"))
     , m_Recent(Named(new QListWidget(m_RecordPage), "session-recorder.recent-list"))
@@ -59,6 +61,7 @@ SessionRecorderDock::SessionRecorderDock(QWidget* parent)
     layout->addLayout(row);
     layout->addStretch(1);
     m_Tabs->addTab(m_RecordPage, QString());
+    m_Tabs->addTab(m_PlayPage, QString());
 
     connect(m_Start, &QPushButton::clicked, this, &SessionRecorderDock::OnStartClicked);
     connect(m_Snap, &QPushButton::clicked, this, &SessionRecorderDock::OnSnapClicked);
@@ -91,6 +94,11 @@ void SessionRecorderDock::SetProjectOpen(bool open)
         return;
     m_ProjectOpen = open;
     UpdateButtons();
+}
+
+void SessionRecorderDock::SetProjectFolder(const QString& path)
+{
+    m_PlayPage->SetProjectFolder(path);
 }
 
 void SessionRecorderDock::OnStartClicked()
@@ -171,6 +179,7 @@ void SessionRecorderDock::Retranslate()
 {
     setWindowTitle(tr("Session Recorder"));
     m_Tabs->setTabText(m_Tabs->indexOf(m_RecordPage), tr("Record"));
+    m_Tabs->setTabText(m_Tabs->indexOf(m_PlayPage), tr("Play"));
     RefreshStatus();
     m_Start->setText(tr("Start Recording"));
     m_Snap->setText(tr("Snap comment to next event"));

@@ -12,6 +12,7 @@ class QTextEdit;
 
 namespace korvane {
 
+class PlaySessionsPanel;
 class SessionRecorder;
 
 // Starts, comments, stops and cancels recordings. Start only asks: the main
@@ -25,6 +26,8 @@ public:
 
     void SetRecorder(SessionRecorder* recorder);
     void SetProjectOpen(bool open);
+    // The folder whose recorded bundles the Play tab lists.
+    void SetProjectFolder(const QString& path);
 
 signals:
     void startRequested();
@@ -50,6 +53,7 @@ private:
     bool m_ProjectOpen = false;
     QTabWidget* m_Tabs;
     QWidget* m_RecordPage;
+    PlaySessionsPanel* m_PlayPage;
     QLabel* m_Status;
     QTextEdit* m_Comment;
     QListWidget* m_Recent;

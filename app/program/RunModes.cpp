@@ -69,7 +69,16 @@ int RunSelfTest(MainWindow& window, const StartupOptions& options)
 int RunTutorial(MainWindow& window, const StartupOptions& options)
 {
     window.hide();
-    TutorialPlaybackSession session;
+    TutorialPlaybackSession session([] {
+        auto* tutorial = new MainWindow;
+        TutorialWindow made;
+        made.window = tutorial;
+        made.escape = [tutorial] { tutorial->EscapePressed(); };
+        made.releasePanelWidthLimit = [tutorial] { tutorial->ReleasePanelWidthLimit(); };
+        made.viewportDock = [tutorial] { return tutorial->ViewportDock(); };
+        made.viewportSize = [tutorial] { return tutorial->ViewportSize(); };
+        return made;
+    });
     QString error;
     if (!session.Start(options.tutorialBundle, options.speed, options.loop, &error)) {
         qWarning().noquote() << QStringLiteral("[tutorial] failed to load bundle: %1").arg(error);

@@ -1,5 +1,6 @@
 // Session recording and replay costs: file fingerprints, the geometry digest,
-// event appends, reading an event log and replaying widget events.
+// event appends, reading an event log, replaying widget events and seeking in
+// a tutorial whose project folder holds a cloud of FINGERPRINT_MIB.
 //
 // Usage: bench_sessions [FINGERPRINT_MIB] [FOLDER]
 #include "support/BenchSupport.h"
@@ -7,10 +8,15 @@
 #include "sessions/FileSha256.h"
 #include "sessions/GeometryDigestBuilder.h"
 #include "sessions/ReplayEngine.h"
+#include "sessions/SessionBundle.h"
 #include "sessions/SessionEventWriter.h"
+#include "sessions/TutorialPlayer.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -118,6 +124,66 @@ void Replay()
                   timer.nsecsElapsed());
 }
 
+qint64 FolderBytes(const QString& folder)
+{
+    qint64 bytes = 0;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+// A seek rebuilds the tutorial: a new player makes its disposable copies
+// (the tracked project file's whole folder, cloud included) and steps to the
+// target at once.
+void TutorialSeek(const QString& folder, qint64 mib)
+{
+    const QString project = folder + QStringLiteral("/seek-project");
+    QDir().mkpath(project);
+    WriteFile(project + QStringLiteral("/cloud.las"), mib);
+    const QString projectFile = project + QStringLiteral("/seek.kvp");
+    QFile(projectFile).open(QIODevice::WriteOnly);
+    const SessionBundlePaths paths(project + QStringLiteral("/seek.kvsession"));
+    paths.EnsureDirectories();
+    SessionManifest manifest;
+    manifest.appVersion = QStringLiteral("5.60.0");
+    manifest.os = QStringLiteral("windows");
+    manifest.recordedAt = QStringLiteral("2026-01-01T00:00:00Z");
+    manifest.projectPath = projectFile;
+    manifest.fixtures = {{projectFile, QStringLiteral("0"), 0}};
+    WriteSessionManifest(paths.ManifestFile(), manifest);
+    QDir().mkpath(paths.ProjectSnapshotDir());
+    QFile::copy(projectFile, paths.ProjectSnapshotDir() + QStringLiteral("/seek.kvp"));
+    QFile events(paths.EventsFile());
+    events.open(QIODevice::WriteOnly);
+    SessionEvent event;
+    event.name = QStringLiteral("act.step");
+    for (int i = 0; i < 1000; ++i) {
+        event.ts = i * 40;
+        events.write(SessionEventToJsonLine(event) + '\n');
+    }
+    events.close();
+
+    QWidget window;
+    auto* action = new QAction(&window);
+    action->setObjectName(QStringLiteral("act.step"));
+    for (const int target : {10, 100, 1000}) {
+        QElapsedTimer timer;
+        timer.start();
+        TutorialPlayer player;
+        player.LoadBundle(paths.Root(), nullptr);
+        player.SetMainWindow(&window);
+        for (int i = 0; i < target; ++i)
+            player.Step();
+        const qint64 elapsed = timer.nsecsElapsed();
+        const qint64 copied = FolderBytes(player.FixturesDir()) + FolderBytes(QFileInfo(player.ProjectPath()).absolutePath());
+        bench::Report(QStringLiteral("tutorial seek to step %1, %2 MiB copied").arg(target).arg(copied >> 20), 1.0,
+                      QStringLiteral("seeks"), elapsed);
+    }
+    QDir(project).removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,5 +197,6 @@ int main(int argc, char** argv)
     Digest();
     EventLog(folder);
     Replay();
+    TutorialSeek(folder, mib);
     return 0;
 }

@@ -27,7 +27,7 @@ SessionRecording::SessionRecording(MainWindow* window, std::function<PointCloudG
 
 SessionRecording::~SessionRecording() = default;
 
-void SessionRecording::ShowRecorder(bool projectOpen)
+void SessionRecording::ShowRecorder(const QString& projectFolder)
 {
     if (!m_Recorder) {
         m_Recorder = new SessionRecorder(this);
@@ -36,7 +36,7 @@ void SessionRecording::ShowRecorder(bool projectOpen)
         m_Window->addDockWidget(Qt::RightDockWidgetArea, m_Dock);
         connect(m_Dock, &SessionRecorderDock::startRequested, m_Window, &MainWindow::OnStartRecording);
     }
-    m_Dock->SetProjectOpen(projectOpen);
+    SetProjectFolder(projectFolder);
     m_Dock->show();
     m_Dock->raise();
 }
@@ -66,10 +66,12 @@ void SessionRecording::RegisterFixture(const QString& path)
     m_Recorder->RegisterFixture(info.absoluteFilePath(), FileSha256(path), info.size());
 }
 
-void SessionRecording::SetProjectOpen(bool open)
+void SessionRecording::SetProjectFolder(const QString& projectFolder)
 {
-    if (m_Dock)
-        m_Dock->SetProjectOpen(open);
+    if (!m_Dock)
+        return;
+    m_Dock->SetProjectOpen(!projectFolder.isEmpty());
+    m_Dock->SetProjectFolder(projectFolder);
 }
 
 void SessionRecording::ShowSelfTest()

@@ -29,7 +29,8 @@ public:
     SessionRecording(MainWindow* window, std::function<PointCloudGLWidget*()> viewport);
     ~SessionRecording() override;
 
-    void ShowRecorder(bool projectOpen);
+    // The folder is the open project's, empty without a project.
+    void ShowRecorder(const QString& projectFolder);
     // Null while nothing was ever recorded.
     SessionRecorder* Recorder() const { return m_Recorder; }
     SessionRecorderDock* Dock() const { return m_Dock; }
@@ -40,7 +41,7 @@ public:
     SemanticAppEvents& AppEvents();
     // Registers the file with its fingerprint and size while recording.
     void RegisterFixture(const QString& path);
-    void SetProjectOpen(bool open);
+    void SetProjectFolder(const QString& projectFolder);
     // Made once, kept, shown without modality.
     void ShowSelfTest();
 

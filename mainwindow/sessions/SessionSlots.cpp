@@ -7,6 +7,7 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/sessions/SessionRecording.h"
 #include "project/ProjectDocument.h"
+#include "sessions/SemanticHooks.h"
 #include "sessions/SessionRecorder.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
@@ -29,6 +30,11 @@ void EnableActions(const ActionHub& hub, const char* id, bool enabled)
         action->setEnabled(enabled);
 }
 
+QString OpenProjectFolder(const ProjectDocument& project)
+{
+    return project.IsOpen() ? project.FolderPath() : QString();
+}
+
 } // namespace
 
 void MainWindow::WireSessionRecording()
@@ -39,19 +45,21 @@ void MainWindow::WireSessionRecording()
     d->actions.Connect(ids::RecordSession, this, &MainWindow::OnRecordSession);
     d->actions.Connect(ids::SelfTest, this, &MainWindow::OnSelfTest);
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this,
-            [this] { d->sessionRecording->SetProjectOpen(d->project->IsOpen()); });
+            [this] { d->sessionRecording->SetProjectFolder(OpenProjectFolder(*d->project)); });
 }
 
 SemanticAppEvents& MainWindow::RecordingEvents()
 {
-    return d->sessionRecording->AppEvents();
+    // The status bar reports its mode while the window is still being built.
+    static SemanticAppEvents inert(nullptr);
+    return d->sessionRecording ? d->sessionRecording->AppEvents() : inert;
 }
 
 void MainWindow::OnRecordSession()
 {
     SessionRecording& recording = *d->sessionRecording;
     const bool first = !recording.Recorder();
-    recording.ShowRecorder(d->project->IsOpen());
+    recording.ShowRecorder(OpenProjectFolder(*d->project));
     if (first) {
         SessionRecorder* recorder = recording.Recorder();
         connect(recorder, &SessionRecorder::recordingStarted, this, [this] {

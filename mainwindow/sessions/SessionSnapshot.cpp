@@ -6,6 +6,7 @@
 #include "core/LineGeometry.h"
 #include "core/StateSnapshot.h"
 #include "mainwindow/clouds/LoadedCloud.h"
+#include "mainwindow/editing/EditingSession.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
 #include "sessions/GeometryDigestBuilder.h"
@@ -89,6 +90,10 @@ void MainWindow::BuildPhase1SessionSnapshot(StateSnapshot& out, int eventIndex)
             out.armedTool = QString::fromLatin1(id);
             break;
         }
+    }
+    if (d->editing && !d->editing->SelectedFileId().empty() && d->editing->SelectedPosition() >= 0) {
+        out.selectedCloudId = QString::fromStdString(d->editing->SelectedFileId());
+        out.selectedIndex = d->editing->SelectedPosition();
     }
     if (PointCloudGLWidget* gl = d->viewer ? d->viewer->GlWidget() : nullptr) {
         out.stereoModeIndex = gl->GetStereoMode();

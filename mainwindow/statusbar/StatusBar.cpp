@@ -6,6 +6,7 @@
 #include "core/LodStatistics.h"
 #include "core/logging/LogStream.h"
 #include "panels/ControlPanel.h"
+#include "sessions/SemanticHooks.h"
 #include "project/ProjectDocument.h"
 #include "viewport/InputDeviceRoleStore.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -150,6 +151,7 @@ void MainWindow::SyncModeLabel()
     d->modeLabel->setText(editing ? tr("Edit") : tr("View"));
     d->modeLabel->setStyleSheet(
         QStringLiteral("QLabel { color: %1; }").arg(editing ? QStringLiteral("#D03030") : QStringLiteral("#D0A000")));
+    RecordingEvents().ModeChanged(editing ? QStringLiteral("edit") : QStringLiteral("view"));
 }
 
 void MainWindow::SyncTrackballLabel()

@@ -8,6 +8,7 @@
 #include "mainwindow/files/ProjectFileCommands.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
+#include "sessions/SemanticHooks.h"
 #include "mainwindow/files/WelcomeScene.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
@@ -58,7 +59,10 @@ void MainWindow::WireProjectDocument()
         connect(panel, &ControlPanel::RebuildOctreeRequested, rows, &ProjectFileCommands::RebuildOctree);
         connect(panel, &ControlPanel::ProjectFileErrorClicked, rows, &ProjectFileCommands::ShowLoadError);
         connect(panel, &ControlPanel::ProjectFileDoubleClicked, this,
-                [this](const std::string& id) { d->camera->ResetToCloud(id); });
+                [this](const std::string& id) {
+                    RecordingEvents().ResetCameraToCloud(QString::fromStdString(id));
+                    d->camera->ResetToCloud(id);
+                });
     }
     d->fileCommands->SetEdgeDetectionBusy([this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); });
     connect(d->fileCommands, &ProjectFileCommands::Refused, this, &MainWindow::ShowToastError);

@@ -3645,6 +3645,14 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Log &amp;Out (%1)</source>
         <translation>Deco&amp;nectare (%1)</translation>
     </message>
+    <message>
+        <source>(unknown file)</source>
+        <translation>(fișier necunoscut)</translation>
+    </message>
+    <message>
+        <source>Failed to load %1</source>
+        <translation>Încărcare eșuată: %1</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -3917,6 +3925,77 @@ Conectați-vă din nou pentru a continua aici.</translation>
     <message>
         <source>Adjust Z: the selected point cloud is no longer loaded.</source>
         <translation>Ajustare Z: norul de puncte selectat nu mai este încărcat.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::PlaySessionsPanel</name>
+    <message>
+        <source>Project folder: %1</source>
+        <translation>Folderul proiectului: %1</translation>
+    </message>
+    <message>
+        <source>Delete Session</source>
+        <translation>Ștergere sesiune</translation>
+    </message>
+    <message>
+        <source>Delete the session &quot;%1&quot;?</source>
+        <translation>Ștergeți sesiunea „%1”?</translation>
+    </message>
+    <message>
+        <source>The session folder and everything in it will be permanently removed. This cannot be undone.</source>
+        <translation>Folderul sesiunii și tot conținutul lui vor fi șterse definitiv. Operația nu poate fi anulată.</translation>
+    </message>
+    <message>
+        <source>Could not fully delete the session folder. Some files may remain in: %1</source>
+        <translation>Folderul sesiunii nu a putut fi șters complet. Unele fișiere pot rămâne în: %1</translation>
+    </message>
+    <message>
+        <source>No session selected.</source>
+        <translation>Nicio sesiune selectată.</translation>
+    </message>
+    <message>
+        <source>Session folder no longer exists: %1</source>
+        <translation>Folderul sesiunii nu mai există: %1</translation>
+    </message>
+    <message>
+        <source>Not a session folder: %1</source>
+        <translation>Nu este un folder de sesiune: %1</translation>
+    </message>
+    <message>
+        <source>Refusing to delete a folder outside the current project: %1</source>
+        <translation>Nu se șterge un folder din afara proiectului curent: %1</translation>
+    </message>
+    <message>
+        <source>Not a valid session bundle: %1</source>
+        <translation>Nu este o sesiune înregistrată validă: %1</translation>
+    </message>
+    <message>
+        <source>Play Sessions</source>
+        <translation>Redare sesiuni</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Redare</translation>
+    </message>
+    <message>
+        <source>Play in loop</source>
+        <translation>Redare în buclă</translation>
+    </message>
+    <message>
+        <source>Restart the session from the beginning each time it reaches the end.</source>
+        <translation>Reia sesiunea de la început de fiecare dată când ajunge la sfârșit.</translation>
+    </message>
+    <message>
+        <source>Delete the selected session permanently</source>
+        <translation>Șterge definitiv sesiunea selectată</translation>
+    </message>
+    <message>
+        <source>Delete the selected session</source>
+        <translation>Șterge sesiunea selectată</translation>
+    </message>
+    <message>
+        <source>No recorded sessions found in this project.</source>
+        <translation>Nu există sesiuni înregistrate în acest proiect.</translation>
     </message>
 </context>
 <context>
@@ -4421,6 +4500,10 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
         <source>Cancel</source>
         <translation>Anulare</translation>
     </message>
+    <message>
+        <source>Play</source>
+        <translation>Redare</translation>
+    </message>
 </context>
 <context>
     <name>korvane::SplatEntries</name>
@@ -4867,6 +4950,83 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     <message>
         <source>Join Polygons</source>
         <translation>Unire poligoane</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::TutorialControlsDock</name>
+    <message>
+        <source>✔ Playback matches the recording.</source>
+        <translation>✔ Redarea corespunde înregistrării.</translation>
+    </message>
+    <message>
+        <source>✘ Playback differs from the recording: %1</source>
+        <translation>✘ Redarea diferă de înregistrare: %1</translation>
+    </message>
+    <message>
+        <source>Tutorial complete.</source>
+        <translation>Tutorial încheiat.</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Redare</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pauză</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Oprire</translation>
+    </message>
+    <message>
+        <source>&lt; Step</source>
+        <translation>&lt; Pas</translation>
+    </message>
+    <message>
+        <source>Step &gt;</source>
+        <translation>Pas &gt;</translation>
+    </message>
+    <message>
+        <source>Tutorial</source>
+        <translation>Tutorial</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n step(s) didn&apos;t replay exactly</source>
+        <translation>
+            <numerusform>%n pas nu a fost redat exact</numerusform>
+            <numerusform>%n pași nu au fost redați exact</numerusform>
+            <numerusform>%n de pași nu au fost redați exact</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>korvane::TutorialPlaybackSession</name>
+    <message>
+        <source>Starting playback…</source>
+        <translation>Se pornește redarea…</translation>
+    </message>
+    <message>
+        <source>Loading session…</source>
+        <translation>Se încarcă sesiunea…</translation>
+    </message>
+    <message>
+        <source>Opening project…</source>
+        <translation>Se deschide proiectul…</translation>
+    </message>
+    <message>
+        <source>Viewport is %1×%2 but this was recorded at %3×%4 — replayed clicks may land on the wrong point.</source>
+        <translation>Vizorul are %1×%2, dar înregistrarea s-a făcut la %3×%4 — clicurile redate pot nimeri în alt punct.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::TutorialPlayer</name>
+    <message>
+        <source>Could not make a disposable copy of &apos;%1&apos;; the tutorial is not played, so that it cannot change the original.</source>
+        <translation>Nu s-a putut face o copie de lucru a „%1”; tutorialul nu este redat, ca să nu modifice originalul.</translation>
+    </message>
+    <message>
+        <source>This step couldn&apos;t be shown — continuing.</source>
+        <translation>Acest pas nu a putut fi afișat — se continuă.</translation>
     </message>
 </context>
 <context>
