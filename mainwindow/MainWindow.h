@@ -243,6 +243,7 @@ private:
     void WireEditing();
     void WireEditingActions();
     void WireEditingViewport();
+    void WireAttributeWindows();
     void WireSessionRecording();
     // The running recording's application events, or inert ones.
     SemanticAppEvents& RecordingEvents();

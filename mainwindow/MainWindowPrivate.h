@@ -61,6 +61,9 @@ class McpHost;
 class RecordTransforms;
 class OnlineServices;
 class SessionRecordingControl;
+class ShapeDataWindow;
+class GeometryOverlay;
+class FeatureContextMenu;
 
 namespace logging {
 class LogDock;
@@ -169,6 +172,11 @@ struct MainWindow::Private {
     std::unique_ptr<DrawingCommits> drawing;
     std::unique_ptr<VertexTools> vertexTools;
     std::unique_ptr<RecordTransforms> transforms;
+    // The viewport's labels; the Shape DBF Data dialog's opener and the
+    // feature context menu (Qt children).
+    GeometryOverlay* overlay = nullptr;
+    ShapeDataWindow* shapeData = nullptr;
+    FeatureContextMenu* contextMenu = nullptr;
     // Shapefile and DXF/DWG exports; a Qt child.
     ExportCommands* exports = nullptr;
     // DXF/DWG drawings, converted off the GUI thread; a Qt child.
