@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,9 +74,15 @@ ShapeDataDialog::ShapeDataDialog(ShapeDataHost& host, QWidget* parent)
 
 ShapeDataDialog::~ShapeDataDialog()
 {
-    if (m_Host) {
-        m_Host->SetGeometrySelection({}, -1);
-        m_Host->ArmSelectKind(3);
+    // The table and models end after this body and still signal as they go:
+    // nothing of theirs may reach the window any more.
+    ShapeDataHost* host = m_Host;
+    m_Host = nullptr;
+    m_Table->selectionModel()->disconnect(this);
+    m_Model->disconnect(this);
+    if (host) {
+        host->SetGeometrySelection({}, -1);
+        host->ArmSelectKind(3);
     }
 }
 
@@ -364,7 +371,12 @@ void ShapeDataDialog::OnLayerEdited(int row, int code)
     const ShapeDataModel::Target target = m_Model->TargetForRow(row);
     if (!m_Host || target.position < 0 || target.fileId.empty())
         return;
-    m_Host->ChangeRecordLayerByCode(target.fileId, target.position, code);
+    // The change refreshes this dialog, which resets the model: not while
+    // the view is still committing the combo's choice.
+    QTimer::singleShot(0, this, [this, target, code] {
+        if (m_Host)
+            m_Host->ChangeRecordLayerByCode(target.fileId, target.position, code);
+    });
 }
 
 void ShapeDataDialog::OnRecordDataChanged(const QModelIndex& topLeft, const QModelIndex&, const QList<int>& roles)

@@ -18,6 +18,8 @@
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
+#include <QTimer>
+
 namespace korvane {
 
 namespace {
@@ -90,7 +92,11 @@ void MainWindow::WireAttributeWindows()
                 });
         connect(inspector, &EditedAttribsInspector::ShapefileLayerEdited, this,
                 [this](const std::string& cloudId, int position, int code) {
-                    d->editing->Commands().ChangeRecordLayerByCode(cloudId, position, code);
+                    // The change shows the record in the dock again: not
+                    // while the dock's view is committing the combo's choice.
+                    QTimer::singleShot(0, this, [this, cloudId, position, code] {
+                        d->editing->Commands().ChangeRecordLayerByCode(cloudId, position, code);
+                    });
                 });
         connect(inspector, &EditedAttribsInspector::ShowCoordsRequested, this,
                 [this](const std::string& cloudId, int position) {

@@ -478,7 +478,7 @@ private slots:
 
         // The layer combo's choice comes back as a layer change of the position.
         emit dialog.RecordModel()->LayerEdited(2, 5);
-        QCOMPARE(host.layerChanges.size(), std::size_t(1));
+        QTRY_COMPARE(host.layerChanges.size(), std::size_t(1));
         QCOMPARE(std::get<1>(host.layerChanges[0]), 3);
         dialog.DetachHost();
     }
