@@ -6,6 +6,9 @@
 #include "editing/RecordCommands.h"
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/FeatureContextMenu.h"
+#include "mainwindow/editing/GcpStyleFlow.h"
+#include "mainwindow/files/ControlPoints.h"
+#include "panels/ControlPanel.h"
 #include "mainwindow/editing/GeometryOverlay.h"
 #include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ShapeDataWindow.h"
@@ -67,8 +70,11 @@ void MainWindow::WireAttributeWindows()
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
         const std::vector<QString> schema = d->project->IsOpen() ? d->project->AttributeSchema()
                                                                  : std::vector<QString>{};
-        if (d->attribsInspector)
+        if (d->attribsInspector) {
             d->attribsInspector->SetAttributeSchema(schema);
+            if (!d->project->IsOpen())
+                d->attribsInspector->hide();
+        }
         if (ShapeDataDialog* dialog = d->shapeData->Dialog())
             dialog->SetAttributeSchema(schema);
         d->shapeData->Refresh();
@@ -102,6 +108,27 @@ void MainWindow::WireAttributeWindows()
                 [this](const std::string& cloudId, int position) {
                     d->editing->Coords().BindCoordsWindow(cloudId, position, true);
                 });
+    }
+
+    // The control-point dialog of the project tree, and a restyle whenever a
+    // control-point file's glyph or the catalogue's colours change.
+    if (ControlPanel* panel = d->controlPanel) {
+        // Turning the edit-attributes setting off empties and hides the dock.
+        connect(panel, &ControlPanel::EditAttributesEnabledChanged, this, [this](bool on) {
+            if (d->project->IsOpen())
+                d->project->SetEditAttributes(on);
+            if (!on && d->attribsInspector) {
+                d->attribsInspector->Clear();
+                d->attribsInspector->hide();
+            }
+        });
+        connect(panel, &ControlPanel::GcpShapeSizeRequested, this, [this, viewport](const std::string& id) {
+            GcpStyleFlow{*d->project, d->controlPoints, *d->overlay, *d->prompts, viewport, d->controlPanel, this}
+                .RunGcpShapeSizeDialog(id);
+        });
+    }
+    if (d->controlPoints) {
+        connect(d->controlPoints, &ControlPoints::MarkersChanged, this, [this] { d->overlay->Rebuild(); });
     }
 
     FeatureContextMenu::Hooks menuHooks;

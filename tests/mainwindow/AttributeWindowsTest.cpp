@@ -15,6 +15,7 @@
 #include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
+#include "panels/ControlPanel.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/AttributeSchema.h"
@@ -166,6 +167,13 @@ private slots:
         Entry(menu, "feature-context.edit-attributes")->trigger();
         auto* inspector = window->findChild<EditedAttribsInspector*>();
         QVERIFY(inspector->isVisible());
+        QVERIFY(inspector->Shows(kLines, 0));
+        CloseMenu(menu);
+        // Turning the panel's setting off empties and hides the dock.
+        emit window->findChild<ControlPanel*>()->EditAttributesEnabledChanged(false);
+        QVERIFY(!inspector->isVisible());
+        QVERIFY(!inspector->Shows(kLines, 0));
+        Entry(menu = RightClick(*window, 20, 30), "feature-context.edit-attributes")->trigger();
         QVERIFY(inspector->Shows(kLines, 0));
         CloseMenu(menu);
 
