@@ -424,6 +424,10 @@ void ShapeDataDialog::OnZEdit(int op)
         m_UndoStack.push_back(std::move(changes));
         m_RedoStack.clear();
     }
+    // Records that could not be written are named even though the others
+    // were: what was written stays, one local Undo away.
+    if (!error.empty())
+        m_Host->Warn(windowTitle(), QString::fromStdString(error));
     Reload();
     QItemSelectionModel* selection = m_Table->selectionModel();
     selection->clearSelection();
@@ -449,6 +453,8 @@ bool ShapeDataDialog::ApplyStep(bool redo)
     from.pop_back();
     to.push_back(step);
     Reload();
+    if (!error.empty())
+        m_Host->Warn(windowTitle(), QString::fromStdString(error));
     return true;
 }
 

@@ -42,7 +42,8 @@ public:
     virtual void OnShapeDataEdited(const std::string& fileId, int position) = 0;
 
     // The Z of every vertex of the records at `positions`; `changes` receives
-    // what was written.
+    // what was written. True with an `error` when some records could not be
+    // written while others were.
     virtual bool EditSelectedZ(const std::string& fileId, const std::vector<int>& positions, int op, double value,
                                std::vector<RecordChange>& changes, std::string& error) = 0;
     // Writes the before (redo false) or after states of `changes` again.

@@ -99,6 +99,8 @@ public:
             record = change.m_After;
             changes.push_back(change);
         }
+        if (value == 99.0)
+            error = "1 of 2 records could not be written: disk full";
         return true;
     }
     bool ApplyRecordChanges(const std::vector<RecordChange>& changes, bool redo, std::string&) override
@@ -438,6 +440,13 @@ private slots:
         Button(*dialog, "shape-data.z-set")->click();
         QCOMPARE(dialog->RedoDepth(), std::size_t(0));
         QCOMPARE(dialog->UndoDepth(), std::size_t(1));
+
+        // A partial failure keeps what was written, one Undo away, and says so.
+        QVERIFY(host.warnings.isEmpty());
+        value->setText(QStringLiteral("99"));
+        Button(*dialog, "shape-data.z-set")->click();
+        QCOMPARE(dialog->UndoDepth(), std::size_t(2));
+        QCOMPARE(host.warnings, QStringList{dialog->windowTitle() + ": 1 of 2 records could not be written: disk full"});
 
         // Selecting every row by hand turns Select All on; turning it off
         // clears the selection.
