@@ -5,16 +5,18 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-class QTableWidget;
+class QTableView;
 
 namespace korvane {
 
+class EditedAttribsModel;
 class LayerTable;
+struct LinePolyline;
 
-// The dock that shows the attributes of the feature being edited. This
-// version holds the empty attribute table and the signals the main window
-// listens to; filling it from a selected feature comes with feature editing.
+// The Edit Attributes dock: one record as a one-row table. It writes nothing
+// itself; each edit leaves as a signal that the window handles.
 class EditedAttribsInspector : public QDockWidget
 {
     Q_OBJECT
@@ -23,10 +25,24 @@ public:
 
     explicit EditedAttribsInspector(QWidget* parent = nullptr);
 
+    // Installs the layer combo on the layer columns.
+    void SetLayersGetter(LayersGetter getter);
+    void SetAttributeSchema(const std::vector<QString>& names);
+    void ShowShapefileRecord(const std::string& cloudId, int polylineIndex, const LinePolyline& record,
+                             const LayerTable& layers);
+    // No row; the stored record stays named.
     void Clear();
-    // Tall enough for the header and one row.
+
+    const std::string& CloudId() const { return m_CloudId; }
+    int PolylineIndex() const { return m_PolylineIndex; }
+    // Whether the dock has a row showing that record.
+    bool Shows(const std::string& cloudId, int polylineIndex) const;
+    EditedAttribsModel* Model() const { return m_Model; }
+    QTableView* Table() const { return m_Table; }
+
+    // Tall enough for the title, the header and one row.
     int PreferredHeight() const;
-    void SetLayersGetter(LayersGetter getter) { m_LayersGetter = std::move(getter); }
+    void FitTableHeight();
 
 signals:
     void PolylineAttribsEdited(int index, const QStringList& attribs);
@@ -37,12 +53,17 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void RetranslateUi();
+    void ApplyColumnResizeModes();
+    void OnAttribsEdited(int kind, std::size_t index, const std::vector<QString>& attribs);
+    void OnCoordsClicked();
 
-    QTableWidget* m_Table;
-    LayersGetter m_LayersGetter;
+    QTableView* m_Table;
+    EditedAttribsModel* m_Model;
+    std::string m_CloudId;
+    int m_PolylineIndex = -1;
 };
 
 } // namespace korvane

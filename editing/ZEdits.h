@@ -2,6 +2,7 @@
 
 #include "core/LineGeometry.h"
 #include "editing/FeatureCoordsWindow.h"
+#include "editing/RecordChange.h"
 
 #include <cstdint>
 #include <string>
@@ -11,14 +12,6 @@ namespace korvane {
 
 class EditingHost;
 class RecordWriter;
-
-// One record's state before and after a Z edit.
-struct RecordChange {
-    std::string m_CloudId;
-    std::int32_t m_RecordIndex = -1;
-    LinePolyline m_Before;
-    LinePolyline m_After;
-};
 
 // The new height of one vertex.
 double ApplyZOp(FeatureCoordsWindow::ZEditOp op, double z, double value);

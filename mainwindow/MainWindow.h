@@ -254,6 +254,7 @@ private:
     void WireEditing();
     void WireEditingActions();
     void WireEditingViewport();
+    void WireAttributeWindows();
     void WireSessionRecording();
     void UnmaximizeForRecording();
     // The running recording's application events, or inert ones.

@@ -63,6 +63,9 @@ class RecordTransforms;
 class TopologyCommands;
 class OnlineServices;
 class SessionRecordingControl;
+class ShapeDataWindow;
+class GeometryOverlay;
+class FeatureContextMenu;
 
 namespace logging {
 class LogDock;
@@ -174,6 +177,11 @@ struct MainWindow::Private {
     // Polygon from polylines, auto-complete, cut, explode, join, the drape
     // and the Z edits.
     std::unique_ptr<TopologyCommands> topology;
+    // The viewport's labels; the Shape DBF Data dialog's opener and the
+    // feature context menu (Qt children).
+    GeometryOverlay* overlay = nullptr;
+    ShapeDataWindow* shapeData = nullptr;
+    FeatureContextMenu* contextMenu = nullptr;
     // Shapefile and DXF/DWG exports; a Qt child.
     ExportCommands* exports = nullptr;
     // DXF/DWG drawings, converted off the GUI thread; a Qt child.

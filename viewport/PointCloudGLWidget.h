@@ -273,6 +273,7 @@ public:
         QString text; // lines separated by '\n'
     };
     void SetAttributeLabels(std::vector<AttributeLabel> labels);
+    const std::vector<AttributeLabel>& AttributeLabels() const { return m_AttributeLabels; }
     void SetLabelTextSize(int size);
     void SetHighlightedVertexMarker(double x, double y, double z);
     void ClearHighlightedVertexMarker();

@@ -204,6 +204,7 @@ void DrawingCommits::CommitTail(int kind)
         }
         if (chosen >= 0) {
             m_Session.SetGeometrySelection(cloud->id, chosen);
+            m_Session.OpenAttribsForRecord(cloud->id, chosen, false);
             m_Session.RebuildGeometryOverlay();
         }
         return;

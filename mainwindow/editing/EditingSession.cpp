@@ -2,6 +2,7 @@
 
 #include "core/logging/LogStream.h"
 #include "dialogs/UserPrompts.h"
+#include "editing/EditedAttribsInspector.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 
@@ -80,10 +81,27 @@ void EditingSession::OnShapeDataEdited(const std::string& fileId, int position)
     ShowRecordInInspector(fileId, position);
 }
 
-void EditingSession::ShowRecordInInspector(const std::string& /*fileId*/, int /*position*/)
+void EditingSession::OpenAttribsForRecord(const std::string& fileId, int position, bool force)
 {
-    // The attributes dock shows only its empty table so far; it has no
-    // record to show again.
+    EditedAttribsInspector* inspector = m_Hooks.inspector ? m_Hooks.inspector() : nullptr;
+    if (!inspector || !m_Document.IsOpen() || (!force && !m_Document.EditAttributes()))
+        return;
+    LoadedCloud* cloud = FindLoadedCloud(m_Clouds, fileId);
+    if (!cloud || position < 0 || static_cast<std::size_t>(position) >= cloud->geometry->m_Polylines.size())
+        return;
+    inspector->ShowShapefileRecord(fileId, position, cloud->geometry->m_Polylines[static_cast<std::size_t>(position)],
+                                   m_Document.LayerCatalog());
+    inspector->show();
+    inspector->raise();
+}
+
+// The dock shows its copy of a record; after a change elsewhere it shows the
+// record again, but only when it is showing that one.
+void EditingSession::ShowRecordInInspector(const std::string& fileId, int position)
+{
+    EditedAttribsInspector* inspector = m_Hooks.inspector ? m_Hooks.inspector() : nullptr;
+    if (inspector && inspector->isVisible() && inspector->Shows(fileId, position))
+        OpenAttribsForRecord(fileId, position, true);
 }
 
 void EditingSession::ProvisionAfterSave(const GeometryBundlePaths& target, const PendingEdits& edits)
@@ -191,6 +209,9 @@ void EditingSession::ClearEditTarget()
 
 void EditingSession::RecordRemoved(const std::string& fileId, int position)
 {
+    if (EditedAttribsInspector* inspector = m_Hooks.inspector ? m_Hooks.inspector() : nullptr;
+        inspector && inspector->Shows(fileId, position))
+        inspector->Clear();
     m_Coords->CloseIfShowing(fileId, position);
 }
 
@@ -198,6 +219,7 @@ void EditingSession::RecordLayerChanged(const std::string& fileId, int position)
 {
     if (fileId == m_SelectedFileId && position == m_SelectedPosition)
         m_Coords->BindCoordsWindow(fileId, position, false);
+    ShowRecordInInspector(fileId, position);
 }
 
 } // namespace korvane

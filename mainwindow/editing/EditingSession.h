@@ -63,6 +63,9 @@ public:
 
     // A cell of the Shape DBF Data table was edited.
     void OnShapeDataEdited(const std::string& fileId, int position);
+    // Shows the record in the Edit Attributes dock and raises it: always with
+    // `force`, else only while the project's edit-attributes setting is on.
+    void OpenAttribsForRecord(const std::string& fileId, int position, bool force);
     // After a save appended the drawn features to `target`: they join the
     // loaded copies of those files as undoable added records.
     void ProvisionAfterSave(const GeometryBundlePaths& target, const PendingEdits& edits);

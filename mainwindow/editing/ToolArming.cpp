@@ -412,6 +412,15 @@ void ToolArming::SetSelectKind(int kind)
         SetJoinArmed(false);
     DisarmDrawingTool();
     {
+        // With its signals blocked the group cannot keep itself exclusive:
+        // the kind checked before is unchecked here.
+        for (const char* id : kSelectIds) {
+            QAction* other = m_Actions.Action(id);
+            if (other && other != action && other->isChecked()) {
+                const QSignalBlocker otherBlocker(other);
+                other->setChecked(false);
+            }
+        }
         const QSignalBlocker groupBlocker(action->actionGroup());
         const QSignalBlocker blocker(action);
         action->setChecked(true);

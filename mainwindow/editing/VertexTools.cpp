@@ -323,6 +323,7 @@ void VertexTools::SelectClick(QPoint widgetPos)
         features.index = (features.index + 1) % static_cast<int>(features.hits.size());
         const FeatureHit& hit = features.hits[static_cast<std::size_t>(features.index)];
         m_Session.SetGeometrySelection(hit.sourceId, hit.polylineIndex);
+        m_Session.OpenAttribsForRecord(hit.sourceId, hit.polylineIndex, false);
         return;
     }
     auto& points = m_State.pointCycle;
@@ -342,21 +343,12 @@ void VertexTools::SelectClick(QPoint widgetPos)
     const std::optional<ScreenView> view = View();
     if (!view || !viewport)
         return;
-    std::vector<VectorPickSource> sources;
-    for (const auto& cloud : m_Clouds) {
-        if (cloud->geometry && cloud->visible && IsShp(cloud->path))
-            sources.push_back({cloud->id, cloud->geometry.get()});
-    }
-    const std::set<int> hidden = CollectHiddenLayerCodes();
-    const std::unordered_set<std::int32_t> hiddenSet(hidden.begin(), hidden.end());
     const std::optional<int> armed = m_Hooks.armedSelectKind ? m_Hooks.armedSelectKind() : std::nullopt;
     if (!armed)
         return;
     const int kind = *armed;
     const auto radius = static_cast<float>(Radius());
-    std::vector<FeatureHit> hits =
-        PickFeatures(widgetPos, kind, sources, viewport->GetCamera(), view->origin, view->logicalWidth,
-                     view->logicalHeight, view->devicePixelRatio, radius, hiddenSet);
+    std::vector<FeatureHit> hits = PickFeaturesAt(widgetPos, kind);
     if (!hits.empty()) {
         features.position = widgetPos;
         features.hits = std::move(hits);
@@ -365,6 +357,7 @@ void VertexTools::SelectClick(QPoint widgetPos)
         points.Clear();
         viewport->SetEdgeGuidePolyline({});
         m_Session.SetGeometrySelection(features.hits.front().sourceId, features.hits.front().polylineIndex);
+        m_Session.OpenAttribsForRecord(features.hits.front().sourceId, features.hits.front().polylineIndex, false);
         return;
     }
     if (kind == 2 || kind == 3) {
@@ -392,6 +385,25 @@ void VertexTools::SelectClick(QPoint widgetPos)
     features.Clear();
     m_Session.SetGeometrySelection({}, -1);
     showPoint(points.hits.front());
+}
+
+std::vector<FeatureHit> VertexTools::PickFeaturesAt(QPoint widgetPos, int kind) const
+{
+    const std::optional<ScreenView> view = View();
+    PointCloudGLWidget* viewport = Viewport();
+    if (!view || !viewport)
+        return {};
+    std::vector<VectorPickSource> sources;
+    for (const auto& cloud : m_Clouds) {
+        if (cloud->geometry && cloud->visible && IsShp(cloud->path))
+            sources.push_back({cloud->id, cloud->geometry.get()});
+    }
+    if (sources.empty())
+        return {};
+    const std::set<int> hidden = CollectHiddenLayerCodes();
+    const std::unordered_set<std::int32_t> hiddenSet(hidden.begin(), hidden.end());
+    return PickFeatures(widgetPos, kind, sources, viewport->GetCamera(), view->origin, view->logicalWidth,
+                        view->logicalHeight, view->devicePixelRatio, static_cast<float>(Radius()), hiddenSet);
 }
 
 } // namespace korvane

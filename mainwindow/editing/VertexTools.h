@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/VertexPicking.h"
+#include "geometry/FeaturePicking.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 
 #include <QElapsedTimer>
@@ -59,6 +60,10 @@ public:
     void TryInsertVertex(QPoint widgetPos);
     void TryMoveVertex(QPoint widgetPos);
     void SelectClick(QPoint widgetPos);
+    // The features under the click in the visible shapefiles, hidden layers
+    // left out: of `kind` (1 point, 2 polyline, 3 polygon), or of the first
+    // kind that has any (0). Empty without a viewport.
+    std::vector<FeatureHit> PickFeaturesAt(QPoint widgetPos, int kind) const;
 
     // The view picks are made in; tests set one without a viewport.
     void SetViewOverride(std::optional<ScreenView> view) { m_ViewOverride = std::move(view); }

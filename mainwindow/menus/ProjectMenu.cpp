@@ -16,7 +16,7 @@ const ActionRow kRows[] = {
     {.id = ids::ExportCadAs, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Export &DXF/DWG..."),
      .flags = kDisabled | kRetranslated, .handler = Local},
     {.id = ids::ViewShapeData, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Shape &DBF Data"),
-     .flags = kDisabled | kRetranslated, .handler = Waits},
+     .flags = kDisabled | kRetranslated, .handler = Local},
     {.id = ids::LayersData, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Layers Data"), .flags = kDisabled | kRetranslated,
      .handler = Local},
     {.flags = kSeparator},

@@ -5,6 +5,8 @@
 #include "mainwindow/files/OrthoEntries.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/GeometryOverlay.h"
+#include "mainwindow/editing/ShapeDataWindow.h"
 #include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/TopologyCommands.h"
@@ -48,6 +50,14 @@ void MainWindow::WireEditing()
             return false;
         d->orthoEntries->ApplyOrthoZ(id, hasZ, z);
         return true;
+    };
+    sessionHooks.refreshShapeDataDialog = [this] {
+        if (d->shapeData)
+            d->shapeData->Refresh();
+    };
+    sessionHooks.rebuildOverlay = [this] {
+        if (d->overlay)
+            d->overlay->Rebuild();
     };
     sessionHooks.clearPickCycling = [this] {
         d->tools.featureCycle.Clear();
@@ -188,6 +198,7 @@ void MainWindow::WireEditing()
     WireEditingActions();
     WireEditingViewport();
     WireSnapSettings();
+    WireAttributeWindows();
     // The select tool is armed as the window opens.
     d->arming->SetSelectKind(0);
 }

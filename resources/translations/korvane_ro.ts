@@ -713,6 +713,57 @@ Buget: %3%</translation>
     </message>
 </context>
 <context>
+    <name>korvane::AttributeCells</name>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>LTYPE</source>
+        <translation>LTYPE</translation>
+    </message>
+    <message>
+        <source>LCODE</source>
+        <translation>LCODE</translation>
+    </message>
+    <message>
+        <source>LNAME</source>
+        <translation>LNAME</translation>
+    </message>
+    <message>
+        <source>LCOLOR</source>
+        <translation>LCOLOR</translation>
+    </message>
+    <message>
+        <source>AREA</source>
+        <translation>ARIE</translation>
+    </message>
+    <message>
+        <source>LENGTH</source>
+        <translation>LUNGIME</translation>
+    </message>
+    <message>
+        <source>Coords</source>
+        <translation>Coordonate</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punct</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>Poligon</translation>
+    </message>
+    <message>
+        <source>Polyline</source>
+        <translation>Polilinie</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Total</translation>
+    </message>
+</context>
+<context>
     <name>korvane::CadEntries</name>
     <message>
         <source>CAD Converter Missing</source>
@@ -1835,6 +1886,13 @@ Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau a
     <message>
         <source>Value</source>
         <translation>Valoare</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::EditedAttribsModel</name>
+    <message>
+        <source>(unassigned)</source>
+        <translation>(neatribuit)</translation>
     </message>
 </context>
 <context>
@@ -3653,6 +3711,62 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Failed to load %1</source>
         <translation>Încărcare eșuată: %1</translation>
     </message>
+    <message>
+        <source>Polygon from Polylines</source>
+        <translation>Poligon din polilinii</translation>
+    </message>
+    <message>
+        <source>Auto-complete Polygon</source>
+        <translation>Completare automată poligon</translation>
+    </message>
+    <message>
+        <source>Cut Polygon</source>
+        <translation>Tăiere poligon</translation>
+    </message>
+    <message>
+        <source>Explode</source>
+        <translation>Descompunere</translation>
+    </message>
+    <message>
+        <source>Join</source>
+        <translation>Unire</translation>
+    </message>
+    <message>
+        <source>Show Coords</source>
+        <translation>Afișare coordonate</translation>
+    </message>
+    <message>
+        <source>Edit Attributes</source>
+        <translation>Editare atribute</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiere</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Scalare</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Rotire</translation>
+    </message>
+    <message>
+        <source>Project to Terrain</source>
+        <translation>Proiectare pe teren</translation>
+    </message>
+    <message>
+        <source>Set each vertex&apos;s height from the point cloud above or below it. The surface follows the active classification filter.</source>
+        <translation>Stabilește înălțimea fiecărui vârf din norul de puncte de deasupra sau de dedesubt. Suprafața urmează filtrul de clasificare activ.</translation>
+    </message>
+    <message>
+        <source>No visible point cloud to project onto.</source>
+        <translation>Niciun nor de puncte vizibil pe care să se proiecteze.</translation>
+    </message>
+    <message>
+        <source>Change Layer</source>
+        <translation>Schimbare strat</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -4503,6 +4617,97 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     <message>
         <source>Play</source>
         <translation>Redare</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ShapeDataDialog</name>
+    <message>
+        <source>Shape DBF Data — %1</source>
+        <translation>Date shape DBF — %1</translation>
+    </message>
+    <message>
+        <source>Shape DBF Data</source>
+        <translation>Date shape DBF</translation>
+    </message>
+    <message>
+        <source>Shapefile:</source>
+        <translation>Fișier shape:</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Selectare totală</translation>
+    </message>
+    <message>
+        <source>Focus on geometry</source>
+        <translation>Centrare pe geometrie</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation>+</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Setare</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Valoare</translation>
+    </message>
+    <message>
+        <source>Use the controls below to change the Z coordinate of every vertex of the selected features.</source>
+        <translation>Folosiți comenzile de mai jos pentru a schimba coordonata Z a fiecărui vârf al entităților selectate.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ShapeDataModel</name>
+    <message>
+        <source>Invalid shapefile path.</source>
+        <translation>Cale de fișier shape nevalidă.</translation>
+    </message>
+    <message>
+        <source>Could not open DBF for writing.</source>
+        <translation>Fișierul DBF nu a putut fi deschis pentru scriere.</translation>
+    </message>
+    <message>
+        <source>DBF has no %1 column.</source>
+        <translation>Fișierul DBF nu are coloana %1.</translation>
+    </message>
+    <message>
+        <source>DBF has no record %1.</source>
+        <translation>Fișierul DBF nu are înregistrarea %1.</translation>
+    </message>
+    <message>
+        <source>DBFWriteStringAttribute failed.</source>
+        <translation>DBFWriteStringAttribute a eșuat.</translation>
+    </message>
+    <message>
+        <source>Edit failed</source>
+        <translation>Editare eșuată</translation>
+    </message>
+    <message>
+        <source>This record has not been persisted to the shapefile yet — save the project before editing attributes.</source>
+        <translation>Această înregistrare nu a fost încă scrisă în fișierul shape — salvați proiectul înainte de a edita atributele.</translation>
+    </message>
+    <message>
+        <source>Failed to update %1 for record %2 in %3:
+%4</source>
+        <translation>Actualizarea %1 pentru înregistrarea %2 din %3 a eșuat:
+%4</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ShapeDataWindow</name>
+    <message>
+        <source>Editing Z here is not available yet.</source>
+        <translation>Editarea Z de aici nu este încă disponibilă.</translation>
+    </message>
+    <message>
+        <source>No selected feature could be reverted.</source>
+        <translation>Nicio entitate selectată nu a putut fi readusă.</translation>
     </message>
 </context>
 <context>

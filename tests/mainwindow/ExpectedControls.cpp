@@ -50,7 +50,7 @@ static std::vector<Row> MenuActions()
 
         {"project.export-shapefile-as", "Export Shape &As...", "Export shape c&a...", 0},
         {"project.export-cad-as", "Export &DXF/DWG...", "Export &DXF/DWG...", 0},
-        {"project.view-shape-data", "Shape &DBF Data", "Date shape &DBF", Waits},
+        {"project.view-shape-data", "Shape &DBF Data", "Date shape &DBF", 0},
         {"project.layers-data", "Layers Data", "Date straturi", 0},
         {"project.info", "Project Info...", "Informații proiect...", 0},
         {"project.settings", "Project Settings...", "Setări proiect...", 0},
