@@ -42,6 +42,11 @@ McpGeometryRef ParseGeometryRef(const QJsonObject& object)
     return ref;
 }
 
+QJsonObject GeometryRefJson(const McpGeometryRef& ref)
+{
+    return QJsonObject{{QStringLiteral("cloudId"), ref.cloudId}, {QStringLiteral("polylineIndex"), ref.polylineIndex}};
+}
+
 std::vector<McpGeometryRef> ParseGeometryRefArray(const QJsonValue& array)
 {
     return ConvertEach(array, &ParseGeometryRef);

@@ -72,6 +72,8 @@ struct McpPixel {
 };
 
 McpGeometryRef ParseGeometryRef(const QJsonObject& object);
+// The JSON form of a reference, as the results list records.
+QJsonObject GeometryRefJson(const McpGeometryRef& ref);
 // Every element of an array of references, in order (a non-array: none).
 std::vector<McpGeometryRef> ParseGeometryRefArray(const QJsonValue& array);
 // The "ids" array of the arguments, every element converted; nothing is

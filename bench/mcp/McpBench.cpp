@@ -1,8 +1,11 @@
 // MCP endpoint latency and throughput over loopback: the in-process server with
 // the fake main window, and 1, 4 and 16 clients on threads of their own.
 // Usage: bench_mcp [requests per client and kind, default 200]
+//        bench_mcp --window [survey points, default 2000000] (under a display
+//        with GL: the real window's capture, pixel and capability figures)
 
 #include "FakeServer.h"
+#include "McpWindowBench.h"
 #include "support/BenchSupport.h"
 
 #include <QCoreApplication>
@@ -166,6 +169,8 @@ qint64 Serve(int clients, Work work)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--window")
+        return bench::RunWindowBench(argc, argv, argc > 2 ? QByteArray(argv[2]).toULongLong() : 2000000);
     QCoreApplication app(argc, argv);
     // The per-call log lines would measure the terminal.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

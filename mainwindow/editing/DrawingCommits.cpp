@@ -69,6 +69,11 @@ void DrawingCommits::ShowPending()
 void DrawingCommits::OnPointCommitted(int layerCode, double x, double y, double z)
 {
     logging::LogInfoText(QStringLiteral("Draw Point: committed on layer %1").arg(layerCode));
+    CommitPoint(layerCode, x, y, z);
+}
+
+void DrawingCommits::CommitPoint(int layerCode, double x, double y, double z)
+{
     PendingPoint point;
     point.layerCode = layerCode;
     if (m_Document.IsOpen())
@@ -96,6 +101,11 @@ void DrawingCommits::OnPolylineCommitted(int layerCode, const XyzList& vertices)
                              .arg(logging::DrawingToolTitle(kind))
                              .arg(vertices.size() / 3)
                              .arg(layerCode));
+    CommitPolyline(layerCode, vertices);
+}
+
+void DrawingCommits::CommitPolyline(int layerCode, const XyzList& vertices)
+{
     PendingPolyline record;
     record.layerCode = layerCode;
     record.coords = vertices;
@@ -123,6 +133,11 @@ void DrawingCommits::OnPolygonCommitted(int layerCode, const XyzList& vertices)
                              .arg(logging::DrawingToolTitle(kind))
                              .arg(count)
                              .arg(layerCode));
+    CommitPolygon(layerCode, vertices);
+}
+
+void DrawingCommits::CommitPolygon(int layerCode, const XyzList& vertices)
+{
     PendingPolygon record;
     record.layerCode = layerCode;
     record.coords = vertices;

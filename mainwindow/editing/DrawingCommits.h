@@ -45,6 +45,12 @@ public:
     void OnPolylineCommitted(int layerCode, const XyzList& vertices);
     void OnPolygonCommitted(int layerCode, const XyzList& vertices);
     void OnFenceFootprintCommitted(int layerCode, const XyzList& corners);
+    // The same commits without the drawing tool's log lines and toasts, for
+    // callers that report the outcome themselves; the vertex counts are the
+    // caller's to check.
+    void CommitPoint(int layerCode, double x, double y, double z);
+    void CommitPolyline(int layerCode, const XyzList& vertices);
+    void CommitPolygon(int layerCode, const XyzList& vertices);
     // Saves, then selects the newest record of the sink file that received
     // the record: kind 0 polylines, 1 and 2 polygons, 3 points, other kinds
     // only save.

@@ -244,6 +244,82 @@ void ExportCommands::OnExportShapefileAs()
     emit Exported(summary);
 }
 
+ExportCommands::Outcome ExportCommands::ExportShapefileTo(const QString& path)
+{
+    Outcome outcome;
+    const auto refuse = [&outcome](const QString& message) {
+        outcome.message = message;
+        return outcome;
+    };
+    if (!m_Document.IsOpen())
+        return refuse(QStringLiteral("No project is open."));
+    // A relative path would land wherever the program happens to run.
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return refuse(QStringLiteral("The export path must be absolute: '%1'").arg(path));
+    if (!EndsWithNoCase(path, ".shp"))
+        return refuse(QStringLiteral("The export path must end in .shp: %1").arg(path));
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        return refuse(QStringLiteral("The folder does not exist: %1").arg(target.absolutePath()));
+    const std::string base = StripShpSuffix(Utf8(target.absoluteFilePath()));
+    for (const char* extension : {"shp", "shx", "dbf", "cpg", "prj"}) {
+        const std::string existing = EditedGeometryShapeExporter::FindSidecar(base, extension);
+        if (!existing.empty())
+            return refuse(QStringLiteral("%1 already exists; the export writes only new files.")
+                              .arg(QString::fromStdString(existing)));
+    }
+    const PartitionedPaths sources = CollectExportSources();
+    if (!sources.missing.empty()) {
+        QStringList missing;
+        for (const std::string& source : sources.missing)
+            missing << (source.empty() ? QStringLiteral("the current shapefile (no longer part of the project)")
+                                       : QString::fromStdString(source));
+        return refuse(QStringLiteral("Cannot export: files of the current GDB or shapefile are missing: %1")
+                          .arg(missing.join(QStringLiteral(", "))));
+    }
+    if (sources.existing.empty() && m_Edits.IsEmpty())
+        return refuse(QStringLiteral("Nothing to export — the project has no shapefile and no pending edits."));
+
+    // Written in a folder of its own beside the target, then moved into
+    // place: a failed export leaves nothing behind.
+    QTemporaryDir staging(target.absoluteDir().filePath(QStringLiteral(".korvane-export-XXXXXX")));
+    if (!staging.isValid())
+        return refuse(QStringLiteral("Could not write into the folder %1").arg(target.absolutePath()));
+    const std::string stagedBase = Utf8(staging.filePath(QStringLiteral("export")));
+    PendingEdits pending = m_Edits;
+    const std::vector<QString> schema = m_Document.AttributeSchema();
+    const LayerDbfInfoMap layers = LayerDbfRows(m_Document.LayerCatalog());
+    const EditedGeometryShapeExporter::ExportKinds allKinds = {true, true, true};
+    ShapeWriteResult written;
+    written.Fail("The export could not be started.");
+    int records = 0;
+    RunExportJobWithoutDialog([&] {
+        written = EditedGeometryShapeExporter::ExportToShapefile(sources.existing, stagedBase + ".shp", pending,
+                                                                 layers, schema, {}, allKinds);
+        if (ShpPtr shp = written.ok ? EditedGeometryShapeExporter::OpenShp(stagedBase, "rb") : ShpPtr())
+            SHPGetInfo(shp.get(), &records, nullptr, nullptr, nullptr);
+    });
+    if (!written.ok)
+        return refuse(QStringLiteral("Failed to write shapefile:\n%1").arg(QString::fromStdString(written.error)));
+
+    QStringList moved;
+    for (const QFileInfo& file : QDir(staging.path()).entryInfoList(QDir::Files)) {
+        const QString destination = QString::fromStdString(base) + QLatin1Char('.') + file.suffix();
+        if (!QFile::rename(file.filePath(), destination)) {
+            for (const QString& done : moved)
+                QFile::remove(done);
+            return refuse(QStringLiteral("Could not move the finished export to %1").arg(destination));
+        }
+        moved << destination;
+    }
+    CopyObjectIds(pending, m_Edits);
+    outcome.ok = true;
+    outcome.records = records;
+    outcome.message = QStringLiteral("Exported %1 record(s) to %2").arg(records).arg(path);
+    logging::LogInfoText(QStringLiteral("[export] %1").arg(outcome.message));
+    return outcome;
+}
+
 void ExportCommands::OnExportCadAs()
 {
     if (!m_Document.IsOpen())

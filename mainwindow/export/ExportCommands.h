@@ -39,6 +39,20 @@ public:
     void OnExportShapefileAs();
     void OnExportCadAs();
 
+    // What an export without the user came to: on success the number of
+    // records written, else why nothing was written.
+    struct Outcome {
+        bool ok = false;
+        QString message;
+        int records = 0;
+    };
+    // Writes every layer and kind of the current sink and the unsaved
+    // drawings into one new shapefile at `path`, asking nothing and showing
+    // no dialog. A relative path, a name not ending in .shp and a target
+    // that exists already are refused, so no file is ever overwritten; the
+    // files appear only once they are complete.
+    Outcome ExportShapefileTo(const QString& path);
+
     // The current sink's files, split into those that exist and those that do not.
     PartitionedPaths CollectExportSources() const;
     // Warns and returns false when a source is missing.

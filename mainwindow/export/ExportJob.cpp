@@ -15,13 +15,9 @@ namespace {
 // How often the waiting GUI thread looks at the job's done flag.
 constexpr int kPollIntervalMs = 30;
 
-} // namespace
-
-bool RunExportJob(QWidget* parent, const QString& title, const QString& label, std::function<void()> job,
-                  std::atomic<bool>* cancel)
+// Starts `job` on a thread that sets `done` when it returns.
+bool StartJob(std::thread& worker, std::function<void()>& job, std::atomic<bool>& done)
 {
-    std::atomic<bool> done{false};
-    std::thread worker;
     try {
         worker = std::thread([&job, &done] {
             job();
@@ -30,6 +26,34 @@ bool RunExportJob(QWidget* parent, const QString& title, const QString& label, s
     } catch (const std::system_error&) {
         return false;
     }
+    return true;
+}
+
+// Serves the events `flags` admits until `done` is set.
+void WaitFor(const std::atomic<bool>& done, QEventLoop::ProcessEventsFlags flags)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(kPollIntervalMs);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&done, &loop] {
+        if (done.load())
+            loop.quit();
+    });
+    timer.start();
+    if (!done.load())
+        loop.exec(flags);
+    timer.stop();
+}
+
+} // namespace
+
+bool RunExportJob(QWidget* parent, const QString& title, const QString& label, std::function<void()> job,
+                  std::atomic<bool>* cancel)
+{
+    std::atomic<bool> done{false};
+    std::thread worker;
+    if (!StartJob(worker, job, done))
+        return false;
 
     QProgressDialog dialog(label, QString(), 0, 0, parent);
     dialog.setObjectName(QStringLiteral("export.busy"));
@@ -45,19 +69,20 @@ bool RunExportJob(QWidget* parent, const QString& title, const QString& label, s
     dialog.setAutoReset(false);
     dialog.show();
 
-    QEventLoop loop;
-    QTimer timer;
-    timer.setInterval(kPollIntervalMs);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&done, &loop] {
-        if (done.load())
-            loop.quit();
-    });
-    timer.start();
-    if (!done.load())
-        loop.exec();
-    timer.stop();
+    WaitFor(done, QEventLoop::AllEvents);
     worker.join();
     dialog.hide();
+    return true;
+}
+
+bool RunExportJobWithoutDialog(std::function<void()> job)
+{
+    std::atomic<bool> done{false};
+    std::thread worker;
+    if (!StartJob(worker, job, done))
+        return false;
+    WaitFor(done, QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    worker.join();
     return true;
 }
 

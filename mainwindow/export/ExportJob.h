@@ -17,4 +17,9 @@ namespace korvane {
 bool RunExportJob(QWidget* parent, const QString& title, const QString& label, std::function<void()> job,
                   std::atomic<bool>* cancel = nullptr);
 
+// The same without the dialog, for a caller that is itself a request being
+// answered: the window keeps painting and serving its timers, but takes no
+// input and serves no sockets until the job is done.
+bool RunExportJobWithoutDialog(std::function<void()> job);
+
 } // namespace korvane

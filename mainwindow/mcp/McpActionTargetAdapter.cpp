@@ -1,11 +1,13 @@
 #include "mainwindow/mcp/McpActionTargetAdapter.h"
 
+#include "mainwindow/export/ExportCommands.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mcp/McpActionTools.h"
 #include "project/ProjectDocument.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 
 namespace korvane {
 
@@ -93,6 +95,20 @@ McpActionResult McpActionTargetAdapter::DoSaveProject()
     return McpActionResult();
 }
 
+McpActionResult McpActionTargetAdapter::DoExportShapefile(const QString& path)
+{
+    ExportCommands* exports = m_Parts.exports ? m_Parts.exports() : nullptr;
+    if (!exports || !m_Parts.document || !m_Parts.document->IsOpen())
+        return FailResult(QStringLiteral("No project is open."));
+    const ExportCommands::Outcome outcome = exports->ExportShapefileTo(path);
+    if (!outcome.ok)
+        return FailResult(outcome.message);
+    McpActionResult result;
+    result.message = outcome.message;
+    result.data = QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("records"), outcome.records}};
+    return result;
+}
+
 McpActionResult McpActionTargetAdapter::LoadFile(const QString& path)
 {
     return Run([&] { return DoLoadFile(path); });
@@ -103,14 +119,12 @@ McpActionResult McpActionTargetAdapter::SaveProject()
     return Run([&] { return DoSaveProject(); });
 }
 
-McpActionResult McpActionTargetAdapter::ExportShapefile(const QString&)
+McpActionResult McpActionTargetAdapter::ExportShapefile(const QString& path)
 {
-    return FailResult(QStringLiteral("export_shapefile is not yet implemented — the underlying export path "
-                                     "(OnExportShapefileAs) needs a non-interactive core factored out of it "
-                                     "first."));
+    return Run([&] { return DoExportShapefile(path); });
 }
 
-// --- editing: McpEditActions.cpp; the draws are refused until they are wired ---
+// --- editing: McpEditActions.cpp and McpDrawActions.cpp ---
 
 McpActionResult McpActionTargetAdapter::SetLayer(const std::vector<mcp::McpGeometryRef>& ids, int layerCode)
 {
@@ -137,19 +151,19 @@ McpActionResult McpActionTargetAdapter::Redo()
     return Guarded([&] { return DoUndoRedo(true); });
 }
 
-McpActionResult McpActionTargetAdapter::DrawPoint(const mcp::McpPoint&, int)
+McpActionResult McpActionTargetAdapter::DrawPoint(const mcp::McpPoint& point, int layerCode)
 {
-    return Guarded([&] { return EditingUnavailable("draw_point"); });
+    return Guarded([&] { return DoDrawPoint(point, layerCode); });
 }
 
-McpActionResult McpActionTargetAdapter::DrawPolyline(const std::vector<mcp::McpPoint>&, int)
+McpActionResult McpActionTargetAdapter::DrawPolyline(const std::vector<mcp::McpPoint>& points, int layerCode)
 {
-    return Guarded([&] { return EditingUnavailable("draw_polyline"); });
+    return Guarded([&] { return DoDrawLine(points, layerCode, false); });
 }
 
-McpActionResult McpActionTargetAdapter::DrawPolygon(const std::vector<mcp::McpPoint>&, int)
+McpActionResult McpActionTargetAdapter::DrawPolygon(const std::vector<mcp::McpPoint>& points, int layerCode)
 {
-    return Guarded([&] { return EditingUnavailable("draw_polygon"); });
+    return Guarded([&] { return DoDrawLine(points, layerCode, true); });
 }
 
 McpActionResult McpActionTargetAdapter::RunPolygonFromPolylines(const std::vector<mcp::McpGeometryRef>&, int)
@@ -162,9 +176,10 @@ McpActionResult McpActionTargetAdapter::CutPolygon(const mcp::McpGeometryRef&, c
     return Guarded([&] { return EditingUnavailable("cut_polygon"); });
 }
 
-McpActionResult McpActionTargetAdapter::CommitShape(const QString&, const std::vector<mcp::McpPoint>&, int)
+McpActionResult McpActionTargetAdapter::CommitShape(const QString& kind, const std::vector<mcp::McpPoint>& points,
+                                                    int layerCode)
 {
-    return Guarded([&] { return EditingUnavailable("commit_shape"); });
+    return Guarded([&] { return DoCommitShape(kind, points, layerCode); });
 }
 
 // --- controls and view: McpControlActions.cpp and McpViewActions.cpp ---

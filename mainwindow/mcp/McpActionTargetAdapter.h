@@ -15,7 +15,9 @@ class QWidget;
 namespace korvane {
 
 class ControlPanel;
+class DrawingCommits;
 class EditingSession;
+class ExportCommands;
 class PointCloudGLWidget;
 class ProjectCommands;
 class ProjectDocument;
@@ -41,6 +43,9 @@ struct McpWindowParts {
     std::function<std::pair<QString, int>()> selection;
     // The window's record edits and history; null until they are wired.
     std::function<EditingSession*()> editing;
+    // The commits of drawn shapes; null until they are wired.
+    std::function<DrawingCommits*()> drawing;
+    std::function<ExportCommands*()> exports;
 };
 
 // The window's side of the MCP tools: one operation per tool, on the GUI
@@ -104,6 +109,16 @@ private:
     mcp::McpActionResult DoSetSelection(const std::vector<mcp::McpGeometryRef>& ids);
     mcp::McpActionResult DoDeleteGeometry(const std::vector<mcp::McpGeometryRef>& ids);
     mcp::McpActionResult DoSetLayer(const std::vector<mcp::McpGeometryRef>& ids, int layerCode);
+    mcp::McpActionResult DoDrawPoint(const mcp::McpPoint& point, int layerCode);
+    // A polyline, or with `polygon` a polygon, through the points.
+    mcp::McpActionResult DoDrawLine(const std::vector<mcp::McpPoint>& points, int layerCode, bool polygon);
+    mcp::McpActionResult DoCommitShape(const QString& kind, const std::vector<mcp::McpPoint>& points,
+                                       int layerCode);
+    mcp::McpActionResult DoExportShapefile(const QString& path);
+    // The draws need a project and the viewport; null when either is missing.
+    DrawingCommits* DrawingTarget() const;
+    // Lists the record a draw just committed: the commit selects it.
+    mcp::McpActionResult CreatedRecord(const QString& what) const;
     mcp::McpActionResult DoSaveProject();
     mcp::McpActionResult DoArmTool(const QString& toolId);
     mcp::McpActionResult DoSetSnapMode(const QString& mode);

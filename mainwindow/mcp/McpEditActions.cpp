@@ -19,11 +19,6 @@ using mcp::McpGeometryRef;
 
 namespace {
 
-QJsonObject RefJson(const McpGeometryRef& ref)
-{
-    return QJsonObject{{QStringLiteral("cloudId"), ref.cloudId}, {QStringLiteral("polylineIndex"), ref.polylineIndex}};
-}
-
 QString Label(const McpGeometryRef& ref)
 {
     return QStringLiteral("%1[%2]").arg(ref.cloudId).arg(ref.polylineIndex);
@@ -113,7 +108,7 @@ McpActionResult McpActionTargetAdapter::DoDeleteGeometry(const std::vector<McpGe
                                  .arg(result.deleted.size());
             break;
         }
-        result.deleted.append(RefJson(ref));
+        result.deleted.append(mcp::GeometryRefJson(ref));
     }
     // All of the call's deletions are one step, also when it stopped early.
     history.EndEditGroup();
@@ -146,7 +141,7 @@ McpActionResult McpActionTargetAdapter::DoSetLayer(const std::vector<McpGeometry
                                  .arg(result.modified.size());
             return result;
         }
-        result.modified.append(RefJson(ref));
+        result.modified.append(mcp::GeometryRefJson(ref));
     }
     return result;
 }

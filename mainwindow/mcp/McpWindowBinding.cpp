@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "core/ActionIds.h"
+#include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/mcp/McpHost.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -35,6 +36,8 @@ void MainWindow::CreateMcpHost()
     parts.toastError = [this](const QString& text) { ShowToastError(text); };
     // The editing classes are wired after this host exists.
     parts.editing = [this] { return d->editing.get(); };
+    parts.drawing = [this] { return d->drawing.get(); };
+    parts.exports = [this] { return d->exports; };
     parts.selection = [this]() -> std::pair<QString, int> {
         if (!d->editing)
             return {QString(), -1};

@@ -1,4 +1,4 @@
-#include "WindowFixture.h"
+#include "McpWindowFixture.h"
 #include "mcp/LoopbackClient.h"
 
 #include "core/PendingEdits.h"
@@ -34,75 +34,6 @@ namespace korvane::test {
 
 namespace {
 
-struct ToolOutcome {
-    bool ok = false;
-    QString text;
-    QJsonObject structured;
-    QByteArray image;
-};
-
-// One "tools/call" as the server makes it, command source included.
-ToolOutcome CallTool(MainWindow& window, const QString& name, const QJsonObject& arguments = {})
-{
-    const auto reply = window.McpServerHost().Tools().Call(QJsonObject{{"name", name}, {"arguments", arguments}});
-    if (!reply.ok)
-        qFatal("%s refused: %s", qPrintable(name), qPrintable(reply.errorMessage));
-    const QJsonObject result = reply.result.toObject();
-    ToolOutcome outcome;
-    outcome.ok = !result.value("isError").toBool();
-    outcome.text = result.value("content")[0]["text"].toString();
-    outcome.structured = result.value("structuredContent").toObject();
-    const QJsonValue image = result.value("content")[1];
-    if (image.isObject())
-        outcome.image = QByteArray::fromBase64(image["data"].toString().toLatin1());
-    return outcome;
-}
-
-QJsonObject ReadResource(MainWindow& window, const QString& uri)
-{
-    const auto reply = window.McpServerHost().Resources().Read(QJsonObject{{"uri", uri}});
-    return QJsonDocument::fromJson(reply.result["contents"][0]["text"].toString().toUtf8()).object();
-}
-
-bool CreateProject(MainWindow& window, const QString& name, const QString& location)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-    return window.Projects().NewProject(name, location, std::move(catalog), QString(), DefaultAttributeSchema());
-}
-
-std::unique_ptr<MainWindow> MakeMcpWindow(bool enabled, int port = 0)
-{
-    QSettings settings;
-    settings.clear();
-    settings.setValue(QStringLiteral("mcp/enabled"), enabled);
-    settings.setValue(QStringLiteral("mcp/port"), port);
-    settings.sync();
-    auto window = std::make_unique<MainWindow>();
-    window->resize(1280, 800);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        qFatal("the main window was never exposed");
-    return window;
-}
-
-
-QJsonObject Ref(const QString& cloudId, int index)
-{
-    return QJsonObject{{"cloudId", cloudId}, {"polylineIndex", index}};
-}
-
-QJsonObject Ids(std::initializer_list<QJsonObject> refs)
-{
-    QJsonArray ids;
-    for (const QJsonObject& ref : refs)
-        ids.append(ref);
-    return QJsonObject{{"ids", ids}};
-}
-
-const QString kLines = QStringLiteral("__bundle_lines__");
-const QString kPolygons = QStringLiteral("__bundle_polygons__");
-
 // A project with layers 5 and 7 and two polylines and a polygon on layer 5,
 // saved into its bundle as a user's drawing would be.
 bool ProjectWithRecords(MainWindow& window, const QString& folder)
@@ -118,11 +49,6 @@ bool ProjectWithRecords(MainWindow& window, const QString& folder)
     window.Drawing().OnPolygonCommitted(5, {0, 20, 1, 10, 20, 1, 10, 30, 1});
     const VectorFileRef lines = window.Editing().FindVectorFile(kLines.toStdString());
     return lines && lines.geometry->m_Polylines.size() == 2 && window.Editing().FindVectorFile(kPolygons.toStdString());
-}
-
-const LinePolyline& Record(MainWindow& window, const QString& id, int index)
-{
-    return window.Editing().FindVectorFile(id.toStdString()).geometry->m_Polylines[std::size_t(index)];
 }
 
 } // namespace
@@ -243,8 +169,6 @@ private slots:
         QCOMPARE(outcome.text, QStringLiteral("Opened %1").arg(projectFile));
         QCOMPARE(CallTool(*window, "set_color_mode", {{"mode", "elevation"}}).text,
                  QStringLiteral("The project has no point-cloud files."));
-        QVERIFY(!CallTool(*window, "export_shapefile", {{"path", dir.filePath("x.shp")}}).ok);
-        QVERIFY(!QFile::exists(dir.filePath("x.shp")));
     }
 
     // Boxes raised inside a call are never shown: their text is the answer.
@@ -558,16 +482,18 @@ private slots:
         QCOMPARE(Record(*window, kPolygons, 0).m_LayerCode, 5);
     }
 
-    // Edits need the window's editing commands; until they exist the calls
-    // say so and change nothing.
-    void editingCallsSayTheyAreUnavailable()
+    // The topology edits need commands this window does not have yet; until
+    // then the calls say so and change nothing.
+    void topologyCallsSayTheyAreUnavailable()
     {
         auto window = MakeMcpWindow(false);
-        const ToolOutcome outcome =
-            CallTool(*window, "draw_point", {{"point", QJsonObject{{"x", 1}, {"y", 2}, {"z", 3}}}, {"layerCode", 0}});
+        const ToolOutcome outcome = CallTool(
+            *window, "cut_polygon",
+            {{"polygonId", Ref(kPolygons, 0)},
+             {"cutLine", QJsonArray{QJsonObject{{"x", 0}, {"y", 0}, {"z", 0}}, QJsonObject{{"x", 1}, {"y", 1}, {"z", 0}}}}});
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.text,
-                 QStringLiteral("draw_point is not available yet: this window has no editing commands wired to it."));
+                 QStringLiteral("cut_polygon is not available yet: this window has no editing commands wired to it."));
         QVERIFY(window->PendingDrawings().IsEmpty());
         QVERIFY(CallTool(*window, "delete_geometry", {{"ids", QJsonArray()}}).ok);
     }

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -164,7 +165,9 @@ private slots:
         QVERIFY(client.output.contains("\ndone"));
         QCOMPARE(client.output.count("\ncall "), 23);
         QVERIFY(client.output.contains(QStringLiteral("call load_file: ok: Opened %1").arg(projectFile)));
-        QVERIFY(client.output.contains("call draw_point: error: draw_point is not available yet"));
+        QVERIFY(client.output.contains("call draw_point: ok"));
+        QVERIFY(client.output.contains("call commit_shape: ok"));
+        QVERIFY(QFile::exists(QFileInfo(projectFile).dir().filePath("agent-export.shp")));
         QVERIFY(window->findChild<ProjectDocument*>()->IsOpen());
         settings.clear();
     }

@@ -8,6 +8,7 @@
 // Prints one line per step and exits non-zero on the first failure.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { dirname, join } from "node:path";
 
 const port = Number(process.argv[2]);
 if (!Number.isInteger(port) || port <= 0) {
@@ -24,7 +25,8 @@ const point = (x, y, z) => ({ x, y, z });
 const calls = {
     load_file: { path: projectFile },
     save_project: {},
-    export_shapefile: { path: "/tmp/out.shp" },
+    // Beside the project: the export writes only files that do not exist yet.
+    export_shapefile: { path: join(dirname(projectFile), "agent-export.shp") },
     set_layer: { ids: [ref], layerCode: 3 },
     delete_geometry: { ids: [ref] },
     set_selection: { ids: [] },
@@ -68,8 +70,9 @@ if (JSON.stringify(names) !== JSON.stringify(expected))
     fail(`tool names differ: ${names.join(",")}`);
 
 // The tools the real window must carry out.
-const windowMustSucceed = new Set(["load_file", "save_project", "arm_tool", "set_snap_mode", "get_widget_value",
-    "set_widget_value", "set_camera", "set_edl", "capture_viewport", "pixels_to_world"]);
+const windowMustSucceed = new Set(["load_file", "save_project", "export_shapefile", "arm_tool", "set_snap_mode",
+    "get_widget_value", "set_widget_value", "draw_point", "draw_polyline", "draw_polygon", "commit_shape",
+    "set_camera", "set_edl", "capture_viewport", "pixels_to_world"]);
 for (const name of Object.keys(calls)) {
     const result = await client.callTool({ name, arguments: calls[name] });
     if (result.isError && (!windowMode || windowMustSucceed.has(name)))
