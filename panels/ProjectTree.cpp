@@ -11,7 +11,6 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -172,9 +171,6 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
     if (!tree)
         return;
     const QString remembered = tree->currentItem() ? tree->currentItem()->data(0, IdRole).toString() : QString();
-    // The view stays where the user scrolled it: a rebuild follows every
-    // finished load, and a long list must not jump back to its top.
-    const int topRow = tree->verticalScrollBar()->value();
     const bool blocked = tree->blockSignals(true);
     tree->setUpdatesEnabled(false);
     d->rowWidgetsHeld = true;
@@ -270,8 +266,6 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
             }
         }
     }
-    if (topRow > 0 && topRow < rows.size())
-        tree->scrollToItem(rows.at(topRow), QAbstractItemView::PositionAtTop);
     d->rowWidgetsHeld = false;
     SyncRowWidgets();
     tree->setUpdatesEnabled(true);
