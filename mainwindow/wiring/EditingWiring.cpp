@@ -99,6 +99,7 @@ void MainWindow::WireEditing()
     drawingHooks.updateActions = [this] { UpdateProjectActions(); };
     drawingHooks.toastError = [this](const QString& text) { ShowToastError(text); };
     drawingHooks.setFenceAdjustArmed = [this](bool on) { d->arming->SetFenceAdjustArmed(on); };
+    drawingHooks.fencesChanged = [this] { RefreshProjectFilesPanel(); };
     d->drawing = std::make_unique<DrawingCommits>(*d->project, d->pendingEdits, d->loadedClouds, *d->editing,
                                                   d->tools, std::move(drawingHooks));
 

@@ -6,6 +6,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "core/logging/LogStream.h"
+#include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPanelPrompts.h"
@@ -55,11 +56,14 @@ void MainWindow::RefreshProjectFilesPanel()
     panel->RefreshProjectTree(open ? project.Files() : noFiles, errors,
                               open ? project.CurrentSinkExternalFileId() : std::string(), sets);
     // The rebuild gave every row its own widget; running conversions get
-    // their bars back at their last percentage.
+    // their bars back at their last percentage, the running one its phase.
     const QHash<QString, int>& progress = d->files->FileProgress();
     for (auto it = progress.cbegin(); it != progress.cend(); ++it)
         panel->SetFileProgress(it.key().toStdString(), it.value());
-    panel->PopulateFences(fences, {});
+    const ConversionQueue& conversions = d->files->Conversions();
+    if (const QString phase = conversions.CurrentPhase(); !phase.isEmpty())
+        panel->SetFileToolTip(conversions.Current()->fileId, phase);
+    panel->PopulateFences(fences, d->tools.selectedFenceId);
 }
 
 // The class counts of the loaded octrees; classes without points are hidden
@@ -131,6 +135,8 @@ void MainWindow::WireProjectFilesPanel()
             RefreshProjectFilesPanel();
     });
     connect(d->files, &FileLoading::CloudOpened, this, &MainWindow::RefreshClassificationCounts);
+    connect(&d->files->Conversions(), &ConversionQueue::JobPhase, panel,
+            [panel](const std::string& id, const QString& phase) { panel->SetFileToolTip(id, phase); });
 
     // The rows' own commands (show, remove, make current, errors) are the
     // project file commands'; the tree and counts follow what they change.
@@ -171,8 +177,15 @@ void MainWindow::WireProjectFilesPanel()
         if (id.empty() || !project->FindFence(id))
             return;
         project->RemoveFence(id);
+        if (d->tools.selectedFenceId == id)
+            d->tools.selectedFenceId.clear();
         RefreshProjectFilesPanel();
     });
+    // The selected fence is shown bold. Queued: the rebuild replaces the row
+    // whose click or menu asked for it.
+    for (const auto signal : {&ControlPanel::FenceSelected, &ControlPanel::FenceEditRequested,
+                              &ControlPanel::FenceRotateRequested})
+        connect(panel, signal, this, &MainWindow::RefreshProjectFilesPanel, Qt::QueuedConnection);
 
     connect(panel, &ControlPanel::ControlPointSetLayerRequested, this, [project](const std::string& id, int code) {
         project->SetFileLayerCode(id, true, code);
