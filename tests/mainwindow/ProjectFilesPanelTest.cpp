@@ -1,5 +1,6 @@
 #include "../converter/LasFixture.h"
 #include "support/TestRegistry.h"
+#include "SplatFixture.h"
 #include "WindowFixture.h"
 
 #include "dialogs/UserPrompts.h"
@@ -226,6 +227,32 @@ private slots:
         QVERIFY(!tree->isVisibleTo(window.get()));
         panel->SetCurrentTabIndex(0);
         QVERIFY(!table->isVisibleTo(window.get()));
+    }
+
+    void cloudsWithSplatsOfferTheSplatsColourMode()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, dir.path()));
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+        auto* project = window->findChild<ProjectDocument*>();
+        const QString capture = dir.filePath(QStringLiteral("capture.splat"));
+        QVERIFY(WriteSplatFixture(capture, 3000));
+        window->AddFilesToProject({capture});
+        const std::string id = project->Files().back().id;
+        const auto firstMode = [&] {
+            QTreeWidgetItem* row = TreeRow(tree, id);
+            auto* combo = row ? qobject_cast<QComboBox*>(tree->itemWidget(row, 1)) : nullptr;
+            return combo ? combo->itemData(0).toInt() : -1;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return firstMode() == 11; }, 60000));
+        // A rebuild keeps it while the splats stay loaded; unloading drops it.
+        window->RefreshProjectFilesPanel();
+        QCOMPARE(firstMode(), 11);
+        window->Files().UnloadEntry(id);
+        window->RefreshProjectFilesPanel();
+        QCOMPARE(firstMode(), 0);
+        window->Files().UnloadAll();
     }
 
     void theSelectedFenceIsShownBold()
