@@ -345,6 +345,7 @@ private:
     void SetupRowWidgets();
     void InstallRowWidget(QTreeWidgetItem* item);
     void SyncRowWidgets();
+    void RetranslateRowWidgets();
     void OnTreeItemClicked(QTreeWidgetItem* item);
     void OnTreeContextMenu(const QPoint& position);
     void ShowFenceMenu(const std::string& id, const QString& name, const QPoint& globalPos);

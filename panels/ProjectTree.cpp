@@ -7,9 +7,9 @@
 #include "panels/ProjectTreeRows.h"
 #include "project/LayerTable.h"
 
-#include <QHeaderView>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -136,22 +136,17 @@ void ControlPanel::OnTreeItemClicked(QTreeWidgetItem* item)
     emit ProjectFileClicked(id);
 }
 
+// Every row the panel adds is indexed by its id, so an id without a row (a
+// shape set's member file, say) costs no walk over the tree either.
 QTreeWidgetItem* ControlPanel::FindTopLevelRow(const std::string& id) const
 {
     if (!d->projectTree || id.empty())
         return nullptr;
-    const QString key = QString::fromStdString(id);
-    if (const auto known = d->rowById.find(id); known != d->rowById.end()) {
-        QTreeWidgetItem* item = d->projectTree->topLevelItem(known->second);
-        if (item && item->data(0, IdRole).toString() == key)
-            return item;
-    }
-    for (int i = 0; i < d->projectTree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = d->projectTree->topLevelItem(i);
-        if (item->data(0, IdRole).toString() == key)
-            return item;
-    }
-    return nullptr;
+    const auto known = d->rowById.find(id);
+    if (known == d->rowById.end())
+        return nullptr;
+    QTreeWidgetItem* item = d->projectTree->topLevelItem(known->second);
+    return item && item->data(0, IdRole).toString() == QString::fromStdString(id) ? item : nullptr;
 }
 
 void ControlPanel::SetGeometryBundleInfo(bool present, bool visible, bool isCurrentSink, const QString& name)

@@ -159,6 +159,21 @@ void ControlPanel::SyncRowWidgets()
     d->rowWidgetLast = last;
 }
 
+// Row widgets hold their texts from when they were made: all are made again,
+// so that rows scrolled into view later never speak another language.
+void ControlPanel::RetranslateRowWidgets()
+{
+    QTreeWidget* tree = d->projectTree;
+    if (!tree)
+        return;
+    for (int row = d->rowWidgetFirst; row <= std::min(d->rowWidgetLast, tree->topLevelItemCount() - 1); ++row) {
+        QTreeWidgetItem* item = tree->topLevelItem(row);
+        QWidget* widget = tree->itemWidget(item, 1);
+        if (widget && !ProgressBarIn(widget))
+            InstallRowWidget(item);
+    }
+}
+
 void ControlPanel::InstallRowWidget(QTreeWidgetItem* item)
 {
     if (!WantsRowWidget(item))

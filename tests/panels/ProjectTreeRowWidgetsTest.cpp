@@ -3,6 +3,7 @@
 #include "support/TestRegistry.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -200,6 +201,24 @@ private slots:
             const bool wants = item->data(0, KindRole).toString() != QLatin1String("shp");
             QCOMPARE(tree->itemWidget(item, 1) != nullptr, wants);
         }
+    }
+
+    void aLanguageChangeMakesTheRowWidgetsAgain()
+    {
+        Fixture f(30);
+        auto* combo = qobject_cast<QComboBox*>(Cell(f.panel, "f0"));
+        combo->setCurrentIndex(combo->findData(4));
+        f.panel.SetFileProgress("f3", 20);
+        QWidget* bar = Cell(f.panel, "f3");
+        QSignalSpy modes(&f.panel, &ControlPanel::FileColorModeChanged);
+        QPointer<QComboBox> old = combo;
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&f.panel, &change);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);
+        QCOMPARE(qobject_cast<QComboBox*>(Cell(f.panel, "f0"))->currentData().toInt(), 4);
+        QCOMPARE(Cell(f.panel, "f3"), bar);
+        QCOMPARE(modes.count(), 0);
     }
 
     void splatsNeverReplaceAControlPointsLayerCombo()
