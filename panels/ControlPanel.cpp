@@ -16,10 +16,12 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -113,6 +115,10 @@ ControlPanel::~ControlPanel()
     for (AppearanceControls* instance : d->appearanceInstances)
         disconnect(instance, nullptr, this, nullptr);
     d->appearanceInstances.clear();
+    // The tree's scroll bar may still move while the tree goes, after the
+    // panel's own state has gone.
+    if (d->projectTree)
+        d->projectTree->verticalScrollBar()->disconnect(this);
 }
 
 void ControlPanel::SetupPanels()
@@ -319,6 +325,7 @@ void ControlPanel::RetranslateUi()
         d->tabs->setTabText(2, tr("Classification"));
     }
     RetranslateClassificationRows();
+    RetranslateRowWidgets();
     SetSectionTitle(d->projectToggle, tr("Project"));
     SetSectionTitle(d->renderingToggle, tr("Rendering"));
     SetSectionTitle(d->appearanceToggle, tr("Appearance"));

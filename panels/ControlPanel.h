@@ -341,6 +341,11 @@ private:
     void InstallRenderModeCombo(QTreeWidgetItem* item, const std::string& fileId, int mode);
     void InstallControlPointLayerCombo(QTreeWidgetItem* item, const std::string& fileId, int layerCode);
     void InstallOrthoOpacitySlider(QTreeWidgetItem* item, const std::string& fileId, int percent);
+    // Row widgets exist only for the rows in and near the view.
+    void SetupRowWidgets();
+    void InstallRowWidget(QTreeWidgetItem* item);
+    void SyncRowWidgets();
+    void RetranslateRowWidgets();
     void OnTreeItemClicked(QTreeWidgetItem* item);
     void OnTreeContextMenu(const QPoint& position);
     void ShowFenceMenu(const std::string& id, const QString& name, const QPoint& globalPos);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bitset>
+#include <unordered_map>
 #include <unordered_set>
 
 class QButtonGroup;
@@ -35,6 +36,7 @@ QString LayerSwatchStyle(const QColor& color);
 class GcpShapeSizeWidget;
 class HueSlider;
 class RangeSlider;
+class RowWidgetDelegate;
 
 // The panel's state: plain members it owns, and pointers to the widgets a
 // later call needs (their Qt parents own them; every setter tests the
@@ -58,6 +60,14 @@ struct ControlPanel::Private {
     // Where the last press on the tree landed, in viewport coordinates: the
     // click zones (check box, warning icon) are measured from it.
     QPoint lastTreePress;
+    // Top-level row of each id (its first row), so that a progress step
+    // does not walk the tree.
+    std::unordered_map<std::string, int> rowById;
+    // The rows whose column-1 widget was last made, and whether a rebuild
+    // holds their making back until its rows are complete.
+    int rowWidgetFirst = 0;
+    int rowWidgetLast = -1;
+    bool rowWidgetsHeld = false;
 
     // Editing commands
     int snapElements = SnapTerrain;
@@ -158,6 +168,7 @@ struct ControlPanel::Private {
     // Project
     QPushButton* addFilesButton = nullptr;
     QTreeWidget* projectTree = nullptr;
+    RowWidgetDelegate* rowWidgetDelegate = nullptr;
     RangeSlider* elevationRangeSlider = nullptr;
     QLabel* elevationRangeLabel = nullptr;
 };

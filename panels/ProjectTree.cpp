@@ -1,47 +1,28 @@
 // The project files tree of the Project section: the geometry bundle, the
-// shape sets, the data files and the control points, each file row with its
-// colour-mode combo, control-point layer combo, opacity slider or conversion
-// progress bar in column 1. Rebuilt wholesale by the window; single rows
-// change through the setters; the user's actions leave as panel signals.
+// shape sets, the data files and the control points (their column-1 widgets
+// are in ProjectTreeRowWidgets.cpp). Rebuilt wholesale by the window; single
+// rows change through the setters; the user's actions leave as panel signals.
 #include "panels/ControlPanel.h"
 #include "panels/ControlPanelPrivate.h"
+#include "panels/ProjectTreeRows.h"
 #include "project/LayerTable.h"
-#include "project/ProjectPaths.h"
 
-#include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPainter>
-#include <QProgressBar>
-#include <QSlider>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace korvane {
+
+using namespace projecttree;
 
 namespace {
 
 const QString kBundleId = QStringLiteral("__bundle__");
 
-struct ColorModeEntry {
-    const char* text;
-    int mode;
-};
-const ColorModeEntry kColorModes[] = {
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "RGB"), 0},
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Color"), 1},
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Elevation"), 2},
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Intensity"), 3},
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Intensity Gradient"), 4},
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Classification"), 5},
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Return Number"), 6},
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Source"), 7},
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Phong"), 8},
-    {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Level of Detail"), 9},
-};
-constexpr int kSplatsMode = 11;
 constexpr int kElevationMode = 2;
 
 // Marks the current sink with a green frame.
@@ -69,21 +50,6 @@ public:
     }
 };
 
-std::string IdOf(const QTreeWidgetItem* item)
-{
-    return item ? item->data(0, IdRole).toString().toStdString() : std::string();
-}
-
-bool IsPointCloudKind(const QString& kind)
-{
-    return IsPointCloudFile(kind.toStdString());
-}
-
-bool IsOrthoKind(const QString& kind)
-{
-    return kind == QLatin1String("tif") || kind == QLatin1String("tiff");
-}
-
 void SetBold(QTreeWidgetItem* item, bool bold)
 {
     QFont font = item->font(0);
@@ -91,44 +57,11 @@ void SetBold(QTreeWidgetItem* item, bool bold)
     item->setFont(0, font);
 }
 
-// Splats only for clouds that have them; anything outside the modes is RGB.
-int NormalisedColorMode(int mode, bool hasSplats)
-{
-    if (mode == kSplatsMode)
-        return hasSplats ? mode : 0;
-    return mode >= 0 && mode <= 9 ? mode : 0;
-}
-
-// The view deletes a replaced cell widget only later; hidden now, it never
-// shows behind its successor.
-void SetCellWidget(QTreeWidget* tree, QTreeWidgetItem* item, QWidget* widget)
-{
-    if (QWidget* old = tree->itemWidget(item, 1))
-        old->hide();
-    tree->setItemWidget(item, 1, widget);
-}
-
-// Only on a change: every span change lays out the whole tree first.
-void SetSpanned(QTreeWidgetItem* item, bool spanned)
-{
-    if (item->isFirstColumnSpanned() != spanned)
-        item->setFirstColumnSpanned(spanned);
-}
-
-QProgressBar* ProgressBarIn(QWidget* widget)
-{
-    if (!widget)
-        return nullptr;
-    if (auto* bar = qobject_cast<QProgressBar*>(widget))
-        return bar;
-    return widget->findChild<QProgressBar*>();
-}
-
 } // namespace
 
 void ControlPanel::SetupProjectTree(QBoxLayout* layout)
 {
-    auto* tree = new QTreeWidget(this);
+    auto* tree = new ProjectTreeWidget(this);
     tree->setObjectName(QStringLiteral("panel.project.tree"));
     tree->setColumnCount(2);
     tree->setHeaderHidden(true);
@@ -146,6 +79,7 @@ void ControlPanel::SetupProjectTree(QBoxLayout* layout)
     tree->viewport()->installEventFilter(this);
     layout->addWidget(tree);
     d->projectTree = tree;
+    SetupRowWidgets();
 
     connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         const std::string id = IdOf(item);
@@ -202,17 +136,17 @@ void ControlPanel::OnTreeItemClicked(QTreeWidgetItem* item)
     emit ProjectFileClicked(id);
 }
 
+// Every row the panel adds is indexed by its id, so an id without a row (a
+// shape set's member file, say) costs no walk over the tree either.
 QTreeWidgetItem* ControlPanel::FindTopLevelRow(const std::string& id) const
 {
     if (!d->projectTree || id.empty())
         return nullptr;
-    const QString key = QString::fromStdString(id);
-    for (int i = 0; i < d->projectTree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = d->projectTree->topLevelItem(i);
-        if (item->data(0, IdRole).toString() == key)
-            return item;
-    }
-    return nullptr;
+    const auto known = d->rowById.find(id);
+    if (known == d->rowById.end())
+        return nullptr;
+    QTreeWidgetItem* item = d->projectTree->topLevelItem(known->second);
+    return item && item->data(0, IdRole).toString() == QString::fromStdString(id) ? item : nullptr;
 }
 
 void ControlPanel::SetGeometryBundleInfo(bool present, bool visible, bool isCurrentSink, const QString& name)
@@ -234,7 +168,13 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
     const QString remembered = tree->currentItem() ? tree->currentItem()->data(0, IdRole).toString() : QString();
     const bool blocked = tree->blockSignals(true);
     tree->setUpdatesEnabled(false);
+    d->rowWidgetsHeld = true;
     tree->clear();
+    d->rowById.clear();
+    d->rowWidgetFirst = 0;
+    d->rowWidgetLast = -1;
+    if (d->rowWidgetDelegate)
+        d->rowWidgetDelegate->Measure();
     const Qt::ItemFlags checkable = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
     const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
 
@@ -252,6 +192,17 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
         rows << item;
     }
 
+    // Each shape set lists the failures of its member files.
+    std::unordered_map<std::string, QStringList> setErrors;
+    if (!shapeSets.empty()) {
+        for (const ProjectFileEntry& entry : files) {
+            if (entry.shapeSetId.empty())
+                continue;
+            if (const auto error = loadErrors.find(entry.id); error != loadErrors.end())
+                setErrors[entry.shapeSetId] << QStringLiteral("%1: %2").arg(QString::fromStdString(entry.localName),
+                                                                             error->second);
+        }
+    }
     for (const ShapeSetRow& set : shapeSets) {
         auto* item = new QTreeWidgetItem({tr("%1 GDB").arg(set.name)});
         item->setData(0, IdRole, QString::fromStdString(set.id));
@@ -260,13 +211,8 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
         item->setCheckState(0, set.visible ? Qt::Checked : Qt::Unchecked);
         item->setData(0, CurrentSinkRole, set.current);
         SetBold(item, set.current);
-        QStringList errors;
-        for (const ProjectFileEntry& entry : files) {
-            if (entry.shapeSetId != set.id)
-                continue;
-            if (const auto error = loadErrors.find(entry.id); error != loadErrors.end())
-                errors << QStringLiteral("%1: %2").arg(QString::fromStdString(entry.localName), error->second);
-        }
+        const auto found = setErrors.find(set.id);
+        const QStringList errors = found != setErrors.end() ? found->second : QStringList();
         item->setToolTip(0, set.folder);
         if (!errors.isEmpty()) {
             item->setIcon(0, warning);
@@ -297,22 +243,14 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
     }
     tree->addTopLevelItems(rows);
 
-    // Spans first, then the row widgets: a widget asks for a layout that the
-    // next span change would run at once.
-    for (QTreeWidgetItem* item : std::as_const(rows)) {
+    for (int row = 0; row < rows.size(); ++row) {
+        QTreeWidgetItem* item = rows.at(row);
         const QString kind = item->data(0, KindRole).toString();
         if (!IsPointCloudKind(kind) && !IsOrthoKind(kind))
             item->setFirstColumnSpanned(true);
-    }
-    for (QTreeWidgetItem* item : std::as_const(rows)) {
-        const QString kind = item->data(0, KindRole).toString();
-        const std::string id = IdOf(item);
-        if (IsPointCloudKind(kind) && item->data(0, ControlPointFileRole).toBool())
-            InstallControlPointLayerCombo(item, id, item->data(0, ControlPointLayerRole).toInt());
-        else if (IsPointCloudKind(kind))
-            InstallRenderModeCombo(item, id, item->data(0, ColorModeRole).toInt());
-        else if (IsOrthoKind(kind))
-            InstallOrthoOpacitySlider(item, id, item->data(0, OrthoOpacityRole).toInt());
+        const QString id = item->data(0, IdRole).toString();
+        if (!id.isEmpty())
+            d->rowById.emplace(id.toStdString(), row);
     }
 
     if (!remembered.isEmpty()) {
@@ -323,6 +261,8 @@ void ControlPanel::RefreshProjectTree(const std::vector<ProjectFileEntry>& files
             }
         }
     }
+    d->rowWidgetsHeld = false;
+    SyncRowWidgets();
     tree->setUpdatesEnabled(true);
     tree->blockSignals(blocked);
     SyncElevationBinding();
@@ -379,162 +319,6 @@ QTreeWidgetItem* ControlPanel::MakeFileRow(const ProjectFileEntry& entry,
     item->setData(0, CurrentSinkRole, currentSink);
     SetBold(item, currentSink);
     return item;
-}
-
-void ControlPanel::InstallRenderModeCombo(QTreeWidgetItem* item, const std::string& fileId, int mode)
-{
-    if (!d->projectTree || !item)
-        return;
-    auto* combo = new QComboBox;
-    if (d->splatFileIds.count(fileId))
-        combo->addItem(tr("Splats"), kSplatsMode);
-    for (const ColorModeEntry& entry : kColorModes)
-        combo->addItem(tr(entry.text), entry.mode);
-    const int index = combo->findData(mode);
-    combo->setCurrentIndex(index >= 0 ? index : combo->findData(0));
-    combo->installEventFilter(this);
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, fileId](int index) {
-        const int newMode = combo->itemData(index).toInt();
-        if (QTreeWidgetItem* row = FindTopLevelRow(fileId)) {
-            row->setData(0, ColorModeRole, newMode);
-            d->projectTree->setCurrentItem(row);
-        }
-        emit FileColorModeChanged(fileId, newMode);
-        SyncElevationBinding();
-    });
-    SetCellWidget(d->projectTree, item, combo);
-}
-
-void ControlPanel::InstallControlPointLayerCombo(QTreeWidgetItem* item, const std::string& fileId, int layerCode)
-{
-    if (!d->projectTree || !item)
-        return;
-    auto* combo = new QComboBox;
-    combo->setToolTip(tr("Layer — drives the control points' colour"));
-    if (d->layerCatalog) {
-        for (const LayerDefinition& layer : d->layerCatalog->Layers()) {
-            QPixmap swatch(12, 12);
-            swatch.fill(layer.color);
-            combo->addItem(QIcon(swatch), QStringLiteral("%1 — %2").arg(layer.code).arg(layer.name), layer.code);
-        }
-    }
-    if (const int index = combo->findData(layerCode); index >= 0)
-        combo->setCurrentIndex(index);
-    combo->installEventFilter(this);
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, fileId](int index) {
-        if (index < 0)
-            return;
-        const int code = combo->itemData(index).toInt();
-        if (QTreeWidgetItem* row = FindTopLevelRow(fileId))
-            row->setData(0, ControlPointLayerRole, code);
-        emit ControlPointSetLayerRequested(fileId, code);
-    });
-    SetCellWidget(d->projectTree, item, combo);
-}
-
-void ControlPanel::InstallOrthoOpacitySlider(QTreeWidgetItem* item, const std::string& fileId, int percent)
-{
-    if (!d->projectTree || !item)
-        return;
-    auto* slider = new QSlider(Qt::Horizontal);
-    slider->setRange(0, 100);
-    slider->setValue(percent >= 0 && percent <= 100 ? percent : 100);
-    slider->setToolTip(tr("Opacity"));
-    slider->installEventFilter(this);
-    connect(slider, &QSlider::valueChanged, this, [this, fileId](int value) {
-        if (QTreeWidgetItem* row = FindTopLevelRow(fileId))
-            row->setData(0, OrthoOpacityRole, value);
-        emit OrthoOpacityChanged(fileId, value);
-    });
-    SetCellWidget(d->projectTree, item, slider);
-}
-
-void ControlPanel::SetFileHasSplats(const std::string& fileId, bool hasSplats)
-{
-    if (d->splatFileIds.count(fileId) == size_t(hasSplats))
-        return;
-    if (hasSplats)
-        d->splatFileIds.insert(fileId);
-    else
-        d->splatFileIds.erase(fileId);
-    QTreeWidgetItem* row = FindTopLevelRow(fileId);
-    if (row && qobject_cast<QComboBox*>(d->projectTree->itemWidget(row, 1)))
-        InstallRenderModeCombo(row, fileId, row->data(0, ColorModeRole).toInt());
-}
-
-void ControlPanel::ShowFileColorMode(const std::string& fileId, int colorMode)
-{
-    QTreeWidgetItem* row = FindTopLevelRow(fileId);
-    if (!row || row->data(0, ControlPointFileRole).toBool())
-        return;
-    const int mode = NormalisedColorMode(colorMode, d->splatFileIds.count(fileId) > 0);
-    row->setData(0, ColorModeRole, mode);
-    if (auto* combo = qobject_cast<QComboBox*>(d->projectTree->itemWidget(row, 1))) {
-        const int index = combo->findData(mode);
-        if (index >= 0 && index != combo->currentIndex()) {
-            const QSignalBlocker blocker(combo);
-            combo->setCurrentIndex(index);
-        }
-    }
-    SyncElevationBinding();
-}
-
-void ControlPanel::SetFileProgress(const std::string& fileId, int percent)
-{
-    QTreeWidgetItem* row = FindTopLevelRow(fileId);
-    if (!row)
-        return;
-    const QString kind = row->data(0, KindRole).toString();
-    const bool pointCloud = IsPointCloudKind(kind);
-    const bool ortho = IsOrthoKind(kind);
-    QTreeWidget* tree = d->projectTree;
-    if (percent < 0) {
-        if (QWidget* old = tree->itemWidget(row, 1))
-            old->hide();
-        tree->removeItemWidget(row, 1);
-        if (pointCloud) {
-            SetSpanned(row, false);
-            if (row->data(0, ControlPointFileRole).toBool())
-                InstallControlPointLayerCombo(row, fileId, row->data(0, ControlPointLayerRole).toInt());
-            else
-                InstallRenderModeCombo(row, fileId, row->data(0, ColorModeRole).toInt());
-        } else if (ortho) {
-            InstallOrthoOpacitySlider(row, fileId, row->data(0, OrthoOpacityRole).toInt());
-        } else {
-            SetSpanned(row, true);
-        }
-        return;
-    }
-    SetSpanned(row, false);
-    QProgressBar* bar = ProgressBarIn(tree->itemWidget(row, 1));
-    if (!bar) {
-        auto* container = new QWidget;
-        auto* layout = new QVBoxLayout(container);
-        layout->setContentsMargins(2, 0, 2, 0);
-        layout->setSpacing(0);
-        bar = new QProgressBar(container);
-        bar->setTextVisible(false);
-        bar->setFixedHeight(5);
-        layout->addStretch();
-        layout->addWidget(bar);
-        layout->addStretch();
-        SetCellWidget(tree, row, container);
-    }
-    if (percent < 100) {
-        if (bar->maximum() == 0)
-            bar->setRange(0, 100);
-        bar->setValue(percent);
-    } else {
-        bar->setRange(0, 0);
-    }
-}
-
-void ControlPanel::SetFileToolTip(const std::string& fileId, const QString& text)
-{
-    QTreeWidgetItem* row = FindTopLevelRow(fileId);
-    QWidget* widget = row ? d->projectTree->itemWidget(row, 1) : nullptr;
-    if (widget && ProgressBarIn(widget))
-        widget->setToolTip(text);
 }
 
 std::string ControlPanel::CurrentProjectFileId() const

@@ -59,6 +59,7 @@ void ControlPanel::PopulateFences(const std::vector<FenceRow>& fences, const std
     SetBoldRow(header);
     for (const FenceRow& fence : fences) {
         auto* item = new QTreeWidgetItem(tree, {fence.name, tr("Box")});
+        d->rowById.emplace(fence.id, tree->topLevelItemCount() - 1);
         item->setData(0, IdRole, QString::fromStdString(fence.id));
         item->setData(0, KindRole, QStringLiteral("fence"));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -81,6 +82,11 @@ bool ControlPanel::HandleTreeEvent(QObject* watched, QEvent* event)
         return false;
     if (watched == tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         d->lastTreePress = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return false;
+    }
+    // A taller or newly shown view shows rows that may still lack their widget.
+    if (watched == tree->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        SyncRowWidgets();
         return false;
     }
     if (watched != tree || event->type() != QEvent::KeyPress)

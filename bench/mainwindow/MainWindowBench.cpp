@@ -1,6 +1,8 @@
 // Start-up of the main window (constructor to first painted viewport frame,
-// with the longest stall of the GUI thread meanwhile) and the cost of the
-// window's application-wide event filter, which sees every event.
+// with the longest stall of the GUI thread meanwhile), the cost of the
+// window's application-wide event filter, which sees every event, and the
+// control panel's "Make all visible" on the classes end to end (up to 256
+// signals, each handled by the window and the viewport).
 //
 // Run under a display with GL, e.g.:
 //   xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" bench_mainwindow [EVENTS]
@@ -10,11 +12,13 @@
 #include "app/SurfaceFormat.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/startup/StartupTimeline.h"
+#include "panels/ControlPanel.h"
 #include "resources/IconRegistry.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHoverEvent>
 #include <QLabel>
@@ -105,6 +109,19 @@ int main(int argc, char** argv)
     bench::Report(QStringLiteral("events with the window's filter"), sent, QStringLiteral("events"), with);
     bench::Report(QStringLiteral("events without it"), sent, QStringLiteral("events"), without);
     std::printf("event filter: %.3f µs per event\n", double(with - without) / sent / 1000.0);
+
+    auto* all = window.findChild<QCheckBox*>(QStringLiteral("panel.classification.make-all-visible"));
+    int classSignals = 0;
+    QObject::connect(window.findChild<ControlPanel*>(), &ControlPanel::ClassificationVisibilityChanged, &window,
+                     [&classSignals] { ++classSignals; });
+    QElapsedTimer classes;
+    classes.start();
+    all->setChecked(false);
+    QCoreApplication::processEvents();
+    all->setChecked(true);
+    QCoreApplication::processEvents();
+    bench::Report(QStringLiteral("Make all visible off and on, through the window"), classSignals,
+                  QStringLiteral("signals"), classes.nsecsElapsed());
     window.close();
     return 0;
 }

@@ -1,7 +1,8 @@
 // Control panel responsiveness on the GUI thread: rebuilding the project
-// files tree (one combo or slider per file row), one conversion progress
-// step, and "Make all visible" on the classes, whose up to 256 signals each
-// reach a receiver. Runs offscreen unless a platform is given.
+// files tree (a combo or slider for most file rows, made for the rows in
+// view), one conversion progress step, paging through the whole list, and
+// "Make all visible" on the classes, whose up to 256 signals each reach a
+// receiver. Runs offscreen unless a platform is given.
 // Usage: bench_panels [FILES..., default 1000 10000]
 
 #include "panels/ControlPanel.h"
@@ -11,7 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTextStream>
+#include <QTreeWidget>
 
 #include <vector>
 
@@ -45,6 +48,8 @@ void BenchRefresh(int count)
     panel.SetProjectSectionVisible(true);
     panel.show();
     panel.SetGeometryBundleInfo(true, true, true, QStringLiteral("Bench"));
+    // The panel's own first layout and paint are not the tree's.
+    QCoreApplication::processEvents();
     const std::vector<ProjectFileEntry> files = Files(count);
     std::unordered_map<std::string, QString> errors;
     for (int i = 0; i < count; i += 50)
@@ -53,7 +58,13 @@ void BenchRefresh(int count)
     timer.start();
     panel.RefreshProjectTree(files, errors, {}, {});
     QCoreApplication::processEvents();
-    bench::Report(QStringLiteral("RefreshProjectTree %1 files").arg(count), count, QStringLiteral("rows"),
+    bench::Report(QStringLiteral("RefreshProjectTree %1 files, first").arg(count), count, QStringLiteral("rows"),
+                  timer.nsecsElapsed());
+    // Later refreshes (one per finished load) also drop the rows they replace.
+    timer.restart();
+    panel.RefreshProjectTree(files, errors, {}, {});
+    QCoreApplication::processEvents();
+    bench::Report(QStringLiteral("RefreshProjectTree %1 files, again").arg(count), count, QStringLiteral("rows"),
                   timer.nsecsElapsed());
 
     // A progress step touches one row; the last file is the worst to find.
@@ -64,6 +75,31 @@ void BenchRefresh(int count)
         panel.SetFileProgress(last, percent);
     bench::Report(QStringLiteral("SetFileProgress step (%1 files)").arg(count), 100, QStringLiteral("steps"),
                   timer.nsecsElapsed());
+
+    // Paging through the whole list, painted after every page: rows coming
+    // into view get their widgets, rows leaving it give them back.
+    auto* tree = panel.findChild<QTreeWidget*>(QStringLiteral("panel.project.tree"));
+    QScrollBar* bar = tree->verticalScrollBar();
+    qint64 slowest = 0;
+    int pages = 0;
+    timer.restart();
+    while (bar->value() < bar->maximum()) {
+        QElapsedTimer page;
+        page.start();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        tree->viewport()->repaint();
+        QCoreApplication::processEvents();
+        // As the running event loop would: widgets given back are deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        slowest = std::max(slowest, page.nsecsElapsed());
+        ++pages;
+    }
+    bench::Report(QStringLiteral("Page down through %1 files (slowest page %2 ms)")
+                      .arg(count)
+                      .arg(double(slowest) / 1e6, 0, 'f', 2),
+                  pages, QStringLiteral("pages"), timer.nsecsElapsed());
+    QTextStream(stdout) << "  row widgets alive at the end: "
+                        << tree->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() << "\n";
 }
 
 void BenchClasses()

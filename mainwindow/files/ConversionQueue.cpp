@@ -16,6 +16,7 @@ ConversionQueue::ConversionQueue(QObject* parent)
     , m_Converter(new OctreeConverter(this))
 {
     connect(m_Converter, &OctreeConverter::ProgressUpdated, this, &ConversionQueue::OnProgress);
+    connect(m_Converter, &OctreeConverter::PhaseChanged, this, &ConversionQueue::OnPhase);
     connect(m_Converter, &OctreeConverter::ConversionFinished, this,
             [this](bool success, std::string error) { OnFinished(success, error); });
 }
@@ -179,6 +180,7 @@ void ConversionQueue::StartConversion()
     logging::LogInfoText(QStringLiteral("[convert] start %1 -> %2")
                              .arg(QString::fromStdString(m_Current->lasPath),
                                   QString::fromStdString(m_Current->octreeFolder)));
+    m_Phase.clear();
     m_Converter->Convert(m_Current->lasPath, m_Current->octreeFolder);
 }
 
@@ -187,6 +189,14 @@ void ConversionQueue::OnProgress(int percent)
     if (m_StaleRuns > 0 || !m_Current || m_Importing)
         return;
     emit JobProgress(m_Current->fileId, percent);
+}
+
+void ConversionQueue::OnPhase(const QString& phase)
+{
+    if (m_StaleRuns > 0 || !m_Current || m_Importing)
+        return;
+    m_Phase = phase;
+    emit JobPhase(m_Current->fileId, phase);
 }
 
 void ConversionQueue::OnFinished(bool success, const std::string& error)

@@ -61,6 +61,9 @@ public:
     const std::optional<ConversionJob>& Current() const { return m_Current; }
     std::size_t WaitingCount() const { return m_Waiting.size(); }
     bool IsImporting() const { return m_Current && m_Importing; }
+    // What the running conversion is doing ("Counting points"...), empty
+    // before its first report and while nothing converts.
+    QString CurrentPhase() const { return m_Current && !m_Importing ? m_Phase : QString(); }
     // The converter, shared with the stand-alone conversion, which must not
     // start while the queue is busy.
     OctreeConverter& Converter() { return *m_Converter; }
@@ -68,6 +71,7 @@ public:
 signals:
     void JobStarted(std::string fileId);
     void JobProgress(std::string fileId, int percent);
+    void JobPhase(std::string fileId, QString phase);
     // The import of a non-LAS file ended; on success the conversion follows.
     void ImportFinished(std::string fileId, korvane::SourceImportResult result);
     void JobFinished(std::string fileId, std::string octreeFolder, bool success, QString error);
@@ -79,6 +83,7 @@ private:
     void OnImportDone(std::uint64_t run, const SourceImportResult& result);
     void StartConversion();
     void OnProgress(int percent);
+    void OnPhase(const QString& phase);
     void OnFinished(bool success, const std::string& error);
     void StopCurrent();
     static void RemoveTemporaries(const ConversionJob& job);
@@ -87,6 +92,7 @@ private:
     std::deque<ConversionJob> m_Waiting;
     std::optional<ConversionJob> m_Current;
     bool m_Importing = false;
+    QString m_Phase;
     // The current job's import waits for a dropped import of the same file,
     // which still writes the same temporary LAS.
     bool m_ImportDeferred = false;

@@ -90,6 +90,13 @@ void MainWindow::SetupFileKinds()
         connect(panel, &ControlPanel::OrthoAdjustZRequested, d->orthoEntries, &OrthoEntries::OnAdjustZ);
         connect(panel, &ControlPanel::SplatScaleRequested, d->splatEntries, &SplatEntries::OnSplatScaleRequested);
         connect(panel, &ControlPanel::SplatMoveRequested, d->splatEntries, &SplatEntries::OnSplatMoveRequested);
+        // A cloud's "Splats" colour mode and splat menu entries exist while
+        // its splats are loaded.
+        connect(d->splatEntries, &SplatEntries::SplatsLoaded, panel,
+                [panel](const std::string& id) { panel->SetFileHasSplats(id, true); });
+        connect(d->files, &FileLoading::EntryUnloading, panel,
+                [panel](const std::string& id) { panel->SetFileHasSplats(id, false); });
+        connect(d->files, &FileLoading::AllUnloading, panel, &ControlPanel::ClearFileCache);
         connect(panel, &ControlPanel::GcpSwitchXyRequested, d->controlPoints, &ControlPoints::SwitchGcpXy);
         connect(panel, &ControlPanel::ProjectFileDetailsRequested, d->fileDetails, &FileDetails::OnShowFileDetails);
     }

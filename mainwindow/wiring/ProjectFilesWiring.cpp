@@ -6,6 +6,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "core/logging/LogStream.h"
+#include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPanelPrompts.h"
@@ -56,11 +57,14 @@ void MainWindow::RefreshProjectFilesPanel()
     panel->RefreshProjectTree(open ? project.Files() : noFiles, errors,
                               open ? project.CurrentSinkExternalFileId() : std::string(), sets);
     // The rebuild gave every row its own widget; running conversions get
-    // their bars back at their last percentage.
+    // their bars back at their last percentage, the running one its phase.
     const QHash<QString, int>& progress = d->files->FileProgress();
     for (auto it = progress.cbegin(); it != progress.cend(); ++it)
         panel->SetFileProgress(it.key().toStdString(), it.value());
-    panel->PopulateFences(fences, {});
+    const ConversionQueue& conversions = d->files->Conversions();
+    if (const QString phase = conversions.CurrentPhase(); !phase.isEmpty())
+        panel->SetFileToolTip(conversions.Current()->fileId, phase);
+    panel->PopulateFences(fences, d->tools.selectedFenceId);
 }
 
 // The class counts of the loaded octrees; classes without points are hidden
@@ -132,6 +136,8 @@ void MainWindow::WireProjectFilesPanel()
             RefreshProjectFilesPanel();
     });
     connect(d->files, &FileLoading::CloudOpened, this, &MainWindow::RefreshClassificationCounts);
+    connect(&d->files->Conversions(), &ConversionQueue::JobPhase, panel,
+            [panel](const std::string& id, const QString& phase) { panel->SetFileToolTip(id, phase); });
 
     // The rows' own commands (show, remove, make current, errors) are the
     // project file commands'; the tree and counts follow what they change.
@@ -180,6 +186,11 @@ void MainWindow::WireProjectFilesPanel()
         RefreshProjectFilesPanel();
         SyncFencesToViewport();
     });
+    // The selected fence is shown bold. Queued: the rebuild replaces the row
+    // whose click or menu asked for it.
+    for (const auto signal : {&ControlPanel::FenceSelected, &ControlPanel::FenceEditRequested,
+                              &ControlPanel::FenceRotateRequested})
+        connect(panel, signal, this, &MainWindow::RefreshProjectFilesPanel, Qt::QueuedConnection);
 
     connect(panel, &ControlPanel::ControlPointSetLayerRequested, this, [project](const std::string& id, int code) {
         project->SetFileLayerCode(id, true, code);

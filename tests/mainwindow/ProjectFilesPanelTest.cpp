@@ -1,8 +1,11 @@
 #include "../converter/LasFixture.h"
 #include "support/TestRegistry.h"
+#include "SplatFixture.h"
 #include "WindowFixture.h"
 
 #include "dialogs/UserPrompts.h"
+#include "mainwindow/editing/DrawingCommits.h"
+#include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -94,9 +97,29 @@ private slots:
                 ++mismatches;
         });
 
+        // The converter's phase shows as the bar's tool tip, also after a
+        // rebuild of the tree in the middle of the conversion.
+        QStringList phases;
+        int phaseMismatches = 0;
+        connect(&window->Files().Conversions(), &ConversionQueue::JobPhase, this,
+                [&](const std::string& converting, const QString& phase) {
+                    const auto tipOf = [&] {
+                        QTreeWidgetItem* current = TreeRow(tree, converting);
+                        QWidget* cell = current ? tree->itemWidget(current, 1) : nullptr;
+                        return cell ? cell->toolTip() : QString();
+                    };
+                    phases << phase;
+                    phaseMismatches += tipOf() != phase;
+                    window->RefreshProjectFilesPanel();
+                    phaseMismatches += tipOf() != phase;
+                });
+
         QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
         QCOMPARE(mismatches, 0);
         qInfo("progress steps seen: %d", steps);
+        QVERIFY(phases.contains(QStringLiteral("Counting points")));
+        QCOMPARE(phaseMismatches, 0);
+        QVERIFY(window->Files().Conversions().CurrentPhase().isEmpty());
         QVERIFY(window->Files().LoadErrors().isEmpty());
         row = TreeRow(tree, id);
         QVERIFY(row);
@@ -204,6 +227,72 @@ private slots:
         QVERIFY(!tree->isVisibleTo(window.get()));
         panel->SetCurrentTabIndex(0);
         QVERIFY(!table->isVisibleTo(window.get()));
+    }
+
+    void cloudsWithSplatsOfferTheSplatsColourMode()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, dir.path()));
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+        auto* project = window->findChild<ProjectDocument*>();
+        const QString capture = dir.filePath(QStringLiteral("capture.splat"));
+        QVERIFY(WriteSplatFixture(capture, 3000));
+        window->AddFilesToProject({capture});
+        const std::string id = project->Files().back().id;
+        const auto firstMode = [&] {
+            QTreeWidgetItem* row = TreeRow(tree, id);
+            auto* combo = row ? qobject_cast<QComboBox*>(tree->itemWidget(row, 1)) : nullptr;
+            return combo ? combo->itemData(0).toInt() : -1;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return firstMode() == 11; }, 60000));
+        // A rebuild keeps it while the splats stay loaded; unloading drops it.
+        window->RefreshProjectFilesPanel();
+        QCOMPARE(firstMode(), 11);
+        window->Files().UnloadEntry(id);
+        window->RefreshProjectFilesPanel();
+        QCOMPARE(firstMode(), 0);
+        window->Files().UnloadAll();
+    }
+
+    void theSelectedFenceIsShownBold()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, dir.path()));
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+        auto* panel = window->findChild<ControlPanel*>();
+        auto* project = window->findChild<ProjectDocument*>();
+        const auto bold = [&](const std::string& id) {
+            QTreeWidgetItem* row = TreeRow(tree, id);
+            return row && row->font(0).bold() && row->isSelected();
+        };
+
+        // A drawn fence is the selected one and has its row at once.
+        window->Drawing().OnFenceFootprintCommitted(0, {0, 0, 5, 10, 0, 5, 10, 10, 5, 0, 10, 5});
+        QCOMPARE(project->Fences().size(), std::size_t(1));
+        const std::string first = project->Fences().front().id;
+        QVERIFY(bold(first));
+        window->Drawing().OnFenceFootprintCommitted(0, {20, 0, 5, 30, 0, 5, 30, 10, 5, 20, 10, 5});
+        const std::string second = project->Fences().back().id;
+        QVERIFY(bold(second));
+        QVERIFY(!bold(first));
+
+        // Choosing a fence in the tree moves the highlight once the click is over.
+        emit panel->FenceSelected(first);
+        QVERIFY(QTest::qWaitFor([&] { return bold(first); }));
+        QVERIFY(!bold(second));
+        emit panel->FenceRotateRequested(second);
+        QVERIFY(QTest::qWaitFor([&] { return bold(second); }));
+        QVERIFY(!bold(first));
+
+        // A deleted selected fence leaves no selection behind.
+        emit panel->FenceDeleted(second);
+        window->Drawing().OnFenceFootprintCommitted(0, {40, 0, 5, 50, 0, 5, 50, 10, 5, 40, 10, 5});
+        QVERIFY(!bold(first));
+        emit panel->FenceDeleted(project->Fences().back().id);
+        QCoreApplication::processEvents();
+        QVERIFY(!bold(first));
     }
 };
 
