@@ -177,6 +177,13 @@ public slots:
     void SetEdgeDetectionArmed(bool armed);
     void OnKeyPressedDebug(int key, int modifiers, bool isAutoRepeat);
     void OnSelfTest();
+    // Settings windows, the layer keys and the stand-alone conversion
+    // (mainwindow/settings/, mainwindow/files/OctreeConvertCommand.cpp).
+    void OnControls();
+    void OnLayerKeyShortcuts();
+    void OnLayerKeyPressed(int index);
+    void OnLayerCatalogChanged();
+    void OnConvertToOctree();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -253,6 +260,8 @@ private:
     void WireWindowShortcuts();
     void WireWindowDialogs();
     void OnDeleteSelectionShortcut();
+    void WireSettingsWindows();
+    void RefreshControlsDevices();
     // Records whether the viewport shows a stereo mode; the snap-element
     // actions show the panel's elements only outside stereo.
     void SetStereoSnapState(bool stereo);

@@ -61,6 +61,10 @@ class McpHost;
 class RecordTransforms;
 class OnlineServices;
 class SessionRecordingControl;
+class LayerKeyShortcuts;
+class ControlsDialog;
+class LayerKeyShortcutsDialog;
+class OctreeConvertCommand;
 
 namespace logging {
 class LogDock;
@@ -189,6 +193,17 @@ struct MainWindow::Private {
     OnlineServices* online = nullptr;
     // The running session recording, when the recorder exists.
     SessionRecordingControl* recording = nullptr;
+
+    // The layers of F1..F10, read from and written to `settings`.
+    std::unique_ptr<LayerKeyShortcuts> layerKeys;
+    // The settings windows while they are open (mainwindow/settings/).
+    QPointer<ControlsDialog> controlsDialog;
+    QPointer<LayerKeyShortcutsDialog> layerKeysDialog;
+    // The pick circles the Controls window switches, mirrored in the settings.
+    bool vertexPickCircleVisible = true;
+    bool featurePickCircleVisible = true;
+    // File > Convert to Octree; a Qt child.
+    OctreeConvertCommand* convertCommand = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();
