@@ -27,6 +27,14 @@ OctreeConvertCommand::OctreeConvertCommand(ProjectDocument& document, ProjectCom
     , m_Prompts(prompts)
     , m_AddFiles(std::move(addFiles))
 {
+    // The converter's completion comes last, after the progress window has
+    // closed on a cancel; only then may the project's jobs use it again.
+    connect(&m_Files.Conversions().Converter(), &OctreeConverter::ConversionFinished, this, [this] {
+        if (!m_AwaitingConverter)
+            return;
+        m_AwaitingConverter = false;
+        m_Files.Conversions().SetHeld(false);
+    });
 }
 
 bool OctreeConvertCommand::Run()
@@ -67,6 +75,8 @@ bool OctreeConvertCommand::Convert(const QString& path)
         m_Dialog.clear();
         OnDialogFinished(*dialog, path, outputFolder);
     });
+    m_AwaitingConverter = true;
+    m_Files.Conversions().SetHeld(true);
     converter.Convert(info.absoluteFilePath().toStdString(), outputFolder.toStdString());
     // Window-modal without a nested loop: the window keeps painting.
     dialog->open();

@@ -38,7 +38,8 @@ public:
     bool Run();
     // Converts `path` without asking for it.
     bool Convert(const QString& path);
-    bool IsRunning() const { return !m_Dialog.isNull(); }
+    // Until the converter has reported the end of this command's run.
+    bool IsRunning() const { return !m_Dialog.isNull() || m_AwaitingConverter; }
 
 signals:
     // A short outcome: "Converted: scan.las", "Conversion cancelled", ...
@@ -58,6 +59,7 @@ private:
     AddFiles m_AddFiles;
     QPointer<QWidget> m_DialogParent;
     QPointer<ConversionProgressDialog> m_Dialog;
+    bool m_AwaitingConverter = false;
 };
 
 } // namespace korvane

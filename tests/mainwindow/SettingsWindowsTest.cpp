@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Conversion failed: broken.las"));
 
         // Cancel in the progress window stops the run; nothing else is asked.
-        const QString big = WriteLas(dir.filePath(QStringLiteral("big.las")), 600000, 3);
+        const QString big = WriteLas(dir.filePath(QStringLiteral("big.las")), 400000, 3);
         const int asked = window->Prompts().Asked().size();
         window->Prompts().QueuePaths({big});
         command->trigger();
@@ -402,8 +402,9 @@ private slots:
 
         // While the project's own files convert, the command is refused
         // before it asks for a file.
+        // The cancelled run's late completion must not end the project's job.
         QVERIFY(CreateProject(*window, dir.path()));
-        window->AddFilesToProject({big});
+        window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("small.las")), 20000, 4)});
         QVERIFY(window->Files().IsConverting());
         const int before = window->Prompts().Asked().size();
         {
