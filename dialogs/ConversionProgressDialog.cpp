@@ -60,10 +60,14 @@ void ConversionProgressDialog::OnConversionFinished(bool success, std::string er
         accept();
         return;
     }
+    m_errorText = QString::fromStdString(errorMessage);
     reject();
-    QMessageBox::critical(parentWidget(), tr("Conversion Failed"),
-                          tr("Failed to convert point cloud to octree format.\n\nError: %1")
-                              .arg(QString::fromStdString(errorMessage)));
+    const QString title = tr("Conversion Failed");
+    const QString text = tr("Failed to convert point cloud to octree format.\n\nError: %1").arg(m_errorText);
+    if (m_failureReport)
+        m_failureReport(title, text);
+    else
+        QMessageBox::critical(parentWidget(), title, text);
 }
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <QProgressDialog>
 
+#include <functional>
 #include <string>
 
 namespace korvane {
@@ -21,6 +22,12 @@ public:
 
     bool CancelRequested() const { return m_cancelRequested; }
     bool Succeeded() const { return m_success; }
+    // The converter's text of a failed conversion.
+    const QString& ErrorText() const { return m_errorText; }
+    // Shows a failure instead of the dialog's own message box (the opener's
+    // prompts, which tests and automated runs answer).
+    using FailureReport = std::function<void(const QString& title, const QString& text)>;
+    void SetFailureReport(FailureReport report) { m_failureReport = std::move(report); }
 
 private slots:
     void OnProgressUpdated(int percent);
@@ -32,6 +39,8 @@ private:
     bool m_cancelRequested = false;
     bool m_finished = false;
     bool m_success = false;
+    QString m_errorText;
+    FailureReport m_failureReport;
 };
 
 } // namespace korvane

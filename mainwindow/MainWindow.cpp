@@ -4,6 +4,7 @@
 
 #include "app/CommandLog.h"
 #include "core/StoredSettings.h"
+#include "editing/LayerKeyShortcuts.h"
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"

@@ -188,6 +188,13 @@ public slots:
     void ReplayRestoreInitialState(const QString& snapshotPath);
     // "match", the first difference, or empty when there is nothing to compare.
     QString ReplayCompareWithRecording(const QString& recordedSnapshotPath);
+    // Settings windows, the layer keys and the stand-alone conversion
+    // (mainwindow/settings/, mainwindow/files/OctreeConvertCommand.cpp).
+    void OnControls();
+    void OnLayerKeyShortcuts();
+    void OnLayerKeyPressed(int index);
+    void OnLayerCatalogChanged();
+    void OnConvertToOctree();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -266,6 +273,8 @@ private:
     void WireWindowShortcuts();
     void WireWindowDialogs();
     void OnDeleteSelectionShortcut();
+    void WireSettingsWindows();
+    void RefreshControlsDevices();
     // Records whether the viewport shows a stereo mode; the snap-element
     // actions show the panel's elements only outside stereo.
     void SetStereoSnapState(bool stereo);

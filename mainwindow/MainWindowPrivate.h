@@ -66,6 +66,10 @@ class SessionRecordingControl;
 class ShapeDataWindow;
 class GeometryOverlay;
 class FeatureContextMenu;
+class LayerKeyShortcuts;
+class ControlsDialog;
+class LayerKeyShortcutsDialog;
+class OctreeConvertCommand;
 
 namespace logging {
 class LogDock;
@@ -204,6 +208,17 @@ struct MainWindow::Private {
     SessionRecordingControl* recording = nullptr;
     // Construction phases and the first frame, logged.
     StartupTimeline startup;
+
+    // The layers of F1..F10, read from and written to `settings`.
+    std::unique_ptr<LayerKeyShortcuts> layerKeys;
+    // The settings windows while they are open (mainwindow/settings/).
+    QPointer<ControlsDialog> controlsDialog;
+    QPointer<LayerKeyShortcutsDialog> layerKeysDialog;
+    // The pick circles the Controls window switches, mirrored in the settings.
+    bool vertexPickCircleVisible = true;
+    bool featurePickCircleVisible = true;
+    // File > Convert to Octree; a Qt child.
+    OctreeConvertCommand* convertCommand = nullptr;
 
     explicit Private(MainWindow* window);
     ~Private();

@@ -2,6 +2,7 @@
 
 #include "mainwindow/MainWindowPrivate.h"
 
+#include "dialogs/ControlsDialog.h"
 #include "mainwindow/camera/CameraCommands.h"
 
 #include <QSettings>
@@ -20,9 +21,9 @@ void MainWindow::ReplayNavigateToCloud(const QString& cloudId)
 
 void MainWindow::OnFocalPointAxisVisibilityChanged(bool visible)
 {
-    // The Controls dialog's "Display Focal Point Axis" box follows once that
-    // dialog exists.
     d->settings.setValue(QStringLiteral("view/focalPointAxisVisible"), visible);
+    if (d->controlsDialog)
+        d->controlsDialog->SetDisplayFocalPointAxis(visible);
 }
 
 void MainWindow::FrameCameraOnBoundingBox(const BoundingBox& box)

@@ -47,6 +47,7 @@ void MainWindow::WireWindowDialogs()
     d->actions.Connect(ids::LayersData, this, &MainWindow::OnLayersData);
     d->actions.Connect(ids::About, this, &MainWindow::OnAbout);
     d->actions.Connect(ids::ToolReference, this, &MainWindow::OnToolReference);
+    WireSettingsWindows();
 }
 
 void MainWindow::OnProjectInfo()

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
 
 namespace korvane {
@@ -52,6 +54,7 @@ CadEntries::CadEntries(ProjectDocument& document, LoadedClouds& clouds, FileLoad
 
 CadEntries::~CadEntries()
 {
+    delete m_Progress.data();
     // The file loading may be gone already: only the threads are stopped.
     for (auto& [id, job] : m_Jobs) {
         job->cancel.store(true);
@@ -109,6 +112,7 @@ void CadEntries::StartConversion(const std::string& id, const QString& path, boo
     logging::LogInfoText(QStringLiteral("[load] converting drawing %1").arg(path));
     m_Files.SetFileProgress(id, 0);
     running->thread->start();
+    SyncProgressWindow();
 }
 
 void CadEntries::OnConversionDone(const std::string& id, quint64 serial)
@@ -121,6 +125,7 @@ void CadEntries::OnConversionDone(const std::string& id, quint64 serial)
     done->thread->wait();
     delete done->thread;
     m_Files.SetFileProgress(id, -1);
+    SyncProgressWindow();
     if (!m_Document.FindFile(id))
         return;
     if (!done->ok) {
@@ -188,12 +193,71 @@ void CadEntries::Stop(std::string id)
     job->thread->wait();
     delete job->thread;
     m_Files.SetFileProgress(id, -1);
+    SyncProgressWindow();
 }
 
 void CadEntries::StopAll()
 {
     while (!m_Jobs.empty())
         Stop(m_Jobs.begin()->first);
+}
+
+QProgressDialog* CadEntries::ProgressWindow() const
+{
+    return m_Progress;
+}
+
+void CadEntries::CancelConversions()
+{
+    std::vector<std::pair<std::string, QString>> cancelled;
+    for (const auto& [id, job] : m_Jobs)
+        cancelled.emplace_back(id, job->path);
+    StopAll();
+    // The rows say why the drawings are missing; the user asked, so no box.
+    const bool suppressed = m_Files.ErrorBoxesSuppressed();
+    m_Files.SetSuppressErrorBoxes(true);
+    for (const auto& [id, path] : cancelled) {
+        logging::LogInfoText(QStringLiteral("[load] conversion of drawing %1 cancelled").arg(path));
+        if (m_Document.FindFile(id))
+            m_Files.ReportLoadFailure(id, tr("CAD Conversion Cancelled"),
+                                      tr("The conversion of %1 was cancelled. Reopen the project to convert it again.")
+                                          .arg(QFileInfo(path).fileName()));
+    }
+    m_Files.SetSuppressErrorBoxes(suppressed);
+}
+
+void CadEntries::SyncProgressWindow()
+{
+    if (m_Jobs.empty()) {
+        if (m_Progress) {
+            // Closing must not read as the user's Cancel.
+            disconnect(m_Progress, &QProgressDialog::canceled, this, nullptr);
+            m_Progress->deleteLater();
+            m_Progress.clear();
+        }
+        return;
+    }
+    if (!m_Progress) {
+        m_Progress = new QProgressDialog(m_DialogParent);
+        m_Progress->setObjectName(QStringLiteral("dialog.cad-convert"));
+        m_Progress->setWindowTitle(tr("Loading Drawings"));
+        auto* cancel = new QPushButton(tr("Cancel"), m_Progress);
+        cancel->setObjectName(QStringLiteral("dialog.cad-convert.cancel"));
+        m_Progress->setCancelButton(cancel);
+        // Busy: korvane-cad-convert reports no progress of its own.
+        m_Progress->setRange(0, 0);
+        m_Progress->setMinimumDuration(0);
+        m_Progress->setAutoClose(false);
+        m_Progress->setAutoReset(false);
+        // The window stays usable while drawings convert off the GUI thread.
+        m_Progress->setWindowModality(Qt::NonModal);
+        connect(m_Progress, &QProgressDialog::canceled, this, &CadEntries::CancelConversions);
+    }
+    QStringList names;
+    for (const auto& [id, job] : m_Jobs)
+        names << QFileInfo(job->path).fileName();
+    m_Progress->setLabelText(tr("Converting %1 with korvane-cad-convert…").arg(names.join(QStringLiteral(", "))));
+    m_Progress->show();
 }
 
 } // namespace korvane

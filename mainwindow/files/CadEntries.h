@@ -4,6 +4,7 @@
 #include "mainwindow/clouds/LoadedCloud.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -12,7 +13,9 @@
 #include <memory>
 #include <string>
 
+class QProgressDialog;
 class QThread;
+class QWidget;
 
 namespace korvane {
 
@@ -25,7 +28,8 @@ class ViewerWidget;
 // a time limit; the cache is written under a temporary name and takes its
 // real name only when complete, so a stopped or failed run never leaves a
 // cache that looks fresh. Unloading the file or closing the project stops
-// its run. GUI thread only.
+// its run, and so does Cancel in the progress window shown while drawings
+// convert. GUI thread only.
 class CadEntries : public QObject
 {
     Q_OBJECT
@@ -40,11 +44,17 @@ public:
     void SetViewer(ViewerWidget* viewer) { m_Viewer = viewer; }
     // Time limit of one converter run.
     void SetConverterTimeoutMs(int milliseconds) { m_TimeoutMs = milliseconds; }
+    // Parent of the progress window.
+    void SetDialogParent(QWidget* parent) { m_DialogParent = parent; }
 
     // Takes "dxf" and "dwg" files: shows a fresh cache at once, otherwise
     // starts the conversion. False for other suffixes.
     bool Load(const std::string& id, const QString& absolutePath, const QString& suffix);
     bool IsConverting(const std::string& id) const { return m_Jobs.contains(id); }
+    // The progress window, while drawings convert.
+    QProgressDialog* ProgressWindow() const;
+    // Stops every running conversion; each file is marked cancelled.
+    void CancelConversions();
 
 signals:
     // A drawing's geometry reached the viewport (or the loaded entries
@@ -59,6 +69,8 @@ private:
     bool ShowCache(const std::string& id, const QString& path, bool moveCamera);
     void Stop(std::string id);
     void StopAll();
+    // Shows, updates or closes the progress window to match the jobs.
+    void SyncProgressWindow();
 
     ProjectDocument& m_Document;
     LoadedClouds& m_Clouds;
@@ -68,6 +80,8 @@ private:
     int m_TimeoutMs;
     std::map<std::string, std::unique_ptr<Job>> m_Jobs;
     quint64 m_LastSerial = 0;
+    QPointer<QWidget> m_DialogParent;
+    QPointer<QProgressDialog> m_Progress;
 };
 
 } // namespace korvane

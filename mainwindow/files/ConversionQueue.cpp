@@ -108,9 +108,16 @@ void ConversionQueue::StopCurrent()
     m_Current.reset();
 }
 
+void ConversionQueue::SetHeld(bool held)
+{
+    m_Held = held;
+    if (!held)
+        StartNext();
+}
+
 void ConversionQueue::StartNext()
 {
-    if (m_Current || m_Waiting.empty())
+    if (m_Held || m_Current || m_Waiting.empty())
         return;
     m_Current = m_Waiting.front();
     m_Waiting.pop_front();

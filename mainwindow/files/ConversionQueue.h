@@ -67,6 +67,10 @@ public:
     // The converter, shared with the stand-alone conversion, which must not
     // start while the queue is busy.
     OctreeConverter& Converter() { return *m_Converter; }
+    // While held, no job starts: a conversion started outside the queue is
+    // running, and its completion, which arrives after any cancel, must not
+    // be taken for a job's end. Releasing starts the next job.
+    void SetHeld(bool held);
 
 signals:
     void JobStarted(std::string fileId);
@@ -93,6 +97,7 @@ private:
     std::optional<ConversionJob> m_Current;
     bool m_Importing = false;
     QString m_Phase;
+    bool m_Held = false;
     // The current job's import waits for a dropped import of the same file,
     // which still writes the same temporary LAS.
     bool m_ImportDeferred = false;

@@ -31,6 +31,7 @@ void MainWindow::SetupFileKinds()
     d->files->SetFrameCamera(frame);
     d->cadEntries = new CadEntries(*d->project, d->loadedClouds, *d->files, frame, this);
     d->cadEntries->SetViewer(d->viewer);
+    d->cadEntries->SetDialogParent(this);
     d->orthoEntries = new OrthoEntries(*d->project, d->loadedClouds, *d->files, {frame, toastError}, this);
     d->orthoEntries->SetViewer(d->viewer);
     d->splatEntries = new SplatEntries(*d->project, d->loadedClouds, *d->files, *d->prompts,

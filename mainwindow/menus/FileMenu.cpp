@@ -25,7 +25,7 @@ const ActionRow kRows[] = {
     {.submenu = kRecentProjectsMenu},
     {.flags = kSeparator},
     {.id = ids::ConvertToOctree, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Convert to Octree..."),
-     .flags = kRetranslated, .handler = Waits},
+     .flags = kRetranslated, .handler = Local},
     {.flags = kSeparator},
     {.id = ids::Logout, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "Log &Out")},
     {.id = ids::DeleteAccount, .text = QT_TRANSLATE_NOOP("korvane::MainWindow", "&Delete Account...")},

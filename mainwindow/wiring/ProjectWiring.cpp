@@ -23,7 +23,7 @@ namespace korvane {
 void MainWindow::WireProjectDocument()
 {
     // Queued: the catalog is rebuilt once the change that announced it is done.
-    connect(d->project, &ProjectDocument::LayerCatalogChanged, this, &MainWindow::PopulateLayerCombo,
+    connect(d->project, &ProjectDocument::LayerCatalogChanged, this, &MainWindow::OnLayerCatalogChanged,
             Qt::QueuedConnection);
     connect(d->project, &ProjectDocument::DirtyChanged, this, &MainWindow::UpdateWindowTitle);
 
@@ -31,6 +31,7 @@ void MainWindow::WireProjectDocument()
     d->actions.Connect(ids::OpenProject, this, &MainWindow::OnOpenProject);
     d->actions.Connect(ids::SaveProject, this, &MainWindow::OnSaveProject);
     d->actions.Connect(ids::CloseProject, this, &MainWindow::OnCloseProject);
+    d->actions.Connect(ids::ConvertToOctree, this, &MainWindow::OnConvertToOctree);
     d->actions.Connect(ids::ExportShapefileAs, d->exports, &ExportCommands::OnExportShapefileAs);
     d->actions.Connect(ids::ExportCadAs, d->exports, &ExportCommands::OnExportCadAs);
     connect(d->exports, &ExportCommands::Exported, this, &MainWindow::ShowToastSuccess);

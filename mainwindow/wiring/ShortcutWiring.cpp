@@ -10,25 +10,23 @@ namespace korvane {
 
 namespace {
 
-using enum ActionHandler;
-
 // Window-wide keys, live wherever the focus is inside the window. The layer
-// keys act on feature editing and wait for it.
+// keys are connected with the settings windows (mainwindow/settings/).
 const ActionRow kShortcutRows[] = {
     {.id = "shortcut.escape", .key = "Esc"},
     {.id = "shortcut.undo", .standardKey = QKeySequence::Undo},
     {.id = "shortcut.redo", .standardKey = QKeySequence::Redo},
     {.id = "shortcut.delete-selection", .standardKey = QKeySequence::Delete},
-    {.id = "shortcut.layer-key.f1", .handler = Waits, .key = "F1"},
-    {.id = "shortcut.layer-key.f2", .handler = Waits, .key = "F2"},
-    {.id = "shortcut.layer-key.f3", .handler = Waits, .key = "F3"},
-    {.id = "shortcut.layer-key.f4", .handler = Waits, .key = "F4"},
-    {.id = "shortcut.layer-key.f5", .handler = Waits, .key = "F5"},
-    {.id = "shortcut.layer-key.f6", .handler = Waits, .key = "F6"},
-    {.id = "shortcut.layer-key.f7", .handler = Waits, .key = "F7"},
-    {.id = "shortcut.layer-key.f8", .handler = Waits, .key = "F8"},
-    {.id = "shortcut.layer-key.f9", .handler = Waits, .key = "F9"},
-    {.id = "shortcut.layer-key.f10", .handler = Waits, .key = "F10"},
+    {.id = "shortcut.layer-key.f1", .key = "F1"},
+    {.id = "shortcut.layer-key.f2", .key = "F2"},
+    {.id = "shortcut.layer-key.f3", .key = "F3"},
+    {.id = "shortcut.layer-key.f4", .key = "F4"},
+    {.id = "shortcut.layer-key.f5", .key = "F5"},
+    {.id = "shortcut.layer-key.f6", .key = "F6"},
+    {.id = "shortcut.layer-key.f7", .key = "F7"},
+    {.id = "shortcut.layer-key.f8", .key = "F8"},
+    {.id = "shortcut.layer-key.f9", .key = "F9"},
+    {.id = "shortcut.layer-key.f10", .key = "F10"},
 };
 
 } // namespace

@@ -807,6 +807,26 @@ Locația așteptată:
 
 %2</translation>
     </message>
+    <message>
+        <source>CAD Conversion Cancelled</source>
+        <translation>Conversie CAD anulată</translation>
+    </message>
+    <message>
+        <source>The conversion of %1 was cancelled. Reopen the project to convert it again.</source>
+        <translation>Conversia fișierului %1 a fost anulată. Redeschideți proiectul pentru a-l converti din nou.</translation>
+    </message>
+    <message>
+        <source>Loading Drawings</source>
+        <translation>Încărcare desene</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>Converting %1 with korvane-cad-convert…</source>
+        <translation>Se convertește %1 cu korvane-cad-convert…</translation>
+    </message>
 </context>
 <context>
     <name>korvane::ControlPanel</name>
@@ -3767,6 +3787,14 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>Change Layer</source>
         <translation>Schimbare strat</translation>
     </message>
+    <message>
+        <source>%1 Key not allocated to a layer</source>
+        <translation>Tasta %1 nu este alocată unui strat</translation>
+    </message>
+    <message>
+        <source>%1: layer &apos;%2&apos; cannot be used with the active tool</source>
+        <translation>%1: stratul &apos;%2&apos; nu poate fi folosit cu instrumentul activ</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>
@@ -3909,6 +3937,83 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <message>
         <source>Schema attributes (%1):</source>
         <translation>Atributele schemei (%1):</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::OctreeConvertCommand</name>
+    <message>
+        <source>Select LAS File to Convert</source>
+        <translation>Selectați fișierul LAS de convertit</translation>
+    </message>
+    <message>
+        <source>LAS Files (*.las);;All Files (*.*)</source>
+        <translation>Fișiere LAS (*.las);;Toate fișierele (*.*)</translation>
+    </message>
+    <message>
+        <source>The project&apos;s files are still being converted. Convert to Octree when they are done.</source>
+        <translation>Fișierele proiectului sunt încă în conversie. Convertiți în octree după ce s-au terminat.</translation>
+    </message>
+    <message>
+        <source>Conversion cancelled</source>
+        <translation>Conversie anulată</translation>
+    </message>
+    <message>
+        <source>Conversion failed: %1</source>
+        <translation>Conversie eșuată: %1</translation>
+    </message>
+    <message>
+        <source>Conversion Warning</source>
+        <translation>Avertisment conversie</translation>
+    </message>
+    <message>
+        <source>Conversion completed but could not read output metadata:
+%1
+
+Error: %2</source>
+        <translation>Conversia s-a încheiat, dar metadatele rezultate nu au putut fi citite:
+%1
+
+Eroare: %2</translation>
+    </message>
+    <message>
+        <source>Converted: %1 (metadata unreadable)</source>
+        <translation>Convertit: %1 (metadate necitibile)</translation>
+    </message>
+    <message>
+        <source>Converted: %1</source>
+        <translation>Convertit: %1</translation>
+    </message>
+    <message>
+        <source>Conversion Complete</source>
+        <translation>Conversie încheiată</translation>
+    </message>
+    <message>
+        <source>Successfully converted %1 to Potree octree format.
+
+Output: %2
+Points: %3
+Octree depth: %4</source>
+        <translation>%1 a fost convertit cu succes în formatul octree Potree.
+
+Rezultat: %2
+Puncte: %3
+Adâncime octree: %4</translation>
+    </message>
+    <message>
+        <source>Converting does not show the cloud. Add it to the project to view it.</source>
+        <translation>Conversia nu afișează norul. Adăugați-l în proiect pentru a-l vedea.</translation>
+    </message>
+    <message>
+        <source>Converting does not show the cloud. To view it, create or open a project and use &quot;Add Files...&quot; in the Project panel.</source>
+        <translation>Conversia nu afișează norul. Pentru a-l vedea, creați sau deschideți un proiect și folosiți &quot;Adăugare fișiere...&quot; în panoul Proiect.</translation>
+    </message>
+    <message>
+        <source>Add to Project</source>
+        <translation>Adăugare în proiect</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Închidere</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,6 +187,55 @@ private slots:
         QVERIFY(!QFileInfo::exists(drawing + QStringLiteral(".kvlines")));
         QTest::qWait(100); // a finished signal still queued must change nothing
         QVERIFY(bench.files.LoadErrors().isEmpty());
+    }
+
+    // A drawing that takes too long is stopped from the progress window: no
+    // cache is left, no box asks anything, and the row says what happened.
+    void cancelStopsAHangingConversion()
+    {
+        CadBench bench;
+        const QString drawing = bench.Drawing(QStringLiteral("plan.dxf"));
+        const QString other = bench.Drawing(QStringLiteral("site.dwg"));
+        qputenv("FAKE_CAD_CONVERT_MODE", "hang");
+        const std::string id = bench.Add(drawing);
+        const std::string otherId = bench.Add(other);
+        QVERIFY(bench.cad.IsConverting(id) && bench.cad.IsConverting(otherId));
+        QProgressDialog* progress = bench.cad.ProgressWindow();
+        QVERIFY(progress);
+        QCOMPARE(progress->objectName(), QStringLiteral("dialog.cad-convert"));
+        QVERIFY(progress->isVisible());
+        QVERIFY(!progress->isModal());
+        QVERIFY2(progress->labelText().contains(QStringLiteral("plan.dxf"))
+                     && progress->labelText().contains(QStringLiteral("site.dwg")),
+                 qPrintable(progress->labelText()));
+        auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("dialog.cad-convert.cancel"));
+        QVERIFY(cancel);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        cancel->click();
+        qunsetenv("FAKE_CAD_CONVERT_MODE");
+        QVERIFY(elapsed.elapsed() < 10000);
+        QVERIFY(!bench.cad.IsConverting(id) && !bench.cad.IsConverting(otherId));
+        QVERIFY(QTest::qWaitFor([&] { return !bench.cad.ProgressWindow(); }));
+        for (const QString& path : {drawing, other}) {
+            QVERIFY(!QFileInfo::exists(path + QStringLiteral(".kvlines")));
+            QVERIFY(!QFileInfo::exists(path + QStringLiteral(".kvlines.partial")));
+        }
+        QVERIFY2(bench.Error(id).contains(QStringLiteral("The conversion of plan.dxf was cancelled")),
+                 qPrintable(bench.Error(id)));
+        QVERIFY(bench.files.FileProgress().isEmpty());
+        QVERIFY(bench.prompts.Asked().isEmpty());
+        QVERIFY(!FindLoadedCloud(bench.clouds, id));
+
+        // A later conversion runs normally and closes its window when done.
+        QVERIFY(QFile::remove(drawing));
+        QVERIFY(QFile::copy(other, drawing));
+        bench.files.UnloadAll();
+        QVERIFY(bench.cad.Load(id, drawing, QStringLiteral("dxf")));
+        QVERIFY(bench.cad.ProgressWindow());
+        QVERIFY(bench.WaitUntilSettled(id));
+        QVERIFY(FindLoadedCloud(bench.clouds, id));
+        QVERIFY(QTest::qWaitFor([&] { return !bench.cad.ProgressWindow(); }));
     }
 };
 

@@ -43,7 +43,7 @@ static std::vector<Row> MenuActions()
         {"file.close-project", "&Close Project", "&Închidere proiect", 0},
         {"file.login", "&Log In...", "&Autentificare...", Enabled},
         {"file.register", "&Register...", "Î&nregistrare...", Enabled},
-        {"file.convert-to-octree", "&Convert to Octree...", "&Conversie în octree...", Enabled | Waits},
+        {"file.convert-to-octree", "&Convert to Octree...", "&Conversie în octree...", Enabled},
         {"file.logout", "Log &Out", "Deco&nectare", 0}, // hidden while signed out
         {"file.delete-account", "&Delete Account...", "Ș&tergere cont...", 0},
         {"file.exit", "E&xit", "&Ieșire", Enabled, QKeySequence::Quit},
@@ -95,8 +95,8 @@ static std::vector<Row> MenuActions()
 
         {"settings.lang-english", "English", "English", Off},
         {"settings.lang-romanian", "Română", "Română", Off},
-        {"settings.controls", "Controls...", "Comenzi...", Enabled | Waits},
-        {"settings.layer-key-shortcuts", "Layers Key Shortcuts...", "Taste rapide pentru straturi...", Enabled | Waits},
+        {"settings.controls", "Controls...", "Comenzi...", Enabled},
+        {"settings.layer-key-shortcuts", "Layers Key Shortcuts...", "Taste rapide pentru straturi...", Enabled},
         {"settings.appearance", "Appearance...", "Aspect...", Waits},
         {"settings.splat-budget", "Splat Budget...", "Buget splat...", Enabled},
         {"settings.mcp-enabled", "Enabled", "Activat", Off},
