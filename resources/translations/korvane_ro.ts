@@ -1899,14 +1899,6 @@ Pentru a folosi alte instrumente, puneți pauză și acceptați rezultatul sau a
         <source>Edit Attributes</source>
         <translation>Editare atribute</translation>
     </message>
-    <message>
-        <source>Attribute</source>
-        <translation>Atribut</translation>
-    </message>
-    <message>
-        <source>Value</source>
-        <translation>Valoare</translation>
-    </message>
 </context>
 <context>
     <name>korvane::EditedAttribsModel</name>
@@ -3722,14 +3714,6 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
     <message>
         <source>Log &amp;Out (%1)</source>
         <translation>Deco&amp;nectare (%1)</translation>
-    </message>
-    <message>
-        <source>(unknown file)</source>
-        <translation>(fișier necunoscut)</translation>
-    </message>
-    <message>
-        <source>Failed to load %1</source>
-        <translation>Încărcare eșuată: %1</translation>
     </message>
     <message>
         <source>Polygon from Polylines</source>
