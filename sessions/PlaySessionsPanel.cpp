@@ -1,5 +1,6 @@
 #include "sessions/PlaySessionsPanel.h"
 
+#include "sessions/NamedWidget.h"
 #include "sessions/SessionBundle.h"
 
 #include <QCheckBox>
@@ -18,13 +19,6 @@
 namespace korvane {
 
 namespace {
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 bool Fail(QString* error, const QString& text)
 {

@@ -1,5 +1,6 @@
 #include "sessions/SelfTestDialog.h"
 
+#include "sessions/NamedWidget.h"
 #include "sessions/SessionBundle.h"
 
 #include <QCoreApplication>
@@ -28,13 +29,6 @@
 namespace korvane {
 
 namespace {
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* ShotLabel(QWidget* parent, const char* name)
 {

@@ -1,5 +1,6 @@
 #include "sessions/SessionRecorderDock.h"
 
+#include "sessions/NamedWidget.h"
 #include "sessions/PlaySessionsPanel.h"
 #include "sessions/SessionRecorder.h"
 
@@ -13,17 +14,6 @@
 #include <QVBoxLayout>
 
 namespace korvane {
-
-namespace {
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 SessionRecorderDock::SessionRecorderDock(QWidget* parent)
     : QDockWidget(parent)

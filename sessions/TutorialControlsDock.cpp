@@ -1,5 +1,6 @@
 #include "sessions/TutorialControlsDock.h"
 
+#include "sessions/NamedWidget.h"
 #include "sessions/TutorialPlayer.h"
 
 #include <QComboBox>
@@ -13,17 +14,6 @@
 #include <QVBoxLayout>
 
 namespace korvane {
-
-namespace {
-
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 TutorialControlsDock::TutorialControlsDock(QWidget* parent)
     : QDockWidget(parent)
