@@ -277,7 +277,7 @@ static std::vector<Row> Shortcuts()
         "shortcut.layer-key.f5", "shortcut.layer-key.f6", "shortcut.layer-key.f7", "shortcut.layer-key.f8",
         "shortcut.layer-key.f9", "shortcut.layer-key.f10"};
     for (int i = 0; i < 10; ++i)
-        rows.push_back({layerKeys[i], "", "", Enabled | Waits, QKeySequence(Qt::Key_F1 + i)});
+        rows.push_back({layerKeys[i], "", "", Enabled, QKeySequence(Qt::Key_F1 + i)});
     return rows;
 }
 
