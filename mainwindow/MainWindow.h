@@ -243,6 +243,8 @@ private:
     void SetupFencesToolBar();
     void SetupUpdateToolBar();
     void OnSnapElementTriggered(QAction* action, int bit, bool checked);
+    // In stereo the snap elements are keys, not switches: says which.
+    void ShowStereoSnapHint();
     void OnPerpendicularSnapToggled(bool on);
 
     // Wiring

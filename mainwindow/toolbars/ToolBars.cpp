@@ -4,6 +4,7 @@
 
 #include "core/ActionIds.h"
 #include "core/StoredSettings.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 #include "resources/IconRegistry.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -186,15 +187,27 @@ void MainWindow::OnSnapElementTriggered(QAction* action, int bit, bool checked)
     if (!panel)
         return;
     if (d->stereoModeOn) {
-        // Snap elements are momentary keys in stereo; the hint comes with
-        // stereo editing.
-        const QSignalBlocker blocker(action);
-        action->setChecked(false);
+        {
+            const QSignalBlocker blocker(action);
+            action->setChecked(false);
+        }
+        ShowStereoSnapHint();
         return;
     }
     panel->ApplySnapElements(checked ? panel->GetSnapElements() | bit : panel->GetSnapElements() & ~bit);
     const QSignalBlocker blocker(action);
     action->setChecked(panel->GetSnapElements() & bit);
+}
+
+void MainWindow::ShowStereoSnapHint()
+{
+    d->prompts->Information(this, tr("Snap in Stereo mode"),
+                            tr("In Stereo mode, snap can only be used with the keys:\n\n"
+                               "    5  -  Snap to LAS  (hold)\n"
+                               "    4  -  Snap to Vertex + Line  (press to toggle on/off)\n"
+                               "    T  -  Snap to Terrain  (hold)\n\n"
+                               "Hold 5 or T to snap while you move; press 4 once to keep Vertex + Line snapping "
+                               "active, press it again to turn it off."));
 }
 
 void MainWindow::OnPerpendicularSnapToggled(bool on)

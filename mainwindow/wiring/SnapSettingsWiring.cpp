@@ -26,6 +26,7 @@ void MainWindow::WireSnapSettings()
                 [viewport](int mode) { viewport->SetSnapMode(mode >= 3 ? 1 : mode); });
         connect(panel, &ControlPanel::SnapRadiusPxChanged, viewport, &PointCloudGLWidget::SetSnapRadiusPx);
     }
+    connect(panel, &ControlPanel::snapBlockedInStereo, this, &MainWindow::ShowStereoSnapHint);
     connect(panel, &ControlPanel::ConformingSnapInsertChanged, this, [this](bool on) {
         d->settings.setValue(QStringLiteral("snap/conformingInsert"), on);
         if (d->project->IsOpen())

@@ -3779,6 +3779,26 @@ Scenele mai mari își păstrează splaturile cele mai vizibile. Micșorați-l d
         <source>%1: layer &apos;%2&apos; cannot be used with the active tool</source>
         <translation>%1: stratul &apos;%2&apos; nu poate fi folosit cu instrumentul activ</translation>
     </message>
+    <message>
+        <source>Snap in Stereo mode</source>
+        <translation>Aliniere în modul stereo</translation>
+    </message>
+    <message>
+        <source>In Stereo mode, snap can only be used with the keys:
+
+    5  -  Snap to LAS  (hold)
+    4  -  Snap to Vertex + Line  (press to toggle on/off)
+    T  -  Snap to Terrain  (hold)
+
+Hold 5 or T to snap while you move; press 4 once to keep Vertex + Line snapping active, press it again to turn it off.</source>
+        <translation>În modul stereo, alinierea se folosește doar cu tastele:
+
+    5  -  Aliniere la LAS  (ținută apăsată)
+    4  -  Aliniere la vârf + linie  (apăsați pentru pornit/oprit)
+    T  -  Aliniere la teren  (ținută apăsată)
+
+Țineți apăsat 5 sau T pentru a alinia în timp ce mișcați; apăsați 4 o dată pentru a păstra alinierea la vârf + linie, apăsați din nou pentru a o opri.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NewProjectDialog</name>

@@ -11,6 +11,7 @@
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "mainwindow/project/ProjectCommands.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
@@ -389,6 +390,31 @@ private slots:
         const qsizetype snap = lines.indexOf(QStringLiteral("Snap: no snap information at (1.000, 2.000, 3.000)"));
         QVERIFY2(snap >= 0, qPrintable(lines.join('\n')));
         QCOMPARE(lines.value(snap + 1), QStringLiteral("Draw Polyline: start p1(1.000, 2.000, 3.000)"));
+    }
+
+    // In stereo the snap elements are held keys: a click on one stays
+    // unchecked, explains the keys and leaves the mask as it was; the
+    // panel's own boxes say the same.
+    void snapElementsInStereoExplainTheKeys()
+    {
+        const auto window = MakeWindow();
+        auto* panel = window->findChild<ControlPanel*>();
+        const int mask = panel->GetSnapElements();
+        window->Viewer()->GlWidget()->SetStereoMode(1);
+        QAction* terrain = Find<QAction>(window.get(), "snap.terrain");
+        QVERIFY(terrain);
+        window->Prompts().QueueAnswer(QMessageBox::Ok);
+        terrain->trigger();
+        QVERIFY(!terrain->isChecked());
+        QCOMPARE(panel->GetSnapElements(), mask);
+        QCOMPARE(window->Prompts().Asked().size(), 1);
+        QVERIFY2(window->Prompts().Asked().front().startsWith(
+                     QStringLiteral("Snap in Stereo mode: In Stereo mode, snap can only be used with the keys:")),
+                 qPrintable(window->Prompts().Asked().front()));
+        window->Viewer()->GlWidget()->SetStereoMode(0);
+        window->Prompts().QueueAnswer(QMessageBox::Ok);
+        terrain->trigger();
+        QCOMPARE(window->Prompts().Asked().size(), 1);
     }
 
     // The select tool's cursor marches while a select kind is armed, and
