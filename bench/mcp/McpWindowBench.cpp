@@ -143,19 +143,25 @@ int RunWindowBench(int argc, char** argv, std::uint64_t points)
     const QJsonObject request{{"captureId", captureId}, {"pixels", pixels}, {"snap", "nearestPoint"}};
     std::vector<double> times;
     int hits = 0;
+    int snaps = 0;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer timer;
         timer.start();
         const QJsonObject result = Call(window, "pixels_to_world", request);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         hits = 0;
-        for (const QJsonValue& point : result.value("structuredContent")["data"]["points"].toArray())
-            hits += point["snapped"].toBool();
+        snaps = 0;
+        for (const QJsonValue& point : result.value("structuredContent")["data"]["points"].toArray()) {
+            hits += point["hit"].toBool();
+            snaps += point["snapped"].toBool();
+        }
     }
-    out << QString("pixels_to_world, 10,000 pixels snapped to the nearest point: p50 %1 ms, max %2 ms (%3 snapped)\n")
+    out << QString("pixels_to_world, 10,000 pixels snapped to the nearest point: p50 %1 ms, max %2 ms (%3 hit, %4 "
+                   "snapped)\n")
                .arg(Percentile(times, 0.5), 0, 'f', 1)
                .arg(Percentile(times, 1.0), 0, 'f', 1)
-               .arg(hits);
+               .arg(hits)
+               .arg(snaps);
 
     times.clear();
     qint64 size = 0;

@@ -360,6 +360,8 @@ bool FileLoading::OpenOctree(const std::string& id, const std::string& sourcePat
                                                           cloud->nodeLoader.get(), cloud->meshCache.get(), id);
         cloud->lod->SetClipBox(box);
         m_Viewer->AddLodManager(cloud->lod.get());
+        // Snapping and agents' picks find the cloud's points.
+        m_Viewer->GlWidget()->RegisterSnapCloud(cloud->lod.get());
     }
     if (const ProjectFileEntry* file = m_Document.FindFile(id))
         cloud->visible = file->visible;
@@ -438,6 +440,7 @@ void FileLoading::DetachFromViewer(LoadedCloud& cloud)
     if (cloud.nodeLoader)
         cloud.nodeLoader->Stop();
     if (m_Viewer && cloud.lod) {
+        m_Viewer->GlWidget()->UnregisterSnapCloud(cloud.lod.get());
         m_Viewer->RemoveLodManager(cloud.lod.get());
         cloud.lod->Clear();
     }

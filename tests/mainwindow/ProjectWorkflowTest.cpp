@@ -67,6 +67,10 @@ private slots:
             return false;
         };
         QVERIFY(QTest::qWaitFor(streamed, 60000));
+        // The cloud's points are a snapping source: an agent's pick or a
+        // snap near its middle finds one.
+        Vec3d nearest;
+        QVERIFY(window->Viewer()->GlWidget()->FindNearestCloudPoint({500050.0, 4000040.0, 110.0}, 5.0, nearest));
         // The saved drawing is shown again, not only read.
         QVERIFY(window->Viewer()->GlWidget()->HasLineGeometry("__bundle_lines__"));
         // The view is the cloud's own, not the empty camera the closed
