@@ -4,12 +4,14 @@
 #include "project/LayerTable.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 
 namespace korvane {
@@ -34,6 +36,18 @@ void PaintCoordsButton(QPainter* painter, const QStyleOptionViewItem& option, bo
     painter->setPen(enabled ? QColor(32, 32, 32) : QColor(156, 156, 156));
     painter->drawText(button, Qt::AlignCenter, QStringLiteral("X,Y,Z"));
     painter->restore();
+}
+
+bool ApplyAttributeColumnModes(QTableView& table, int coordsColumn)
+{
+    QHeaderView* header = table.horizontalHeader();
+    if (header->count() <= coordsColumn)
+        return false;
+    for (int column = 0; column < coordsColumn; ++column)
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+    header->setSectionResizeMode(coordsColumn, QHeaderView::Fixed);
+    table.setColumnWidth(coordsColumn, 70);
+    return true;
 }
 
 LayerComboDelegate::LayerComboDelegate(LayersGetter layers, KindMaskGetter kindMask, QObject* parent)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QPainter;
+class QTableView;
 
 namespace korvane {
 
@@ -15,6 +16,10 @@ class LayerTable;
 // Paints the "X,Y,Z" button of a Coords cell; nothing without a painter or
 // with an invalid rectangle.
 void PaintCoordsButton(QPainter* painter, const QStyleOptionViewItem& option, bool enabled);
+
+// The columns before the Coords button are resized by the user, the button's
+// own column keeps a fixed 70 px; false while the table lacks that column.
+bool ApplyAttributeColumnModes(QTableView& table, int coordsColumn);
 
 // Layer cells: a combo of the catalogue's layers, the ones whose type mask
 // does not fit the record's kind disabled. Picking an item commits at once.

@@ -120,14 +120,7 @@ void EditedAttribsInspector::OnCoordsClicked()
 
 void EditedAttribsInspector::ApplyColumnResizeModes()
 {
-    QHeaderView* header = m_Table->horizontalHeader();
-    const int coords = m_Model->CoordsColumn();
-    if (header->count() <= coords)
-        return;
-    for (int column = 0; column < coords; ++column)
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
-    header->setSectionResizeMode(coords, QHeaderView::Fixed);
-    m_Table->setColumnWidth(coords, 70);
+    ApplyAttributeColumnModes(*m_Table, m_Model->CoordsColumn());
 }
 
 int EditedAttribsInspector::PreferredHeight() const

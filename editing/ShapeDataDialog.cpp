@@ -266,15 +266,9 @@ void ShapeDataDialog::CopyColumnWidths()
 
 void ShapeDataDialog::ApplyColumnResizeModes()
 {
-    QHeaderView* header = m_Table->horizontalHeader();
     const int coords = m_Model->CoordsColumn();
-    if (header->count() <= coords)
-        return;
-    for (int column = 0; column < coords; ++column)
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
-    header->setSectionResizeMode(coords, QHeaderView::Fixed);
-    m_Table->setColumnWidth(coords, 70);
-    header->setSectionResizeMode(std::max(0, coords - 1), QHeaderView::Stretch);
+    if (ApplyAttributeColumnModes(*m_Table, coords))
+        m_Table->horizontalHeader()->setSectionResizeMode(std::max(0, coords - 1), QHeaderView::Stretch);
 }
 
 void ShapeDataDialog::UpdateEditControls()
