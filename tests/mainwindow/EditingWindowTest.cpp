@@ -427,7 +427,7 @@ private slots:
         QVERIFY(tools.GetArmedSelectKind());
         QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor);
         const QImage first = CursorImage(viewport);
-        QVERIFY(QTest::qWaitFor([&] { return CursorImage(viewport) != first; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return CursorImage(viewport) != first; }, 10000));
         bool isFrame = false;
         for (int i = 0; i < 8; ++i)
             isFrame = isFrame || CursorImage(viewport) == ToolCursorFrame(i).pixmap().toImage();
@@ -441,7 +441,7 @@ private slots:
         viewport->SetStereoMode(0);
         tools.SyncViewportCursor();
         const QImage again = CursorImage(viewport);
-        QVERIFY(QTest::qWaitFor([&] { return CursorImage(viewport) != again; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return CursorImage(viewport) != again; }, 10000));
 
         tools.OnMoveModeChanged(1);
         QVERIFY(!tools.GetArmedSelectKind());

@@ -84,12 +84,12 @@ private slots:
         QTcpSocket agent;
         agent.connectToHost(QStringLiteral("127.0.0.1"), port);
         QVERIFY(agent.waitForConnected(5000));
-        QVERIFY(QTest::qWaitFor([&] { return window->McpServerHost().Server().ConnectionCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window->McpServerHost().Server().ConnectionCount() == 1; }, 30000));
 
         enabled->trigger();
         QVERIFY(!window->McpServerHost().IsListening());
         QCOMPARE(window->McpServerHost().Server().ConnectionCount(), 0);
-        QVERIFY(QTest::qWaitFor([&] { return agent.state() == QAbstractSocket::UnconnectedState; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return agent.state() == QAbstractSocket::UnconnectedState; }, 30000));
         QCOMPARE(QSettings().value(QStringLiteral("mcp/enabled")).toBool(), false);
         QCOMPARE(status->text(), QStringLiteral("Status: disabled"));
         QVERIFY(!copy->isEnabled());

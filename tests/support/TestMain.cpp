@@ -1,11 +1,14 @@
 #include "support/TestRegistry.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace korvane::test {
@@ -39,12 +42,39 @@ int main(int argc, char** argv)
         }
     }
 
+    // Each class also logs to a file of its own, so the failures can be
+    // repeated at the very end: CI shows only the tail of a long run.
+    const bool ownLoggers = std::none_of(args.begin() + 1, args.end(),
+                                         [](const char* a) { return std::strcmp(a, "-o") == 0; });
+    QTemporaryDir logDir;
+    QByteArray failureSummary;
     int failures = 0;
     for (const auto& entry : korvane::test::Registry()) {
         if (onlyClass && std::strcmp(onlyClass, entry.name) != 0)
             continue;
         auto object = entry.create();
-        failures += QTest::qExec(object.get(), int(args.size()), args.data());
+        std::vector<char*> classArgs = args;
+        QByteArray fileLogger = logDir.filePath(QString::fromLatin1(entry.name)).toLocal8Bit() + ",txt";
+        QByteArray option = "-o", console = "-,txt";
+        if (ownLoggers && logDir.isValid())
+            classArgs.insert(classArgs.end(), {option.data(), fileLogger.data(), option.data(), console.data()});
+        const int failed = QTest::qExec(object.get(), int(classArgs.size()), classArgs.data());
+        failures += failed;
+        QFile log(logDir.filePath(QString::fromLatin1(entry.name)));
+        if (failed > 0 && log.open(QIODevice::ReadOnly)) {
+            bool keepNext = false;
+            while (!log.atEnd()) {
+                const QByteArray line = log.readLine();
+                const bool failLine = line.startsWith("FAIL!") || line.startsWith("QFATAL");
+                if (failLine || (keepNext && line.startsWith("   Loc:")))
+                    failureSummary += line;
+                keepNext = failLine;
+            }
+        }
+    }
+    if (!failureSummary.isEmpty()) {
+        std::fprintf(stderr, "\n=== failures of this run ===\n%s", failureSummary.constData());
+        std::fflush(stderr);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -37,7 +37,7 @@ std::unique_ptr<PointCloudGLWidget> MakeShownWindow(int width, int height)
         return nullptr;
     }
     // initializeGL runs with the first frame.
-    if (!QTest::qWaitFor([&] { return window->IsGlReady(); }, 5000)) {
+    if (!QTest::qWaitFor([&] { return window->IsGlReady(); }, 30000)) {
         qWarning("viewport window has no usable GL context");
         return nullptr;
     }

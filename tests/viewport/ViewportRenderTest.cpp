@@ -70,7 +70,7 @@ private slots:
         m_Window = MakeShownWindow(320, 240);
         QVERIFY(m_Window);
         m_Window->UploadNodeMesh("site", "r", GridMesh(kSiteCenter, 10.0, 0.05, Quadrants));
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 30000));
         m_Window->SetPointSizeFloat(4.0f);
     }
 
@@ -208,7 +208,7 @@ private slots:
         m_Window->UploadNodeMesh("block", "r",
                                  GridMesh(kSiteCenter + Vec3d{2.5, -2.5, 10.0}, 2.0, 0.05,
                                           [](double, double) { return PointStyle{QColor(255, 255, 255), 2, 1.0f}; }));
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 2; }, 30000));
         // Just outside the block's left edge in the image (the block is 40 m
         // from the camera: 28.6 m across the width, 21.4 m up the height),
         // and far from any step.

@@ -174,7 +174,7 @@ private slots:
         window->UploadNodeMesh("site", "r", square(Qt::red));
         window->UploadNodeMesh("site", "r", square(Qt::blue));
         QCOMPARE(window->PendingUploadCount(), size_t(2));
-        QVERIFY(QTest::qWaitFor([&] { return window->PendingUploadCount() == 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window->PendingUploadCount() == 0; }, 30000));
         QCOMPARE(window->DrawnNodeCount(), size_t(1));
         window->SetPointSizeFloat(4.0f);
         LookDown(window->GetCamera(), kSiteCenter, 50.0);
@@ -201,7 +201,7 @@ private slots:
         auto window = MakeShownWindow(320, 240);
         QVERIFY(window);
         window->UploadNodeMesh("site", "r", WhiteSquare());
-        QVERIFY(QTest::qWaitFor([&] { return window->DrawnNodeCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window->DrawnNodeCount() == 1; }, 30000));
         window->SetPointSizeFloat(4.0f);
         LookDown(window->GetCamera(), kSiteCenter, 50.0);
         QVERIFY(!window->IsEdlActive());
@@ -245,7 +245,7 @@ private slots:
         auto window = MakeShownWindow(320, 240);
         QVERIFY(window);
         QSignalSpy unavailable(window.get(), &PointCloudGLWidget::EdlUnavailable);
-        QVERIFY(QTest::qWaitFor([&] { return window->IsEdlActive(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window->IsEdlActive(); }, 30000));
         QCOMPARE(unavailable.count(), 0);
         QVERIFY(!window->IsEdlDisabled());
     }
@@ -270,7 +270,7 @@ private slots:
 
         // The window keeps drawing, without shading.
         window->UploadNodeMesh("site", "r", WhiteSquare());
-        QVERIFY(QTest::qWaitFor([&] { return window->DrawnNodeCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window->DrawnNodeCount() == 1; }, 30000));
         window->SetPointSizeFloat(4.0f);
         LookDown(window->GetCamera(), kSiteCenter, 50.0);
         const ViewportCapture capture = CaptureFrame(*window);

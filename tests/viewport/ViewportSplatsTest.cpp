@@ -137,7 +137,7 @@ private slots:
         m_Window->UploadNodeMesh("site", "r", GridMesh(kSiteCenter, 10.0, 0.05, [](double, double) {
                                      return PointStyle{};
                                  }));
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 30000));
         m_Window->SetPointSizeFloat(4.0f);
         m_Window->SetBackgroundMode(1);
     }

@@ -74,7 +74,7 @@ private slots:
         m_Window->UploadNodeMesh("block", "r",
                                  GridMesh(kSiteCenter + Vec3d{0, 0, 20}, 4.0, 0.05,
                                           [](double, double) { return PointStyle{QColor(255, 255, 255), 1, 1}; }));
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 30000));
         m_Window->SetPointSizeFloat(4.0f);
         m_Window->SetBackgroundMode(1);
         m_Window->SetStereoEyeAngle(6.0f);

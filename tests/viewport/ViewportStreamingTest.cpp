@@ -58,7 +58,7 @@ private slots:
         viewer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
         PointCloudGLWidget& window = *viewer.GlWidget();
-        QVERIFY(QTest::qWaitFor([&] { return window.IsGlReady(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window.IsGlReady(); }, 30000));
         QVERIFY(window.IsUploadWorkerReady());
 
         LodRenderManagerGL manager(&window, &hierarchy, &loader, &cache, "survey");

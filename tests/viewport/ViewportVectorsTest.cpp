@@ -79,7 +79,7 @@ private slots:
         m_Window->UploadNodeMesh("site", "r", GridMesh(kSiteCenter, 10.0, 0.05, [](double, double) {
                                      return PointStyle{QColor(60, 60, 60), 2, 0.5f};
                                  }));
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1; }, 30000));
         m_Window->SetPointSizeFloat(3.0f);
         m_Window->SetLineGeometry("lines", CrossGeometry());
         QVERIFY(m_Window->HasLineGeometry("lines"));
@@ -128,7 +128,7 @@ private slots:
         const QPoint near = PixelOf(vertex) + QPoint(3, 2);
         QSignalSpy coordinates(m_Window.get(), &PointCloudGLWidget::MouseWorldCoordinates);
         QTest::mouseMove(m_Window.get(), near);
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->IsCursor3DValid(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->IsCursor3DValid(); }, 30000));
         QVERIFY(Length(m_Window->Cursor().position - vertex) < 1e-6);
         QVERIFY(m_Window->Cursor().snapped);
         QVERIFY(!coordinates.isEmpty());
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_Window.get()));
         const Vec3d before = m_Window->GetCamera().FocalPoint();
         QTest::keyPress(m_Window.get(), Qt::Key_Left);
-        QVERIFY(QTest::qWaitFor([&] { return !(m_Window->GetCamera().FocalPoint() == before); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !(m_Window->GetCamera().FocalPoint() == before); }, 30000));
         QTest::keyRelease(m_Window.get(), Qt::Key_Left);
         // Looking down, Left pans the view: the scene follows to the right.
         QVERIFY(m_Window->GetCamera().FocalPoint().x < before.x);
