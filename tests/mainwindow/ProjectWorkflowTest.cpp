@@ -8,11 +8,13 @@
 #include "dialogs/ProjectLoadProgressDialog.h"
 #include "dialogs/ToolReferenceDialog.h"
 #include "mainwindow/clouds/LoadedCloud.h"
+#include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "octree/LodRenderManagerGL.h"
 #include "viewport/PointCloudGLWidget.h"
+#include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/LayerTable.h"
@@ -245,9 +247,27 @@ private slots:
         window->AddFilesToProject({las});
         QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
         QVERIFY(window->Files().LoadErrors().isEmpty());
-        QTest::qWait(500);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        QVERIFY(QTest::qWaitFor([&] { return viewport->DrawnNodeCount() > 0; }, 60000));
 
-        window->PendingDrawings().polylines.push_back(Line(500000.0));
+        // Drawn as a surveyor does: Edit mode, the polyline object, three
+        // clicks on the cloud and a right click that ends the line.
+        viewport->EnterEditingMode();
+        window->Tools().OnEditObjectChanged(1);
+        QVERIFY(viewport->DrawingTool()->IsArmed());
+        const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+        for (const QPoint offset : {QPoint(-60, 20), QPoint(0, -30), QPoint(60, 20)}) {
+            // The hover reads depth a frame late: the pointer comes to rest
+            // first, as a hand's does.
+            QTest::mouseMove(viewport, centre + offset + QPoint(2, 2));
+            QTest::qWait(150);
+            QTest::mouseMove(viewport, centre + offset);
+            QTest::qWait(300); // past the double-click time, so each is a vertex of its own
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, centre + offset);
+        }
+        QCOMPARE(viewport->DrawingTool()->VertexCount(), 3);
+        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, centre);
+        QVERIFY(QTest::qWaitFor([&] { return viewport->DrawingTool()->VertexCount() == 0; }, 10000));
         window->OnSaveProject();
         QVERIFY(window->PendingDrawings().IsEmpty());
         // What the slot holds, read by another program.
