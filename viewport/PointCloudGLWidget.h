@@ -22,6 +22,7 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLWindow>
@@ -345,6 +346,10 @@ public slots:
     bool IsRawCursorInUse() const { return m_RawMotionSeen; }
     double PrimaryMouseSensitivity() const { return m_PrimaryMouseSensitivity; }
     qint64 LastTrackballMotionMs() const { return m_LastTrackballMotionMs; }
+    // The input time windows (trackball hold, trace throttles) read this
+    // clock in milliseconds; tests step one by hand, so a loaded machine
+    // cannot stretch a window.
+    void SetMillisecondClock(std::function<qint64()> clock) { m_Now = std::move(clock); }
 
 public slots:
     void MarkTrackballMotion();
@@ -920,6 +925,7 @@ private:
     bool m_SystemCursorHidden = false;
     QCursor m_SavedCursor;
     qint64 m_LastTrackballMotionMs = 0;
+    std::function<qint64()> m_Now = [] { return QDateTime::currentMSecsSinceEpoch(); };
 
     // 11. Capture
     bool m_CaptureRequested = false;

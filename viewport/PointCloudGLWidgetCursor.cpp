@@ -5,7 +5,6 @@
 #include "core/logging/LogStream.h"
 #include "viewport/PolylineDrawingTool.h"
 
-#include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -370,7 +369,7 @@ QString PointCloudGLWidget::DescribeState() const
 
 void PointCloudGLWidget::LogCursorBranch(int code, const char* name)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = m_Now();
     const bool changed = code != m_LastBranchCode;
     if (!changed && now - m_LastBranchTime < 250)
         return;

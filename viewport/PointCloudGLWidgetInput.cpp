@@ -8,7 +8,6 @@
 #include "viewport/CameraNavigation.h"
 #include "viewport/PolylineDrawingTool.h"
 
-#include <QDateTime>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -122,7 +121,7 @@ void PointCloudGLWidget::TraceMouse(const QPointF& position)
     if (!logging::IsDebugRecordingEnabled())
         return;
     const int shape = int(cursor().shape());
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = m_Now();
     const bool shapeChanged = shape != m_LastMouseTraceShape;
     if (!shapeChanged && now - m_LastMouseTraceMs < 250)
         return;
@@ -257,7 +256,7 @@ void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
         // turns, the cursor only climbs or sinks where it stands.
         const double z = m_StereoCursorZ.Z();
         const bool trackball = !m_RefreshInProgress && m_LastTrackballMotionMs > 0
-                               && QDateTime::currentMSecsSinceEpoch() - m_LastTrackballMotionMs <= 99;
+                               && m_Now() - m_LastTrackballMotionMs <= 99;
         Vec3d a;
         Vec3d b;
         Vec3d point{m_Cursor.position.x, m_Cursor.position.y, z};

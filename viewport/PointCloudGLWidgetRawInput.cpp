@@ -7,7 +7,6 @@
 
 #include "core/logging/Descriptions.h"
 
-#include <QDateTime>
 #include <QMouseEvent>
 #include <QPointingDevice>
 
@@ -18,7 +17,7 @@ namespace korvane {
 
 void PointCloudGLWidget::MarkTrackballMotion()
 {
-    m_LastTrackballMotionMs = QDateTime::currentMSecsSinceEpoch();
+    m_LastTrackballMotionMs = m_Now();
 }
 
 void PointCloudGLWidget::SetPrimaryMouseSensitivity(double pixelsPerCount)

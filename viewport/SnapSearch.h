@@ -106,7 +106,7 @@ struct SnapBest {
 struct VectorSnapSource {
     std::string id;
     std::shared_ptr<const LineGeometry> geometry;
-    std::shared_ptr<const std::vector<BoundingBox>> recordBoxes;
+    std::shared_ptr<const std::vector<BoundingBox>> recordBoxes = nullptr; // none: every record is searched
 };
 
 // The box of every record's finite vertices (a record without any gets an

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <memory>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -320,16 +321,21 @@ private slots:
                              Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(m_Window.get(), &move);
         };
+        // The window may outlive this frame until cleanup: it shares the clock.
+        const auto clock = std::make_shared<qint64>(1'000'000);
+        qint64& now = *clock;
+        m_Window->SetMillisecondClock([clock] { return *clock; });
         ordinaryMove(QPoint(100, 75));
         QVERIFY(m_Window->IsCursor3DValid());
         const Vec3d held = m_Window->Cursor().position;
 
         m_Window->MarkTrackballMotion();
+        now += 99;
         ordinaryMove(QPoint(150, 40));
         QCOMPARE(m_Window->Cursor().position.x, held.x);
         QCOMPARE(m_Window->Cursor().position.y, held.y);
 
-        QTest::qWait(150);
+        now += 1;
         ordinaryMove(QPoint(150, 40));
         QVERIFY(m_Window->Cursor().position.x > held.x + 1.0);
         QCOMPARE(m_Window->Cursor().position.z, 1.0);
@@ -350,13 +356,18 @@ private slots:
                               Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(m_Window.get(), &event);
         };
+        // The window may outlive this frame until cleanup: it shares the clock.
+        const auto clock = std::make_shared<qint64>(1'000'000);
+        qint64& now = *clock;
+        m_Window->SetMillisecondClock([clock] { return *clock; });
         move(QPoint(10, 10)); // recording off: nothing
         logging::SetDebugRecordingEnabled(true);
         move(QPoint(12, 10));
+        now += 249;
         move(QPoint(14, 10));
         m_Window->setCursor(Qt::PointingHandCursor);
         move(QPoint(16, 10));
-        QTest::qWait(300);
+        now += 250;
         move(QPoint(18, 11));
         logging::SetDebugRecordingEnabled(false);
         qInstallMessageHandler(previous);
