@@ -62,6 +62,13 @@ void ToolArming::Repaint()
         viewport->update();
 }
 
+void ToolArming::ShowArmedState()
+{
+    Repaint();
+    SyncArmedToolLabel();
+    SyncViewportCursor();
+}
+
 // Every tool action a change of armed state touches is changed quietly: its
 // handler would arm the tool a second time.
 void ToolArming::CheckAction(const char* id, bool on)
@@ -198,9 +205,7 @@ void ToolArming::RestoreDrawObjectAfterVertexTool(bool dropped)
         if (const auto kind = RearmKindForObject(m_State.drawObject))
             tool->Arm(CurrentLayerCode(), *kind);
     }
-    Repaint();
-    SyncArmedToolLabel();
-    SyncViewportCursor();
+    ShowArmedState();
 }
 
 void ToolArming::ApplyProfileMode(bool on)
@@ -265,9 +270,7 @@ void ToolArming::SetDrawFenceArmed(bool on)
     }
     CheckAction(ids::DrawFence, on);
     CheckAction(ids::EditDrawFence, on);
-    Repaint();
-    SyncArmedToolLabel();
-    SyncViewportCursor();
+    ShowArmedState();
 }
 
 // Adjust and Rotate put away the same tools, each the other one in its place.
@@ -301,9 +304,7 @@ void ToolArming::SetFenceAdjustArmed(bool on)
     if (PointCloudGLWidget* viewport = Viewport())
         viewport->SetFenceAdjustMode(on);
     CheckAction(ids::FenceAdjust, on);
-    Repaint();
-    SyncArmedToolLabel();
-    SyncViewportCursor();
+    ShowArmedState();
 }
 
 void ToolArming::SetFenceRotateArmed(bool on)
@@ -317,9 +318,7 @@ void ToolArming::SetFenceRotateArmed(bool on)
     if (PointCloudGLWidget* viewport = Viewport(); viewport && !on)
         viewport->ClearTransformPivot();
     CheckAction(ids::FenceRotate, on);
-    Repaint();
-    SyncArmedToolLabel();
-    SyncViewportCursor();
+    ShowArmedState();
 }
 
 // Explode and Join put away the same tools, each the other one in its place.
@@ -360,9 +359,7 @@ void ToolArming::SetExplodeArmed(bool on)
     m_State.explodeArmed = on;
     CheckAction(ids::GeometryExplode, on);
     SetActiveDrawKind(on ? KindFilter(2) : 0);
-    Repaint();
-    SyncArmedToolLabel();
-    SyncViewportCursor();
+    ShowArmedState();
 }
 
 void ToolArming::SetJoinArmed(bool on)
@@ -379,9 +376,7 @@ void ToolArming::SetJoinArmed(bool on)
         m_Session.SetGeometrySelection({}, -1);
     CheckAction(ids::GeometryJoin, on);
     SetActiveDrawKind(on ? KindFilter(4) : 0);
-    Repaint();
-    SyncArmedToolLabel();
-    SyncViewportCursor();
+    ShowArmedState();
 }
 
 std::optional<int> ToolArming::GetArmedSelectKind() const

@@ -131,6 +131,9 @@ private:
     void DisarmDrawingTool();
     void CheckAction(const char* id, bool on);
     void Repaint();
+    // The viewport, the armed-tool indicator and the cursor after a change
+    // of armed state.
+    void ShowArmedState();
     PointCloudGLWidget* Viewport() const;
     PolylineDrawingTool* DrawingTool() const;
     int CurrentLayerCode() const;
