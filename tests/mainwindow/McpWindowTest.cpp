@@ -482,9 +482,9 @@ private slots:
         QCOMPARE(Record(*window, kPolygons, 0).m_LayerCode, 5);
     }
 
-    // The topology edits need commands this window does not have yet; until
-    // then the calls say so and change nothing.
-    void topologyCallsSayTheyAreUnavailable()
+    // Without a project the topology calls change nothing; their work is
+    // tested in McpTopologyWindowTest.
+    void topologyCallsNeedAProject()
     {
         auto window = MakeMcpWindow(false);
         const ToolOutcome outcome = CallTool(
@@ -492,8 +492,7 @@ private slots:
             {{"polygonId", Ref(kPolygons, 0)},
              {"cutLine", QJsonArray{QJsonObject{{"x", 0}, {"y", 0}, {"z", 0}}, QJsonObject{{"x", 1}, {"y", 1}, {"z", 0}}}}});
         QVERIFY(!outcome.ok);
-        QCOMPARE(outcome.text,
-                 QStringLiteral("cut_polygon is not available yet: this window has no editing commands wired to it."));
+        QCOMPARE(outcome.text, QStringLiteral("No project is open."));
         QVERIFY(window->PendingDrawings().IsEmpty());
         QVERIFY(CallTool(*window, "delete_geometry", {{"ids", QJsonArray()}}).ok);
     }
