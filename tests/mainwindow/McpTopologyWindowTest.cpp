@@ -66,16 +66,6 @@ private:
     QString m_Session;
 };
 
-// A project with a polyline layer (5) and a polygon layer (7).
-bool CreateSite(MainWindow& window, const QString& folder)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)});
-    return window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
-                                        DefaultAttributeSchema());
-}
-
 std::string Base(MainWindow& window, const QString& id)
 {
     const std::string path = window.Editing().FindVectorFile(id.toStdString()).path;
@@ -142,7 +132,7 @@ private slots:
             return agent.Call("run_polygon_from_polylines", {{"polylineIds", ids}, {"layerCode", layer}});
         };
         QCOMPARE(run(Refs({Ref(kLines, 0)})).text, QStringLiteral("No project is open."));
-        QVERIFY(CreateSite(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         // Four sides of a square, drawn in mixed directions, and a spur from
         // one corner.
         for (const QJsonArray& line : {Points({{0, 0}, {10, 0}}), Points({{10, 10}, {10, 0}}),
@@ -217,7 +207,7 @@ private slots:
             return agent.Call("cut_polygon", {{"polygonId", polygon}, {"cutLine", line}});
         };
         QCOMPARE(cut(Ref(kPolygons, 0), Points({{5, -1}, {5, 11}})).text, QStringLiteral("No project is open."));
-        QVERIFY(CreateSite(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         QVERIFY(agent.Call("draw_polyline", {{"points", Points({{0, 0}, {10, 0}})}, {"layerCode", 5}}).ok);
         QVERIFY(agent.Call("draw_polygon", {{"points", Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, {"layerCode", 7}})
                     .ok);
@@ -289,7 +279,7 @@ private slots:
         QTemporaryDir dir;
         auto window = MakeMcpWindow(true);
         Agent agent(*window);
-        QVERIFY(CreateSite(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         QVERIFY(agent.Call("draw_polygon", {{"points", Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, {"layerCode", 7}})
                     .ok);
         const std::size_t steps = window->Editing().History().UndoStack().size();
@@ -316,7 +306,7 @@ private slots:
         QTemporaryDir dir;
         auto window = MakeMcpWindow(true);
         Agent agent(*window);
-        QVERIFY(CreateSite(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         QVERIFY(agent.Call("draw_polygon", {{"points", Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, {"layerCode", 7}})
                     .ok);
         const std::size_t steps = window->Editing().History().UndoStack().size();

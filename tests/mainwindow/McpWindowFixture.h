@@ -6,9 +6,6 @@
 
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/mcp/McpHost.h"
-#include "mainwindow/project/ProjectCommands.h"
-#include "project/LayerTable.h"
-#include "vectorstore/AttributeSchema.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,13 +66,6 @@ inline std::unique_ptr<MainWindow> MakeMcpWindow(bool enabled, int port = 0)
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("the main window was never exposed");
     return window;
-}
-
-inline bool CreateProject(MainWindow& window, const QString& name, const QString& location)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-    return window.Projects().NewProject(name, location, std::move(catalog), QString(), DefaultAttributeSchema());
 }
 
 inline QJsonObject Ref(const QString& cloudId, int index)

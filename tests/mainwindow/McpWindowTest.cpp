@@ -12,7 +12,6 @@
 #include "support/TestRegistry.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
-#include "vectorstore/AttributeSchema.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,11 +37,7 @@ namespace {
 // saved into its bundle as a user's drawing would be.
 bool ProjectWithRecords(MainWindow& window, const QString& folder)
 {
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)});
-    if (!window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
-                                      DefaultAttributeSchema()))
+    if (!CreateLinesAndAreasProject(window, folder))
         return false;
     window.Drawing().OnPolylineCommitted(5, {0, 0, 1, 10, 10, 1, 20, 0, 1});
     window.Drawing().OnPolylineCommitted(5, {40, 0, 1, 50, 10, 1});
