@@ -211,6 +211,10 @@ private slots:
         QVERIFY(agent.Call("draw_polyline", {{"points", Points({{0, 0}, {10, 0}})}, {"layerCode", 5}}).ok);
         QVERIFY(agent.Call("draw_polygon", {{"points", Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, {"layerCode", 7}})
                     .ok);
+        // A second square whose loaded record is not written yet.
+        QVERIFY(agent.Call("draw_polygon", {{"points", Points({{20, 0}, {30, 0}, {30, 10}, {20, 10}})}, {"layerCode", 7}})
+                    .ok);
+        window->Editing().FindVectorFile(kPolygons.toStdString()).geometry->m_Polylines[1].m_RecordIndex = -1;
         UndoHistory& history = window->Editing().History();
         const std::size_t steps = history.UndoStack().size();
         const QByteArray polygons = SlotBytes(*window, kPolygons);
@@ -221,6 +225,8 @@ private slots:
             QString text;
         } refusals[] = {
             {Ref(kPolygons, 3), Points({{5, -1}, {5, 11}}), "Unknown polygon __bundle_polygons__[3]"},
+            {Ref(kPolygons, 1), Points({{25, -1}, {25, 11}}),
+             "The target has no on-disk record yet — save the project once and try again."},
             {Ref(kLines, 0), Points({{5, -1}, {5, 11}}), "__bundle_lines__[0] is an open polyline, not a polygon."},
             // Beside the polygon, and ending inside it.
             {Ref(kPolygons, 0), Points({{20, -1}, {20, 11}}),
