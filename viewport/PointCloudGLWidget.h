@@ -225,6 +225,7 @@ public:
     void SetFenceAdjustMode(bool enabled);
     void SetChainStopMarkers(std::vector<double> points);
     void SetEdgeGuidePolyline(std::vector<double> points);
+    const std::vector<double>& EdgeGuidePolyline() const { return m_EdgeGuide; }
     void SetEdgeDetectionOverlay(const EdgeDetectionOverlay& input);
     void SetEdgeProfileCirclesVisible(bool visible);
     void ClearEdgeDetectionOverlay();

@@ -128,19 +128,11 @@ void ShapeDataWindow::OnShapeDataEdited(const std::string& fileId, int position)
 bool ShapeDataWindow::EditSelectedZ(const std::string& fileId, const std::vector<int>& positions, int op,
                                     double value, std::vector<RecordChange>& changes, std::string& error)
 {
-    if (!m_Hooks.editSelectedZ) {
-        error = tr("Editing Z here is not available yet.").toStdString();
-        return false;
-    }
     return m_Hooks.editSelectedZ(fileId, positions, op, value, changes, error);
 }
 
 bool ShapeDataWindow::ApplyRecordChanges(const std::vector<RecordChange>& changes, bool redo, std::string& error)
 {
-    if (!m_Hooks.applyRecordChanges) {
-        error = tr("No selected feature could be reverted.").toStdString();
-        return false;
-    }
     return m_Hooks.applyRecordChanges(changes, redo, error);
 }
 

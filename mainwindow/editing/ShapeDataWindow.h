@@ -26,8 +26,8 @@ public:
     struct Hooks {
         std::function<void(int kind)> armSelectKind;
         std::function<void(double, double, double)> focusCameraOn;
-        // The Z edits of the selected records and their replay; empty until
-        // the Z edit commands exist, when the dialog's Z buttons refuse.
+        // The Z edits of the selected records and their replay; both must
+        // be set.
         std::function<bool(const std::string&, const std::vector<int>&, int, double, std::vector<RecordChange>&,
                            std::string&)>
             editSelectedZ;

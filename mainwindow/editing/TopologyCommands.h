@@ -72,6 +72,27 @@ public:
     void ProjectToTerrain(const std::string& fileId, int position);
     std::vector<TerrainSurfaceSource> CollectTerrainSources() const;
 
+    // Commands on records the caller has checked and named, for the
+    // automation tools: they answer with what they did instead of showing
+    // it. The new features are saved before a record goes, so a failed save
+    // changes nothing; a success is one step of the history.
+    struct NamedRecord {
+        std::string fileId;
+        int position = -1;
+    };
+    struct NamedOutcome {
+        enum class Status { Done, SaveFailed, RemoveFailed };
+        Status status = Status::Done;
+        std::vector<NamedRecord> created;
+        std::vector<NamedRecord> deleted;
+    };
+    // A polygon on `ring` whose sources are used up; a source that cannot be
+    // deleted stays and is not listed.
+    NamedOutcome AddPolygonUsingUp(int layerCode, const XyzList& ring, const std::vector<NamedRecord>& sources);
+    // The written polygon `original` replaced by the two pieces of its cut,
+    // with its layer and attributes.
+    NamedOutcome ReplaceByPieces(const NamedRecord& original, const XyzList& pieceA, const XyzList& pieceB);
+
     // The Z edits of the Shape DBF Data dialog (its own history, not the
     // main one).
     bool EditSelectedZ(const std::string& fileId, const std::vector<std::int32_t>& positions,
@@ -87,6 +108,12 @@ private:
     // click among the visible shapefiles.
     std::optional<std::pair<std::string, int>> Pick(QPoint widgetPos, int kind) const;
     void ShowPending();
+    // Appends the polygons to the pending edits and saves them with the
+    // commit tail; false, with the polygons taken back, when the save failed.
+    bool SavePolygons(std::vector<PendingPolygon> polygons);
+    // The written record of the selected file with this outline, newest
+    // first.
+    std::optional<NamedRecord> SavedPolygon(const XyzList& ring) const;
 
     LoadedClouds& m_Clouds;
     ProjectDocument& m_Document;

@@ -52,12 +52,6 @@ McpActionResult McpActionTargetAdapter::Guarded(const std::function<McpActionRes
     return Run(work);
 }
 
-McpActionResult McpActionTargetAdapter::EditingUnavailable(const char* tool) const
-{
-    return FailResult(QStringLiteral("%1 is not available yet: this window has no editing commands wired to it.")
-                          .arg(QLatin1String(tool)));
-}
-
 // --- project ---
 
 McpActionResult McpActionTargetAdapter::DoLoadFile(const QString& path)
@@ -124,7 +118,7 @@ McpActionResult McpActionTargetAdapter::ExportShapefile(const QString& path)
     return Run([&] { return DoExportShapefile(path); });
 }
 
-// --- editing: McpEditActions.cpp and McpDrawActions.cpp ---
+// --- editing: McpEditActions.cpp, McpDrawActions.cpp and McpTopologyActions.cpp ---
 
 McpActionResult McpActionTargetAdapter::SetLayer(const std::vector<mcp::McpGeometryRef>& ids, int layerCode)
 {
@@ -166,14 +160,16 @@ McpActionResult McpActionTargetAdapter::DrawPolygon(const std::vector<mcp::McpPo
     return Guarded([&] { return DoDrawLine(points, layerCode, true); });
 }
 
-McpActionResult McpActionTargetAdapter::RunPolygonFromPolylines(const std::vector<mcp::McpGeometryRef>&, int)
+McpActionResult McpActionTargetAdapter::RunPolygonFromPolylines(const std::vector<mcp::McpGeometryRef>& polylineIds,
+                                                                int layerCode)
 {
-    return Guarded([&] { return EditingUnavailable("run_polygon_from_polylines"); });
+    return Guarded([&] { return DoRunPolygonFromPolylines(polylineIds, layerCode); });
 }
 
-McpActionResult McpActionTargetAdapter::CutPolygon(const mcp::McpGeometryRef&, const std::vector<mcp::McpPoint>&)
+McpActionResult McpActionTargetAdapter::CutPolygon(const mcp::McpGeometryRef& polygonId,
+                                                   const std::vector<mcp::McpPoint>& cutLine)
 {
-    return Guarded([&] { return EditingUnavailable("cut_polygon"); });
+    return Guarded([&] { return DoCutPolygon(polygonId, cutLine); });
 }
 
 McpActionResult McpActionTargetAdapter::CommitShape(const QString& kind, const std::vector<mcp::McpPoint>& points,

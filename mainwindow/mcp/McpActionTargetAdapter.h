@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/VertexList.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "mcp/McpActionTarget.h"
 #include "mcp/McpCapture.h"
@@ -21,6 +22,7 @@ class ExportCommands;
 class PointCloudGLWidget;
 class ProjectCommands;
 class ProjectDocument;
+class TopologyCommands;
 class WindowPrompts;
 struct PendingEdits;
 
@@ -46,7 +48,14 @@ struct McpWindowParts {
     // The commits of drawn shapes; null until they are wired.
     std::function<DrawingCommits*()> drawing;
     std::function<ExportCommands*()> exports;
+    // The polygon-from-polylines and cut commands; null until wired.
+    std::function<TopologyCommands*()> topology;
 };
+
+// The points as one coordinate list, x, y, z per vertex.
+XyzList FlattenPoints(const std::vector<mcp::McpPoint>& points);
+// "file[index]", as the tools' messages name a record.
+QString RefLabel(const mcp::McpGeometryRef& ref);
 
 // The window's side of the MCP tools: one operation per tool, on the GUI
 // thread. While a call runs no message box opens (the command source is
@@ -96,8 +105,6 @@ private:
     // call's failure.
     mcp::McpActionResult Run(const std::function<mcp::McpActionResult()>& work);
     mcp::McpActionResult Guarded(const std::function<mcp::McpActionResult()>& work);
-    // The editing commands an operation needs are not part of this window yet.
-    mcp::McpActionResult EditingUnavailable(const char* tool) const;
 
     EditingSession* Editing() const;
     // Why `ref` cannot be edited in place (empty when it can); `deletion`
@@ -112,6 +119,9 @@ private:
     mcp::McpActionResult DoDrawPoint(const mcp::McpPoint& point, int layerCode);
     // A polyline, or with `polygon` a polygon, through the points.
     mcp::McpActionResult DoDrawLine(const std::vector<mcp::McpPoint>& points, int layerCode, bool polygon);
+    mcp::McpActionResult DoRunPolygonFromPolylines(const std::vector<mcp::McpGeometryRef>& polylineIds,
+                                                   int layerCode);
+    mcp::McpActionResult DoCutPolygon(const mcp::McpGeometryRef& polygonId, const std::vector<mcp::McpPoint>& cutLine);
     mcp::McpActionResult DoCommitShape(const QString& kind, const std::vector<mcp::McpPoint>& points,
                                        int layerCode);
     mcp::McpActionResult DoExportShapefile(const QString& path);

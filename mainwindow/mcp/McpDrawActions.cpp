@@ -21,9 +21,7 @@ using mcp::FailResult;
 using mcp::McpActionResult;
 using mcp::McpPoint;
 
-namespace {
-
-XyzList Flatten(const std::vector<McpPoint>& points)
+XyzList FlattenPoints(const std::vector<McpPoint>& points)
 {
     XyzList coords;
     coords.reserve(points.size() * 3);
@@ -31,6 +29,8 @@ XyzList Flatten(const std::vector<McpPoint>& points)
         coords.insert(coords.end(), {point.x, point.y, point.z});
     return coords;
 }
+
+namespace {
 
 std::optional<DrawingKind> ShapeKind(const QString& kind)
 {
@@ -86,7 +86,7 @@ McpActionResult McpActionTargetAdapter::DoDrawLine(const std::vector<McpPoint>& 
     DrawingCommits* drawing = DrawingTarget();
     if (!drawing)
         return FailResult(QStringLiteral("No project is open."));
-    const XyzList coords = Flatten(points);
+    const XyzList coords = FlattenPoints(points);
     const double tolerance = m_Parts.document->VertexCoincidenceToleranceM();
     if (polygon && !HasThreeDistinctVertices(coords, tolerance))
         return FailResult(

@@ -17,14 +17,10 @@ using mcp::FailResult;
 using mcp::McpActionResult;
 using mcp::McpGeometryRef;
 
-namespace {
-
-QString Label(const McpGeometryRef& ref)
+QString RefLabel(const McpGeometryRef& ref)
 {
     return QStringLiteral("%1[%2]").arg(ref.cloudId).arg(ref.polylineIndex);
 }
-
-} // namespace
 
 EditingSession* McpActionTargetAdapter::Editing() const
 {
@@ -80,7 +76,7 @@ McpActionResult McpActionTargetAdapter::DoSetSelection(const std::vector<McpGeom
         && static_cast<std::size_t>(first.polylineIndex) < file.geometry->m_Polylines.size()
         && !file.geometry->m_Polylines[static_cast<std::size_t>(first.polylineIndex)].m_Coords.empty();
     if (!held)
-        return FailResult(QStringLiteral("Nothing was selected: %1 names no loaded record.").arg(Label(first)));
+        return FailResult(QStringLiteral("Nothing was selected: %1 names no loaded record.").arg(RefLabel(first)));
     editing->SetGeometrySelection(first.cloudId.toStdString(), first.polylineIndex);
     McpActionResult result;
     if (ids.size() > 1)
@@ -104,7 +100,7 @@ McpActionResult McpActionTargetAdapter::DoDeleteGeometry(const std::vector<McpGe
         if (!editing->Commands().DeleteRecord(ref.cloudId.toStdString(), ref.polylineIndex, QStringLiteral("Delete"))) {
             result.ok = false;
             result.message = QStringLiteral("Stopped at %1 after deleting %2 record(s); one undo reverts them.")
-                                 .arg(Label(ref))
+                                 .arg(RefLabel(ref))
                                  .arg(result.deleted.size());
             break;
         }
@@ -137,7 +133,7 @@ McpActionResult McpActionTargetAdapter::DoSetLayer(const std::vector<McpGeometry
             // The rows written so far keep the new layer: they are listed.
             result.ok = false;
             result.message = QStringLiteral("Failed to change layer for %1 after changing %2 record(s).")
-                                 .arg(Label(ref))
+                                 .arg(RefLabel(ref))
                                  .arg(result.modified.size());
             return result;
         }

@@ -6,6 +6,7 @@
 #include "core/ActionIds.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/TopologyCommands.h"
 #include "mainwindow/mcp/McpHost.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
@@ -38,6 +39,7 @@ void MainWindow::CreateMcpHost()
     parts.editing = [this] { return d->editing.get(); };
     parts.drawing = [this] { return d->drawing.get(); };
     parts.exports = [this] { return d->exports; };
+    parts.topology = [this] { return d->topology.get(); };
     parts.selection = [this]() -> std::pair<QString, int> {
         if (!d->editing)
             return {QString(), -1};

@@ -4809,17 +4809,6 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     </message>
 </context>
 <context>
-    <name>korvane::ShapeDataWindow</name>
-    <message>
-        <source>Editing Z here is not available yet.</source>
-        <translation>Editarea Z de aici nu este încă disponibilă.</translation>
-    </message>
-    <message>
-        <source>No selected feature could be reverted.</source>
-        <translation>Nicio entitate selectată nu a putut fi readusă.</translation>
-    </message>
-</context>
-<context>
     <name>korvane::SplatEntries</name>
     <message>
         <source>Splats are not available for %1: %2</source>
@@ -5135,6 +5124,14 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     <message>
         <source>Explode Polygon: click a polygon&apos;s boundary.</source>
         <translation>Descompunere poligon: faceți clic pe conturul unui poligon.</translation>
+    </message>
+    <message>
+        <source>Polygon from Polylines</source>
+        <translation>Poligon din polilinii</translation>
+    </message>
+    <message>
+        <source>Cut Polygon</source>
+        <translation>Tăiere poligon</translation>
     </message>
 </context>
 <context>

@@ -238,6 +238,22 @@ private slots:
         window->EscapePressed();
         QVERIFY(!state.profileArmed);
 
+        // A band with its first point placed by a click is aborted first and
+        // the tool stays armed; the second press puts the tool away.
+        viewport->EnterEditingMode();
+        tools.ApplyProfileMode(true);
+        const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+        // The cursor stands on a point, as over a cloud.
+        viewport->SetCursorFromReplay({{"valid", true}, {"x", 3.0}, {"y", 4.0}, {"z", 5.0}});
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre);
+        QCOMPARE(viewport->ProfileBandState(), 1);
+        window->EscapePressed();
+        QCOMPARE(viewport->ProfileBandState(), 0);
+        QVERIFY(state.profileArmed);
+        window->EscapePressed();
+        QVERIFY(!state.profileArmed);
+
         // The polygon-from-polylines pick mode is left and its object forgotten.
         tools.OnEditObjectChanged(9);
         QVERIFY(viewport->IsPfpPickMode());
@@ -262,6 +278,16 @@ private slots:
         tools.SetFenceRotateArmed(true);
         window->EscapePressed();
         QVERIFY(!state.fenceRotateArmed);
+
+        // With nothing armed: the selection and the edge guide highlight go.
+        tools.DisarmSelectTool();
+        QVERIFY(!tool->IsArmed() && !tools.GetArmedSelectKind());
+        window->Editing().SetGeometrySelection("x", 2);
+        viewport->SetEdgeGuidePolyline({0, 0, 0, 5, 5, 0});
+        window->EscapePressed();
+        QVERIFY(window->Editing().SelectedFileId().empty());
+        QCOMPARE(window->Editing().SelectedPosition(), -1);
+        QVERIFY(viewport->EdgeGuidePolyline().empty());
     }
 
     // Edge detection comes before Explode, and a Scale at 1.0 is cancelled

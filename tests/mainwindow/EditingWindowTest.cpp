@@ -13,9 +13,7 @@
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
-#include "vectorstore/AttributeSchema.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
@@ -64,15 +62,6 @@ ScreenView FlatView()
     view.logicalWidth = 100;
     view.logicalHeight = 100;
     return view;
-}
-
-bool CreateProject(MainWindow& window, const QString& folder)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)});
-    return window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
-                                        DefaultAttributeSchema());
 }
 
 QString ShpDump(const std::string& path)
@@ -150,7 +139,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        QVERIFY(CreateProject(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         ProjectDocument& document = *window->findChild<ProjectDocument*>();
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
         PolylineDrawingTool* tool = viewport->DrawingTool();
@@ -194,7 +183,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        QVERIFY(CreateProject(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
         viewport->EnterEditingMode();
         window->Tools().OnEditObjectChanged(1);
@@ -241,7 +230,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        QVERIFY(CreateProject(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         DrawTwoPolylines(*window);
         window->Tools().SetSelectKind(0);
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
@@ -330,7 +319,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        QVERIFY(CreateProject(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         ProjectDocument& document = *window->findChild<ProjectDocument*>();
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
         auto* panel = window->findChild<ControlPanel*>();

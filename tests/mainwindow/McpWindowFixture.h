@@ -6,9 +6,6 @@
 
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/mcp/McpHost.h"
-#include "mainwindow/project/ProjectCommands.h"
-#include "project/LayerTable.h"
-#include "vectorstore/AttributeSchema.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,17 +20,10 @@ struct ToolOutcome {
     QByteArray image;
 };
 
-// One "tools/call" as the server makes it, command source included. A call
-// the registry refuses (bad arguments) fails with the registry's text.
-inline ToolOutcome CallTool(MainWindow& window, const QString& name, const QJsonObject& arguments = {})
+// The outcome a "tools/call" result object reports.
+inline ToolOutcome OutcomeOf(const QJsonObject& result)
 {
-    const auto reply = window.McpServerHost().Tools().Call(QJsonObject{{"name", name}, {"arguments", arguments}});
     ToolOutcome outcome;
-    if (!reply.ok) {
-        outcome.text = QStringLiteral("refused by the registry: ") + reply.errorMessage;
-        return outcome;
-    }
-    const QJsonObject result = reply.result.toObject();
     outcome.ok = !result.value("isError").toBool();
     outcome.text = result.value("content")[0]["text"].toString();
     outcome.structured = result.value("structuredContent").toObject();
@@ -41,6 +31,19 @@ inline ToolOutcome CallTool(MainWindow& window, const QString& name, const QJson
     if (image.isObject())
         outcome.image = QByteArray::fromBase64(image["data"].toString().toLatin1());
     return outcome;
+}
+
+// One "tools/call" as the server makes it, command source included. A call
+// the registry refuses (bad arguments) fails with the registry's text.
+inline ToolOutcome CallTool(MainWindow& window, const QString& name, const QJsonObject& arguments = {})
+{
+    const auto reply = window.McpServerHost().Tools().Call(QJsonObject{{"name", name}, {"arguments", arguments}});
+    if (!reply.ok) {
+        ToolOutcome outcome;
+        outcome.text = QStringLiteral("refused by the registry: ") + reply.errorMessage;
+        return outcome;
+    }
+    return OutcomeOf(reply.result.toObject());
 }
 
 inline QJsonObject ReadResource(MainWindow& window, const QString& uri)
@@ -63,13 +66,6 @@ inline std::unique_ptr<MainWindow> MakeMcpWindow(bool enabled, int port = 0)
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("the main window was never exposed");
     return window;
-}
-
-inline bool CreateProject(MainWindow& window, const QString& name, const QString& location)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-    return window.Projects().NewProject(name, location, std::move(catalog), QString(), DefaultAttributeSchema());
 }
 
 inline QJsonObject Ref(const QString& cloudId, int index)

@@ -12,7 +12,6 @@
 #include "support/TestRegistry.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
-#include "vectorstore/AttributeSchema.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,11 +37,7 @@ namespace {
 // saved into its bundle as a user's drawing would be.
 bool ProjectWithRecords(MainWindow& window, const QString& folder)
 {
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)});
-    if (!window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
-                                      DefaultAttributeSchema()))
+    if (!CreateLinesAndAreasProject(window, folder))
         return false;
     window.Drawing().OnPolylineCommitted(5, {0, 0, 1, 10, 10, 1, 20, 0, 1});
     window.Drawing().OnPolylineCommitted(5, {40, 0, 1, 50, 10, 1});
@@ -482,9 +477,9 @@ private slots:
         QCOMPARE(Record(*window, kPolygons, 0).m_LayerCode, 5);
     }
 
-    // The topology edits need commands this window does not have yet; until
-    // then the calls say so and change nothing.
-    void topologyCallsSayTheyAreUnavailable()
+    // Without a project the topology calls change nothing; their work is
+    // tested in McpTopologyWindowTest.
+    void topologyCallsNeedAProject()
     {
         auto window = MakeMcpWindow(false);
         const ToolOutcome outcome = CallTool(
@@ -492,8 +487,7 @@ private slots:
             {{"polygonId", Ref(kPolygons, 0)},
              {"cutLine", QJsonArray{QJsonObject{{"x", 0}, {"y", 0}, {"z", 0}}, QJsonObject{{"x", 1}, {"y", 1}, {"z", 0}}}}});
         QVERIFY(!outcome.ok);
-        QCOMPARE(outcome.text,
-                 QStringLiteral("cut_polygon is not available yet: this window has no editing commands wired to it."));
+        QCOMPARE(outcome.text, QStringLiteral("No project is open."));
         QVERIFY(window->PendingDrawings().IsEmpty());
         QVERIFY(CallTool(*window, "delete_geometry", {{"ids", QJsonArray()}}).ok);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../converter/LasFixture.h"
+#include "ProjectFixture.h"
 
 #include "core/PendingEdits.h"
 #include "mainwindow/clouds/LoadedCloud.h"
@@ -17,14 +18,6 @@
 #include <algorithm>
 
 namespace korvane::test {
-
-// A project with one layer to draw on, as the new-project dialog would give.
-inline bool CreateProject(ProjectCommands& commands, const QString& name, const QString& location)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-    return commands.NewProject(name, location, std::move(catalog), QString(), DefaultAttributeSchema());
-}
 
 inline PendingPolyline Line(double offset)
 {

@@ -17,9 +17,7 @@
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
 #include "mainwindow/prompts/WindowPrompts.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
-#include "vectorstore/AttributeSchema.h"
 #include "vectorstore/ShapefileReader.h"
 
 #include <QDir>
@@ -49,10 +47,7 @@ private slots:
         // uploads, look at them and draw what was saved.
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        LayerTable catalog;
-        catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-        QVERIFY(window->Projects().NewProject(QStringLiteral("site"), dir.path(), std::move(catalog), QString(),
-                                              DefaultAttributeSchema()));
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
         window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), 300000, 5)});
         QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000));
         window->PendingDrawings().polylines.push_back(Line(500000.0));
@@ -308,10 +303,7 @@ private slots:
         for (const char* name : {"project.info", "project.settings", "project.layers-data"})
             QVERIFY2(!Find<QAction>(window.get(), name)->isEnabled(), name);
         auto* project = window->findChild<ProjectDocument*>();
-        LayerTable catalog;
-        catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-        QVERIFY(window->Projects().NewProject(QStringLiteral("site"), dir.path(), std::move(catalog), QString(),
-                                              DefaultAttributeSchema()));
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
         QVERIFY(project->IsOpen());
 
         const std::pair<const char*, const char*> modal[] = {

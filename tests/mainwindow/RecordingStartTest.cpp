@@ -2,12 +2,10 @@
 
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
 #include "resources/IconRegistry.h"
 #include "sessions/SessionRecorderDock.h"
 #include "support/TestRegistry.h"
-#include "vectorstore/AttributeSchema.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -26,10 +24,7 @@ constexpr auto kAllDockFeatures =
 
 QString OpenProject(MainWindow& window, const QTemporaryDir& dir)
 {
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-    if (!window.Projects().NewProject(QStringLiteral("rec"), dir.path(), std::move(catalog), QString(),
-                                      DefaultAttributeSchema()))
+    if (!CreateProject(window, QStringLiteral("rec"), dir.path()))
         qFatal("the recording fixture project could not be made");
     window.OnSaveProject();
     return window.findChild<ProjectDocument*>()->FolderPath();

@@ -2,14 +2,12 @@
 #include "WindowFixture.h"
 
 #include "mainwindow/project/ProjectCommands.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
 #include "sessions/SelfTestReport.h"
 #include "sessions/SessionBundle.h"
 #include "sessions/SessionEvent.h"
 #include "sessions/SessionRecorderDock.h"
 #include "sessions/StateSnapshotFile.h"
-#include "vectorstore/AttributeSchema.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -70,10 +68,7 @@ private slots:
         QString projectFolder;
         {
             const auto window = MakeWindow();
-            LayerTable catalog;
-            catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-            QVERIFY(window->Projects().NewProject(QStringLiteral("road"), dir.path(), std::move(catalog), QString(),
-                                                  DefaultAttributeSchema()));
+            QVERIFY(CreateProject(*window, QStringLiteral("road"), dir.path()));
             window->OnSaveProject();
             projectFolder = dir.filePath(QStringLiteral("road"));
 
@@ -130,10 +125,7 @@ private slots:
         // Without a project the slots do nothing.
         QVERIFY(QMetaObject::invokeMethod(window.get(), "ReplayFenceRenamed", Qt::DirectConnection,
                                           Q_ARG(QString, QStringLiteral("f1")), Q_ARG(QString, QStringLiteral("North"))));
-        LayerTable catalog;
-        catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-        QVERIFY(window->Projects().NewProject(QStringLiteral("fences"), dir.path(), std::move(catalog), QString(),
-                                              DefaultAttributeSchema()));
+        QVERIFY(CreateProject(*window, QStringLiteral("fences"), dir.path()));
         auto* document = window->findChild<ProjectDocument*>();
         QVERIFY(document);
         ProjectFence fence;

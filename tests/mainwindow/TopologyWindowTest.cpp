@@ -7,9 +7,7 @@
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/TopologyCommands.h"
 #include "mainwindow/project/ProjectCommands.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
-#include "vectorstore/AttributeSchema.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
@@ -20,15 +18,6 @@
 namespace korvane::test {
 
 namespace {
-
-bool CreateSite(MainWindow& window, const QString& folder)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)});
-    return window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
-                                        DefaultAttributeSchema());
-}
 
 void Draw(PolylineDrawingTool& tool, std::initializer_list<std::pair<double, double>> points)
 {
@@ -66,7 +55,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        QVERIFY(CreateSite(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         ProjectDocument& document = *window->findChild<ProjectDocument*>();
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
         PolylineDrawingTool* tool = viewport->DrawingTool();
@@ -112,7 +101,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        QVERIFY(CreateSite(*window, dir.path()));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
         PolylineDrawingTool* tool = viewport->DrawingTool();
         viewport->EnterEditingMode();

@@ -6,13 +6,11 @@
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "panels/ControlPanel.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
 #include "sessions/SessionBundle.h"
 #include "sessions/SessionEvent.h"
 #include "sessions/SessionRecorderDock.h"
 #include "sessions/StateSnapshotFile.h"
-#include "vectorstore/AttributeSchema.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
@@ -41,13 +39,6 @@ QMap<QString, QByteArray> FolderDigest(const QString& folder)
     return files;
 }
 
-bool NewProject(MainWindow& window, const QString& parent, const QString& name)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-    return window.Projects().NewProject(name, parent, std::move(catalog), QString(), DefaultAttributeSchema());
-}
-
 } // namespace
 
 class TutorialRoadTest : public QObject
@@ -62,7 +53,7 @@ private slots:
         const QString projectFolder = dir.filePath(QStringLiteral("tour"));
         {
             const auto window = MakeWindow();
-            QVERIFY(NewProject(*window, dir.path(), QStringLiteral("tour")));
+            QVERIFY(CreateProject(*window, QStringLiteral("tour"), dir.path()));
             window->OnSaveProject();
             Find<QAction>(window.get(), "tools.record-session")->trigger();
             auto* dock = Named<SessionRecorderDock>(window.get(), "session-recorder-dock");
@@ -129,7 +120,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        QVERIFY(NewProject(*window, dir.path(), QStringLiteral("state")));
+        QVERIFY(CreateProject(*window, QStringLiteral("state"), dir.path()));
         StateSnapshot recorded;
         window->BuildPhase1SessionSnapshot(recorded, 4);
         recorded.stereoModeIndex = 1;

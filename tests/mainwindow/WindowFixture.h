@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProjectFixture.h"
+
 #include "core/FindObjectByName.h"
 #include "mainwindow/MainWindow.h"
 
@@ -49,6 +51,16 @@ T* Find(QObject* window, const char* name)
     if (T* found = qobject_cast<T*>(FindObjectByName(window, objectName)))
         return found;
     return window->findChild<T*>(objectName);
+}
+
+inline bool CreateProject(MainWindow& window, const QString& name, const QString& location)
+{
+    return CreateProject(window.Projects(), name, location);
+}
+
+inline bool CreateLinesAndAreasProject(MainWindow& window, const QString& location)
+{
+    return CreateLinesAndAreasProject(window.Projects(), location);
 }
 
 // Every action a tool bar shows, its labelled row included.
