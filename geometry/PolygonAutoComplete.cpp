@@ -341,13 +341,34 @@ std::vector<NearMissGap> FindNearMissGaps(const std::vector<AutoCompleteCandidat
                 gaps.push_back({p[0], p[1], p[2], q[0], q[1], q[2], std::sqrt(best)});
         }
     }
-    std::stable_sort(gaps.begin(), gaps.end(),
-                     [](const NearMissGap& a, const NearMissGap& b) { return a.distance < b.distance; });
+    // Nearest first, equal distances in the order found; only as many are
+    // taken off the heap as the log and the three accepted gaps need, not
+    // all of the many a dense layer has.
+    std::vector<std::uint32_t> heap(gaps.size());
+    for (std::uint32_t k = 0; k < heap.size(); ++k)
+        heap[k] = k;
+    const auto later = [&gaps](std::uint32_t a, std::uint32_t b) {
+        return gaps[a].distance != gaps[b].distance ? gaps[a].distance > gaps[b].distance : a > b;
+    };
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::vector<std::uint32_t> sorted;
+    const auto nextNearest = [&]() -> const NearMissGap* {
+        if (heap.empty())
+            return nullptr;
+        std::pop_heap(heap.begin(), heap.end(), later);
+        sorted.push_back(heap.back());
+        heap.pop_back();
+        return &gaps[sorted.back()];
+    };
 
     LogDebug().noquote() << "[acgap] FindNearMissGaps raw=" << gaps.size() << "maxGapDistance=" << maxGapDistance
                          << "use3D=" << use3D;
-    for (std::size_t i = 0; i < gaps.size() && i < 10; ++i) {
-        const NearMissGap& g = gaps[i];
+    if (logging::IsDebugRecordingEnabled()) {
+        while (sorted.size() < 10 && nextNearest()) {
+        }
+    }
+    for (std::size_t i = 0; i < sorted.size() && i < 10; ++i) {
+        const NearMissGap& g = gaps[sorted[i]];
         LogDebug().noquote() << "[acgap]   raw[" << i << "] distance=" << g.distance << "a=(" << g.ax << "," << g.ay
                              << "," << g.az << ")" << "b=(" << g.bx << "," << g.by << "," << g.bz << ")";
     }
@@ -357,9 +378,11 @@ std::vector<NearMissGap> FindNearMissGaps(const std::vector<AutoCompleteCandidat
         return dx * dx + dy * dy + dz * dz <= 1e-4;
     };
     std::vector<NearMissGap> accepted;
-    for (const NearMissGap& gap : gaps) {
-        if (accepted.size() == 3)
+    for (std::size_t k = 0; accepted.size() < 3; ++k) {
+        const NearMissGap* next = k < sorted.size() ? &gaps[sorted[k]] : nextNearest();
+        if (!next)
             break;
+        const NearMissGap& gap = *next;
         const bool duplicate = std::any_of(accepted.begin(), accepted.end(), [&](const NearMissGap& a) {
             const bool same = near(gap.ax, gap.ay, gap.az, a.ax, a.ay, a.az) && near(gap.bx, gap.by, gap.bz, a.bx, a.by, a.bz);
             const bool swapped = near(gap.ax, gap.ay, gap.az, a.bx, a.by, a.bz) && near(gap.bx, gap.by, gap.bz, a.ax, a.ay, a.az);
