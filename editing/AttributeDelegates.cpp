@@ -14,8 +14,6 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace korvane {
 
 void PaintCoordsButton(QPainter* painter, const QStyleOptionViewItem& option, bool enabled)
@@ -50,29 +48,6 @@ bool ApplyAttributeColumnModes(QTableView& table, int coordsColumn)
     header->setSectionResizeMode(coordsColumn, QHeaderView::Fixed);
     table.setColumnWidth(coordsColumn, 70);
     return true;
-}
-
-void FitColumnsToFirstRows(QTableView& table, int rows)
-{
-    const QAbstractItemModel* model = table.model();
-    if (!model)
-        return;
-    QHeaderView* header = table.horizontalHeader();
-    const QModelIndex root = table.rootIndex();
-    const int measured = std::min(model->rowCount(root), std::max(0, rows));
-    for (int column = 0; column < model->columnCount(root); ++column) {
-        if (header->isSectionHidden(column))
-            continue;
-        int width = 0;
-        for (int row = 0; row < measured; ++row) {
-            if (!table.isRowHidden(row))
-                width = std::max(width, table.sizeHintForIndex(model->index(row, column, root)).width());
-        }
-        if (table.showGrid())
-            ++width; // the grid line, as the view counts it
-        width = std::max(width, header->sectionSizeHint(column));
-        header->resizeSection(column, std::clamp(width, header->minimumSectionSize(), header->maximumSectionSize()));
-    }
 }
 
 LayerComboDelegate::LayerComboDelegate(LayersGetter layers, KindMaskGetter kindMask, QObject* parent)

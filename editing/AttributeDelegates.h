@@ -21,11 +21,6 @@ void PaintCoordsButton(QPainter* painter, const QStyleOptionViewItem& option, bo
 // own column keeps a fixed 70 px; false while the table lacks that column.
 bool ApplyAttributeColumnModes(QTableView& table, int coordsColumn);
 
-// Sizes every shown column to its header and the first `rows` rows, as
-// QTableView::resizeColumnsToContents does for the rows it measures; that
-// call measures every row of a table not shown yet, 10^5 for a large file.
-void FitColumnsToFirstRows(QTableView& table, int rows);
-
 // Layer cells: a combo of the catalogue's layers, the ones whose type mask
 // does not fit the record's kind disabled. Picking an item commits at once.
 class LayerComboDelegate : public QStyledItemDelegate

@@ -40,7 +40,7 @@ constexpr char kTableStyle[] =
 constexpr char kTotalStyle[] = "QTableView { background-color: white; color: black; }QTableView::item { color: black; }";
 
 // Sizing a column to its contents reads every row; a large file would stall
-// the window, so only the header and this many first rows are measured.
+// the window, so only this many rows are measured.
 constexpr int kMeasuredRows = 400;
 
 } // namespace
@@ -107,6 +107,7 @@ void ShapeDataDialog::BuildWindow()
     m_Table->setAlternatingRowColors(true);
     m_Table->verticalHeader()->hide();
     m_Table->horizontalHeader()->setStretchLastSection(false);
+    m_Table->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
     m_Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_Table->setModel(m_Model);
@@ -251,7 +252,7 @@ void ShapeDataDialog::Reload()
 
 void ShapeDataDialog::ResizeColumnsToContents()
 {
-    FitColumnsToFirstRows(*m_Table, kMeasuredRows);
+    m_Table->resizeColumnsToContents();
     ApplyColumnResizeModes();
     CopyColumnWidths();
 }
