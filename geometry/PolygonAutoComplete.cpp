@@ -291,7 +291,6 @@ bool AutoCompletePolygon(const XyzList& stroke, const std::vector<AutoCompleteCa
 std::vector<NearMissGap> FindNearMissGaps(const std::vector<AutoCompleteCandidate>& candidates,
                                           double maxGapDistance, bool use3D, double tolerance)
 {
-    std::vector<NearMissGap> gaps;
     // Only segments within the largest reported gap can matter: when the
     // nearest point lies farther away there is no gap at that vertex anyway.
     const double reach = std::abs(maxGapDistance);
@@ -303,72 +302,93 @@ std::vector<NearMissGap> FindNearMissGaps(const std::vector<AutoCompleteCandidat
     }
     const SegmentGrid grid(lists, closed, std::isnan(reach) ? 0.0 : reach);
 
+    // The nearest point of another candidate to vertex v of candidate i, and
+    // its squared distance; false when no segment is near.
+    const auto nearest = [&](std::size_t i, std::size_t v, double& best, double* q) {
+        const double* p = candidates[i].coords->data() + 3 * v;
+        bool found = false;
+        SegmentRef bestRef;
+        grid.Near(p[0], p[1], [&](const SegmentRef& ref) {
+            if (ref.list == i)
+                return;
+            const XyzList& other = *candidates[ref.list].coords;
+            const std::size_t n = VertexCount(other);
+            const double* a = other.data() + 3 * ref.segment;
+            const double* b = other.data() + 3 * ((ref.segment + 1) % n);
+            const double ab[3] = {b[0] - a[0], b[1] - a[1], use3D ? b[2] - a[2] : 0.0};
+            const double ap[3] = {p[0] - a[0], p[1] - a[1], use3D ? p[2] - a[2] : 0.0};
+            const double lengthSquared = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+            double t = lengthSquared <= 1e-30 ? 0.0 : (ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / lengthSquared;
+            t = std::clamp(t, 0.0, 1.0);
+            const double c[3] = {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
+            const double dx = p[0] - c[0], dy = p[1] - c[1], dz = use3D ? p[2] - c[2] : 0.0;
+            const double d = dx * dx + dy * dy + dz * dz;
+            // Equal distances go to the first candidate and segment in order.
+            const bool earlier = ref.list < bestRef.list || (ref.list == bestRef.list && ref.segment < bestRef.segment);
+            if (!found || d < best || (d == best && earlier)) {
+                found = true;
+                best = d;
+                bestRef = ref;
+                std::copy(c, c + 3, q);
+            }
+        });
+        return found;
+    };
+
+    // A dense layer has a gap at nearly every vertex: only the distance and
+    // the vertex are kept for all of them; the points are found again for
+    // the few that are reported.
+    struct Found {
+        double distance;
+        std::uint32_t candidate;
+        std::uint32_t vertex;
+    };
+    std::vector<Found> found;
     for (std::size_t i = 0; i < candidates.size() && !std::isnan(reach); ++i) {
         if (!candidates[i].coords || candidates[i].coords->size() < 3)
             continue;
-        const XyzList& own = *candidates[i].coords;
-        for (std::size_t v = 0; v < VertexCount(own); ++v) {
-            const double* p = own.data() + 3 * v;
-            bool found = false;
+        for (std::size_t v = 0; v < VertexCount(*candidates[i].coords); ++v) {
             double best = 0.0;
-            SegmentRef bestRef;
             double q[3] = {0.0, 0.0, 0.0};
-            grid.Near(p[0], p[1], [&](const SegmentRef& ref) {
-                if (ref.list == i)
-                    return;
-                const XyzList& other = *candidates[ref.list].coords;
-                const std::size_t n = VertexCount(other);
-                const double* a = other.data() + 3 * ref.segment;
-                const double* b = other.data() + 3 * ((ref.segment + 1) % n);
-                const double ab[3] = {b[0] - a[0], b[1] - a[1], use3D ? b[2] - a[2] : 0.0};
-                const double ap[3] = {p[0] - a[0], p[1] - a[1], use3D ? p[2] - a[2] : 0.0};
-                const double lengthSquared = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
-                double t = lengthSquared <= 1e-30 ? 0.0 : (ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / lengthSquared;
-                t = std::clamp(t, 0.0, 1.0);
-                const double c[3] = {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
-                const double dx = p[0] - c[0], dy = p[1] - c[1], dz = use3D ? p[2] - c[2] : 0.0;
-                const double d = dx * dx + dy * dy + dz * dz;
-                // Equal distances go to the first candidate and segment in order.
-                const bool earlier = ref.list < bestRef.list || (ref.list == bestRef.list && ref.segment < bestRef.segment);
-                if (!found || d < best || (d == best && earlier)) {
-                    found = true;
-                    best = d;
-                    bestRef = ref;
-                    std::copy(c, c + 3, q);
-                }
-            });
-            if (found && tolerance * tolerance < best && best <= maxGapDistance * maxGapDistance)
-                gaps.push_back({p[0], p[1], p[2], q[0], q[1], q[2], std::sqrt(best)});
+            if (nearest(i, v, best, q) && tolerance * tolerance < best && best <= maxGapDistance * maxGapDistance)
+                found.push_back({std::sqrt(best), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v)});
         }
     }
+    const auto gapOf = [&](const Found& f) {
+        const double* p = candidates[f.candidate].coords->data() + 3 * f.vertex;
+        double best = 0.0;
+        double q[3] = {0.0, 0.0, 0.0};
+        nearest(f.candidate, f.vertex, best, q);
+        return NearMissGap{p[0], p[1], p[2], q[0], q[1], q[2], f.distance};
+    };
+
     // Nearest first, equal distances in the order found; only as many are
-    // taken off the heap as the log and the three accepted gaps need, not
-    // all of the many a dense layer has.
-    std::vector<std::uint32_t> heap(gaps.size());
+    // taken off the heap as the log and the three accepted gaps need.
+    std::vector<std::uint32_t> heap(found.size());
     for (std::uint32_t k = 0; k < heap.size(); ++k)
         heap[k] = k;
-    const auto later = [&gaps](std::uint32_t a, std::uint32_t b) {
-        return gaps[a].distance != gaps[b].distance ? gaps[a].distance > gaps[b].distance : a > b;
+    const auto later = [&found](std::uint32_t a, std::uint32_t b) {
+        return found[a].distance != found[b].distance ? found[a].distance > found[b].distance : a > b;
     };
     std::make_heap(heap.begin(), heap.end(), later);
-    std::vector<std::uint32_t> sorted;
+    std::vector<NearMissGap> sorted;
     const auto nextNearest = [&]() -> const NearMissGap* {
         if (heap.empty())
             return nullptr;
         std::pop_heap(heap.begin(), heap.end(), later);
-        sorted.push_back(heap.back());
+        sorted.push_back(gapOf(found[heap.back()]));
         heap.pop_back();
-        return &gaps[sorted.back()];
+        return &sorted.back();
     };
 
-    LogDebug().noquote() << "[acgap] FindNearMissGaps raw=" << gaps.size() << "maxGapDistance=" << maxGapDistance
+    LogDebug().noquote() << "[acgap] FindNearMissGaps raw=" << found.size() << "maxGapDistance=" << maxGapDistance
                          << "use3D=" << use3D;
     if (logging::IsDebugRecordingEnabled()) {
         while (sorted.size() < 10 && nextNearest()) {
         }
     }
     for (std::size_t i = 0; i < sorted.size() && i < 10; ++i) {
-        const NearMissGap& g = gaps[sorted[i]];
+        const NearMissGap& g = sorted[i];
         LogDebug().noquote() << "[acgap]   raw[" << i << "] distance=" << g.distance << "a=(" << g.ax << "," << g.ay
                              << "," << g.az << ")" << "b=(" << g.bx << "," << g.by << "," << g.bz << ")";
     }
@@ -379,7 +399,7 @@ std::vector<NearMissGap> FindNearMissGaps(const std::vector<AutoCompleteCandidat
     };
     std::vector<NearMissGap> accepted;
     for (std::size_t k = 0; accepted.size() < 3; ++k) {
-        const NearMissGap* next = k < sorted.size() ? &gaps[sorted[k]] : nextNearest();
+        const NearMissGap* next = k < sorted.size() ? &sorted[k] : nextNearest();
         if (!next)
             break;
         const NearMissGap& gap = *next;
