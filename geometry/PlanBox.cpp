@@ -125,16 +125,6 @@ private:
 
 } // namespace
 
-PlanBox PlanBox::Grown(double margin) const
-{
-    PlanBox grown = *this;
-    grown.minX -= margin;
-    grown.minY -= margin;
-    grown.maxX += margin;
-    grown.maxY += margin;
-    return grown;
-}
-
 PlanBox PlanBoxOf(const XyzList& list)
 {
     PlanBox box;

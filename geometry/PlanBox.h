@@ -15,9 +15,6 @@ struct PlanBox {
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     bool empty = true;  // no vertex
     bool anywhere = false; // a coordinate is not a number
-
-    // Grown by `margin` on every side.
-    PlanBox Grown(double margin) const;
 };
 
 PlanBox PlanBoxOf(const XyzList& list);
