@@ -25,10 +25,12 @@ QString Tr(const char* text)
 int DrapeVertices(XyzList& coords, const std::vector<TerrainSurfaceSource>& sources, const TerrainPointFilter& filter)
 {
     const TerrainSurfaceSearch search{1.0, 64.0};
+    // One index for the whole line: each node is bucketed once, not per vertex.
+    TerrainSurfaceIndex index(sources);
     int projected = 0;
     for (std::size_t i = 0; i + 2 < coords.size(); i += 3) {
         double z = coords[i + 2];
-        if (TerrainSurfaceZAt(coords[i], coords[i + 1], sources, search, filter, z) && std::isfinite(z)) {
+        if (index.ZAt(coords[i], coords[i + 1], search, filter, z) && std::isfinite(z)) {
             coords[i + 2] = z;
             ++projected;
         }

@@ -8,6 +8,7 @@
 #include "editing/UndoHistory.h"
 #include "geometry/CutByStroke.h"
 #include "geometry/ExplodeJoin.h"
+#include "geometry/PlanBox.h"
 #include "geometry/PolygonAutoComplete.h"
 #include "geometry/RingClosure.h"
 #include "geometry/ScreenProjection.h"
@@ -292,11 +293,19 @@ bool TopologyEdits::Cut(const XyzList& stroke)
     std::optional<Target> target;
     std::vector<VectorFileRef> files = m_Host.VectorFiles();
     std::erase_if(files, [](const VectorFileRef& f) { return !f || !EditedGeometryShapeExporter::EndsWithShp(f.path); });
+    // A record whose box misses the stroke's cannot be crossed by it.
+    const PlanBox strokeBox = PlanBoxOf(stroke);
+    const auto mayCross = [&strokeBox](const LinePolyline& record) {
+        const PlanBox box = PlanBoxOf(record.m_Coords);
+        return BoxesMeet(box, strokeBox, CrossingSlack(box, strokeBox));
+    };
     for (const bool polygons : {true, false}) {
         for (const VectorFileRef& file : files) {
             const auto& records = file.geometry->m_Polylines;
             for (std::size_t i = 0; i < records.size() && !target; ++i) {
                 const LinePolyline& record = records[i];
+                if (!mayCross(record))
+                    continue;
                 Target found{file.id, static_cast<int>(i), {}, {}};
                 std::int32_t status = 0;
                 const bool split = polygons

@@ -11,7 +11,7 @@ namespace korvane {
 
 namespace {
 
-constexpr double kReach = 0.05;
+constexpr double kReach = kEndSnapReach;
 constexpr double kReachSquared = kReach * kReach;
 // A segment's ends move at most one reach each while snapping, and a
 // candidate lies within one reach of the end looking for it.

@@ -7,6 +7,9 @@
 
 namespace korvane {
 
+// How far a dangling end reaches for another polyline's segment.
+constexpr double kEndSnapReach = 0.05;
+
 // The end-snapping step of BuildArrangement: for each polyline in order,
 // its first end and then its last end, unless `joined` says so, moves onto
 // the nearest point of another polyline's segment within 0.05 m that lies

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "geometry/GridKey.h"
 #include "geometry/VertexList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -29,22 +29,39 @@ public:
     template <typename Visit>
     void Near(double x, double y, Visit&& visit) const
     {
-        if (const auto cell = m_Cells.find(Key(x, y)); cell != m_Cells.end()) {
-            for (const SegmentRef& ref : cell->second)
-                visit(ref);
+        const std::int64_t column = Index(x, m_OriginX, m_Columns), row = Index(y, m_OriginY, m_Rows);
+        if (column >= 0 && row >= 0) {
+            const auto cell = static_cast<std::size_t>(row * m_Columns + column);
+            for (std::uint32_t k = m_Start[cell]; k < m_Start[cell + 1]; ++k)
+                visit(m_Refs[k]);
         }
         for (const SegmentRef& ref : m_Long)
             visit(ref);
     }
 
 private:
-    std::int64_t CellIndex(double value) const;
-    GridKey Key(double x, double y) const { return {CellIndex(x), CellIndex(y), 0}; }
-    void Add(SegmentRef ref, const double* a, const double* b);
+    // The cell of a coordinate along one axis; one outside the grid takes
+    // the nearest edge cell (a superset is allowed), one that is not a
+    // number none (-1).
+    std::int64_t Index(double value, double origin, std::int64_t count) const
+    {
+        const double cell = std::floor((value - origin) / m_Cell);
+        if (std::isnan(cell) || count == 0)
+            return -1;
+        return static_cast<std::int64_t>(std::clamp(cell, 0.0, static_cast<double>(count - 1)));
+    }
+    // Calls add(cell) for each cell the segment's box grown by the reach
+    // covers; false (nothing called) when it belongs to the long list.
+    template <typename Add>
+    bool ForCells(const double* a, const double* b, Add&& add) const;
 
     double m_Reach = 0.0;
     double m_Cell = 1.0;
-    std::unordered_map<GridKey, std::vector<SegmentRef>, GridKeyHash> m_Cells;
+    double m_OriginX = 0.0, m_OriginY = 0.0;
+    std::int64_t m_Columns = 0, m_Rows = 0;
+    // Cell c holds m_Refs[m_Start[c]] up to m_Refs[m_Start[c + 1]].
+    std::vector<std::uint32_t> m_Start;
+    std::vector<SegmentRef> m_Refs;
     std::vector<SegmentRef> m_Long;
 };
 

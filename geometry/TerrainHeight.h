@@ -15,6 +15,7 @@ namespace korvane {
 
 class OctreeHierarchy;
 class OctreeLoader;
+struct OctreeNode;
 
 // The ten points nearest to a plan position seen so far, nearest first.
 struct NearestSurfaceCandidates {
@@ -54,6 +55,32 @@ using TerrainPointFilter = std::function<bool(const double* xyz)>;
 // usable points lie within the maximum radius.
 bool TerrainSurfaceZAt(double x, double y, const std::vector<TerrainSurfaceSource>& sources,
                        const TerrainSurfaceSearch& search, const TerrainPointFilter& filter, double& z);
+
+// Many height searches over the same sources, as one drape makes: a node is
+// read from disk once, and its admitted points are bucketed in plan cells the
+// first time a search reaches it, so later searches look at the cells around
+// them instead of every point of the node. Answers are those of
+// TerrainSurfaceZAt. The sources must outlive the index.
+class TerrainSurfaceIndex
+{
+public:
+    explicit TerrainSurfaceIndex(const std::vector<TerrainSurfaceSource>& sources);
+    ~TerrainSurfaceIndex();
+    TerrainSurfaceIndex(const TerrainSurfaceIndex&) = delete;
+    TerrainSurfaceIndex& operator=(const TerrainSurfaceIndex&) = delete;
+
+    bool ZAt(double x, double y, const TerrainSurfaceSearch& search, const TerrainPointFilter& filter, double& z);
+
+private:
+    struct NodePoints;
+    const NodePoints& Points(std::size_t source, const OctreeNode& node);
+    void Scan(std::size_t source, double x, double y, double r, const TerrainPointFilter& filter,
+              NearestSurfaceCandidates& candidates);
+
+    const std::vector<TerrainSurfaceSource>& m_Sources;
+    std::vector<std::unordered_map<const OctreeNode*, std::unique_ptr<NodePoints>>> m_Nodes;
+    std::vector<std::uint64_t> m_Gathered; // scratch of one scan
+};
 
 // Points at equal distances keep the order they were offered in.
 void OfferTerrainCandidate(NearestSurfaceCandidates& candidates, double px, double py, double pz, double queryX,

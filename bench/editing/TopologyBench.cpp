@@ -1,7 +1,7 @@
 // Cost of the topology commands on large stores: one polygon-from-polylines
 // click (one arrangement of all linework), the cut's target search and a
 // refused auto-complete with its near-miss search over 10^5 records, and the
-// drape of a 1,000-vertex polyline over a cached node of 1 M points.
+// drape of a 1,000-vertex polyline over 1 M and 8 M cached points.
 #include "TopologyBench.h"
 
 #include "support/BenchSupport.h"
@@ -152,21 +152,44 @@ void RunTopologyBenches(const QString& folder)
         if (source.hierarchy->Load((octreeFolder + "/hierarchy.bin").toStdString(), metadata) != Success)
             return;
         source.loader = std::make_shared<OctreeLoader>(octreeFolder.toStdString(), &metadata);
-        auto mesh = std::make_shared<NodeMeshData>();
-        for (int i = 0; i < 1000; ++i) {
-            for (int j = 0; j < 1000; ++j)
-                mesh->positions.insert(mesh->positions.end(), {double(i), double(j), 0.01 * i + 0.02 * j});
-        }
-        mesh->pointCount = 1000000;
-        source.cachedNodes = {{"r", mesh}};
+        // The root holds 1 M points over the whole square; for 8 M, seven
+        // children hold 1 M more each over their own octants, so node
+        // bounds pass over the ones away from the line.
+        const auto plane = [](double x, double y) { return 0.01 * x + 0.02 * y; };
+        const auto grid = [&](const BoundingBox& box) {
+            auto mesh = std::make_shared<NodeMeshData>();
+            const double dx = (box.maxX - box.minX) / 1000.0, dy = (box.maxY - box.minY) / 1000.0;
+            mesh->positions.reserve(3000000);
+            for (int i = 0; i < 1000; ++i) {
+                for (int j = 0; j < 1000; ++j) {
+                    const double x = box.minX + dx * i, y = box.minY + dy * j;
+                    mesh->positions.insert(mesh->positions.end(), {x, y, plane(x, y)});
+                }
+            }
+            mesh->pointCount = 1000000;
+            return NodeMeshDataPtr(mesh);
+        };
+        source.cachedNodes = {{"r", grid(source.hierarchy->Root()->box)}};
         XyzList line;
         for (int v = 0; v < 1000; ++v)
             line.insert(line.end(), {100.0 + 0.8 * v, 100.0 + 0.3 * v, 0.0});
-        int projected = 0;
-        Report("drape of 1000 vertices over 1 M cached points", 1000, "vertices",
-               Time([&] { projected = DrapeVertices(line, {source}, {}); }));
-        if (projected != 1000)
-            std::fprintf(stderr, "drape projected %d of 1000\n", projected);
+        for (const int millions : {1, 8}) {
+            if (millions == 8) {
+                int added = 0;
+                for (const OctreeNode* child : source.hierarchy->Root()->children) {
+                    if (child && added < 7) {
+                        source.cachedNodes[child->name] = grid(child->box);
+                        ++added;
+                    }
+                }
+            }
+            XyzList draped = line;
+            int projected = 0;
+            Report(QStringLiteral("drape of 1000 vertices over %1 M cached points").arg(millions), 1000, "vertices",
+                   Time([&] { projected = DrapeVertices(draped, {source}, {}); }));
+            if (projected != 1000)
+                std::fprintf(stderr, "drape projected %d of 1000\n", projected);
+        }
     }
 }
 

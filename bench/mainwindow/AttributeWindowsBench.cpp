@@ -1,6 +1,6 @@
-// Label rebuild over many records and a Shape DBF Data dialog reload of a
-// large file: both run on the GUI thread on every edit, so each should fit
-// in about one frame.
+// Label rebuild over many records, a layer-catalogue change over 50 files
+// and a Shape DBF Data dialog reload of a large file: all run on the GUI
+// thread, so each should fit in about one frame.
 //
 // Usage: bench_attribute_windows [records (default 100000)]
 // Runs on any Qt platform, e.g. QT_QPA_PLATFORM=offscreen.
@@ -10,12 +10,14 @@
 #include "editing/ShapeDataDialog.h"
 #include "editing/ShapeDataHost.h"
 #include "editing/ShapeDataModel.h"
+#include "editing/StylePalette.h"
 #include "mainwindow/editing/GeometryLabels.h"
 #include "project/LayerTable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,12 +81,49 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
+    const FeatureLabelSettings settings{QString(), QStringLiteral("NAME"), QStringLiteral("SURFACE"), &schema,
+                                        &host.catalog};
     std::vector<GeometryLabel> labels;
-    AppendFeatureLabels(host.store, {QString(), QStringLiteral("NAME"), QStringLiteral("SURFACE"), &schema,
-                                     &host.catalog},
-                        labels);
+    AppendFeatureLabels(host.store, settings, labels);
     bench::Report(QStringLiteral("label rebuild"), records, QStringLiteral("records"), timer.nsecsElapsed());
     std::printf("  %zu labels\n", labels.size());
+    // Every edit rebuilds them and hands them to the viewport, which drops
+    // the previous set: the steady state after the first.
+    {
+        std::vector<qint64> times;
+        std::vector<GeometryLabel> shown;
+        for (int i = 0; i < 11; ++i) {
+            timer.restart();
+            std::vector<GeometryLabel> rebuilt;
+            AppendFeatureLabels(host.store, settings, rebuilt);
+            shown = std::move(rebuilt);
+            times.push_back(timer.nsecsElapsed());
+        }
+        std::sort(times.begin(), times.end());
+        bench::Report(QStringLiteral("label rebuild, median of 11 after the first"), records,
+                      QStringLiteral("records"), times[times.size() / 2]);
+    }
+
+    // A layer-catalogue change with 50 loaded files: each file's style rows
+    // from the catalogue, then the labels of all of them (the viewport's
+    // geometry upload is measured by bench_viewport).
+    {
+        std::vector<LineGeometry> files(50);
+        for (LineGeometry& file : files)
+            file = MakeStore(std::max(1, records / 50));
+        LayerTable changed = host.catalog;
+        changed.Add(LayerDefinition{QStringLiteral("Kerbs"), 2, 6, QColor(0, 128, 255)});
+        timer.restart();
+        std::vector<GeometryLabel> all;
+        for (LineGeometry& file : files) {
+            PaletteFromLayerCatalog(file, changed);
+            AppendFeatureLabels(file, {QString(), QStringLiteral("NAME"), QStringLiteral("SURFACE"), &schema,
+                                       &changed},
+                                all);
+        }
+        bench::Report(QStringLiteral("layer-catalogue change, 50 files"), double(records), QStringLiteral("records"),
+                      timer.nsecsElapsed());
+    }
 
     ShapeDataDialog dialog(host);
     dialog.SetAttributeSchema(schema);

@@ -65,6 +65,15 @@ void AppendFeatureLabels(const LineGeometry& store, const FeatureLabelSettings& 
     const int pointColumn = pointZ ? -1 : ColumnOf(settings.pointAttribute, settings.schema);
     const int polylineColumn = ColumnOf(settings.polylineAttribute, settings.schema);
     const int polygonColumn = ColumnOf(settings.polygonAttribute, settings.schema);
+    if (!pointZ && pointColumn < 0 && polylineColumn < 0 && polygonColumn < 0)
+        return;
+    // Runs on the GUI thread after every edit: one allocation for the whole
+    // store, and the colour looked up again only when the layer changes.
+    const std::size_t need = out.size() + 2 * store.m_Polylines.size();
+    if (out.capacity() < need)
+        out.reserve(std::max(need, 2 * out.capacity()));
+    const LinePolyline* previous = nullptr;
+    QColor color;
     for (const LinePolyline& record : store.m_Polylines) {
         if (record.m_Coords.size() < 3)
             continue;
@@ -79,17 +88,20 @@ void AppendFeatureLabels(const LineGeometry& store, const FeatureLabelSettings& 
         }
         if (text.isEmpty())
             continue;
-        const QColor color = LabelColor(record, store, settings.catalog);
+        if (!previous || previous->m_LayerCode != record.m_LayerCode || previous->m_StyleIndex != record.m_StyleIndex)
+            color = LabelColor(record, store, settings.catalog);
+        previous = &record;
         const Vec3d first{record.m_Coords[0], record.m_Coords[1], record.m_Coords[2]};
         Vec3d center;
-        VertexBoundsCenter(record.m_Coords, &center);
+        if (kind != FeatureKind::Point)
+            VertexBoundsCenter(record.m_Coords, &center);
         switch (kind) {
-        case FeatureKind::Point: out.push_back({first, QPoint(8, 0), color, text}); break;
+        case FeatureKind::Point: out.push_back({first, QPoint(8, 0), color, std::move(text)}); break;
         case FeatureKind::Polyline:
             out.push_back({first, QPoint(8, 0), color, text});
-            out.push_back({center, QPoint(0, 0), color, text});
+            out.push_back({center, QPoint(0, 0), color, std::move(text)});
             break;
-        case FeatureKind::Polygon: out.push_back({center, QPoint(0, 0), color, text}); break;
+        case FeatureKind::Polygon: out.push_back({center, QPoint(0, 0), color, std::move(text)}); break;
         }
     }
 }

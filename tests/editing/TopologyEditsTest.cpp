@@ -355,6 +355,21 @@ private slots:
         QVERIFY(!store.m_Polylines[0].m_Coords.empty());
     }
 
+    // Records are passed over by their boxes before the exact test; a
+    // polyline whose box only touches the stroke's, at the stroke's end, is
+    // still found and cut there.
+    void cut_strokeEndingOnAPolyline()
+    {
+        Setup({Line({{20, 20}, {30, 20}}), Line({{0, -5}, {10, -5}})}, {2, 2},
+              {Ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, {1});
+        QVERIFY(m_Topology->Cut(Line({{4, -1}, {4, -5}})));
+        QVERIFY(m_Topology->Cut(Line({{24, 21}, {24, 20}})));
+        QCOMPARE(Live(Lines()), 4);
+        QCOMPARE(Lines().m_Polylines[2].m_Coords, Line({{0, -5}, {4, -5}}));
+        QCOMPARE(Lines().m_Polylines[3].m_Coords, Line({{4, -5}, {10, -5}}));
+        QCOMPARE(Lines().m_Polylines[4].m_Coords, Line({{20, 20}, {24, 20}}));
+    }
+
     void cut_refusalsChangeNoByte()
     {
         Setup({Line({{0, 0}, {10, 0}})}, {1}, {Ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, {1});

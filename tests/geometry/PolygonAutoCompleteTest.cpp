@@ -136,6 +136,53 @@ private slots:
         }
     }
 
+    // Candidates are passed over by their boxes first; one whose box only
+    // touches the stroke's is still tested and crossed.
+    void crossingSearchKeepsCandidatesWhoseBoxesTouch_data()
+    {
+        QTest::addColumn<XyzList>("candidate");
+        QTest::addColumn<int>("crossings");
+        QTest::newRow("starts at the stroke's end") << Xy({{2, 2}, {3, 5}}) << 1;
+        QTest::newRow("ends on the stroke's start") << Xy({{-3, 1}, {0, 0}}) << 1;
+        QTest::newRow("two segments meet on the stroke") << Xy({{0, 2}, {1, 1}, {2, 0}}) << 2;
+        QTest::newRow("box touches, line misses") << Xy({{2, 0}, {3, 1}}) << 0;
+        QTest::newRow("far away") << Xy({{20, 20}, {30, 20}}) << 0;
+    }
+    void crossingSearchKeepsCandidatesWhoseBoxesTouch()
+    {
+        QFETCH(XyzList, candidate);
+        QFETCH(int, crossings);
+        const auto found = FindStrokeCrossings(Xy({{0, 0}, {2, 2}}), {{nullptr, false}, {&candidate, false}});
+        QCOMPARE(int(found.size()), crossings);
+        for (const StrokeCrossing& crossing : found)
+            QCOMPARE(crossing.candidateIndex, quint64(1));
+    }
+
+    // A stroke from edge to edge: its box lies inside the rectangle's and
+    // touches it only along the crossed edges.
+    void closesAStrokeRunningEdgeToEdge()
+    {
+        XyzList result;
+        QVERIFY(AutoCompletePolygon(Xy({{3, 0}, {3, 4}}), {{&kRectangle, true}}, result, true, nullptr, kTolerance));
+        QCOMPARE(result, Xy({{3, 0}, {3, 4}, {0, 4}, {0, 0}}));
+    }
+
+    // The arrangement is built from the features connected to the stroke:
+    // a notch touching the rectangle, and a spur outside it whose end snaps
+    // onto the rectangle's edge from 3 cm away, both shape the face although
+    // neither comes near the stroke; a far square does not.
+    void facesFollowFeaturesConnectedThroughNeighbours()
+    {
+        const XyzList notch = Xy({{0, 2}, {1, 2}, {1, 0}});
+        const XyzList spur = Xy({{-2, 3}, {-0.03, 3}});
+        const XyzList far = Xy({{100, 100}, {101, 100}, {101, 101}, {100, 101}});
+        XyzList result;
+        QVERIFY(AutoCompletePolygon(Xy({{3, -1}, {3, 5}}),
+                                    {{&far, true}, {&kRectangle, true}, {&notch, false}, {&spur, false}}, result, true,
+                                    nullptr, kTolerance));
+        QCOMPARE(result, Xy({{3, 0}, {3, 4}, {0, 4}, {0, 3}, {0, 2}, {1, 2}, {1, 0}}));
+    }
+
     void logsEachStepWhileDebugRecording()
     {
         g_Messages.clear();

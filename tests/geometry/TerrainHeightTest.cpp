@@ -176,6 +176,40 @@ private slots:
         QVERIFY(!TerrainSurfaceZAt(0, 0, {noGround}, {1.0, 1.0}, {}, z));
     }
 
+    // One index answers many searches exactly as a walk over every point
+    // would: grid points give many equal distances, classes and a filter
+    // refuse some, one point has no plan position, and queries far outside
+    // the cloud widen the search.
+    void indexedSearchesMatchAWalkOverEveryPoint()
+    {
+        std::vector<std::array<double, 3>> points;
+        std::vector<std::uint8_t> classes;
+        std::uint32_t seed = 7;
+        const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        for (int i = 0; i < 3000; ++i) {
+            const double x = int(next() % 81) - 40, y = int(next() % 81) - 40;
+            points.push_back({x, y, Plane(x, y) + (next() % 100) * 0.01});
+            classes.push_back(static_cast<std::uint8_t>(next() % 4));
+        }
+        points.push_back({std::nan(""), 3, 1000});
+        classes.push_back(0);
+        TerrainSurfaceSource source = Source({{"r", Mesh(points, classes)}});
+        source.classMask = {0b0101, 0, 0, 0};
+        const TerrainPointFilter filter = [](const double* p) { return !(p[0] > 30); };
+        const std::vector<TerrainSurfaceSource> sources{source};
+        TerrainSurfaceIndex index(sources);
+        int found = 0;
+        for (int q = 0; q < 300; ++q) {
+            const double x = (int(next() % 2000) - 1000) * 0.07, y = (int(next() % 2000) - 1000) * 0.07;
+            double expected = -99, actual = -99;
+            const bool expectedFound = WalkEveryPoint(points, classes, 0b0101, filter, x, y, expected);
+            QCOMPARE(index.ZAt(x, y, {1.0, 16.0}, filter, actual), expectedFound);
+            QCOMPARE(actual, expected);
+            found += expectedFound;
+        }
+        QVERIFY(found > 100 && found < 300);
+    }
+
     void missingPartsAreSkipped()
     {
         double z = -99;
@@ -204,6 +238,27 @@ private slots:
     }
 
 private:
+    // The search of one node by plain walking, in point order.
+    static bool WalkEveryPoint(const std::vector<std::array<double, 3>>& points,
+                               const std::vector<std::uint8_t>& classes, std::uint64_t mask,
+                               const TerrainPointFilter& filter, double x, double y, double& z)
+    {
+        NearestSurfaceCandidates candidates;
+        for (double r = 1.0;; r *= 2.0) {
+            candidates = {};
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const auto& p = points[i];
+                const double dx = p[0] - x, dy = p[1] - y;
+                if (!((mask >> classes[i]) & 1u) || dx * dx + dy * dy > r * r || !filter(p.data()))
+                    continue;
+                OfferTerrainCandidate(candidates, p[0], p[1], p[2], x, y);
+            }
+            if ((candidates.count == 10 && candidates.worstSquaredDistance <= r * r) || !(r < 16.0))
+                break;
+        }
+        return FitTerrainPlane(candidates.entries.data(), candidates.count, x, y, z);
+    }
+
     TerrainSurfaceSource Source(std::unordered_map<std::string, NodeMeshDataPtr> nodes) const
     {
         TerrainSurfaceSource source;
