@@ -70,8 +70,10 @@ class OnlineWindowTest : public QObject
         return window;
     }
 
-    static void SignIn(MainWindow& window, const QString& role)
+    // Signs in through the peer, which answers with a user of that role.
+    void SignIn(MainWindow& window, const QString& role)
     {
+        m_Peer.On("POST", "/login", PeerResponse::Json(200, {{"token", "tok-1"}, {"user", User(role)}}));
         QSignalSpy signedIn(window.Online()->Auth(), &account::AuthService::signedIn);
         window.Online()->Auth()->Login(QStringLiteral("ana@example.com"), QStringLiteral("pw"));
         QVERIFY(signedIn.wait(10000));
@@ -125,7 +127,6 @@ private slots:
 
     void anAdminCannotDeleteItselfHere()
     {
-        m_Peer.On("POST", "/login", PeerResponse::Json(200, {{"token", "tok-2"}, {"user", User("admin")}}));
         const auto window = MakeOnlineWindow();
         SignIn(*window, QStringLiteral("admin"));
         QAction* remove = Find(window.get(), ids::DeleteAccount);
