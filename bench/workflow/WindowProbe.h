@@ -1,0 +1,49 @@
+#pragma once
+
+#include "support/BenchSupport.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QString>
+#include <QTimer>
+
+namespace korvane {
+class MainWindow;
+}
+
+namespace korvane::bench {
+
+// What the window went through while a command ran: wall time, the longest
+// stall of the GUI thread, resident memory over time and the viewport frames
+// painted while the viewport was asked to repaint every 100 ms (a window that
+// keeps painting behind a busy dialog shows about ten per second).
+class WindowProbe
+{
+public:
+    explicit WindowProbe(MainWindow& window);
+    ~WindowProbe();
+
+    void Start();
+    void Stop();
+    qint64 ElapsedNs() const { return m_Elapsed; }
+    double LongestStallMs() const { return m_Stalls.LongestMs(); }
+    // "1.2 s; longest GUI stall 12 ms (0 over 50 ms); 11 frames (9.2/s); RSS …"
+    QString Summary() const;
+
+private:
+    MainWindow& m_Window;
+    StallMeter m_Stalls;
+    MemoryTrace m_Memory;
+    QTimer m_Repaint;
+    QElapsedTimer m_Clock;
+    QMetaObject::Connection m_FrameConnection;
+    qint64 m_Elapsed = 0;
+    int m_Frames = 0;
+};
+
+// One line on stdout, flushed; with the machine load (uptime's 1-minute
+// figure) so figures from a busy machine can be told apart.
+void Print(const QString& line);
+QString MachineLoad();
+
+} // namespace korvane::bench
