@@ -111,6 +111,7 @@ int RunExportFigures(MainWindow& window, const QString& folder, std::uint64_t re
         || !PrepareDrawings(window, RoadSurveyFeatures(records, kUnlimited), pending))
         return 1;
 
+    PrintIdleBaseline(window);
     WindowProbe probe(window);
     const QString single = QDir(folder).filePath(QStringLiteral("single.shp"));
     if (!TriggerExport(window, ids::ExportShapefileAs, false, single, probe))
@@ -141,6 +142,7 @@ int RunExportFigures(MainWindow& window, const QString& folder, std::uint64_t re
     if (!CreateProject(window, QStringLiteral("export_drawing"), drawingFolder, RoadSurveyLayers())
         || !PrepareDrawings(window, std::move(edits), pending))
         return 1;
+    PrintIdleBaseline(window);
     const QString dxf = QDir(drawingFolder).filePath(QStringLiteral("drawing.dxf"));
     if (!TriggerExport(window, ids::ExportCadAs, false, dxf, probe))
         return 1;

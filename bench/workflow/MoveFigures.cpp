@@ -15,12 +15,16 @@
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectFolderOps.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -115,20 +119,39 @@ int RunMoveFigures(MainWindow& window, const QString& folder, std::int64_t bytes
     }
     const qint64 total = DropTreeFromCache(las, octree);
     window.Prompts().QueueAnswer(QMessageBox::Yes);
-    WindowProbe probe(window);
+    // The copy runs while the move's progress dialog is up; the reload of
+    // the copied cloud follows.
+    QElapsedTimer clock;
+    qint64 copyEnd = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("filedetails.move-progress"));
+        if (dialog && dialog->isVisible())
+            copyEnd = clock.nsecsElapsed();
+    });
+    // No forced repaints: the software renderer would take the cores the
+    // copy needs, and cp gets none either.
+    WindowProbe probe(window, false);
     probe.Start();
+    clock.start();
+    watch.start();
     details->OnMoveFileIntoProject(id);
+    watch.stop();
     probe.Stop();
-    const QString moved = QDir(projectFolder).filePath(QStringLiteral("survey.las"));
+    const QString moved =
+        QDir(window.findChild<ProjectDocument*>()->FolderPath()).filePath(QStringLiteral("survey.las"));
     if (!QFileInfo::exists(moved)) {
         Print(QStringLiteral("the move did not happen: %1").arg(window.Prompts().Asked().join(QStringLiteral(" | "))));
         return 1;
     }
     const qint64 moveSync = TimeProgram(QStringLiteral("sync"), {});
-    Print(QStringLiteral("Move into Project Folder, %1 MiB (file and octree folder), cold source: %2 MiB/s; %3; "
-                         "sync after it %4 s")
+    Print(QStringLiteral("Move into Project Folder, %1 MiB (file and octree folder), cold source: %2 MiB/s (the "
+                         "copy under its progress dialog about %3 s); %4; sync after it %5 s")
               .arg(double(total) / 1048576.0, 0, 'f', 0)
-              .arg(MiBps(total, probe.ElapsedNs()), probe.Summary())
+              .arg(MiBps(total, probe.ElapsedNs()))
+              .arg(double(copyEnd) / 1e9, 0, 'f', 2)
+              .arg(probe.Summary())
               .arg(double(moveSync) / 1e9, 0, 'f', 1));
 
     const QString plain = QDir(folder).filePath(QStringLiteral("plain"));
@@ -144,6 +167,23 @@ int RunMoveFigures(MainWindow& window, const QString& folder, std::int64_t bytes
               .arg(MiBps(total, copy))
               .arg(double(copy) / 1e9, 0, 'f', 2)
               .arg(double(copySync) / 1e9, 0, 'f', 1));
+
+    // The project's copy alone, on this thread with the window idle: what the
+    // copy itself costs next to cp, without the viewport's frames competing.
+    const QString alone = QDir(folder).filePath(QStringLiteral("alone"));
+    QDir().mkpath(alone);
+    const CopyPlan plan = PlanCopyIntoProjectFolder(las, alone);
+    DropTreeFromCache(las, octree);
+    timer.restart();
+    const CopyResult copied = CopyIntoProjectFolder(plan, {}, nullptr);
+    const qint64 aloneNs = timer.nsecsElapsed();
+    if (!copied.ok) {
+        Print(QStringLiteral("the copy alone failed: %1").arg(copied.error));
+        return 1;
+    }
+    Print(QStringLiteral("the project's copy alone (no window work), cold source: %1 MiB/s (%2 s)")
+              .arg(MiBps(plan.totalBytes, aloneNs))
+              .arg(double(aloneNs) / 1e9, 0, 'f', 2));
     window.Projects().CloseProject();
     return 0;
 }

@@ -9,7 +9,7 @@
 
 namespace korvane::bench {
 
-WindowProbe::WindowProbe(MainWindow& window) : m_Window(window)
+WindowProbe::WindowProbe(MainWindow& window, bool repaint) : m_Window(window), m_RepaintOn(repaint)
 {
     m_Repaint.setInterval(100);
     QObject::connect(&m_Repaint, &QTimer::timeout, [this] { m_Window.Viewer()->GlWidget()->update(); });
@@ -27,7 +27,8 @@ void WindowProbe::Start()
                                          [this] { ++m_Frames; });
     m_Memory.Start();
     m_Stalls.Start();
-    m_Repaint.start();
+    if (m_RepaintOn)
+        m_Repaint.start();
     m_Clock.start();
 }
 
@@ -43,13 +44,23 @@ void WindowProbe::Stop()
 QString WindowProbe::Summary() const
 {
     const double seconds = double(m_Elapsed) / 1e9;
-    return QStringLiteral("%1 s; longest GUI stall %2 ms (%3 over 50 ms); %4 viewport frames (%5/s); %6")
+    return QStringLiteral("%1 s; longest GUI stall %2 ms (%3 over 50 ms); %4 viewport frames (%5/s%7); %6")
         .arg(seconds, 0, 'f', 2)
         .arg(m_Stalls.LongestMs(), 0, 'f', 0)
         .arg(m_Stalls.GapsOver(50.0))
         .arg(m_Frames)
         .arg(seconds > 0.0 ? m_Frames / seconds : 0.0, 0, 'f', 1)
-        .arg(m_Memory.Summary());
+        .arg(m_Memory.Summary())
+        .arg(m_RepaintOn ? QString() : QStringLiteral(", none asked for"));
+}
+
+void PrintIdleBaseline(MainWindow& window)
+{
+    WindowProbe probe(window);
+    probe.Start();
+    Settle(3000);
+    probe.Stop();
+    Print(QStringLiteral("idle window with this scene, for comparison: %1").arg(probe.Summary()));
 }
 
 QString MachineLoad()

@@ -16,11 +16,14 @@ namespace korvane::bench {
 // What the window went through while a command ran: wall time, the longest
 // stall of the GUI thread, resident memory over time and the viewport frames
 // painted while the viewport was asked to repaint every 100 ms (a window that
-// keeps painting behind a busy dialog shows about ten per second).
+// keeps painting behind a busy dialog shows about ten per second, fewer when
+// one frame of the scene takes longer).
 class WindowProbe
 {
 public:
-    explicit WindowProbe(MainWindow& window);
+    // Without `repaint` the viewport paints only when the scene asks it to,
+    // so a worker thread does not compete with a software renderer.
+    explicit WindowProbe(MainWindow& window, bool repaint = true);
     ~WindowProbe();
 
     void Start();
@@ -32,6 +35,7 @@ public:
 
 private:
     MainWindow& m_Window;
+    bool m_RepaintOn;
     StallMeter m_Stalls;
     MemoryTrace m_Memory;
     QTimer m_Repaint;
@@ -40,6 +44,10 @@ private:
     qint64 m_Elapsed = 0;
     int m_Frames = 0;
 };
+
+// Prints the probe's figures for the idle window over a few seconds: what
+// painting the current scene costs by itself, to compare a command with.
+void PrintIdleBaseline(MainWindow& window);
 
 // One line on stdout, flushed; with the machine load (uptime's 1-minute
 // figure) so figures from a busy machine can be told apart.
