@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     // Longest gap in ms, and how many gaps exceeded `thresholdMs`.
     double LongestMs() const { return double(m_Longest) / 1e6; }
     int GapsOver(double thresholdMs) const;
+    // Since the last tick: called from a handler, how long the thread has
+    // been busy on the work that led to it.
+    double SinceLastTickMs() const { return double(m_Clock.nsecsElapsed() - m_Last) / 1e6; }
 
 private:
     QTimer m_Timer;
@@ -63,26 +67,10 @@ private:
     double m_After = 0.0;
 };
 
-// Runs the event loop for `milliseconds`.
+// Runs the event loop for `milliseconds`, sleeping while it has nothing to do.
 void Settle(int milliseconds);
-// Runs the event loop until `done` returns true or `timeoutMs` passed;
-// returns `done`'s last answer.
-template <class Predicate>
-bool WaitUntil(Predicate done, int timeoutMs);
+// Runs the event loop until `done` (asked every 10 ms) returns true or
+// `timeoutMs` passed; returns `done`'s last answer.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
 } // namespace korvane::bench
-
-#include <QCoreApplication>
-
-template <class Predicate>
-bool korvane::bench::WaitUntil(Predicate done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}

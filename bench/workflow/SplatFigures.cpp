@@ -47,17 +47,22 @@ bool TimeFirstSplatFrame(MainWindow& window, const QString& what, const std::fun
         id = cloud;
         opened = clock.nsecsElapsed();
     });
+    WindowProbe probe(window);
+    double handOverMs = 0.0, firstFrameMs = 0.0;
     QObject::connect(splats, &SplatEntries::SplatsLoaded, &context, [&](const std::string&, quint64 count, quint64) {
         kept = count;
         loaded = clock.nsecsElapsed();
+        // The GUI thread's share of the load: the set handed to the viewport.
+        handOverMs = probe.Stalls().SinceLastTickMs();
         // Picked in the row's colour-mode combo once the panel offers it.
         emit panel->FileColorModeChanged(id, int(CloudColorMode::Splats));
     });
     QObject::connect(viewport, &QOpenGLWindow::frameSwapped, &context, [&] {
-        if (shown < 0 && loaded >= 0 && viewport->LastDrawnSplats() > 0)
+        if (shown < 0 && loaded >= 0 && viewport->LastDrawnSplats() > 0) {
             shown = clock.nsecsElapsed();
+            firstFrameMs = probe.Stalls().SinceLastTickMs();
+        }
     });
-    WindowProbe probe(window);
     probe.Start();
     clock.start();
     start();
@@ -68,14 +73,17 @@ bool TimeFirstSplatFrame(MainWindow& window, const QString& what, const std::fun
         return false;
     }
     Print(QStringLiteral("%1: first frame with splats after %2 s (octree opened %3 s, %4 splats loaded %5 s, first "
-                         "splat frame %6 ms after the switch to Splats); %7")
+                         "splat frame %6 ms after the switch to Splats; on the GUI thread the hand-over took %8 ms and the first splat "
+                         "frame %9 ms); %7")
               .arg(what)
               .arg(double(shown) / 1e9, 0, 'f', 2)
               .arg(double(opened) / 1e9, 0, 'f', 2)
               .arg(kept)
               .arg(double(loaded) / 1e9, 0, 'f', 2)
               .arg(double(shown - loaded) / 1e6, 0, 'f', 0)
-              .arg(probe.Summary()));
+              .arg(probe.Summary())
+              .arg(handOverMs, 0, 'f', 0)
+              .arg(firstFrameMs, 0, 'f', 0));
     return true;
 }
 

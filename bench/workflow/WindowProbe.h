@@ -30,6 +30,7 @@ public:
     void Stop();
     qint64 ElapsedNs() const { return m_Elapsed; }
     double LongestStallMs() const { return m_Stalls.LongestMs(); }
+    const StallMeter& Stalls() const { return m_Stalls; }
     // "1.2 s; longest GUI stall 12 ms (0 over 50 ms); 11 frames (9.2/s); RSS …"
     QString Summary() const;
 
