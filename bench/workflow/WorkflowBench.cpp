@@ -4,6 +4,8 @@
 //   bench_workflow --export-pending [RECORDS] [VERTICES]   (the same from unsaved drawings)
 //   bench_workflow --move [GIB]       (default 2; needs about 3 x GIB of free disk)
 //   bench_workflow --splats [SPLATS]  (default 3000000)
+//   bench_workflow --draw-commit [RECORDS] [DRAWS]   (defaults 100000, 20)
+//   bench_workflow --move-preview [RECORDS] [MOVES]  (defaults 100000, 200)
 // Everything is made in a temporary folder (or FOLDER given with --folder) and
 // deleted at the end.
 #include "WindowProbe.h"
@@ -81,9 +83,15 @@ int main(int argc, char** argv)
         result = bench::RunMoveFigures(window, temp.path(), std::int64_t(number(1, 2.0) * 1024.0 * 1024.0 * 1024.0));
     } else if (mode == QLatin1String("--splats")) {
         result = bench::RunSplatFigures(window, temp.path(), std::uint64_t(number(1, 3e6)));
+    } else if (mode == QLatin1String("--draw-commit")) {
+        result = bench::RunDrawCommitFigures(window, temp.path(), std::uint64_t(number(1, 1e5)), int(number(2, 20)));
+    } else if (mode == QLatin1String("--move-preview")) {
+        result = bench::RunTransformPreviewFigures(window, temp.path(), std::uint64_t(number(1, 1e5)),
+                                                   int(number(2, 200)));
     } else {
         std::fprintf(stderr, "usage: bench_workflow [--folder FOLDER] --export [RECORDS] [VERTICES] | "
-                             "--export-pending [RECORDS] [VERTICES] | --move [GIB] | --splats [SPLATS]\n");
+                             "--export-pending [RECORDS] [VERTICES] | --move [GIB] | --splats [SPLATS] | "
+                             "--draw-commit [RECORDS] [DRAWS] | --move-preview [RECORDS] [MOVES]\n");
     }
     window.close();
     return result;

@@ -28,6 +28,14 @@ int RunMoveFigures(MainWindow& window, const QString& folder, std::int64_t bytes
 // viewport frame that draws its splats, then again after reopening the project.
 int RunSplatFigures(MainWindow& window, const QString& folder, std::uint64_t splats);
 
+// `draws` polylines drawn and finished one by one in Edit mode into the
+// bundle's lines slot, loaded with `records` records: the commit tail of each.
+int RunDrawCommitFigures(MainWindow& window, const QString& folder, std::uint64_t records, int draws);
+
+// Move armed on a record of a loaded lines slot of `records` records, then
+// `moves` mouse moves: the time of each until its preview is painted.
+int RunTransformPreviewFigures(MainWindow& window, const QString& folder, std::uint64_t records, int moves);
+
 // A new project `name` inside `folder` with `layers`; false on failure.
 bool CreateProject(MainWindow& window, const QString& name, const QString& folder, LayerTable layers);
 
