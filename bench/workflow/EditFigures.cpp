@@ -193,20 +193,28 @@ int RunTransformPreviewFigures(MainWindow& window, const QString& folder, std::u
         Print(QStringLiteral("Move did not arm on record %1").arg(position));
         return 1;
     }
+    // What a frame of this scene costs by itself, to compare the moves with.
+    std::vector<double> idle;
+    for (int frame = 0; frame < 20; ++frame) {
+        QElapsedTimer clock;
+        clock.start();
+        WaitForFrame(*viewport, 5000);
+        idle.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
     std::vector<double> handled, painted;
     StallMeter stalls;
     stalls.Start();
     for (int move = 0; move < moves; ++move) {
         const double angle = 2.0 * std::numbers::pi * move / 50.0;
         const QPointF at = centre + QPointF(40.0 * std::cos(angle), 40.0 * std::sin(angle));
-        const double x0 = file.geometry->m_Polylines[std::size_t(position)].m_Coords[0];
+        const std::vector<double> previous = file.geometry->m_Polylines[std::size_t(position)].m_Coords;
         QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                           Qt::NoModifier);
         QElapsedTimer clock;
         clock.start();
         QCoreApplication::sendEvent(viewport, &event);
         handled.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (file.geometry->m_Polylines[std::size_t(position)].m_Coords[0] == x0) {
+        if (file.geometry->m_Polylines[std::size_t(position)].m_Coords == previous) {
             Print(QStringLiteral("move %1 left the record where it was").arg(move));
             return 1;
         }
@@ -219,11 +227,12 @@ int RunTransformPreviewFigures(MainWindow& window, const QString& folder, std::u
     stalls.Stop();
     transforms->CancelTransform();
     Print(QStringLiteral("Move preview over a loaded lines slot of %1 records, %2 mouse moves: handled %3; "
-                         "to the frame showing it %4; longest GUI stall %5 ms")
+                         "to the frame showing it %4 (a frame of the still scene %6); longest GUI stall %5 ms")
               .arg(records)
               .arg(moves)
               .arg(Figures(handled, "p99"), Figures(painted, "p99"))
-              .arg(stalls.LongestMs(), 0, 'f', 0));
+              .arg(stalls.LongestMs(), 0, 'f', 0)
+              .arg(Figures(idle, "p99")));
     window.Projects().CloseProject();
     return 0;
 }

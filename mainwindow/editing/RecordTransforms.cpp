@@ -99,6 +99,9 @@ void RecordTransforms::ArmRecordTransform(TransformKind kind, const std::string&
         copy.m_RecordIndex = -1;
         file.geometry->m_Polylines.push_back(std::move(copy));
         transform.copyIndex = static_cast<int>(file.geometry->m_Polylines.size()) - 1;
+        // The viewport learns of the new record once; the preview then
+        // rewrites its vertices in place.
+        m_Session.GeometryChanged(fileId);
     }
     m_State.pendingTransform = std::move(transform);
     const PendingTransform& armed = *m_State.pendingTransform;
@@ -166,8 +169,22 @@ void RecordTransforms::RefreshTransformPreview()
     const int target = transform.kind == TransformKind::Copy ? transform.copyIndex : transform.polylineIndex;
     if (!file || target < 0 || static_cast<std::size_t>(target) >= file.geometry->m_Polylines.size())
         return;
-    file.geometry->m_Polylines[static_cast<std::size_t>(target)].m_Coords = PreviewCoordinates(transform);
-    m_Session.GeometryChanged(transform.fileId);
+    LinePolyline& record = file.geometry->m_Polylines[static_cast<std::size_t>(target)];
+    record.m_Coords = PreviewCoordinates(transform);
+    // A transform keeps the vertex count, so the viewport's copy takes the
+    // new vertices in place: handing it the whole file per mouse move costs
+    // a rebuild of every record. A ring's fill is triangulated with the
+    // rest of the file, so a polygon still goes the long way.
+    PointCloudGLWidget* viewport = Viewport();
+    if (!viewport || record.m_Closed) {
+        m_Session.GeometryChanged(transform.fileId);
+        return;
+    }
+    const std::vector<double>& coords = record.m_Coords;
+    for (std::size_t i = 0; i + 2 < coords.size(); i += 3)
+        viewport->MoveLineVertex(transform.fileId, target, static_cast<int>(i / 3), coords[i], coords[i + 1],
+                                 coords[i + 2]);
+    viewport->update();
 }
 
 void RecordTransforms::OnLeftClick(QPoint /*widgetPos*/)
