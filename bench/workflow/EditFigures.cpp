@@ -97,6 +97,14 @@ bool OpenProjectWithLines(MainWindow& window, const QString& folder, std::uint64
         Print(QStringLiteral("the lines slot did not load %1 records (%2 loaded)").arg(records).arg(LoadedLines(window)));
         return false;
     }
+    // The viewport builds the file on a worker and uploads it in slices: a
+    // figure taken before it is drawn would time an empty scene.
+    PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
+    if (!WaitUntil([&] { return viewport->HasLineGeometry(kLinesSlot) && !viewport->IsLineGeometryPending(kLinesSlot); },
+                   120000)) {
+        Print(QStringLiteral("the viewport did not take the lines slot"));
+        return false;
+    }
     Settle(1000);
     return true;
 }
@@ -119,7 +127,7 @@ int RunDrawCommitFigures(MainWindow& window, const QString& folder, std::uint64_
     QElapsedTimer clock;
     const QMetaObject::Connection saved =
         QObject::connect(&window.Projects(), &ProjectCommands::Saved, [&] { savedAt = clock.nsecsElapsed(); });
-    std::vector<double> whole, save, frame;
+    std::vector<double> whole, save, frame, shown;
     StallMeter stalls;
     stalls.Start();
     for (int draw = 0; draw < draws; ++draw) {
@@ -134,9 +142,12 @@ int RunDrawCommitFigures(MainWindow& window, const QString& folder, std::uint64_
         const qint64 done = clock.nsecsElapsed();
         const bool painted = WaitForFrame(*viewport, 5000);
         const qint64 painting = clock.nsecsElapsed() - done;
+        // The viewport rebuilds the file with the new record on a worker.
+        const bool installed = WaitUntil([&] { return !viewport->IsLineGeometryPending(kLinesSlot); }, 30000);
+        const qint64 drawn = clock.nsecsElapsed();
         const std::size_t after = LoadedLines(window);
         const int selected = window.Editing().SelectedPosition();
-        if (after != before + 1 || savedAt == 0 || selected != int(after - 1) || !painted) {
+        if (after != before + 1 || savedAt == 0 || selected != int(after - 1) || !painted || !installed) {
             Print(QStringLiteral("draw %1 did not commit as expected: %2 -> %3 records, saved %4, selected %5, "
                                  "painted %6")
                       .arg(draw)
@@ -150,16 +161,18 @@ int RunDrawCommitFigures(MainWindow& window, const QString& folder, std::uint64_
         whole.push_back(double(done) / 1e6);
         save.push_back(double(savedAt) / 1e6);
         frame.push_back(double(painting) / 1e6);
+        shown.push_back(double(drawn) / 1e6);
         Settle(50);
     }
     stalls.Stop();
     QObject::disconnect(saved);
     Print(QStringLiteral("draw commit into a loaded lines slot of %1 records, %2 draws: whole tail %3; "
-                         "save with provisioning %4; next frame %5; longest GUI stall %6 ms")
+                         "save with provisioning %4; next frame %5; the viewport drawing the new file %7; longest GUI stall %6 ms")
               .arg(records)
               .arg(draws)
               .arg(Figures(whole), Figures(save), Figures(frame))
-              .arg(stalls.LongestMs(), 0, 'f', 0));
+              .arg(stalls.LongestMs(), 0, 'f', 0)
+              .arg(Figures(shown)));
     window.Projects().CloseProject();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "support/TestRegistry.h"
 #include "WindowFixture.h"
 
+#include "core/SnapElementMask.h"
 #include "core/logging/LogStream.h"
 #include "editing/ToolState.h"
 #include "mainwindow/clouds/LoadedCloud.h"
@@ -311,6 +312,67 @@ private slots:
         const double afterCancel = camera.GetDistance();
         QCoreApplication::sendEvent(viewport, &wheel);
         QVERIFY(camera.GetDistance() < afterCancel);
+    }
+
+    // A Move preview rewrites the record's vertices in the viewport in place:
+    // the file is not handed over again on each mouse move, yet what the
+    // viewport draws and snaps to is where the record is now. A Copy's new
+    // record reaches the viewport once, when it is armed.
+    void transformPreviewUpdatesTheViewportInPlace()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        DrawTwoPolylines(*window);
+        window->Tools().SetSelectKind(0);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        Camera& camera = viewport->GetCamera();
+        camera.SetOrthographic(true);
+        camera.SetFocalPoint(50, 13, 1);
+        camera.SetPosition(50, 13, 61);
+        camera.SetViewUp(0, 1, 0);
+        const std::string lines = "__bundle_lines__";
+        QTRY_VERIFY(!viewport->IsLineGeometryPending(lines));
+        // From here every hand-over of the file shows as a build on its way.
+        viewport->SetLineGeometryWorkerThreshold(0);
+        viewport->SetSnapElementsMask(SnapVectorVertices);
+        const VectorFileRef file = window->Editing().FindVectorFile(lines);
+        QVERIFY(file);
+        auto* transforms = window->findChild<RecordTransforms*>(QStringLiteral("recordTransforms"));
+        QVERIFY(transforms);
+
+        QPointF start;
+        QVERIFY(viewport->ProjectToWidget({50, 20, 2}, start));
+        transforms->ArmRecordTransform(TransformKind::Move, lines, 1, start.toPoint());
+        QVERIFY(window->Tools().State().pendingTransform);
+        for (const int step : {15, 30}) {
+            Send(viewport, QEvent::MouseMove, Qt::NoButton, start.toPoint() + QPointF(step, 0));
+            QVERIFY(!viewport->IsLineGeometryPending(lines));
+            const std::vector<double>& moved = file.geometry->m_Polylines[1].m_Coords;
+            QVERIFY2(moved[3] > 50.2 && std::abs(moved[4] - 20.0) < 1e-6, qPrintable(QString::number(moved[3])));
+            QPointF at;
+            QVERIFY(viewport->ProjectToWidget({moved[3], moved[4], moved[5]}, at));
+            const SnapResult snap = viewport->UpdateSnap(qRound(at.x()), qRound(at.y()));
+            QVERIFY(snap.valid);
+            QVERIFY2(std::abs(snap.rawPoint.x - moved[3]) < 1e-3 && std::abs(snap.rawPoint.y - 20.0) < 1e-3,
+                     qPrintable(QStringLiteral("%1 %2").arg(snap.rawPoint.x).arg(snap.rawPoint.y)));
+        }
+        transforms->CancelTransform();
+        QCOMPARE(file.geometry->m_Polylines[1].m_Coords[3], 50.0);
+        QTRY_VERIFY(!viewport->IsLineGeometryPending(lines));
+
+        transforms->ArmRecordTransform(TransformKind::Copy, lines, 1, start.toPoint());
+        QVERIFY(viewport->IsLineGeometryPending(lines));
+        // Moves made while the copy is on its way are replayed on it.
+        Send(viewport, QEvent::MouseMove, Qt::NoButton, start.toPoint() + QPointF(30, 0));
+        QTRY_VERIFY(!viewport->IsLineGeometryPending(lines));
+        const std::vector<double>& copy = file.geometry->m_Polylines[2].m_Coords;
+        QVERIFY(copy[3] > 50.2);
+        QPointF at;
+        QVERIFY(viewport->ProjectToWidget({copy[3], copy[4], copy[5]}, at));
+        const SnapResult snap = viewport->UpdateSnap(qRound(at.x()), qRound(at.y()));
+        QVERIFY(snap.valid && std::abs(snap.rawPoint.x - copy[3]) < 1e-3);
+        transforms->CancelTransform();
     }
 
     // Snap settings changed in the panel reach the user settings, the open
