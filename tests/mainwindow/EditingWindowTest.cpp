@@ -352,6 +352,8 @@ private slots:
             QVERIFY2(moved[3] > 50.2 && std::abs(moved[4] - 20.0) < 1e-6, qPrintable(QString::number(moved[3])));
             QPointF at;
             QVERIFY(viewport->ProjectToWidget({moved[3], moved[4], moved[5]}, at));
+            // Snapping passes over the record being transformed.
+            viewport->ClearEditTarget();
             const SnapResult snap = viewport->UpdateSnap(qRound(at.x()), qRound(at.y()));
             QVERIFY(snap.valid);
             QVERIFY2(std::abs(snap.rawPoint.x - moved[3]) < 1e-3 && std::abs(snap.rawPoint.y - 20.0) < 1e-3,
@@ -370,6 +372,7 @@ private slots:
         QVERIFY(copy[3] > 50.2);
         QPointF at;
         QVERIFY(viewport->ProjectToWidget({copy[3], copy[4], copy[5]}, at));
+        viewport->ClearEditTarget();
         const SnapResult snap = viewport->UpdateSnap(qRound(at.x()), qRound(at.y()));
         QVERIFY(snap.valid && std::abs(snap.rawPoint.x - copy[3]) < 1e-3);
         transforms->CancelTransform();
