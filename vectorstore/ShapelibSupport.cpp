@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <mutex>
+#include <unordered_set>
 
 namespace korvane {
 
@@ -30,10 +32,56 @@ std::string StripShpSuffix(const std::string& path)
     return EditedGeometryShapeExporter::EndsWithShp(path) ? path.substr(0, path.size() - 4) : path;
 }
 
+namespace {
+
+// Streams whose last operation was a read, whichever thread used them.
+std::mutex g_ReadLastMutex;
+std::unordered_set<FILE*> g_ReadLast;
+
+void NoteReadLast(FILE* stream, bool readLast)
+{
+    const std::lock_guard lock(g_ReadLastMutex);
+    if (readLast)
+        g_ReadLast.insert(stream);
+    else
+        g_ReadLast.erase(stream);
+}
+
+bool TakeReadLast(FILE* stream)
+{
+    const std::lock_guard lock(g_ReadLastMutex);
+    return g_ReadLast.erase(stream) > 0;
+}
+
+SAOffset NotingReadHook(void* data, SAOffset size, SAOffset count, SAFile file)
+{
+    auto* stream = reinterpret_cast<FILE*>(file);
+    NoteReadLast(stream, true);
+    return static_cast<SAOffset>(std::fread(data, size, count, stream));
+}
+
+SAOffset NotingSeekHook(SAFile file, SAOffset offset, int whence)
+{
+    auto* stream = reinterpret_cast<FILE*>(file);
+    NoteReadLast(stream, false);
+    return static_cast<SAOffset>(std::fseek(stream, static_cast<long>(offset), whence));
+}
+
+int NotingCloseHook(SAFile file)
+{
+    auto* stream = reinterpret_cast<FILE*>(file);
+    NoteReadLast(stream, false);
+    return std::fclose(stream);
+}
+
+} // namespace
+
 SAOffset SeekBeforeWriteHook(void* data, SAOffset size, SAOffset count, SAFile file)
 {
     auto* stream = reinterpret_cast<FILE*>(file);
-    if (stream) {
+    // A seek flushes the stream's buffered output: only a write that follows
+    // a read needs one, so appending records stays buffered.
+    if (stream && TakeReadLast(stream)) {
         const long position = std::ftell(stream);
         if (position >= 0)
             std::fseek(stream, position, SEEK_SET);
@@ -101,6 +149,9 @@ SAHooks WriterHooks()
     SASetupDefaultHooks(&hooks);
     hooks.Error = &OnShapelibError;
     hooks.FWrite = &SeekBeforeWriteHook;
+    hooks.FRead = &NotingReadHook;
+    hooks.FSeek = &NotingSeekHook;
+    hooks.FClose = &NotingCloseHook;
     hooks.FOpen = &OpenMatchingCase;
     return hooks;
 }

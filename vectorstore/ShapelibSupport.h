@@ -20,7 +20,8 @@ std::string CutUtf8(std::string text, std::size_t maxBytes);
 std::string StripShpSuffix(const std::string& path);
 
 // shapelib FWrite hook for files opened for update: a C stream must be
-// repositioned between a read and a write, so every write first seeks to the
+// repositioned between a read and a write, so a write that follows a read
+// (through WriterHooks' read hook, with no seek between) first seeks to the
 // current position.
 SAOffset SeekBeforeWriteHook(void* data, SAOffset size, SAOffset count, SAFile file);
 

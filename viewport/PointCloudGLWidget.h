@@ -340,6 +340,8 @@ public slots:
     bool HasSplatCloud(const std::string& cloudId) const;
     void RemoveSplatCloud(const std::string& cloudId);
     bool HasSplatRenderer() const { return m_SplatRenderer != nullptr; }
+    // Splats the last frame drew (0 before a cloud's first sort is done).
+    std::uint64_t LastDrawnSplats() const;
 
     // --- Stereo cursor and raw input (PointCloudGLWidgetRawInput.cpp)
     StereoCursorZ& GetStereoCursorZ() { return m_StereoCursorZ; }

@@ -65,6 +65,11 @@ void PointCloudGLWidget::RemoveSplatCloud(const std::string& cloudId)
         update();
 }
 
+std::uint64_t PointCloudGLWidget::LastDrawnSplats() const
+{
+    return m_SplatRenderer ? m_SplatRenderer->LastDrawnSplats() : 0;
+}
+
 bool PointCloudGLWidget::DrawsCloudAsSplats(const std::string& cloudId) const
 {
     return GetCloudColorMode(cloudId) == int(CloudColorMode::Splats) && HasSplatCloud(cloudId);

@@ -7,6 +7,7 @@
 #include "importers/TextPoints.h"
 #include "importers/e57/E57Writer.h"
 #include "support/BenchSupport.h"
+#include "SplatPly.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -165,36 +166,11 @@ void BenchE57(const QString& dir, std::uint64_t points)
     QFile::remove(dir + "/e57.las");
 }
 
-QString WriteSplatPly(const QString& dir, std::uint64_t points)
-{
-    const QString path = dir + "/splats.ply";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QByteArray header = "ply\nformat binary_little_endian 1.0\nelement vertex " + QByteArray::number(qulonglong(points))
-                        + "\n";
-    for (const char* name : {"x", "y", "z", "f_dc_0", "f_dc_1", "f_dc_2", "opacity", "scale_0", "scale_1", "scale_2",
-                             "rot_0", "rot_1", "rot_2", "rot_3"})
-        header += QByteArray("property float ") + name + "\n";
-    file.write(header + "end_header\n");
-    std::mt19937 random(7);
-    std::normal_distribution<float> spread(0.0f, 5.0f);
-    std::vector<float> block;
-    for (std::uint64_t i = 0; i < points; ++i) {
-        const float values[14] = {spread(random), spread(random), spread(random), 0.1f, -0.2f, 0.3f, 2.0f,
-                                  -4.0f, -4.5f, -5.0f, 0.9f, 0.1f, 0.2f, 0.3f};
-        block.insert(block.end(), values, values + 14);
-        if (block.size() >= 14 * 65536) {
-            file.write(reinterpret_cast<const char*>(block.data()), qint64(block.size() * sizeof(float)));
-            block.clear();
-        }
-    }
-    file.write(reinterpret_cast<const char*>(block.data()), qint64(block.size() * sizeof(float)));
-    return path;
-}
-
 void BenchPly(const QString& dir, std::uint64_t points)
 {
-    const QString path = WriteSplatPly(dir, points);
+    const QString path = dir + "/splats.ply";
+    if (!Check(bench::WriteSplatPly(path, points), "ply fixture", path))
+        return;
     QElapsedTimer timer;
     timer.start();
     QString error;

@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,16 +72,8 @@ int main(int argc, char** argv)
     window.resize(1280, 800);
     window.show();
     qint64 firstFrame = -1;
-    qint64 longestStall = 0;
-    qint64 lastTick = clock.nsecsElapsed();
-    QTimer watchdog;
-    watchdog.setInterval(1);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestStall = std::max(longestStall, now - lastTick);
-        lastTick = now;
-    });
-    watchdog.start();
+    bench::StallMeter watchdog(1);
+    watchdog.Start();
     QObject::connect(window.Viewer()->GlWidget(), &QOpenGLWindow::frameSwapped, &app, [&] {
         if (firstFrame < 0)
             firstFrame = clock.nsecsElapsed();
@@ -91,10 +82,10 @@ int main(int argc, char** argv)
     limit.start();
     while (firstFrame < 0 && limit.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    watchdog.stop();
+    watchdog.Stop();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("start-up: constructor %.1f ms, first painted frame %.1f ms, longest GUI-thread stall %.1f ms\n",
-                constructed / 1e6, firstFrame / 1e6, longestStall / 1e6);
+                constructed / 1e6, firstFrame / 1e6, watchdog.LongestMs());
     std::printf("constructor phases (as logged): %s\n", qPrintable(window.Startup().PhasesText()));
 
     // The event filter: the same events with and without it.

@@ -46,14 +46,6 @@ QJsonObject Call(MainWindow& window, const char* tool, const QJsonObject& argume
     return reply.ok ? reply.result.toObject() : QJsonObject{{"isError", true}};
 }
 
-void Settle(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 // Sizes the window so that the viewport itself has the size asked for.
 bool ResizeViewport(MainWindow& window, QSize size)
 {

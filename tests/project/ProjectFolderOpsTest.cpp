@@ -145,6 +145,30 @@ private slots:
                 >= QFileInfo(m_Project + "/cloud.laz").lastModified());
     }
 
+    // The copy goes through the kernel where it can and through a buffer
+    // where it cannot: either way every byte lands where it was, across
+    // chunk boundaries, and an empty file stays empty.
+    void copiesEveryByteWhateverTheWay()
+    {
+        QByteArray bytes(4 * 1024 * 1024 + 4099, '\0');
+        quint32 state = 12345;
+        for (char& byte : bytes) {
+            state = state * 1664525u + 1013904223u;
+            byte = char(state >> 24);
+        }
+        WriteAll(m_Source + "/cloud.laz", bytes);
+        WriteAll(m_Source + "/cloud_octree/empty.bin", QByteArray());
+        const CopyPlan plan = PlanCopyIntoProjectFolder(m_Source + "/cloud.laz", m_Project);
+        std::int64_t last = 0;
+        const CopyResult result =
+            CopyIntoProjectFolder(plan, [&](std::int64_t copied, std::int64_t) { last = copied; }, nullptr);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(last, std::int64_t(bytes.size()));
+        QCOMPARE(ReadAll(m_Project + "/cloud.laz"), bytes);
+        QVERIFY(QFileInfo::exists(m_Project + "/cloud_octree/empty.bin"));
+        QCOMPARE(QFileInfo(m_Project + "/cloud_octree/empty.bin").size(), 0);
+    }
+
     void failuresAndCancelRollBack()
     {
         WriteAll(m_Project + "/already.txt", "keep");

@@ -208,6 +208,39 @@ private slots:
         QCOMPARE(int(test::DbfString(base, 0, "NOTE").size()), expectedLength);
     }
 
+    // Reads and writes interleave on one handle opened for update; the writer
+    // hooks reposition the stream only where a read came last, and every value
+    // must land in its row.
+    void updateInterleavesReadsAndWrites()
+    {
+        QTemporaryDir dir;
+        const std::string path = test::MakeTempDir(dir).toStdString() + "/u_points.shp";
+        QVERIFY(ex::CreateSlotShapefile(path, {"NOTE"}, kSlotPoints));
+        const std::string base = StripShpSuffix(path);
+        {
+            DbfPtr dbf = ex::OpenDbf(base, "rb+");
+            QVERIFY(dbf);
+            for (int row = 0; row < 3; ++row)
+                QVERIFY(DBFWriteStringAttribute(dbf.get(), row, 6, ("first " + std::to_string(row)).c_str()));
+        }
+        {
+            DbfPtr dbf = ex::OpenDbf(base, "rb+");
+            QVERIFY(dbf);
+            QCOMPARE(QByteArray(DBFReadStringAttribute(dbf.get(), 0, 6)), QByteArray("first 0"));
+            QVERIFY(DBFWriteStringAttribute(dbf.get(), 2, 6, "second 2"));
+            QCOMPARE(QByteArray(DBFReadStringAttribute(dbf.get(), 1, 6)), QByteArray("first 1"));
+            QVERIFY(DBFWriteStringAttribute(dbf.get(), 1, 6, "second 1"));
+            QVERIFY(DBFWriteStringAttribute(dbf.get(), 3, 6, "appended 3"));
+            QCOMPARE(QByteArray(DBFReadStringAttribute(dbf.get(), 2, 6)), QByteArray("second 2"));
+            QVERIFY(DBFWriteStringAttribute(dbf.get(), 4, 6, "appended 4"));
+        }
+        const std::vector<std::string> expected = {"first 0", "second 1", "second 2", "appended 3", "appended 4"};
+        for (int row = 0; row < int(expected.size()); ++row)
+            QCOMPARE(test::DbfString(base, row, "NOTE"), expected[std::size_t(row)]);
+        DbfPtr dbf = ex::OpenDbf(base, "rb");
+        QCOMPARE(DBFGetRecordCount(dbf.get()), 5);
+    }
+
     void layerInfoDefaultsAndColourText()
     {
         QCOMPARE(ex::ColorToHex(0xFF00FF00u), std::string("#FF00FF00"));
