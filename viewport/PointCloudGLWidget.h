@@ -99,6 +99,9 @@ public:
         return m_EdlEnabled && m_Edl.framebuffer != 0 && m_Programs[size_t(ProgramId::Edl)].id != 0;
     }
     bool IsEdlDisabled() const { return m_EdlDisabled; }
+    // Where the last frame's depth is: a target kept while shading is off
+    // holds an old frame.
+    GLuint SceneDepthFramebuffer() const { return IsEdlActive() ? m_Edl.framebuffer : defaultFramebufferObject(); }
     // False while the camera holds NaN or infinite values: such a camera is
     // not drawn with and selects no nodes.
     bool CameraIsFinite() const;

@@ -53,11 +53,11 @@ void PointCloudGLWidget::GrabCaptureFrame(int width, int height)
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.bits());
     m_Capture.image = rgba.mirrored().convertToFormat(QImage::Format_RGB32);
 
-    const bool fromEdl = m_EdlEnabled && m_Edl.framebuffer != 0;
+    const bool fromEdl = IsEdlActive();
     m_Capture.depthWidth = fromEdl ? m_Edl.width : width;
     m_Capture.depthHeight = fromEdl ? m_Edl.height : height;
     m_Capture.depth.assign(size_t(m_Capture.depthWidth) * size_t(m_Capture.depthHeight), 0.0f);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fromEdl ? m_Edl.framebuffer : defaultFramebufferObject());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneDepthFramebuffer());
     glReadPixels(0, 0, m_Capture.depthWidth, m_Capture.depthHeight, GL_DEPTH_COMPONENT, GL_FLOAT,
                  m_Capture.depth.data());
 

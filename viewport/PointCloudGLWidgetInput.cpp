@@ -313,7 +313,7 @@ float PointCloudGLWidget::ReadHoverDepth(int xd, int yd)
             glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
         }
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Edl.framebuffer ? m_Edl.framebuffer : defaultFramebufferObject());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneDepthFramebuffer());
     glBindBuffer(GL_PIXEL_PACK_BUFFER, m_DepthPackBuffers[m_DepthPackNext]);
     glReadPixels(xd, yd, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
@@ -325,7 +325,7 @@ float PointCloudGLWidget::ReadHoverDepth(int xd, int yd)
 float PointCloudGLWidget::ReadDepthAt(int xd, int yd)
 {
     float depth = 0.0f;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Edl.framebuffer ? m_Edl.framebuffer : defaultFramebufferObject());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneDepthFramebuffer());
     glReadPixels(xd, yd, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     return depth;
 }
@@ -478,7 +478,7 @@ void PointCloudGLWidget::RecentreOnDoubleClick(const QPointF& position)
         const int w = x1 - x0 + 1;
         const int h = y1 - y0 + 1;
         std::vector<float> depths(size_t(w) * size_t(h), 0.0f);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Edl.framebuffer ? m_Edl.framebuffer : defaultFramebufferObject());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneDepthFramebuffer());
         glReadPixels(x0, y0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
         int best = std::numeric_limits<int>::max();
         for (int row = 0; row < h; ++row) {

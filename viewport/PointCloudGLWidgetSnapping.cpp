@@ -340,7 +340,7 @@ std::vector<std::array<float, 4>> PointCloudGLWidget::ReadDepthWindow(int xd, in
         return samples;
     const int side = 2 * radius + 1;
     std::vector<float> depths(size_t(side) * size_t(side), 0.0f);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Edl.framebuffer ? m_Edl.framebuffer : defaultFramebufferObject());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneDepthFramebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(xd - radius, yd - radius, side, side, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
     for (int row = 0; row < side; ++row) {

@@ -55,6 +55,7 @@ StallMeter::StallMeter(int intervalMs)
     QObject::connect(&m_Timer, &QTimer::timeout, [this] {
         const qint64 now = m_Clock.nsecsElapsed();
         m_Gaps.push_back(now - m_Last);
+        m_GapEnds.push_back(now);
         m_Longest = std::max(m_Longest, now - m_Last);
         m_Last = now;
     });
@@ -63,6 +64,7 @@ StallMeter::StallMeter(int intervalMs)
 void StallMeter::Start()
 {
     m_Gaps.clear();
+    m_GapEnds.clear();
     m_Longest = 0;
     m_Clock.start();
     m_Last = 0;
@@ -75,7 +77,21 @@ void StallMeter::Stop()
     // The time since the last tick counts as well.
     const qint64 now = m_Clock.nsecsElapsed();
     m_Gaps.push_back(now - m_Last);
+    m_GapEnds.push_back(now);
     m_Longest = std::max(m_Longest, now - m_Last);
+}
+
+int StallMeter::GapsOverHolding(double thresholdMs, const std::vector<qint64>& events) const
+{
+    int count = 0;
+    for (std::size_t i = 0; i < m_Gaps.size(); ++i) {
+        if (double(m_Gaps[i]) / 1e6 <= thresholdMs)
+            continue;
+        const qint64 end = m_GapEnds[i];
+        const qint64 begin = end - m_Gaps[i];
+        count += std::any_of(events.begin(), events.end(), [&](qint64 t) { return t >= begin && t <= end; });
+    }
+    return count;
 }
 
 int StallMeter::GapsOver(double thresholdMs) const

@@ -32,6 +32,9 @@ public:
     // Longest gap in ms, and how many gaps exceeded `thresholdMs`.
     double LongestMs() const { return double(m_Longest) / 1e6; }
     int GapsOver(double thresholdMs) const;
+    // Of those, how many held one of `events` (times in ns on Clock()).
+    int GapsOverHolding(double thresholdMs, const std::vector<qint64>& events) const;
+    const QElapsedTimer& Clock() const { return m_Clock; }
     // Since the last tick: called from a handler, how long the thread has
     // been busy on the work that led to it.
     double SinceLastTickMs() const { return double(m_Clock.nsecsElapsed() - m_Last) / 1e6; }
@@ -42,6 +45,7 @@ private:
     qint64 m_Last = 0;
     qint64 m_Longest = 0;
     std::vector<qint64> m_Gaps;
+    std::vector<qint64> m_GapEnds;
 };
 
 // Samples the resident memory on a thread of its own every few milliseconds

@@ -23,8 +23,11 @@ WindowProbe::~WindowProbe()
 void WindowProbe::Start()
 {
     m_Frames = 0;
-    m_FrameConnection = QObject::connect(m_Window.Viewer()->GlWidget(), &QOpenGLWindow::frameSwapped,
-                                         [this] { ++m_Frames; });
+    m_FrameTimes.clear();
+    m_FrameConnection = QObject::connect(m_Window.Viewer()->GlWidget(), &QOpenGLWindow::frameSwapped, [this] {
+        ++m_Frames;
+        m_FrameTimes.push_back(m_Stalls.Clock().nsecsElapsed());
+    });
     m_Memory.Start();
     m_Stalls.Start();
     if (m_RepaintOn)
@@ -44,14 +47,16 @@ void WindowProbe::Stop()
 QString WindowProbe::Summary() const
 {
     const double seconds = double(m_Elapsed) / 1e9;
-    return QStringLiteral("%1 s; longest GUI stall %2 ms (%3 over 50 ms); %4 viewport frames (%5/s%7); %6")
+    return QStringLiteral("%1 s; longest GUI stall %2 ms (%3 over 50 ms, %8 of them in a viewport frame); %4 "
+                          "viewport frames (%5/s%7); %6")
         .arg(seconds, 0, 'f', 2)
         .arg(m_Stalls.LongestMs(), 0, 'f', 0)
         .arg(m_Stalls.GapsOver(50.0))
         .arg(m_Frames)
         .arg(seconds > 0.0 ? m_Frames / seconds : 0.0, 0, 'f', 1)
         .arg(m_Memory.Summary())
-        .arg(m_RepaintOn ? QString() : QStringLiteral(", none asked for"));
+        .arg(m_RepaintOn ? QString() : QStringLiteral(", none asked for"))
+        .arg(m_Stalls.GapsOverHolding(50.0, m_FrameTimes));
 }
 
 void PrintIdleBaseline(MainWindow& window)

@@ -31,7 +31,8 @@ public:
     qint64 ElapsedNs() const { return m_Elapsed; }
     double LongestStallMs() const { return m_Stalls.LongestMs(); }
     const StallMeter& Stalls() const { return m_Stalls; }
-    // "1.2 s; longest GUI stall 12 ms (0 over 50 ms); 11 frames (9.2/s); RSS …"
+    // "1.2 s; longest GUI stall 12 ms (0 over 50 ms, 0 of them in a viewport
+// frame); 11 frames (9.2/s); RSS …"
     QString Summary() const;
 
 private:
@@ -44,6 +45,7 @@ private:
     QMetaObject::Connection m_FrameConnection;
     qint64 m_Elapsed = 0;
     int m_Frames = 0;
+    std::vector<qint64> m_FrameTimes; // on the stall meter's clock
 };
 
 // Prints the probe's figures for the idle window over a few seconds: what

@@ -2,7 +2,7 @@
 // display with GL, e.g.:
 //   xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" bench_workflow --export [RECORDS] [VERTICES]
 //   bench_workflow --export-pending [RECORDS] [VERTICES]   (the same from unsaved drawings)
-//   bench_workflow --move [GIB]       (default 2; needs about 3 x GIB of free disk)
+//   bench_workflow --move [GIB]       (default 2; needs about 8 x GIB of free disk)
 //   bench_workflow --splats [SPLATS]  (default 3000000)
 //   bench_workflow --draw-commit [RECORDS] [DRAWS]   (defaults 100000, 20)
 //   bench_workflow --move-preview [RECORDS] [MOVES]  (defaults 100000, 200)

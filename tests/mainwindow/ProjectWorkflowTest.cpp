@@ -20,6 +20,8 @@
 #include "project/ProjectDocument.h"
 #include "vectorstore/ShapefileReader.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -251,14 +253,22 @@ private slots:
         window->Tools().OnEditObjectChanged(1);
         QVERIFY(viewport->DrawingTool()->IsArmed());
         const QPoint centre(viewport->width() / 2, viewport->height() / 2);
-        for (const QPoint offset : {QPoint(-60, 20), QPoint(0, -30), QPoint(60, 20)}) {
-            // The hover reads depth a frame late: the pointer comes to rest
-            // first, as a hand's does.
-            QTest::mouseMove(viewport, centre + offset + QPoint(2, 2));
-            QTest::qWait(150);
-            QTest::mouseMove(viewport, centre + offset);
+        for (const QPoint target : {centre + QPoint(-60, 20), centre + QPoint(0, -30), centre + QPoint(60, 20)}) {
+            // The 3D cursor needs ground under the pointer (the hover reads
+            // depth a frame late, and the random test cloud has no ground
+            // everywhere): the hand moves on a little until the cursor shows.
+            std::optional<QPoint> ground;
+            for (int step = 0; step < 81 * 4 && !ground; ++step) {
+                const QPoint at = target + 3 * QPoint(step % 9 - 4, step / 9 % 9 - 4);
+                QTest::mouseMove(viewport, at + QPoint(1, 1));
+                QTest::qWait(20);
+                QTest::mouseMove(viewport, at);
+                if (viewport->IsCursor3DValid())
+                    ground = at;
+            }
+            QVERIFY(ground);
             QTest::qWait(300); // past the double-click time, so each is a vertex of its own
-            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, centre + offset);
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, *ground);
         }
         QCOMPARE(viewport->DrawingTool()->VertexCount(), 3);
         QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, centre);

@@ -62,13 +62,16 @@ int main(int argc, char** argv)
         failures += failed;
         QFile log(logDir.filePath(QString::fromLatin1(entry.name)));
         if (failed > 0 && log.open(QIODevice::ReadOnly)) {
-            bool keepNext = false;
+            // A failure line and its indented details (values, location).
+            bool inFailure = false;
             while (!log.atEnd()) {
                 const QByteArray line = log.readLine();
-                const bool failLine = line.startsWith("FAIL!") || line.startsWith("QFATAL");
-                if (failLine || (keepNext && line.startsWith("   Loc:")))
+                if (line.startsWith("FAIL!") || line.startsWith("QFATAL"))
+                    inFailure = true;
+                else if (!line.startsWith("   "))
+                    inFailure = false;
+                if (inFailure)
                     failureSummary += line;
-                keepNext = failLine;
             }
         }
     }

@@ -220,6 +220,36 @@ private slots:
         }
         QCOMPARE(PendingGlError(*window), GLenum(GL_NO_ERROR));
     }
+
+    // Turning shading off keeps its target for later; the pointer must read
+    // the frame on screen, not the last shaded one left in that target.
+    void theCursorReadsTheShownFrameWithShadingOff()
+    {
+        auto window = MakeShownWindow(320, 240);
+        QVERIFY(window);
+        window->UploadNodeMesh("site", "r", WhiteSquare());
+        QVERIFY(QTest::qWaitFor([&] { return window->DrawnNodeCount() == 1; }, 30000));
+        window->SetPointSizeFloat(4.0f);
+        window->SetSnapElementsMask(SnapTerrain);
+        const QPoint middle(160, 120);
+        const auto cursorAt = [&](QPoint at) {
+            // The hover's own depth comes a move late; terrain reads at once.
+            QTest::mouseMove(window.get(), at + QPoint(1, 0));
+            QTest::mouseMove(window.get(), at);
+            return window->IsCursor3DValid();
+        };
+        LookDown(window->GetCamera(), kSiteCenter, 50.0);
+        QVERIFY(QTest::qWaitFor([&] { return window->IsEdlActive(); }, 30000));
+        QVERIFY(!ShownFrame(*window).isNull());
+        QVERIFY(cursorAt(middle));
+
+        window->SetEdlEnabled(false);
+        LookDown(window->GetCamera(), {kSiteCenter.x + 500.0, kSiteCenter.y, kSiteCenter.z}, 50.0);
+        const QImage sky = ShownFrame(*window);
+        QVERIFY(PixelAt(sky, 0.5, 0.5) != QColor(255, 255, 255));
+        QVERIFY(!cursorAt(middle));
+        window->SetEdlEnabled(true);
+    }
 };
 
 // The eye-dome lighting target's retries and give-up, with failures forced
