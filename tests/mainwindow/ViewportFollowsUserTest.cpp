@@ -82,6 +82,7 @@ struct Site {
 
     QWidget* RowWidget(const std::string& id)
     {
+        Panel().SetCurrentTabIndex(1);
         QTreeWidgetItem* row = TreeRow(&Tree(), id);
         if (!row)
             return nullptr;
@@ -148,8 +149,9 @@ private slots:
         const QString photo = Orthophoto(site.dir.filePath(QStringLiteral("photo.tif")));
         const std::vector<std::string> ids = site.window->Files().AddFiles({las, photo});
         QCOMPARE(ids.size(), size_t(2));
-        site.cloudId = ids[0];
-        site.orthoId = ids[1];
+        for (const std::string& id : ids)
+            (site.Project().FindFile(id)->format == "las" ? site.cloudId : site.orthoId) = id;
+        QVERIFY(!site.cloudId.empty() && !site.orthoId.empty());
         QVERIFY(QTest::qWaitFor([&] { return !site.window->Files().IsConverting(); }, 120000));
         QVERIFY(QTest::qWaitFor(
             [&] { return site.Viewport().DrawnNodeCount() > 0 && site.Viewport().HasOrthophoto(site.orthoId); },
