@@ -24,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTableWidget>
