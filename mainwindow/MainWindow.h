@@ -26,6 +26,7 @@ class McpHost;
 class ProjectCommands;
 class WindowPrompts;
 class ViewerWidget;
+class PointCloudGLWidget;
 struct BoundingBox;
 struct LodStatisticsGL;
 struct PendingEdits;
@@ -191,6 +192,7 @@ public slots:
     // Settings windows, the layer keys and the stand-alone conversion
     // (mainwindow/settings/, mainwindow/files/OctreeConvertCommand.cpp).
     void OnControls();
+    void OnAppearance();
     void OnLayerKeyShortcuts();
     void OnLayerKeyPressed(int index);
     void OnLayerCatalogChanged();
@@ -254,6 +256,7 @@ private:
     void ApplyStoredSnapSettings();
     void WireDeviceRoles();
     void WireProjectDocument();
+    void WireDocumentEchoes();
     void WireProjectFilesPanel();
     void RefreshClassificationCounts();
     void WireViewer();
@@ -280,6 +283,7 @@ private:
     // Records whether the viewport shows a stereo mode; the snap-element
     // actions show the panel's elements only outside stereo.
     void SetStereoSnapState(bool stereo);
+    void WireStereoControls(PointCloudGLWidget* viewport);
     // The panel's display settings to the viewer and the open project.
     void WireSettingRelays();
     // The project's enabled fences clip the viewport; their outlines show.

@@ -8,6 +8,7 @@
 #include "mainwindow/startup/StartupTimeline.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QPointer>
 #include <QSettings>
 #include <QString>
@@ -68,6 +69,7 @@ class GeometryOverlay;
 class FeatureContextMenu;
 class LayerKeyShortcuts;
 class ControlsDialog;
+class AppearanceWindow;
 class LayerKeyShortcutsDialog;
 class OctreeConvertCommand;
 
@@ -109,6 +111,9 @@ struct MainWindow::Private {
     QLabel* coordinatesLabel = nullptr;
 
     bool stereoModeOn = false;
+    // The 3D cursor's glyph and colour last chosen; each change sends both.
+    int cursorGlyph = 1;
+    QColor cursorColor{Qt::red};
     // True only while the event filter re-sends a key to the viewport.
     bool forwardingKey = false;
 
@@ -213,6 +218,7 @@ struct MainWindow::Private {
     std::unique_ptr<LayerKeyShortcuts> layerKeys;
     // The settings windows while they are open (mainwindow/settings/).
     QPointer<ControlsDialog> controlsDialog;
+    QPointer<AppearanceWindow> appearanceWindow;
     QPointer<LayerKeyShortcutsDialog> layerKeysDialog;
     // The pick circles the Controls window switches, mirrored in the settings.
     bool vertexPickCircleVisible = true;

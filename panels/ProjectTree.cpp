@@ -304,8 +304,7 @@ QTreeWidgetItem* ControlPanel::MakeFileRow(const ProjectFileEntry& entry,
         item->setData(0, ColorModeRole, NormalisedColorMode(entry.colorMode, d->splatFileIds.count(entry.id) > 0));
         item->setData(0, SplatScaleRole, entry.splatScale);
     } else if (IsOrthoKind(format)) {
-        // Not kept in the project: every rebuild starts opaque.
-        item->setData(0, OrthoOpacityRole, 100);
+        item->setData(0, OrthoOpacityRole, entry.orthoOpacity);
     }
 
     if (const auto error = loadErrors.find(entry.id); error != loadErrors.end()) {

@@ -191,6 +191,7 @@ public:
                        const Vec3d& viewUp, double viewAngle);
     void SetFileElevationRange(const std::string& id, double min, double max);
     void SetFileOrthoZOverride(const std::string& id, bool has, double z);
+    void SetFileOrthoOpacity(const std::string& id, int percent);
     void SetFileLayerCode(const std::string& id, bool has, int code);
     void SetFileGcpStyle(const std::string& id, int size, GcpShape shape);
     void SetFileTextColumns(const std::string& id, int x, int y, int z, int idColumn);

@@ -103,6 +103,7 @@ ProjectFileEntry ReadFileEntry(const QJsonObject& o)
         ReadVectorExact(camera["viewUp"], &e.viewUp);
         e.viewAngle = ReadDouble(camera["viewAngle"], 30.0);
     }
+    e.orthoOpacity = std::clamp(ReadInt(o["orthoOpacity"], 100), 0, 100);
     if (o.contains("orthoZOverride")) {
         e.hasOrthoZOverride = true;
         e.orthoZOverride = ReadDouble(o["orthoZOverride"], 0.0);

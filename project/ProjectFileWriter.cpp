@@ -79,6 +79,8 @@ QJsonObject FileJson(const ProjectFileEntry& e)
                                   {"viewAngle", e.viewAngle}};
     if (e.hasOrthoZOverride)
         o["orthoZOverride"] = e.orthoZOverride;
+    if (e.orthoOpacity != 100)
+        o["orthoOpacity"] = e.orthoOpacity;
     if (e.splatScale != 1 || e.hasSplatTarget) {
         QJsonObject splat{{"scale", e.splatScale}};
         if (e.hasSplatTarget)

@@ -35,6 +35,8 @@ struct ProjectFileEntry {
 
     bool hasOrthoZOverride = false;
     double orthoZOverride = 0.0;
+    // An orthophoto's opacity in percent, 0 to 100.
+    int orthoOpacity = 100;
 
     bool hasElevationRange = false;
     double elevationMin = 0.0;

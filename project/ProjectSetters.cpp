@@ -335,6 +335,16 @@ void ProjectDocument::SetFileOrthoZOverride(const std::string& id, bool has, dou
         MarkDirty();
 }
 
+void ProjectDocument::SetFileOrthoOpacity(const std::string& id, int percent)
+{
+    ProjectFileEntry* entry = MutableFile(id);
+    percent = std::clamp(percent, 0, 100);
+    if (!entry || entry->orthoOpacity == percent)
+        return;
+    entry->orthoOpacity = percent;
+    MarkDirty();
+}
+
 void ProjectDocument::SetFileLayerCode(const std::string& id, bool has, int code)
 {
     ProjectFileEntry* entry = MutableFile(id);

@@ -53,7 +53,21 @@ PointCloudGLWidget::PointCloudGLWidget()
     m_DrawingTool = std::make_unique<PolylineDrawingTool>();
     m_SelectionBlinkTimer = new QTimer(this);
     m_SelectionBlinkTimer->setInterval(16);
-    connect(m_SelectionBlinkTimer, &QTimer::timeout, this, [this] { update(); });
+    connect(m_SelectionBlinkTimer, &QTimer::timeout, this, [this] {
+        // Without blinking the selection pulses once and then rests.
+        if (!m_SelectionBlink && m_SelectionBlinkClock.elapsed() > 999)
+            m_SelectionBlinkTimer->stop();
+        update();
+    });
+    m_MarkerAnimationTimer = new QTimer(this);
+    m_MarkerAnimationTimer->setInterval(33);
+    connect(m_MarkerAnimationTimer, &QTimer::timeout, this, [this] {
+        if (!MarkersAnimate()) {
+            m_MarkerAnimationTimer->stop();
+            return;
+        }
+        update();
+    });
     m_ChainStopTimer = new QTimer(this);
     m_ChainStopTimer->setInterval(33);
     connect(m_ChainStopTimer, &QTimer::timeout, this, [this] {

@@ -150,6 +150,9 @@ public:
     void SetStereoEyeAngle(float degrees);
     float StereoEyeAngle() const { return m_StereoEyeAngle; }
     void SetStereoMode(int mode);
+    // The operator sets the cursor height; only in stereo.
+    void SetStereoZControl(bool enabled);
+    bool IsStereoZControl() const { return m_StereoSnap.ZControl(); }
     void SetNavigationMode(int mode);
     void NotifyCameraChanged();
 
@@ -178,6 +181,7 @@ public:
     // Vertices of the drawn features not yet written, as last uploaded.
     int PendingLayerVertexCount() const { return m_VectorLayerBuffers.vertexCount; }
     void SetHiddenLayers(const std::unordered_set<int>& codes);
+    const std::unordered_set<int>& HiddenLayers() const { return m_HiddenLayerCodes; }
     // Rewrites one vertex in place during a vertex drag; the caller repaints.
     void MoveLineVertex(const std::string& shapeSetId, int polylineIndex, int vertexIndex, double x, double y,
                         double z);
@@ -221,6 +225,11 @@ public:
     void SetFocalPointAxisVisible(bool visible);
     void SetToolCursorOverlay(bool visible, float value);
     void SetMouseCursorGlyph(int kind, const QColor& color);
+    int MouseCursorGlyph() const { return m_CursorGlyph; }
+    const QColor& MouseCursorColor() const { return m_CursorGlyphColor; }
+    // The pulses of the selection and of the markers are running.
+    bool IsSelectionBlinkRunning() const;
+    bool IsMarkerAnimationRunning() const;
 
     // --- Overlays
     void SetFenceClip(std::vector<FenceClipBox> boxes);
@@ -300,6 +309,12 @@ public:
                             int overviewWidth, int overviewHeight, double z);
     void RemoveCloudOrtho(const std::string& cloudId);
     void SetCloudOrthoZ(const std::string& cloudId, double z);
+    // An orthophoto's opacity, clamped to 0..1; other clouds have none.
+    void SetCloudOpacity(const std::string& cloudId, float opacity);
+    float CloudOpacity(const std::string& cloudId) const;
+    // The boxes of the shown vector files and of the orthophotos at their
+    // display height, which the clipping planes must hold besides the clouds.
+    std::vector<BoundingBox> VectorAndOrthoBounds() const;
     bool HasOrthophoto(const std::string& cloudId) const { return m_Orthophotos.contains(cloudId); }
     size_t OrthoTileTextureCount(const std::string& cloudId) const;
     size_t PendingOrthoTileCount() const { return m_PendingOrthoTiles.size(); }
@@ -646,6 +661,8 @@ private:
     void RenderTransformPivot(const float viewProj[16]);
     void RenderFocalPointAxis(const float viewProj[16]);
     void RenderFocusFrame();
+    // The 3D-cursor point or the highlighted vertex is shown: both pulse.
+    bool MarkersAnimate() const;
 
     // Snapping and picking (PointCloudGLWidgetSnapping.cpp, PointCloudGLWidgetPicking.cpp)
     std::uint8_t EffectiveSnapMask() const;
@@ -730,6 +747,9 @@ private:
     int m_SelectedPolyline = -1;
     bool m_SelectionBlink = false;
     QTimer* m_SelectionBlinkTimer = nullptr;
+    // Pulses the 3D-cursor point and the highlighted vertex; runs only while
+    // one of them is shown.
+    QTimer* m_MarkerAnimationTimer = nullptr;
     QElapsedTimer m_SelectionBlinkClock;
     SnapEditTarget m_EditTarget;
     std::unique_ptr<PolylineDrawingTool> m_DrawingTool;

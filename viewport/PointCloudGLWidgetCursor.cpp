@@ -151,10 +151,7 @@ bool PointCloudGLWidget::HandleStereoSnapKey(QKeyEvent* event, bool pressed)
         m_StereoSnap.SetBits(key == Qt::Key_5 ? 2 : 4, pressed);
         turnedOn = pressed;
     } else if (key == Qt::Key_Z && pressed && event->modifiers() == Qt::NoModifier && m_StereoSnap.IsActive()) {
-        m_StereoSnap.SetZControl(!m_StereoSnap.ZControl());
-        emit StereoSnapMomentaryChanged(m_StereoSnap.EffectiveMask(m_SnapElements));
-        emit StereoZControlChanged(m_StereoSnap.ZControl());
-        RefreshSnapAtCursor(event->modifiers());
+        SetStereoZControl(!m_StereoSnap.ZControl());
         return true;
     } else {
         return false;

@@ -74,6 +74,13 @@ void PointCloudGLWidget::paintGL()
 
     if (m_BenchmarkMode)
         update();
+    else if (MarkersAnimate() && !m_MarkerAnimationTimer->isActive())
+        m_MarkerAnimationTimer->start();
+}
+
+bool PointCloudGLWidget::MarkersAnimate() const
+{
+    return m_Cursor.valid || m_HighlightedVertexShown;
 }
 
 void PointCloudGLWidget::DrawStereo(int deviceWidth, int deviceHeight)

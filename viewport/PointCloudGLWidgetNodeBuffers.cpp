@@ -287,6 +287,10 @@ void PointCloudGLWidget::ReleaseCloudNodeBuffers(const std::string& cloudId)
     std::erase_if(m_NodeMeshes, [&](const auto& entry) { return KeyBelongsToCloud(entry.first, cloudId); });
     m_HiddenClouds.erase(cloudId);
     m_CloudElevationRanges.erase(cloudId);
+    // Loaded again, the cloud reports its first upload again and takes the
+    // colour mode its project holds then.
+    m_FirstUploadClouds.erase(cloudId);
+    m_CloudColorModes.erase(cloudId);
     RebuildNodeDrawList();
 }
 

@@ -8,6 +8,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace korvane {
 
 namespace {
@@ -108,6 +111,39 @@ void PointCloudGLWidget::SetCloudOrthoZ(const std::string& cloudId, double z)
         return;
     it->second.z = z;
     update();
+}
+
+void PointCloudGLWidget::SetCloudOpacity(const std::string& cloudId, float opacity)
+{
+    const auto it = m_Orthophotos.find(cloudId);
+    if (it == m_Orthophotos.end())
+        return;
+    const float clamped = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f;
+    if (it->second.opacity == clamped)
+        return;
+    it->second.opacity = clamped;
+    update();
+}
+
+float PointCloudGLWidget::CloudOpacity(const std::string& cloudId) const
+{
+    const auto it = m_Orthophotos.find(cloudId);
+    return it == m_Orthophotos.end() ? 1.0f : it->second.opacity;
+}
+
+std::vector<BoundingBox> PointCloudGLWidget::VectorAndOrthoBounds() const
+{
+    std::vector<BoundingBox> bounds;
+    for (const auto& [id, record] : m_LineGeometries) {
+        if (record.geometry && !record.geometry->m_Polylines.empty()) {
+            const LineGeometry& g = *record.geometry;
+            bounds.push_back({g.m_BoundsMin[0], g.m_BoundsMin[1], g.m_BoundsMin[2], g.m_BoundsMax[0],
+                              g.m_BoundsMax[1], g.m_BoundsMax[2]});
+        }
+    }
+    for (const auto& [id, entry] : m_Orthophotos)
+        bounds.push_back({entry.minX, entry.minY, entry.z, entry.maxX, entry.maxY, entry.z});
+    return bounds;
 }
 
 size_t PointCloudGLWidget::OrthoTileTextureCount(const std::string& cloudId) const

@@ -216,6 +216,16 @@ void PointCloudGLWidget::NotifyCameraChanged()
     update();
 }
 
+void PointCloudGLWidget::SetStereoZControl(bool enabled)
+{
+    if (m_StereoMode == 0 || !m_StereoSnap.IsActive() || m_StereoSnap.ZControl() == enabled)
+        return;
+    m_StereoSnap.SetZControl(enabled);
+    emit StereoSnapMomentaryChanged(m_StereoSnap.EffectiveMask(m_SnapElements));
+    emit StereoZControlChanged(enabled);
+    RefreshSnapAtCursor(Qt::NoModifier);
+}
+
 void PointCloudGLWidget::SetStereoMode(int mode)
 {
     if (mode < 0 || mode > 7) {

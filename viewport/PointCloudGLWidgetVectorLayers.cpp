@@ -242,6 +242,16 @@ void PointCloudGLWidget::SetSelectedPolyline(const std::string& shapeSetId, int 
     update();
 }
 
+bool PointCloudGLWidget::IsSelectionBlinkRunning() const
+{
+    return m_SelectionBlinkTimer->isActive();
+}
+
+bool PointCloudGLWidget::IsMarkerAnimationRunning() const
+{
+    return m_MarkerAnimationTimer->isActive();
+}
+
 void PointCloudGLWidget::SetSelectionBlink(bool enabled)
 {
     if (enabled == m_SelectionBlink)

@@ -137,9 +137,14 @@ void ViewerWidget::UpdateLod()
     double nearClip = 1e18;
     double farClip = 0.1;
     bool seen = false;
-    // Line geometry and orthophoto extents join the bounds once they exist.
-    for (const LodRenderManagerGL* manager : d->managers) {
-        const BoundingBox& box = manager->ClipBox();
+    // Clouds, vector files and orthophotos alike: a project of drawings and
+    // images alone must not be clipped either.
+    std::vector<BoundingBox> boxes;
+    for (const LodRenderManagerGL* manager : d->managers)
+        boxes.push_back(manager->ClipBox());
+    for (const BoundingBox& box : window.VectorAndOrthoBounds())
+        boxes.push_back(box);
+    for (const BoundingBox& box : boxes) {
         double r = box.HalfDiagonal();
         if (r < 1e-6)
             r = 1.0;
@@ -301,6 +306,16 @@ void ViewerWidget::SetBenchmarkMode(bool enabled)
 void ViewerWidget::SetVSyncEnabled(bool enabled)
 {
     Forward(d->window, false, &PointCloudGLWidget::SetVSyncEnabled, enabled);
+}
+
+void ViewerWidget::SetMouseCursorGlyph(int variant, QColor color)
+{
+    Forward(d->window, true, &PointCloudGLWidget::SetMouseCursorGlyph, variant, color);
+}
+
+void ViewerWidget::SetCloudOpacity(std::string cloudId, float opacity)
+{
+    Forward(d->window, false, &PointCloudGLWidget::SetCloudOpacity, cloudId, opacity);
 }
 
 void ViewerWidget::SetNavigationMode(int mode)

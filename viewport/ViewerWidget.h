@@ -62,8 +62,10 @@ public slots:
     void SetBackgroundMode(int mode);
     void SetBenchmarkMode(bool enabled);
     void SetVSyncEnabled(bool enabled);
+    void SetMouseCursorGlyph(int variant, QColor color);
     void SetNavigationMode(int mode);
     void SetPointBudget(int points);
+    void SetCloudOpacity(std::string cloudId, float opacity);
 
     // Node selection of every manager for the current camera, with clipping
     // planes fitted to what is loaded.

@@ -64,6 +64,9 @@ void MainWindow::SetPerspectiveProjection()
         for (QAction* action : d->actions.Actions(id))
             action->setEnabled(!d->actions.Waits(action));
     }
+    // Back in 3D the navigation starts from the ordinary mode again.
+    if (d->controlPanel)
+        d->controlPanel->SetNavigationMode(2);
     if (d->stereoModeCombo)
         d->stereoModeCombo->setEnabled(true);
     if (d->controlPanel)

@@ -55,6 +55,15 @@ LoadedCloud* FindLoadedCloud(const LoadedClouds& clouds, const std::string& id)
     return nullptr;
 }
 
+LoadedCloud* FindLoadedOctree(const LoadedClouds& clouds, const std::string& id)
+{
+    for (const auto& cloud : clouds) {
+        if (cloud->metadata && cloud->id == id)
+            return cloud.get();
+    }
+    return nullptr;
+}
+
 bool LoadedCloudLess(const LoadedCloud& a, const LoadedCloud& b)
 {
     const int byName = FileNameOf(a.path).compare(FileNameOf(b.path), Qt::CaseSensitive);

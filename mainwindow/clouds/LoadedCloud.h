@@ -69,6 +69,9 @@ QString FeatureDisplayName(const LoadedClouds& clouds, const std::string& cloudI
 // are never returned.
 LoadedCloud* FindLoadedCloud(const LoadedClouds& clouds, const std::string& id);
 
+// The loaded octree cloud with that id, or null.
+LoadedCloud* FindLoadedOctree(const LoadedClouds& clouds, const std::string& id);
+
 // The order of clouds in a session snapshot: by file name with case
 // (UTF-16 code units, so "B.las" before "a.las"), then by id byte for byte.
 bool LoadedCloudLess(const LoadedCloud& a, const LoadedCloud& b);

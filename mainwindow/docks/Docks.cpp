@@ -124,6 +124,12 @@ void MainWindow::SetupCentralViewport()
     logs->setObjectName(QStringLiteral("view.logs"));
     if (d->viewMenu)
         d->viewMenu->addAction(logs);
+    if (d->heightProfileDock) {
+        QAction* profile = d->heightProfileDock->toggleViewAction();
+        profile->setObjectName(QStringLiteral("view.height-profile"));
+        if (d->viewMenu)
+            d->viewMenu->addAction(profile);
+    }
 
     connect(viewportDock, &QDockWidget::topLevelChanged, this, [this] {
         SyncFloatingViewportPlaceholder();

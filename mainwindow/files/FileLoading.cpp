@@ -1,5 +1,7 @@
 #include "mainwindow/files/FileLoading.h"
 
+#include "core/CloudColorMode.h"
+
 #include "converter/OctreeFreshness.h"
 #include "dialogs/TextImportDialog.h"
 #include "editing/StylePalette.h"
@@ -356,6 +358,12 @@ bool FileLoading::OpenOctree(const std::string& id, const std::string& sourcePat
     cloud->nodeLoader->Start();
     cloud->meshCache = std::make_unique<NodeMeshCache>(kNodeCacheCapacity);
     if (m_Viewer) {
+        // One ramp for the whole cloud: the stored range, else its height.
+        const ProjectFileEntry* file = m_Document.FindFile(id);
+        if (file && file->hasElevationRange)
+            m_Viewer->SetCloudElevationRange(id, file->elevationMin, file->elevationMax);
+        else if (box.minZ < box.maxZ)
+            m_Viewer->SetCloudElevationRange(id, box.minZ, box.maxZ);
         cloud->lod = std::make_unique<LodRenderManagerGL>(m_Viewer->GlWidget(), cloud->hierarchy.get(),
                                                           cloud->nodeLoader.get(), cloud->meshCache.get(), id);
         cloud->lod->SetClipBox(box);
@@ -379,6 +387,41 @@ bool FileLoading::OpenOctree(const std::string& id, const std::string& sourcePat
     emit FileStateChanged(id);
     emit CloudOpened(id);
     return true;
+}
+
+void FileLoading::ApplyFirstUploadColorMode(const std::string& id, bool hasClassification)
+{
+    const ProjectFileEntry* file = m_Document.IsOpen() ? m_Document.FindFile(id) : nullptr;
+    if (!file || !m_Viewer)
+        return;
+    const LayerDefinition* layer = nullptr;
+    if (file->role == kRoleControlPoints) {
+        const LayerTable& catalog = m_Document.LayerCatalog();
+        layer = file->hasLayerCode ? catalog.FindByCode(file->layerCode) : catalog.FirstWithType(kLayerTypePoint);
+        if (layer)
+            m_Viewer->SetCloudLayerColor(id, layer->color);
+    }
+    if (file->colorMode >= 0) {
+        m_Viewer->SetCloudColorMode(id, file->colorMode);
+        return;
+    }
+    const LoadedCloud* cloud = FindLoadedOctree(m_Clouds, id);
+    bool manyClasses = hasClassification;
+    if (cloud && cloud->metadata->hasClassCounts) {
+        const auto& counts = cloud->metadata->classCounts;
+        manyClasses = std::count_if(counts.begin(), counts.end(), [](std::uint64_t n) { return n > 0; }) > 1;
+    }
+    CloudColorMode mode = CloudColorMode::Rgb;
+    if (cloud && cloud->splatsLoaded)
+        mode = CloudColorMode::Splats;
+    else if (layer)
+        mode = CloudColorMode::LayerColor;
+    else if (manyClasses)
+        mode = CloudColorMode::Classification;
+    else if (!cloud || cloud->metadata->AttributeOffset("rgb") < 0)
+        mode = CloudColorMode::Elevation;
+    // The document's echo shows the mode in the viewport and the file's row.
+    m_Document.SetFileColorMode(id, int(mode));
 }
 
 bool FileLoading::LoadShapefileEntry(const std::string& id, const QString& path, bool frameCamera)

@@ -91,6 +91,11 @@ public:
     const LoadedClouds& Clouds() const { return m_Clouds; }
     bool IsConverting() const;
 
+    // A cloud's first node reached the graphics card: it takes its stored
+    // colour mode, or a default chosen from what the file holds, which the
+    // project then keeps.
+    void ApplyFirstUploadColorMode(const std::string& id, bool hasClassification);
+
     static bool IsPointCloudFile(const QString& path);
     static bool IsRenderableFile(const QString& path);
 

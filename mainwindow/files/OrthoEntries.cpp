@@ -165,6 +165,8 @@ bool OrthoEntries::LoadCachedPreview(const std::string& id, const QString& path,
         PointCloudGLWidget* gl = m_Viewer->GlWidget();
         const std::vector<uint8_t> overview(pixels.begin(), pixels.end());
         gl->SetCloudOrthoTiles(id, path.toStdString(), placement, overview, int(width), int(height), z);
+        if (file)
+            gl->SetCloudOpacity(id, float(file->orthoOpacity) / 100.0f);
         if (!cloud->visible)
             gl->SetCloudVisible(id, false);
         gl->update();

@@ -30,6 +30,7 @@ void MainWindow::WireSettingsWindows()
 {
     d->layerKeys = std::make_unique<LayerKeyShortcuts>(&d->settings);
     d->actions.Connect(ids::Controls, this, &MainWindow::OnControls);
+    d->actions.Connect(ids::Appearance, this, &MainWindow::OnAppearance);
     d->actions.Connect(ids::LayerKeyShortcuts, this, &MainWindow::OnLayerKeyShortcuts);
     for (int i = 0; i < LayerKeyShortcuts::kKeyCount; ++i) {
         const std::string id = "shortcut.layer-key.f" + std::to_string(i + 1);

@@ -194,9 +194,14 @@ void MainWindow::PopulateLayerCombo()
         if (d->controlPanel)
             d->controlPanel->SetCurrentLayer(code);
         d->layerCombo->setCurrentIndex(d->layerCombo->findData(code));
+        if (d->viewer)
+            d->viewer->GlWidget()->SetDrawingColor(catalog.FindByCode(code)->color);
     }
+    const std::set<int>& hidden = d->project->HiddenLayers();
     if (d->controlPanel)
-        d->controlPanel->SetLayersHidden(d->project->HiddenLayers());
+        d->controlPanel->SetLayersHidden(hidden);
+    if (d->viewer)
+        d->viewer->GlWidget()->SetHiddenLayers(std::unordered_set<int>(hidden.begin(), hidden.end()));
 }
 
 void MainWindow::OnMouseWorldCoordinates(double x, double y, double z, const QString& zSource)

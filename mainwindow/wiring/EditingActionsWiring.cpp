@@ -3,6 +3,7 @@
 
 #include "core/ActionIds.h"
 #include "core/FindObjectByName.h"
+#include "core/logging/Descriptions.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/DrawingVertexLog.h"
@@ -140,6 +141,12 @@ void MainWindow::WireEditingViewport()
                     for (const QString& line : lines)
                         logging::LogInfoText(line);
                 });
+        connect(tool, &PolylineDrawingTool::LastVertexRemoved, this, [](DrawingKind kind, int remaining) {
+            logging::LogInfoText(logging::DescribeLastPointRemoved(kind, remaining));
+        });
+        connect(tool, &PolylineDrawingTool::DrawingCancelled, this, [](DrawingKind kind, int discarded) {
+            logging::LogInfoText(logging::DescribeDrawingCancelled(kind, discarded));
+        });
     }
     connect(viewport, &PointCloudGLWidget::LeftClickedInViewport, vertex, &VertexTools::OnLeftClickedInViewport);
     connect(viewport, &PointCloudGLWidget::PolygonFromPolylinesClicked, d->topology.get(),
@@ -167,8 +174,6 @@ void MainWindow::WireEditingViewport()
     });
     connect(viewport, &PointCloudGLWidget::RightClickIgnoredByDrawingTool, arming,
             &ToolArming::OnRightClickIgnoredByDrawingTool);
-    connect(viewport, &PointCloudGLWidget::ProfileSkyClickRejected, this,
-            [this] { ShowToastError(tr("Place the endpoint on existing geometry.")); });
     connect(viewport, &PointCloudGLWidget::AppModeChanged, this, [this](int mode) {
         if (QMenu* editing = findChild<QMenu*>(QStringLiteral("menu.editing")))
             editing->setEnabled(mode == 1);

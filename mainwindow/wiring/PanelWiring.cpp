@@ -50,8 +50,11 @@ void MainWindow::WireControlPanel()
     ActionHub& hub = d->actions;
 
     // First the viewport, then the combo that mirrors the choice.
-    if (d->viewer)
+    if (d->viewer) {
         connect(panel, &ControlPanel::StereoModeChanged, d->viewer, &ViewerWidget::SetStereoMode);
+        // Before the viewport cursor follows it (connected with the editing).
+        connect(panel, &ControlPanel::NavigationModeChanged, d->viewer, &ViewerWidget::SetNavigationMode);
+    }
 
     connect(d->snapRadiusSlider, &QSlider::valueChanged, panel, &ControlPanel::ApplySnapRadiusPx);
     connect(panel, &ControlPanel::SnapRadiusPxChanged, this, &MainWindow::ShowSnapRadius);
@@ -73,6 +76,24 @@ void MainWindow::WireControlPanel()
                                                    ids::CursorGlyph3};
         for (int i = 0; i < 4; ++i)
             CheckQuietly(hub.Action(glyphs[static_cast<std::size_t>(i)]), i == glyph);
+    });
+    // The 3D cursor: a glyph change keeps the colour and a colour change
+    // the glyph, whether the key, the menu or the panel made it.
+    connect(panel, &ControlPanel::CursorGlyphChanged, this, [this](int glyph) {
+        d->cursorGlyph = glyph;
+        if (d->viewer)
+            d->viewer->SetMouseCursorGlyph(glyph, d->cursorColor);
+    });
+    connect(panel, &ControlPanel::CursorColorChanged, this, [this](const QColor& color) {
+        d->cursorColor = color;
+        if (d->viewer)
+            d->viewer->SetMouseCursorGlyph(d->cursorGlyph, color);
+    });
+    connect(panel, &ControlPanel::OrthoOpacityChanged, this, [this](const std::string& id, int percent) {
+        if (d->viewer)
+            d->viewer->SetCloudOpacity(id, float(percent) / 100.0f);
+        if (d->project && d->project->IsOpen())
+            d->project->SetFileOrthoOpacity(id, percent);
     });
     connect(panel, &ControlPanel::StereoModeChanged, this, [this](int mode) {
         const QSignalBlocker blocker(d->stereoModeCombo);

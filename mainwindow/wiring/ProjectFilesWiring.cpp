@@ -136,6 +136,9 @@ void MainWindow::WireProjectFilesPanel()
             RefreshProjectFilesPanel();
     });
     connect(d->files, &FileLoading::CloudOpened, this, &MainWindow::RefreshClassificationCounts);
+    // The opened cloud has its height range now: a selected row in
+    // Elevation mode binds the range slider to it.
+    connect(d->files, &FileLoading::CloudOpened, panel, &ControlPanel::SyncElevationBinding);
     connect(&d->files->Conversions(), &ConversionQueue::JobPhase, panel,
             [panel](const std::string& id, const QString& phase) { panel->SetFileToolTip(id, phase); });
 
@@ -153,7 +156,7 @@ void MainWindow::WireProjectFilesPanel()
     });
 
     connect(panel, &ControlPanel::ElevationBindingRequested, this, [this, panel, gl](const std::string& id) {
-        const LoadedCloud* cloud = FindLoadedCloud(d->loadedClouds, id);
+        const LoadedCloud* cloud = FindLoadedOctree(d->loadedClouds, id);
         double lower = 0.0;
         double upper = 0.0;
         if (cloud && cloud->metadata && gl && gl->GetCloudElevationRange(id, lower, upper) &&

@@ -6,17 +6,21 @@
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/ProjectFileCommands.h"
+#include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
 #include "sessions/SemanticHooks.h"
 #include "mainwindow/files/WelcomeScene.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
+#include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
 #include <QToolBar>
 
 #include <algorithm>
+#include <set>
+#include <unordered_set>
 
 namespace korvane {
 
@@ -26,6 +30,7 @@ void MainWindow::WireProjectDocument()
     connect(d->project, &ProjectDocument::LayerCatalogChanged, this, &MainWindow::OnLayerCatalogChanged,
             Qt::QueuedConnection);
     connect(d->project, &ProjectDocument::DirtyChanged, this, &MainWindow::UpdateWindowTitle);
+    WireDocumentEchoes();
 
     d->actions.Connect(ids::NewProject, this, &MainWindow::OnNewProject);
     d->actions.Connect(ids::OpenProject, this, &MainWindow::OnOpenProject);
@@ -90,6 +95,39 @@ void MainWindow::WireProjectDocument()
         if (octrees == 1)
             NavigateToCloud(id);
     });
+}
+
+// What the document stores, whoever changed it (a panel row, a reopened
+// project, an agent), is what the viewport and the panel show.
+void MainWindow::WireDocumentEchoes()
+{
+    ProjectDocument* project = d->project;
+    ControlPanel* panel = d->controlPanel;
+    PointCloudGLWidget* gl = d->viewer ? d->viewer->GlWidget() : nullptr;
+    connect(project, &ProjectDocument::LayerVisibilityChanged, this, [this, panel, gl](const std::set<int>& hidden) {
+        if (gl)
+            gl->SetHiddenLayers(std::unordered_set<int>(hidden.begin(), hidden.end()));
+        if (panel)
+            panel->SetLayersHidden(hidden);
+        // A vertex or feature about to be edited may have just vanished.
+        if (d->editing)
+            d->editing->ClearEditTarget();
+    });
+    connect(project, &ProjectDocument::ClassificationPaletteChanged, this,
+            [panel, gl](const ClassificationPalette& palette) {
+                if (gl)
+                    gl->SetClassificationColors(palette);
+                if (panel)
+                    panel->ApplyClassificationPalette(palette.data());
+            });
+    connect(project, &ProjectDocument::FileColorModeChanged, this, [this, panel](const std::string& id, int mode) {
+        if (d->viewer)
+            d->viewer->SetCloudColorMode(id, mode);
+        if (panel)
+            panel->ShowFileColorMode(id, mode);
+    });
+    // The row shows the file's new name.
+    connect(project, &ProjectDocument::FilePathChanged, this, &MainWindow::RefreshProjectFilesPanel);
 }
 
 } // namespace korvane

@@ -92,12 +92,14 @@ static std::vector<Row> MenuActions()
         {"view.fullscreen", "Enter Full Screen", "Ecran complet", Off, QKeySequence::FullScreen},
         {"view.restore-default-layout", "Restore Default Layout", "Restaurare aranjament implicit", Enabled},
         {"view.logs", "Logs", "Jurnale", Off}, // the log dock starts hidden
+        {"view.height-profile", "Height Profile", "Profil de înălțime", Off}, // the profile dock starts hidden
 
         {"settings.lang-english", "English", "English", Off},
         {"settings.lang-romanian", "Română", "Română", Off},
         {"settings.controls", "Controls...", "Comenzi...", Enabled},
         {"settings.layer-key-shortcuts", "Layers Key Shortcuts...", "Taste rapide pentru straturi...", Enabled},
-        {"settings.appearance", "Appearance...", "Aspect...", Waits},
+        // Enabled once a cloud offers level-of-detail controls.
+        {"settings.appearance", "Appearance...", "Aspect...", 0},
         {"settings.splat-budget", "Splat Budget...", "Buget splat...", Enabled},
         {"settings.mcp-enabled", "Enabled", "Activat", Off},
         {"settings.mcp-status", "Status: disabled", "Stare: dezactivat", 0},

@@ -1,0 +1,28 @@
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPrivate.h"
+
+#include "dialogs/AppearanceWindow.h"
+#include "panels/AppearanceControls.h"
+#include "panels/ControlPanel.h"
+
+namespace korvane {
+
+// A second, floating set of the panel's appearance controls; at most one.
+void MainWindow::OnAppearance()
+{
+    if (d->appearanceWindow) {
+        d->appearanceWindow->raise();
+        d->appearanceWindow->activateWindow();
+        return;
+    }
+    ControlPanel* panel = d->controlPanel;
+    if (!panel)
+        return;
+    auto* window = new AppearanceWindow(
+        [panel](QWidget* parent) -> QWidget* { return panel->CreateDetachedAppearanceControls(parent); }, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    d->appearanceWindow = window;
+    window->show();
+}
+
+} // namespace korvane
