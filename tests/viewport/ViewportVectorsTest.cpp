@@ -265,27 +265,27 @@ private slots:
     // busy window takes up late, count as the clicks the hand made.
     void fastClicksAreEachAVertex()
     {
-        m_Window->SetSnapElementsMask(SnapCloudPoints);
+        // A double click would re-centre the view in the orbit mode.
+        const int navigation = m_Window->NavigationMode();
+        m_Window->SetNavigationMode(0);
         PolylineDrawingTool& tool = *m_Window->DrawingTool();
         tool.Arm(7, DrawingKind::Polyline);
-        const QPoint centre(m_Window->width() / 2, m_Window->height() / 2);
-        QTest::mouseMove(m_Window.get(), centre + QPoint(1, 1));
-        QTest::mouseMove(m_Window.get(), centre);
-        QVERIFY(QTest::qWaitFor([&] { return m_Window->IsCursor3DValid(); }, 30000));
         QSignalSpy doubles(m_Window.get(), &PointCloudGLWidget::LeftDoubleClickedInViewport);
 
-        // Rows of small zigzag steps, 120 ms from one click to the next, each
-        // click held 30 ms; every tenth release waits behind a slow frame.
+        // Clicks 5 px apart (a double click for the system), 120 ms from one
+        // to the next, each held 30 ms; every tenth release waits behind a
+        // slow frame. The 3D point under each click is set as replay sets it.
         int stamp = QTest::lastMouseTimestamp + 1000;
+        const QPoint start(m_Window->width() / 2 - 60, m_Window->height() / 2 - 8);
         QPoint at;
         const auto send = [&](QEvent::Type type, Qt::MouseButtons held, Qt::MouseButton button) {
             qt_handleMouseEvent(m_Window.get(), at, m_Window->mapToGlobal(at), held, button, type, Qt::NoModifier,
                                 stamp);
         };
         for (int i = 0; i < 100; ++i) {
-            at = centre - QPoint(30, 30) + QPoint(3 * (i % 10), 6 * (i / 10) + 3 * (i % 2));
-            send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
-            QCoreApplication::processEvents();
+            at = start + QPoint(5 * (i % 25), 4 * (i / 25));
+            m_Window->SetCursorFromReplay({{"x", kSiteCenter.x + 0.1 * i}, {"y", kSiteCenter.y}, {"z", kSiteCenter.z},
+                                           {"valid", true}});
             stamp += 10;
             send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
             if (i % 10 == 9)
@@ -297,8 +297,10 @@ private slots:
         }
         QTest::lastMouseTimestamp = stamp + 1000;
         QVERIFY2(doubles.count() > 0, "the system saw no double click: the steps no longer test one");
-        QCOMPARE(tool.VertexCount(), 100);
+        const int placed = tool.VertexCount();
         tool.Cancel();
+        m_Window->SetNavigationMode(navigation);
+        QCOMPARE(placed, 100);
     }
 
     void arrowKeysPanLookingDown()
