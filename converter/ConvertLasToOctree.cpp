@@ -347,6 +347,25 @@ void RemoveConversionTemporaries(const std::string& outputDir)
     fs::remove(folder / "tmpChunkRoots.bin");
 }
 
+void RemoveUnfinishedOctreeFolder(const std::string& outputDir)
+{
+    const QString folder = FromUtf8(outputDir);
+    if (outputDir.empty() || !QFileInfo(folder).isDir() || QFileInfo::exists(folder + "/metadata.json"))
+        return;
+    const std::string native = platform::ReaderCompatiblePath(outputDir);
+    try {
+        if (!native.empty()) {
+            RemoveOctreeOutputs(native);
+            RemoveConversionTemporaries(native);
+        }
+    } catch (const std::exception& failure) {
+        qWarning().noquote() << "[convert] could not remove the outputs of an unfinished conversion:"
+                             << failure.what();
+    }
+    // Only an empty folder goes: anything else in it is not ours to delete.
+    QDir().rmdir(folder);
+}
+
 bool WriteTightBoundingBox(const std::string& metadataPath, const Vector3& min, const Vector3& max)
 {
     QFile file(FromUtf8(metadataPath));
@@ -432,6 +451,8 @@ std::string ConvertLasToOctree(const std::string& input, const std::string& outp
         result = std::string("Conversion failed: ") + error.what();
     }
     converterlog::setLogSink({});
+    if (!result.empty())
+        RemoveUnfinishedOctreeFolder(outputDir);
     const qint64 seconds = context.SecondsSinceStart();
     if (result.empty())
         context.Log(QStringLiteral("done in %1 s").arg(seconds));

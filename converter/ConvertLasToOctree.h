@@ -73,6 +73,10 @@ void RemoveOctreeOutputs(const std::string& outputDir);
 // Removes what a conversion leaves only while it runs (chunk files, batch
 // files, parked chunk roots), so failures and cancels leave no debris.
 void RemoveConversionTemporaries(const std::string& outputDir);
+// After a conversion that did not finish: a folder without metadata.json
+// loses the conversion's files and, when nothing else is left in it, goes
+// itself. A folder that holds a finished octree is left alone.
+void RemoveUnfinishedOctreeFolder(const std::string& outputDir);
 bool WriteTightBoundingBox(const std::string& metadataPath, const Vector3& min, const Vector3& max);
 void LogChunkStatistics(const std::string& outputDir, std::int64_t bytesPerPoint,
                         const ConversionLogContext* context);

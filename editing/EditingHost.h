@@ -64,6 +64,9 @@ public:
     virtual void RecordRemoved(const std::string& /*fileId*/, int /*position*/) {}
     // A record got another layer: show it again where it is shown.
     virtual void RecordLayerChanged(const std::string& /*fileId*/, int /*position*/) {}
+    // Undo or Redo wrote a record's geometry back: show it again where it is
+    // shown.
+    virtual void RecordRewritten(const std::string& /*fileId*/, int /*position*/) {}
 };
 
 } // namespace korvane

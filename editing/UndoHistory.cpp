@@ -195,6 +195,11 @@ void UndoHistory::ApplyRecordEdit(const RecordEdit& edit, bool redo)
         return;
     }
     m_Host.GeometryChanged(edit.m_CloudId);
+    // A record taken away by the step must not stay open for editing.
+    if (remove)
+        m_Host.RecordRemoved(edit.m_CloudId, position);
+    else
+        m_Host.RecordRewritten(edit.m_CloudId, position);
 }
 
 QString UndoHistory::DescribeUndoEntry(const RecordEdit& edit, bool redo) const

@@ -73,13 +73,14 @@ const Texts kDrawObjects[10] = {
     {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Polyline (L)"),
      QT_TRANSLATE_NOOP("korvane::ControlPanel", "Draw polylines (left-click to add a vertex, right-click to finish; Esc discards)")},
     {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Polygon (G)"),
-     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Draw polygons (left-click to add a vertex; Enter or click on the first vertex to close; Esc "
-              "discards)")},
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Draw polygons (left-click to add a vertex; Enter, right-click or a click on the first "
+              "vertex closes; Esc discards)")},
     {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Rectangle (R)"),
      QT_TRANSLATE_NOOP("korvane::ControlPanel", "Draw Rectangle (R): three clicks — the first two define one edge, the third sets the perpendicular "
               "width within the plane through all three points.")},
     {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Cut (N)"),
-     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it")},
+     QT_TRANSLATE_NOOP("korvane::ControlPanel", "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once), then "
+              "right-click to split it; Esc discards")},
     {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Polygon auto-complete (H)"),
      QT_TRANSLATE_NOOP("korvane::ControlPanel", "Start inside an existing polygon, draw outside, end inside the same polygon; right-click closes by "
               "tracing the existing edge between the two crossings")},

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace korvane {
 
@@ -187,6 +188,53 @@ ClassificationMask ReadMask(const QJsonObject& root)
     return decoded;
 }
 
+// What a JSON value is, in words, for a message that says what is wrong.
+QString JsonKind(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null: return Tr("null");
+    case QJsonValue::Bool: return Tr("true or false");
+    case QJsonValue::Double: return Tr("a number");
+    case QJsonValue::String: return Tr("a text");
+    case QJsonValue::Array: return Tr("a list");
+    case QJsonValue::Object: return Tr("an object");
+    default: return Tr("missing");
+    }
+}
+
+// The value as it is written in the file, cut short.
+QString JsonShown(const QJsonValue& v)
+{
+    QString text = QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+    text = text.mid(1, text.size() - 2);
+    return text.size() > 40 ? text.left(37) + QStringLiteral("...") : text;
+}
+
+QString WrongValue(const QString& key, const QJsonValue& v, const QString& expected)
+{
+    return Tr("The project file is damaged: \"%1\" is %2 (%3), where %4 is expected.")
+        .arg(key, JsonKind(v), JsonShown(v), expected);
+}
+
+bool IsWholeNumber(const QJsonValue& v)
+{
+    return v.isDouble() && ReadInt(v, 0) == v.toDouble();
+}
+
+// A present key of the wrong kind: the text that says so, else empty. A
+// missing key takes its default.
+QString CheckEntryKey(const QJsonObject& o, const char* key, bool number, qsizetype entry)
+{
+    if (!o.contains(QLatin1String(key)))
+        return {};
+    const QJsonValue v = o[QLatin1String(key)];
+    if (number ? IsWholeNumber(v) : v.isString())
+        return {};
+    return Tr("Project layer catalog entry %1: \"%2\" is %3 (%4), where %5 is expected.")
+        .arg(entry + 1)
+        .arg(QLatin1String(key), JsonKind(v), JsonShown(v), number ? Tr("a whole number") : Tr("a text"));
+}
+
 } // namespace
 
 bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent)
@@ -198,7 +246,7 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(Tr("Cannot open file: %1").arg(path));
+        return fail(Tr("Cannot open file: %1\n%2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     file.close();
     QJsonParseError parseError;
@@ -208,7 +256,14 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
                        "of Korvane whose format is no longer supported. Please recreate the project.\n\n"
                        "Technical details: %1")
                         .arg(parseError.errorString()));
+    // A file that is a project in the wrong shape says what is wrong with
+    // it, not that an older program made it.
+    if (!json.isObject())
+        return fail(Tr("The project file is damaged: it holds %1 where a project object is expected.")
+                        .arg(JsonKind(json.array())));
     const QJsonObject root = json.object();
+    if (root.contains("version") && !IsWholeNumber(root["version"]))
+        return fail(WrongValue(QStringLiteral("version"), root["version"], Tr("a whole number")));
     const int version = ReadInt(root["version"], 0);
     if (version < kFormatVersion)
         return fail(Tr("This project was created by an older version of Korvane and cannot be opened by this "
@@ -223,16 +278,29 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
     // The catalog is checked before anything is taken over, so a rejected
     // file leaves the document exactly as it was: closed and empty, and no
     // later save can overwrite the file it came from.
-    if (!root["layerCatalog"].isArray())
-        return fail(Tr("Project is missing the layer catalog. The file may be corrupt or created by an "
-                       "unsupported version."));
+    if (!root["layerCatalog"].isArray()) {
+        QString message = Tr("Project is missing the layer catalog. The file may be corrupt or created by an "
+                             "unsupported version.");
+        if (root.contains("layerCatalog"))
+            message += QLatin1Char('\n') + WrongValue(QStringLiteral("layerCatalog"), root["layerCatalog"], Tr("a list"));
+        return fail(message);
+    }
     const QJsonArray catalog = root["layerCatalog"].toArray();
     if (catalog.isEmpty())
         return fail(Tr("Project is missing the layer catalog (layerCatalog is empty)."));
     std::vector<LayerDefinition> layers;
     layers.reserve(static_cast<std::size_t>(catalog.size()));
     for (qsizetype i = 0; i < catalog.size(); ++i) {
+        if (!catalog[i].isObject())
+            return fail(Tr("Project layer catalog entry %1 is %2, where an object is expected.")
+                            .arg(i + 1)
+                            .arg(JsonKind(catalog[i])));
         const QJsonObject o = catalog[i].toObject();
+        for (const auto& [key, number] : {std::pair{"name", false}, std::pair{"type", true},
+                                          std::pair{"code", true}, std::pair{"color", false}}) {
+            if (const QString wrong = CheckEntryKey(o, key, number, i); !wrong.isEmpty())
+                return fail(wrong);
+        }
         LayerDefinition layer;
         layer.name = ReadString(o["name"]);
         layer.typeMask = static_cast<std::uint8_t>(ReadInt(o["type"], 0) & 0xff);

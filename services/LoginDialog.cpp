@@ -317,14 +317,14 @@ void LoginDialog::OnForgotAcknowledged()
                   "folder)."));
 }
 
-bool LoginDialog::IsSignedIn() const
+bool LoginDialog::MayClose() const
 {
-    return m_Service && m_Service->State() == SignedIn;
+    return !m_SignInRequired || m_QuitConfirmed || (m_Service && m_Service->State() == SignedIn);
 }
 
 void LoginDialog::closeEvent(QCloseEvent* event)
 {
-    if (IsSignedIn()) {
+    if (MayClose()) {
         event->accept();
         QDialog::closeEvent(event);
         return;
@@ -335,7 +335,7 @@ void LoginDialog::closeEvent(QCloseEvent* event)
 
 void LoginDialog::reject()
 {
-    if (IsSignedIn()) {
+    if (MayClose()) {
         QDialog::reject();
         return;
     }
@@ -347,8 +347,12 @@ void LoginDialog::AskQuit()
     const auto answer = QMessageBox::question(this, tr("Quit Korvane?"),
                                               tr("You are not signed in. Do you want to quit Korvane?"),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        QCoreApplication::quit();
+    if (answer != QMessageBox::Yes)
+        return;
+    // The quit closes every window, this one too: it must not ask again.
+    m_QuitConfirmed = true;
+    QDialog::reject();
+    QCoreApplication::quit();
 }
 
 } // namespace korvane::account

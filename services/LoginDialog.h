@@ -12,8 +12,9 @@ namespace korvane::account {
 class AuthService;
 
 // The modal sign-in dialog with its sign-in, register and forgot-password
-// pages. It closes itself when a sign-in completes; while nobody is signed in
-// closing it asks whether to quit the program instead.
+// pages. It closes itself when a sign-in completes. Where the program needs a
+// signed-in user, closing it while nobody is signed in asks whether to quit
+// the program instead; a sign-in the user asked for just closes.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     LoginDialog(AuthService* service, QWidget* parent = nullptr);
 
     void ShowRegisterPage();
+    // Off for a sign-in the user opened: closing it then asks nothing.
+    void SetSignInRequired(bool required) { m_SignInRequired = required; }
+    bool SignInRequired() const { return m_SignInRequired; }
     void reject() override;
 
 protected:
@@ -41,12 +45,15 @@ private:
     void OnForgotAcknowledged();
     void SetRegisterInputsEnabled(bool enabled);
     void AskQuit();
-    bool IsSignedIn() const;
+    // It may close: signed in, not required, or the quit was confirmed.
+    bool MayClose() const;
     static void FitLineEdit(QLineEdit* edit);
     QLineEdit* MakeEmailEdit();
     static QLineEdit* MakePasswordEdit();
 
     AuthService* m_Service;
+    bool m_SignInRequired = true;
+    bool m_QuitConfirmed = false;
     QStackedWidget* m_Pages = nullptr;
     QLineEdit* m_SignInEmail = nullptr;
     QLineEdit* m_SignInPassword = nullptr;

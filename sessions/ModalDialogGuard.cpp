@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QProgressDialog>
 #include <QWidget>
 
 namespace korvane {
@@ -24,6 +25,10 @@ void ModalDialogGuard::Check()
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == m_AlreadyOpen)
+        return;
+    // A progress window asks nothing: the program closes it when its work
+    // is done, and rejecting it would break off that work.
+    if (qobject_cast<QProgressDialog*>(modal))
         return;
     if (m_RejectedName.isEmpty()) {
         m_RejectedName = modal->objectName().isEmpty() ? modal->windowTitle() : modal->objectName();

@@ -11,7 +11,8 @@ namespace korvane {
 
 // While it lives, rejects any modal dialog that opens (and was not open when
 // the guard began): an unattended replay has nobody to answer it and would
-// otherwise wait for ever inside the dialog's own event loop.
+// otherwise wait for ever inside the dialog's own event loop. Progress
+// windows are passed over.
 class ModalDialogGuard : public QObject
 {
 public:

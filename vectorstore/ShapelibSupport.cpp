@@ -7,8 +7,9 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <unordered_set>
 
@@ -136,6 +137,27 @@ namespace EditedGeometryShapeExporter {
 
 namespace {
 thread_local std::string t_shapelibError;
+// The files that failed to open on this thread, with the system's reason,
+// newest last: shapelib's own message names the file but not why.
+thread_local std::deque<std::pair<std::string, std::string>> t_openFailures;
+constexpr std::size_t kRememberedOpenFailures = 8;
+
+void NoteOpenFailure(const char* filename)
+{
+    t_openFailures.emplace_back(filename, std::strerror(errno));
+    if (t_openFailures.size() > kRememberedOpenFailures)
+        t_openFailures.pop_front();
+}
+
+// The reason of the first remembered failure whose file the message names.
+std::string OpenFailureReason(const std::string& message)
+{
+    for (const auto& [path, reason] : t_openFailures) {
+        if (message.find(path) != std::string::npos)
+            return reason;
+    }
+    return {};
+}
 
 int KeepExistingFile(const char*)
 {
@@ -148,6 +170,8 @@ int KeepExistingFile(const char*)
 SAFile OpenMatchingCase(const char* filename, const char* access)
 {
     FILE* file = std::fopen(filename, access);
+    if (!file)
+        NoteOpenFailure(filename);
     if (file || access[0] != 'r')
         return reinterpret_cast<SAFile>(file);
     const QFileInfo wanted(QString::fromUtf8(filename));
@@ -167,17 +191,21 @@ void OnShapelibError(const char* message)
     if (!t_shapelibError.empty())
         t_shapelibError += '\n';
     t_shapelibError += message;
+    if (const std::string reason = OpenFailureReason(message); !reason.empty())
+        t_shapelibError += " (" + reason + ")";
 }
 
 void ClearShapelibError()
 {
     t_shapelibError.clear();
+    t_openFailures.clear();
 }
 
 std::string TakeShapelibError()
 {
     std::string text;
     text.swap(t_shapelibError);
+    t_openFailures.clear();
     return text;
 }
 

@@ -35,6 +35,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -265,6 +266,12 @@ public:
     void RefreshSnapAtCursor(Qt::KeyboardModifiers modifiers);
     QString DescribeState() const;
     static QString KeyToShortcutId(int key);
+    // The single-key tools answer only a plain key (Shift allowed): Ctrl,
+    // Alt or Meta make it another command.
+    static bool IsPlainKey(Qt::KeyboardModifiers modifiers)
+    {
+        return !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
     float LastHoverDepth() const { return m_HoverDepth; }
 
     // --- Picking
@@ -726,7 +733,7 @@ private:
     void RecentreOnDoubleClick(const QPointF& position);
     void LogCursorBranch(int code, const char* name);
     void SetAppMode(int mode);
-    bool IsClick(const QPointF& release) const;
+    bool IsClick(const QPointF& release, quint64 releaseTime) const;
 
     // The constant-colour entry point: not part of Qt's core function table.
     using VertexAttrib3f = void(QOPENGLF_APIENTRYP)(GLuint, GLfloat, GLfloat, GLfloat);
@@ -835,8 +842,13 @@ private:
     int m_AppMode = 0;
     bool m_HasFocus = false;
     QPointF m_PressPos;
-    QElapsedTimer m_ClickClock;
+    // The press's own time stamp: a click is timed by when the hand pressed
+    // and released, not by when a busy window got round to the events.
+    std::optional<quint64> m_PressTime;
     bool m_AfterDoubleClick = false;
+    // Where the last left click was taken; the second release of a double
+    // click there is the same click again.
+    std::optional<QPointF> m_LastLeftClick;
     GLuint m_DepthPackBuffers[2] = {0, 0};
     int m_DepthPackNext = 0;
     bool m_DepthPackPending = false;

@@ -200,7 +200,8 @@ void PointCloudGLWidget::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    if (key == Qt::Key_Space && !repeat) {
+    const bool plain = IsPlainKey(event->modifiers());
+    if (key == Qt::Key_Space && !repeat && plain) {
         SetAppMode(m_AppMode == 1 ? 0 : 1);
         return;
     }
@@ -224,13 +225,13 @@ void PointCloudGLWidget::keyPressEvent(QKeyEvent* event)
         }
         return;
     }
-    if (key == Qt::Key_S && !repeat) {
+    if (key == Qt::Key_S && !repeat && plain) {
         emit SelectShortcutTriggered(QStringLiteral("select.any"));
         return;
     }
     if (HandleStereoSnapKey(event, true))
         return;
-    const QString id = repeat ? QString() : KeyToShortcutId(key);
+    const QString id = repeat || !plain ? QString() : KeyToShortcutId(key);
     if (id.isEmpty()) {
         event->ignore();
         QOpenGLWindow::keyPressEvent(event);

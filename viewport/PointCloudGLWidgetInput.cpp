@@ -26,10 +26,11 @@ constexpr qint64 kClickMilliseconds = 250;
 
 } // namespace
 
-bool PointCloudGLWidget::IsClick(const QPointF& release) const
+bool PointCloudGLWidget::IsClick(const QPointF& release, quint64 releaseTime) const
 {
     const double manhattan = std::abs(release.x() - m_PressPos.x()) + std::abs(release.y() - m_PressPos.y());
-    return manhattan <= kClickDistance && m_ClickClock.isValid() && m_ClickClock.elapsed() <= kClickMilliseconds;
+    return manhattan <= kClickDistance && m_PressTime && releaseTime >= *m_PressTime
+           && releaseTime - *m_PressTime <= quint64(kClickMilliseconds);
 }
 
 void PointCloudGLWidget::mousePressEvent(QMouseEvent* event)
@@ -37,7 +38,7 @@ void PointCloudGLWidget::mousePressEvent(QMouseEvent* event)
     m_PressPos = event->position();
     m_LastMousePos = event->position();
     m_DragButton = event->button();
-    m_ClickClock.restart();
+    m_PressTime = event->timestamp();
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
@@ -335,7 +336,7 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     const Qt::MouseButton button = event->button();
     const QPointF position = event->position();
-    const bool click = IsClick(position);
+    const bool click = IsClick(position, event->timestamp());
     m_DragButton = Qt::NoButton;
     if (button == Qt::LeftButton && (m_HandleDrag.active || m_RotateDrag.active)) {
         const std::string id = m_HandleDrag.active ? m_HandleDrag.fenceId : m_RotateDrag.fenceId;
@@ -356,7 +357,12 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     if (button == Qt::LeftButton && m_AfterDoubleClick) {
         m_AfterDoubleClick = false;
-        return;
+        // Quick clicks at different places are clicks of their own, even
+        // when the system calls the pair a double click.
+        if (m_LastLeftClick
+            && std::abs(position.x() - m_LastLeftClick->x()) + std::abs(position.y() - m_LastLeftClick->y())
+                   <= kClickDistance)
+            return;
     }
     if (m_StereoMode != 0 && m_Cursor.valid
         && std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) > kClickDistance)
@@ -366,6 +372,7 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
     PolylineDrawingTool& tool = *m_DrawingTool;
     const QPoint widgetPos = position.toPoint();
     if (button == Qt::LeftButton) {
+        m_LastLeftClick = position;
         if (tool.IsArmed()) {
             if (!m_Cursor.valid)
                 return;
@@ -448,8 +455,8 @@ void PointCloudGLWidget::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    if (m_DrawingTool->IsArmed() && m_DrawingTool->VertexCount() > 0)
-        m_DrawingTool->RemoveLastVertex();
+    // The first click of the pair placed its vertex; the second release,
+    // still to come, adds nothing when it lands on the same spot.
     m_AfterDoubleClick = true;
     emit LeftDoubleClickedInViewport();
     if (m_NavigationMode == 2)

@@ -215,6 +215,11 @@ void EditingSession::RecordRemoved(const std::string& fileId, int position)
     m_Coords->CloseIfShowing(fileId, position);
 }
 
+void EditingSession::RecordRewritten(const std::string& fileId, int position)
+{
+    ShowRecordInInspector(fileId, position);
+}
+
 void EditingSession::RecordLayerChanged(const std::string& fileId, int position)
 {
     if (fileId == m_SelectedFileId && position == m_SelectedPosition)

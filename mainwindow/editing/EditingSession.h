@@ -90,6 +90,7 @@ public:
     void RebuildGeometryOverlay() override;
     void ClearEditTarget() override;
     void RecordRemoved(const std::string& fileId, int position) override;
+    void RecordRewritten(const std::string& fileId, int position) override;
     void RecordLayerChanged(const std::string& fileId, int position) override;
 
 signals:

@@ -209,8 +209,8 @@ bool MainWindow::ForwardKeyToViewport(QObject* watched, QKeyEvent* event)
     if (QApplication::activeModalWidget() || d->forwardingKey || !d->viewer)
         return false;
     const int key = event->key();
-    // Ctrl+Z and the like stay with the window's own shortcuts.
-    if (key == Qt::Key_Z && event->modifiers() != Qt::NoModifier)
+    // Ctrl+Z, Ctrl+Y and the like stay with the window's own shortcuts.
+    if (!PointCloudGLWidget::IsPlainKey(event->modifiers()))
         return false;
     if (!IsReservedViewportKey(key))
         return false;

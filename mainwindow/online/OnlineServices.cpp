@@ -97,6 +97,8 @@ OnlineServices::OnlineServices(QMainWindow* window, ActionHub& actions, WindowPr
             return;
         m_SignInDialogOpen = true;
         account::LoginDialog dialog(m_Auth, m_Window);
+        // Asked for from the menu: the user may just close it again.
+        dialog.SetSignInRequired(false);
         if (registering)
             dialog.ShowRegisterPage();
         m_Prompts.Exec(dialog);

@@ -6,12 +6,21 @@
 #include "mainwindow/online/OnlineServices.h"
 #include "project/ProjectDocument.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace korvane {
+
+namespace {
+
+// How often a waiting crash offer looks again for a free screen.
+constexpr int kModalRecheckMs = 500;
+
+} // namespace
 
 void MainWindow::UpdateWindowTitle()
 {
@@ -38,6 +47,12 @@ void MainWindow::OfferReportAfterCrash()
     const QString offeredKey = QStringLiteral("issues/offeredForSession");
     if (d->settings.value(offeredKey).toString() == fileName)
         return;
+    // Behind another modal window the offer could not be answered: it waits
+    // until that window has gone.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kModalRecheckMs, this, &MainWindow::OfferReportAfterCrash);
+        return;
+    }
     d->settings.setValue(offeredKey, fileName);
     qWarning().noquote() << "[issues] the previous session did not end normally:" << previous;
 

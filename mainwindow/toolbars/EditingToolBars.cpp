@@ -20,10 +20,13 @@ const ActionRow kDrawingRows[] = {
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Point (P)")},
     {.id = ids::ObjectPolyline, .group = "drawing", .flags = kDrawRow,
      .icon = "object.polyline", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Polyline"),
-     .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Polyline (L)")},
+     .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Polyline (L) — left-click to add vertices, "
+                                                         "right-click to finish; Esc discards")},
     {.id = ids::ObjectPolygon, .group = "drawing", .flags = kDrawRow,
      .icon = "object.polygon", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Polygon"),
-     .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Polygon (G)")},
+     .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Draw Polygon (G) — left-click to add vertices; Enter, "
+                                                         "right-click or a click on the first vertex closes it; "
+                                                         "Esc discards")},
     {.id = ids::ObjectPolygonAuto, .group = "drawing", .flags = kDrawRow,
      .icon = "object.polygon-auto", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Auto"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow", "Polygon auto-complete (H)")},
@@ -46,7 +49,8 @@ const ActionRow kDrawingRows[] = {
     {.id = ids::ObjectCutPolygon, .group = "drawing", .flags = kDrawRow,
      .icon = "object.cutpolygon", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Cut"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",
-                                  "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it")},
+                                  "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once), then "
+                                  "right-click to split it; Esc discards")},
     {.id = ids::ObjectPolygonFromPolylines, .group = "drawing", .flags = kDrawRow,
      .icon = "object.polygonFromPolylines", .iconText = QT_TRANSLATE_NOOP("korvane::MainWindow", "Poly→Polygon"),
      .toolTip = QT_TRANSLATE_NOOP("korvane::MainWindow",

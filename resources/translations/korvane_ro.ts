@@ -28,16 +28,16 @@
         <translation>Polilinie</translation>
     </message>
     <message>
-        <source>Press Esc to finish the polyline.</source>
-        <translation>Apăsați Esc pentru a încheia polilinia.</translation>
+        <source>Right-click to finish the polyline; Esc discards it.</source>
+        <translation>Clic dreapta pentru a încheia polilinia; Esc renunță la ea.</translation>
     </message>
     <message>
         <source>Polygon</source>
         <translation>Poligon</translation>
     </message>
     <message>
-        <source>Press Enter, or click the first vertex, to close the polygon.</source>
-        <translation>Apăsați Enter sau faceți clic pe primul vârf pentru a închide poligonul.</translation>
+        <source>Press Enter, right-click, or click the first vertex, to close the polygon.</source>
+        <translation>Apăsați Enter, faceți clic dreapta sau clic pe primul vârf pentru a închide poligonul.</translation>
     </message>
     <message>
         <source>Press Esc to discard.</source>
@@ -146,6 +146,10 @@
     <message>
         <source>The stroke splits the shape at the crossing point(s).</source>
         <translation>Trasa împarte forma în punctul (punctele) de intersecție.</translation>
+    </message>
+    <message>
+        <source>Right-click to cut; Esc discards the stroke.</source>
+        <translation>Clic dreapta pentru a tăia; Esc renunță la trasă.</translation>
     </message>
     <message>
         <source>Polygon from Polylines</source>
@@ -1171,16 +1175,16 @@ Locația așteptată:
         <translation>Desenare puncte (fiecare clic stânga pune un punct la cursorul 3D)</translation>
     </message>
     <message>
-        <source>Draw polygons (left-click to add a vertex; Enter or click on the first vertex to close; Esc discards)</source>
-        <translation>Desenare poligoane (clic stânga adaugă un vârf; Enter sau clic pe primul vârf închide; Esc renunță)</translation>
+        <source>Draw polygons (left-click to add a vertex; Enter, right-click or a click on the first vertex closes; Esc discards)</source>
+        <translation>Desenare poligoane (clic stânga adaugă un vârf; Enter, clic dreapta sau clic pe primul vârf închide; Esc renunță)</translation>
     </message>
     <message>
         <source>Draw Rectangle (R): three clicks — the first two define one edge, the third sets the perpendicular width within the plane through all three points.</source>
         <translation>Desenare dreptunghi (R): trei clicuri — primele două definesc o latură, al treilea stabilește lățimea perpendiculară în planul prin cele trei puncte.</translation>
     </message>
     <message>
-        <source>Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it</source>
-        <translation>Tăiere (N) — trasați o linie peste un poligon (de două ori) sau o polilinie (o dată) pentru a le împărți</translation>
+        <source>Cut (N) — draw a stroke across a polygon (twice) or a polyline (once), then right-click to split it; Esc discards</source>
+        <translation>Tăiere (N) — trasați o linie peste un poligon (de două ori) sau o polilinie (o dată), apoi clic dreapta pentru a le împărți; Esc renunță</translation>
     </message>
     <message>
         <source>Start inside an existing polygon, draw outside, end inside the same polygon; right-click closes by tracing the existing edge between the two crossings</source>
@@ -3290,12 +3294,12 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
         <translation>Desenare punct (P)</translation>
     </message>
     <message>
-        <source>Draw Polyline (L)</source>
-        <translation>Desenare polilinie (L)</translation>
+        <source>Draw Polyline (L) — left-click to add vertices, right-click to finish; Esc discards</source>
+        <translation>Desenare polilinie (L) — clic stânga adaugă vârfuri, clic dreapta încheie; Esc renunță</translation>
     </message>
     <message>
-        <source>Draw Polygon (G)</source>
-        <translation>Desenare poligon (G)</translation>
+        <source>Draw Polygon (G) — left-click to add vertices; Enter, right-click or a click on the first vertex closes it; Esc discards</source>
+        <translation>Desenare poligon (G) — clic stânga adaugă vârfuri; Enter, clic dreapta sau clic pe primul vârf îl închide; Esc renunță</translation>
     </message>
     <message>
         <source>Auto</source>
@@ -3338,8 +3342,8 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
         <translation>Tăiere</translation>
     </message>
     <message>
-        <source>Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it</source>
-        <translation>Tăiere (N) — trasați o linie peste un poligon (de două ori) sau peste o polilinie (o dată) pentru a-l împărți</translation>
+        <source>Cut (N) — draw a stroke across a polygon (twice) or a polyline (once), then right-click to split it; Esc discards</source>
+        <translation>Tăiere (N) — trasați o linie peste un poligon (de două ori) sau peste o polilinie (o dată), apoi clic dreapta pentru a-l împărți; Esc renunță</translation>
     </message>
     <message>
         <source>Poly→Polygon</source>
@@ -4343,6 +4347,63 @@ Doriți să salvați înainte de închidere?</translation>
 %1</source>
         <translation>Fișierul nu a fost găsit pe disc:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ProjectDocument</name>
+    <message>
+        <source>Cannot open file: %1
+%2</source>
+        <translation>Nu se poate deschide fișierul: %1
+%2</translation>
+    </message>
+    <message>
+        <source>The project file is damaged: it holds %1 where a project object is expected.</source>
+        <translation>Fișierul de proiect este deteriorat: conține %1 în loc de un obiect de proiect.</translation>
+    </message>
+    <message>
+        <source>The project file is damaged: &quot;%1&quot; is %2 (%3), where %4 is expected.</source>
+        <translation>Fișierul de proiect este deteriorat: „%1” este %2 (%3), dar se așteaptă %4.</translation>
+    </message>
+    <message>
+        <source>Project layer catalog entry %1: &quot;%2&quot; is %3 (%4), where %5 is expected.</source>
+        <translation>Intrarea %1 din catalogul de straturi: „%2” este %3 (%4), dar se așteaptă %5.</translation>
+    </message>
+    <message>
+        <source>Project layer catalog entry %1 is %2, where an object is expected.</source>
+        <translation>Intrarea %1 din catalogul de straturi este %2, dar se așteaptă un obiect.</translation>
+    </message>
+    <message>
+        <source>null</source>
+        <translation>nul</translation>
+    </message>
+    <message>
+        <source>true or false</source>
+        <translation>adevărat sau fals</translation>
+    </message>
+    <message>
+        <source>a number</source>
+        <translation>un număr</translation>
+    </message>
+    <message>
+        <source>a text</source>
+        <translation>un text</translation>
+    </message>
+    <message>
+        <source>a list</source>
+        <translation>o listă</translation>
+    </message>
+    <message>
+        <source>an object</source>
+        <translation>un obiect</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>lipsă</translation>
+    </message>
+    <message>
+        <source>a whole number</source>
+        <translation>un număr întreg</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 // Cancellation and write failures in each pass: they end the conversion with
@@ -80,6 +81,44 @@ private slots:
         QVERIFY2(result.contains("octree.bin"), qPrintable(result));
         const QStringList left = QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(left, QStringList());
+    }
+
+    // A cancelled or failed conversion takes away the octree folder it made;
+    // a folder that holds a finished octree stays as it was.
+    void unfinishedConversionsLeaveNoFolder()
+    {
+        std::atomic<bool> cancel{true};
+        const QString cancelled = m_folder + "/cancelled_octree";
+        QCOMPARE(korvane::ConvertLasToOctree(m_source.toStdString(), cancelled.toStdString(), &cancel, {}),
+                 std::string("Conversion cancelled"));
+        QVERIFY(!QFileInfo::exists(cancelled));
+
+        const QString empty = m_folder + "/empty.las";
+        QVERIFY(korvane::test::WriteLasFixture(empty, {}, {}));
+        const QString failed = m_folder + "/empty_octree";
+        QVERIFY(!korvane::ConvertLasToOctree(empty.toStdString(), failed.toStdString(), nullptr, {}).empty());
+        QVERIFY(!QFileInfo::exists(failed));
+
+        // Something of the user's in the folder keeps it.
+        const QString kept = m_folder + "/kept_octree";
+        QVERIFY(QDir().mkpath(kept));
+        QFile note(kept + "/notes.txt");
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.close();
+        cancel = true;
+        korvane::ConvertLasToOctree(m_source.toStdString(), kept.toStdString(), &cancel, {});
+        QVERIFY(QFileInfo::exists(kept + "/notes.txt"));
+
+        const QString finished = m_folder + "/finished_octree";
+        QVERIFY(QDir().mkpath(finished));
+        QFile metadata(finished + "/metadata.json");
+        QVERIFY(metadata.open(QIODevice::WriteOnly));
+        metadata.write("{}");
+        metadata.close();
+        QVERIFY(!korvane::ConvertLasToOctree((m_folder + "/gone.las").toStdString(), finished.toStdString(),
+                                             nullptr, {})
+                     .empty());
+        QVERIFY(QFileInfo::exists(finished + "/metadata.json"));
     }
 };
 

@@ -44,6 +44,40 @@ private slots:
         QCOMPARE(sections[0].rows[2].steps.first(), sections[0].rows[1].steps.first());
     }
 
+    // The rows say what the viewport does: a right click ends the shapes
+    // that do not end by their number of clicks, Escape throws the drawing
+    // away and never finishes it.
+    void drawingRowsNameTheGesturesTheViewportAnswers()
+    {
+        struct Row {
+            const char* id;
+            bool rightClickEnds;
+            bool escapeDiscards;
+        };
+        const Row expected[] = {
+            {"object.polyline", true, true},    {"object.polygon", true, true},
+            {"object.polygon-auto", true, false}, {"object.curve", true, false},
+            {"object.cutpolygon", true, true},
+        };
+        for (const Row& want : expected) {
+            const ToolReferenceRow* found = nullptr;
+            for (const ToolReferenceSection& section : ToolReferenceSections())
+                for (const ToolReferenceRow& row : section.rows)
+                    if (row.id == QLatin1String(want.id))
+                        found = &row;
+            QVERIFY2(found, want.id);
+            const QString steps = found->steps.join(u'\n');
+            QVERIFY2(steps.contains(QLatin1String("ight-click")) == want.rightClickEnds, want.id);
+            QVERIFY2(steps.contains(QLatin1String("Esc discards")) || steps.contains(QLatin1String("Esc to discard"))
+                         || !want.escapeDiscards,
+                     want.id);
+        }
+        for (const ToolReferenceSection& section : ToolReferenceSections())
+            for (const ToolReferenceRow& row : section.rows)
+                for (const QString& step : row.steps)
+                    QVERIFY2(!step.contains(QLatin1String("Esc to finish")), qPrintable(row.id + u' ' + step));
+    }
+
     void everyRowIsNamedByItsId()
     {
         ToolReferenceDialog dialog;

@@ -222,6 +222,42 @@ private slots:
         QCOMPARE(window->Editing().History().UndoStack().size(), steps + 1);
     }
 
+    // Undo and Redo keep the dock true to the file: a record a step takes
+    // away leaves the dock with no row to edit, a record a step rewrites is
+    // shown as it now is.
+    void undoAndRedoKeepTheDockTrue()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(MakeProjectWithLines(*window, dir.path()));
+        auto* inspector = window->findChild<EditedAttribsInspector*>();
+        auto* table = inspector->findChild<QTableView*>(QStringLiteral("EditedAttribsInspector.table"));
+        QVERIFY(table);
+        const auto length = [&] { return table->model()->index(0, 6).data().toString(); };
+
+        window->Editing().OpenAttribsForRecord(kLines, 1, true);
+        const QString before = length();
+        auto* transforms = window->findChild<RecordTransforms*>();
+        transforms->ArmRecordTransform(TransformKind::Scale, kLines, 1, QPoint(70, 69));
+        transforms->OnTransformWheel(120.0);
+        transforms->CommitPendingRotateScale();
+        QVERIFY(!window->Tools().State().pendingTransform.has_value());
+        window->Editing().OpenAttribsForRecord(kLines, 1, true);
+        QVERIFY(length() != before);
+        window->Undo();
+        QVERIFY(inspector->Shows(kLines, 1));
+        QCOMPARE(length(), before);
+
+        QVERIFY(window->Editing().Commands().DeleteRecord(kLines, 0, QStringLiteral("Delete")));
+        window->Undo();
+        window->Editing().OpenAttribsForRecord(kLines, 0, true);
+        QVERIFY(inspector->Shows(kLines, 0));
+        window->Redo();
+        QVERIFY(Lines(*window).m_Polylines[0].m_Coords.empty());
+        QVERIFY(!inspector->Shows(kLines, 0));
+        QCOMPARE(table->model()->rowCount(), 0);
+    }
+
     // The dialog opens once, lists the loaded shapefiles, writes attributes
     // into the DBF, and lets go of a file that is unloaded while it is open.
     void shapeDataDialogFollowsTheLoadedFiles()

@@ -11,6 +11,8 @@
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -199,6 +201,34 @@ private slots:
         MainWindow second;
         second.OfferReportAfterCrash();
         QCOMPARE(offers(second), 0);
+        logging::SetSessionLogPaths(QString(), QString(), QString());
+    }
+
+    // Behind another modal window (a New Project dialog at start-up) the
+    // offer could not be answered: it waits until that window has gone.
+    void crashOfferWaitsForOtherModalWindows()
+    {
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        const QString crashed = folder + QStringLiteral("/session-1.log");
+        QFile crashedFile(crashed);
+        QVERIFY(crashedFile.open(QIODevice::WriteOnly));
+        crashedFile.write("[I] started\n");
+        crashedFile.close();
+        const auto offers = [](MainWindow& window) {
+            return window.findChildren<QMessageBox*>(QStringLiteral("dialog.report-after-crash")).size();
+        };
+        const auto window = MakeWindow();
+        logging::SetSessionLogPaths(folder, folder + QStringLiteral("/now.log"), crashed);
+        QDialog other(window.get());
+        other.setModal(true);
+        other.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &other);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("previous session did not end normally"));
+        window->OfferReportAfterCrash();
+        QCOMPARE(offers(*window), 0);
+        other.close();
+        QTRY_COMPARE(offers(*window), 1);
         logging::SetSessionLogPaths(QString(), QString(), QString());
     }
 

@@ -158,8 +158,14 @@ static std::vector<Row> ToolBarActions()
          "Proiecție ortografică (2D) — aduce și camera în vedere de sus", Off, {}, nav},
 
         {"object.point", "Draw Point (P)", "Desenare punct (P)", Off, {}, draw},
-        {"object.polyline", "Draw Polyline (L)", "Desenare polilinie (L)", Off, {}, draw},
-        {"object.polygon", "Draw Polygon (G)", "Desenare poligon (G)", Off, {}, draw},
+        {"object.polyline", "Draw Polyline (L) — left-click to add vertices, right-click to finish; Esc discards",
+         "Desenare polilinie (L) — clic stânga adaugă vârfuri, clic dreapta încheie; Esc renunță", Off, {}, draw},
+        {"object.polygon",
+         "Draw Polygon (G) — left-click to add vertices; Enter, right-click or a click on the first vertex closes "
+         "it; Esc discards",
+         "Desenare poligon (G) — clic stânga adaugă vârfuri; Enter, clic dreapta sau clic pe primul vârf îl "
+         "închide; Esc renunță",
+         Off, {}, draw},
         {"object.polygon-auto", "Polygon auto-complete (H)", "Poligon cu completare automată (H)", Off, {}, draw},
         {"object.circle", "Draw Circle (O) — click centre then radius point",
          "Desenare cerc (O) — clic pe centru, apoi pe un punct al razei", Off, {}, draw},
@@ -177,9 +183,11 @@ static std::vector<Row> ToolBarActions()
          "Desenare dreptunghi (R): trei clicuri — primele două definesc o latură, al treilea stabilește lățimea "
          "perpendiculară în planul care trece prin cele trei puncte.",
          Off, {}, draw},
-        {"object.cutpolygon", "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once) to split it",
-         "Tăiere (N) — trasați o linie peste un poligon (de două ori) sau peste o polilinie (o dată) pentru a-l "
-         "împărți",
+        {"object.cutpolygon",
+         "Cut (N) — draw a stroke across a polygon (twice) or a polyline (once), then right-click to split it; Esc "
+         "discards",
+         "Tăiere (N) — trasați o linie peste un poligon (de două ori) sau peste o polilinie (o dată), apoi clic "
+         "dreapta pentru a-l împărți; Esc renunță",
          Off, {}, draw},
         {"object.polygonFromPolylines", "Polygon from Polylines (Y) — left-click a polyline that closes into a polygon",
          "Poligon din polilinii (Y) — clic stânga pe o polilinie care se închide într-un poligon", Off, {}, draw},

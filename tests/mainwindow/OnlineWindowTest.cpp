@@ -5,6 +5,7 @@
 #include "mainwindow/online/OnlineServices.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "services/AuthService.h"
+#include "services/LoginDialog.h"
 #include "services/TelemetryService.h"
 #include "services/TokenStore.h"
 #include "support/TestRegistry.h"
@@ -16,6 +17,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <optional>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -123,6 +126,27 @@ private slots:
         QCOMPARE(window->Prompts().Asked().size(), 1);
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane 5.60.0"));
         QVERIFY(Find(window.get(), ids::Login)->isVisible());
+    }
+
+    // Log In from the menu may be closed again; only the sign-in that
+    // follows a lost session insists on an answer.
+    void aSignInFromTheMenuMayBeClosed()
+    {
+        const auto window = MakeOnlineWindow();
+        std::optional<bool> required;
+        const auto note = [&required](QDialog& dialog) {
+            if (auto* login = qobject_cast<account::LoginDialog*>(&dialog))
+                required = login->SignInRequired();
+            return int(QDialog::Rejected);
+        };
+        window->Prompts().QueueDialog(note);
+        Find(window.get(), ids::Login)->trigger();
+        QCOMPARE(required, std::optional<bool>(false));
+        required.reset();
+        SignIn(*window, QStringLiteral("surveyor"));
+        window->Prompts().QueueDialog(note);
+        Find(window.get(), ids::Logout)->trigger();
+        QCOMPARE(required, std::optional<bool>(true));
     }
 
     void anAdminCannotDeleteItselfHere()

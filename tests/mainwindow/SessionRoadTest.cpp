@@ -1,6 +1,8 @@
+#include "ProjectBench.h"
 #include "support/TestRegistry.h"
 #include "WindowFixture.h"
 
+#include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "sessions/SelfTestReport.h"
@@ -115,6 +117,62 @@ private slots:
         results = Report(projectFolder);
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].diffFieldPath, QStringLiteral("geometry.vertices"));
+        QCOMPARE(results[0].firstFailingEventIndex, events.size());
+    }
+
+    // Opening a project with a cloud shows the load progress; the self-test
+    // passes through it and replays the session recorded over that project.
+    void aSessionOverACloudPassesTheSelfTest()
+    {
+        QTemporaryDir dir;
+        QString bundle;
+        QString projectFolder;
+        {
+            const auto window = MakeWindow();
+            QVERIFY(CreateProject(*window, QStringLiteral("survey"), dir.path()));
+            projectFolder = dir.filePath(QStringLiteral("survey"));
+            window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), 20000, 3)});
+            QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000));
+            window->OnSaveProject();
+            // The project is opened again as a surveyor would, with its cloud.
+            QVERIFY(window->Projects().OpenProjectAtPath(projectFolder + QStringLiteral("/survey.KVP"), false));
+
+            Find<QAction>(window.get(), "tools.record-session")->trigger();
+            auto* dock = Named<SessionRecorderDock>(window.get(), "session-recorder-dock");
+            QVERIFY(dock);
+            QTest::mouseClick(Named<QPushButton>(dock, "session-recorder.start-button"), Qt::LeftButton);
+            auto* stop = Named<QPushButton>(dock, "session-recorder.stop-button");
+            QVERIFY2(stop->isEnabled(), "the recording did not start");
+            Named<QComboBox>(window.get(), "rendering.stereo-mode")->setCurrentIndex(1);
+            Find<QAction>(window.get(), "file.save-project")->trigger();
+            QTest::mouseClick(stop, Qt::LeftButton);
+            const QStringList bundles =
+                QDir(projectFolder).entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot);
+            QCOMPARE(bundles.size(), 1);
+            bundle = bundles.first();
+        }
+        const SessionBundlePaths paths(projectFolder + QLatin1Char('/') + bundle);
+        QList<SessionEvent> events;
+        QVERIFY(ReadSessionEvents(paths.EventsFile(), events));
+        SessionManifest manifest;
+        QVERIFY(ReadSessionManifest(paths.ManifestFile(), manifest, nullptr));
+        QCOMPARE(manifest.projectPath, projectFolder + QStringLiteral("/survey.KVP"));
+
+        const ChildRun passing = RunSelfTest(projectFolder, bundle, dir.path());
+        QVERIFY2(passing.exitCode == 0, qPrintable(passing.output));
+        QList<SelfTestResult> results = Report(projectFolder);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results[0].pass, qPrintable(results[0].failureReason));
+        QCOMPARE(results[0].eventsReplayed, int(events.size()));
+
+        StateSnapshot last;
+        QVERIFY(ReadStateSnapshot(paths.StateSnapshotFile(events.size()), &last, nullptr));
+        last.stereoModeIndex = 0;
+        QVERIFY(WriteStateSnapshot(paths.StateSnapshotFile(events.size()), last, nullptr));
+        const ChildRun failing = RunSelfTest(projectFolder, bundle, dir.path());
+        QCOMPARE(failing.exitCode, 1);
+        results = Report(projectFolder);
+        QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].firstFailingEventIndex, events.size());
     }
 

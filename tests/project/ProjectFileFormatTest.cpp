@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -292,8 +295,28 @@ private slots:
         const QString older = QStringLiteral("This project was created by an older version of Korvane and cannot be "
                                              "opened by this build.");
         QTest::newRow("no version") << QByteArray("{\"layerCatalog\": []}") << older;
-        QTest::newRow("string version") << QByteArray("{\"version\": \"6\"}") << older;
-        QTest::newRow("array root") << QByteArray("[6]") << older;
+        // Values of the wrong kind are named, not blamed on an older program.
+        QTest::newRow("string version")
+            << QByteArray("{\"version\": \"6\"}")
+            << "The project file is damaged: \"version\" is a text (\"6\"), where a whole number is expected.";
+        QTest::newRow("fraction version")
+            << QByteArray("{\"version\": 6.5}")
+            << "The project file is damaged: \"version\" is a number (6.5), where a whole number is expected.";
+        QTest::newRow("array root") << QByteArray("[6]")
+                                    << "The project file is damaged: it holds a list where a project object is "
+                                       "expected.";
+        QTest::newRow("catalog of the wrong kind")
+            << QByteArray("{\"version\": 6, \"layerCatalog\": \"roads\"}")
+            << "\"layerCatalog\" is a text (\"roads\"), where a list is expected.";
+        QTest::newRow("text code")
+            << QByteArray("{\"version\": 6, \"layerCatalog\": [{\"name\": \"a\", \"type\": 1, \"code\": \"5\"}]}")
+            << "Project layer catalog entry 1: \"code\" is a text (\"5\"), where a whole number is expected.";
+        QTest::newRow("number name")
+            << QByteArray("{\"version\": 6, \"layerCatalog\": [{\"name\": 7, \"type\": 1}]}")
+            << "Project layer catalog entry 1: \"name\" is a number (7), where a text is expected.";
+        QTest::newRow("entry not an object")
+            << QByteArray("{\"version\": 6, \"layerCatalog\": [{\"name\": \"a\", \"type\": 1}, 3]}")
+            << "Project layer catalog entry 2 is a number, where an object is expected.";
         QTest::newRow("version 7") << QByteArray("{\"version\": 7}")
                                    << "Unsupported project version: 7. This application supports version 6.";
         QTest::newRow("not json") << QByteArray("{ nope") << "Technical details: ";
@@ -331,7 +354,8 @@ private slots:
         QString error;
         const QString path = MakeTempDir(m_Dir) + QStringLiteral("/gone.KVP");
         QVERIFY(!doc.Load(path, &error, false));
-        QCOMPARE(error, QStringLiteral("Cannot open file: %1").arg(path));
+        // The system's reason follows the path.
+        QCOMPARE(error, QStringLiteral("Cannot open file: %1\n%2").arg(path, QString::fromLocal8Bit(std::strerror(ENOENT))));
     }
 
     void failedLoadThenSaveLeavesTheFileAlone()

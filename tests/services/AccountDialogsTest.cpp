@@ -12,6 +12,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <memory>
+
 using namespace korvane::account;
 using korvane::test::PeerResponse;
 using korvane::test::TestPeer;
@@ -216,6 +218,40 @@ private slots:
         QVERIFY(!rig.dialog.close());
         QCOMPARE(asked, QStringLiteral("You are not signed in. Do you want to quit Korvane?"));
         QVERIFY(rig.dialog.isVisible());
+    }
+
+    // Yes to the quit question ends the sign-in for good: the quit that
+    // follows closes every window, and this one does not ask again.
+    void confirmingTheQuitLetsTheDialogGo()
+    {
+        LoginRig rig(m_Peer.BaseUrl());
+        QString asked;
+        korvane::test::AnswerMessageBox(QMessageBox::Yes, &asked);
+        QTest::keyClick(&rig.dialog, Qt::Key_Escape);
+        QCOMPARE(asked, QStringLiteral("You are not signed in. Do you want to quit Korvane?"));
+        QVERIFY(!rig.dialog.isVisible());
+        rig.dialog.show();
+        QVERIFY(rig.dialog.close());
+    }
+
+    // A sign-in the user opened from the menu closes on Escape or the window
+    // frame without any question.
+    void aSignInTheUserOpenedJustCloses()
+    {
+        LoginRig rig(m_Peer.BaseUrl());
+        rig.dialog.SetSignInRequired(false);
+        auto asked = std::make_shared<QString>();
+        korvane::test::WhenModalOpens<QMessageBox>(
+            [asked](QMessageBox* box) {
+                *asked = box->text();
+                box->done(QMessageBox::No);
+            },
+            2000);
+        QTest::keyClick(&rig.dialog, Qt::Key_Escape);
+        QVERIFY(!rig.dialog.isVisible());
+        rig.dialog.show();
+        QVERIFY(rig.dialog.close());
+        QVERIFY2(asked->isEmpty(), qPrintable(*asked));
     }
 
     void deleteButtonNeedsPasswordAndExactWord_data()

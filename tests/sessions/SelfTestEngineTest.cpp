@@ -12,7 +12,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QtTest>
 
 using namespace korvane;
@@ -206,6 +208,37 @@ private slots:
         QCOMPARE(result.firstFailingEventIndex, 2);
         QCOMPARE(result.eventsReplayed, 1);
         QVERIFY2(result.failureReason.contains(QStringLiteral("'dialog.save-changes'")), qPrintable(result.failureReason));
+    }
+
+    // A progress window that the program opens and closes itself (the load
+    // of a project's clouds) asks nothing: the replay passes through it and
+    // the work behind it runs to its end.
+    void aProgressWindowIsPassedThrough()
+    {
+        QTemporaryDir temp;
+        Harness h;
+        bool stayedOpen = false;
+        auto* load = new QAction(&h.window);
+        load->setObjectName(QStringLiteral("file.load"));
+        QObject::connect(load, &QAction::triggered, &h.window, [&h, &stayedOpen] {
+            QProgressDialog progress(QStringLiteral("Opening project: site"), QString(), 0, 3, &h.window);
+            progress.setWindowTitle(QStringLiteral("Opening project"));
+            progress.setWindowModality(Qt::ApplicationModal);
+            progress.setMinimumDuration(0);
+            progress.show();
+            // Long enough for the guard to look several times.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 6 * h.options.modalDialogGraceMs)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+            stayedOpen = progress.isVisible();
+            progress.hide();
+        });
+        const QString root = MakeBundle(MakeTempDir(temp), QStringLiteral("p.kvsession"), {"view.a", "file.load", "view.b"});
+        const SelfTestResult result = h.engine.RunSession(root, h.options);
+        QVERIFY2(result.pass, qPrintable(result.failureReason));
+        QCOMPARE(result.eventsReplayed, 3);
+        QVERIFY(stayedOpen);
     }
 };
 

@@ -2,13 +2,18 @@
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 #include "vectorstore/BundleSlots.h"
+#include "vectorstore/RecordRewrite.h"
 #include "vectorstore/ShapelibSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <shapefil.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace korvane;
 namespace ex = korvane::EditedGeometryShapeExporter;
@@ -140,6 +145,20 @@ private slots:
         const std::string path = test::MakeTempDir(dir).toStdString() + "/none.shp";
         QCOMPARE(ex::ReadShapeType(path, &error), -1);
         QVERIFY2(error.rfind("Failed to open shapefile: " + path, 0) == 0, error.c_str());
+        // The system's reason follows: a missing file, a "folder" that is a
+        // file, a "shapefile" that is a folder.
+        QVERIFY2(error.find(std::strerror(ENOENT)) != std::string::npos, error.c_str());
+        const QString folder = test::MakeTempDir(dir);
+        QFile plain(folder + QStringLiteral("/plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QCOMPARE(ex::ReadShapeType(plain.fileName().toStdString() + "/x.shp", &error), -1);
+        QVERIFY2(error.find(std::strerror(ENOTDIR)) != std::string::npos, error.c_str());
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("held.shp")));
+        std::string editError;
+        QVERIFY(!RewriteShapefileRecord((folder + QStringLiteral("/held.shp")).toStdString(), 0, {1.0, 2.0, 3.0},
+                                        editError));
+        QVERIFY2(editError.find(std::strerror(EISDIR)) != std::string::npos, editError.c_str());
     }
 
     void resolveShapeSetFindsMixedCaseTrio()

@@ -92,8 +92,7 @@ private slots:
         QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(50, 50));
         QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(53, 52));
         QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(50, 50));
-        QTest::qWait(300);
-        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(50, 50));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(50, 50), 300);
         QCOMPARE(pivot.count(), 1);
         QCOMPARE(finished.count(), 3);
 

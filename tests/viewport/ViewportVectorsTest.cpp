@@ -3,6 +3,7 @@
 #include "viewport/PolylineDrawingTool.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <cmath>
@@ -155,10 +156,9 @@ private slots:
         const QImage shown = ShownFrame(*m_Window);
         QVERIFY(!shown.isNull());
 
-        // A slow press-release is no click.
+        // A slow press-release is no click: the hand held the button 300 ms.
         QTest::mousePress(m_Window.get(), Qt::LeftButton, {}, onSegment);
-        QTest::qWait(300);
-        QTest::mouseRelease(m_Window.get(), Qt::LeftButton, {}, onSegment);
+        QTest::mouseRelease(m_Window.get(), Qt::LeftButton, {}, onSegment, 300);
         QCOMPARE(m_Window->DrawingTool()->VertexCount(), 2);
 
         // Escape with vertices cancels; without them it is reported.
@@ -221,6 +221,86 @@ private slots:
         QCOMPARE(m_Window->ArrowSpeed(), 0.1);
         QTest::keyClick(m_Window.get(), Qt::Key_Equal);
         QVERIFY(m_Window->IsFocalPointAxisVisible());
+    }
+
+    // A tool key with Ctrl, Alt or Meta is another command (Ctrl+Y is Redo):
+    // neither the tool, the select key nor the mode key answers it.
+    void toolKeysWantAPlainKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("acts");
+        const std::pair<const char*, int> keys[] = {
+            {"Y", Qt::Key_Y}, {"L", Qt::Key_L}, {"S", Qt::Key_S}, {"Space", Qt::Key_Space}, {"5", Qt::Key_5}};
+        const std::pair<const char*, int> held[] = {{"plain", 0},
+                                                    {"Shift", int(Qt::ShiftModifier)},
+                                                    {"Ctrl", int(Qt::ControlModifier)},
+                                                    {"Alt", int(Qt::AltModifier)},
+                                                    {"Meta", int(Qt::MetaModifier)},
+                                                    {"Ctrl+Shift", int(Qt::ControlModifier | Qt::ShiftModifier)}};
+        for (const auto& [keyName, key] : keys) {
+            for (const auto& [heldName, modifiers] : held) {
+                const bool acts = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+                QTest::addRow("%s %s", heldName, keyName) << key << modifiers << acts;
+            }
+        }
+    }
+
+    void toolKeysWantAPlainKey()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, acts);
+        if (m_Window->AppMode() == 1)
+            QTest::keyClick(m_Window.get(), Qt::Key_Space);
+        QSignalSpy tool(m_Window.get(), &PointCloudGLWidget::EditingShortcutTriggered);
+        QSignalSpy select(m_Window.get(), &PointCloudGLWidget::SelectShortcutTriggered);
+        QSignalSpy mode(m_Window.get(), &PointCloudGLWidget::AppModeChanged);
+        QTest::keyClick(m_Window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(tool.count() + select.count() + mode.count() > 0, acts);
+    }
+
+    // Quick clicks at different places each place a vertex: clicks closer
+    // together than the system's double-click distance, and a release that a
+    // busy window takes up late, count as the clicks the hand made.
+    void fastClicksAreEachAVertex()
+    {
+        // A double click would re-centre the view in the orbit mode.
+        const int navigation = m_Window->NavigationMode();
+        m_Window->SetNavigationMode(0);
+        PolylineDrawingTool& tool = *m_Window->DrawingTool();
+        tool.Arm(7, DrawingKind::Polyline);
+        QSignalSpy doubles(m_Window.get(), &PointCloudGLWidget::LeftDoubleClickedInViewport);
+
+        // Clicks 5 px apart (a double click for the system), 120 ms from one
+        // to the next, each held 30 ms; every tenth release waits behind a
+        // slow frame. The 3D point under each click is set as replay sets it.
+        int stamp = QTest::lastMouseTimestamp + 1000;
+        const QPoint start(m_Window->width() / 2 - 60, m_Window->height() / 2 - 8);
+        QPoint at;
+        const auto send = [&](QEvent::Type type, Qt::MouseButtons held, Qt::MouseButton button) {
+            qt_handleMouseEvent(m_Window.get(), at, m_Window->mapToGlobal(at), held, button, type, Qt::NoModifier,
+                                stamp);
+        };
+        for (int i = 0; i < 100; ++i) {
+            at = start + QPoint(5 * (i % 25), 4 * (i / 25));
+            m_Window->SetCursorFromReplay({{"x", kSiteCenter.x + 0.1 * i}, {"y", kSiteCenter.y}, {"z", kSiteCenter.z},
+                                           {"valid", true}});
+            stamp += 10;
+            send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+            if (i % 10 == 9)
+                QThread::msleep(300);
+            stamp += 30;
+            send(QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            stamp += 80;
+        }
+        QTest::lastMouseTimestamp = stamp + 1000;
+        QVERIFY2(doubles.count() > 0, "the system saw no double click: the steps no longer test one");
+        const int placed = tool.VertexCount();
+        tool.Cancel();
+        m_Window->SetNavigationMode(navigation);
+        QCOMPARE(placed, 100);
     }
 
     void arrowKeysPanLookingDown()
