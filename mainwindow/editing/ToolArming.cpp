@@ -315,10 +315,27 @@ void ToolArming::SetFenceRotateArmed(bool on)
         PutAwayForFenceHandleTool(false);
     }
     m_State.fenceRotateArmed = on;
-    if (PointCloudGLWidget* viewport = Viewport(); viewport && !on)
-        viewport->ClearTransformPivot();
+    SyncFenceRotatePivot();
     CheckAction(ids::FenceRotate, on);
     ShowArmedState();
+}
+
+void ToolArming::SyncFenceRotatePivot()
+{
+    PointCloudGLWidget* viewport = Viewport();
+    if (!viewport)
+        return;
+    if (m_State.fenceRotateArmed && m_Document.IsOpen()) {
+        for (const ProjectFence& fence : m_Document.Fences()) {
+            if (fence.id != m_State.selectedFenceId)
+                continue;
+            const auto& c = fence.footprint;
+            viewport->SetTransformPivot((c[0] + c[2] + c[4] + c[6]) / 4.0, (c[1] + c[3] + c[5] + c[7]) / 4.0,
+                                        (fence.bottomZ + fence.topZ) / 2.0);
+            return;
+        }
+    }
+    viewport->ClearTransformPivot();
 }
 
 // Explode and Join put away the same tools, each the other one in its place.

@@ -67,6 +67,8 @@ public:
     void SetDrawFenceArmed(bool on);
     void SetFenceAdjustArmed(bool on);
     void SetFenceRotateArmed(bool on);
+    // Rotate Fence turns the selected fence about the centre it shows.
+    void SyncFenceRotatePivot();
     void SetExplodeArmed(bool on);
     void SetJoinArmed(bool on);
 
@@ -100,6 +102,12 @@ public:
     void OnCurrentLayerChanged(int code);
     void OnAppModeChanged(int mode);
     void OnDrawingToolArmedChanged(bool armed, DrawingKind kind);
+    // A drawing tool-bar action was unchecked: the tool is disarmed, its
+    // vertices dropped, and no draw object stays chosen.
+    void DropDrawObject(bool leavePickMode);
+    // The panel's draw objects and the drawing actions offer only what the
+    // current sink can take: an external shapefile takes its own shape type.
+    void UpdateAllowedDrawKinds();
 
     // Keys and panel mode slots.
     void EscapePressed();

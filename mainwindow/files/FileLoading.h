@@ -70,6 +70,7 @@ public:
         m_OpeningProject = opening;
         m_SuppressErrorBoxes = opening;
     }
+    bool IsOpeningProject() const { return m_OpeningProject; }
     // The loaded shapefiles (bundle slots and imported ones) in load order.
     std::vector<std::string> LoadedShapefilePaths() const;
     // Names the point files lying more than 100 km from the rest in the

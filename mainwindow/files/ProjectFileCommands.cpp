@@ -88,6 +88,7 @@ void ProjectFileCommands::Remove(const std::string& id)
     }
     if (!m_Prompts.Question(nullptr, title, question))
         return;
+    emit Removing(id);
     if (m_Document.FindShapeSet(id))
         m_Document.RemoveShapeSet(id);
     else

@@ -47,6 +47,8 @@ public:
 signals:
     // A short message for the window's toasts.
     void Refused(QString text);
+    // The user confirmed the removal of a file or a shapefile set.
+    void Removing(std::string id);
 
 private:
     ProjectDocument& m_Document;

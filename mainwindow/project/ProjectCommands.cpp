@@ -315,6 +315,7 @@ bool ProjectCommands::OpenProjectAtPath(const QString& path, bool addToRecent)
     emit ProjectChanged();
     m_Files.LoadBundleSlots();
     LoadProjectFiles();
+    emit Opened();
     return true;
 }
 

@@ -124,7 +124,7 @@ void MainWindow::OnOpenProject()
     if (answer.isEmpty())
         return;
     d->projectCommands->RememberLastOpenDir(QFileInfo(answer.front()).absolutePath());
-    d->projectCommands->OpenProjectAtPath(answer.front(), true);
+    OpenProjectAtPath(answer.front(), true);
 }
 
 void MainWindow::OnRecentProject()
@@ -141,7 +141,7 @@ void MainWindow::OnRecentProject()
         return;
     }
     if (d->projectCommands->PromptSaveIfDirty())
-        d->projectCommands->OpenProjectAtPath(path, true);
+        OpenProjectAtPath(path, true);
 }
 
 void MainWindow::OnSaveProject()

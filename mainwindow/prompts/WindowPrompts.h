@@ -75,8 +75,12 @@ public:
     const std::optional<NumberQuestion>& LastNumberQuestion() const { return m_LastNumberQuestion; }
     // Every question asked so far, "title: text", oldest first.
     const QStringList& Asked() const { return m_Asked; }
+    // The icon of each entry of Asked: the box's own, NoIcon for the other prompts.
+    const QList<QMessageBox::Icon>& AskedIcons() const { return m_AskedIcons; }
 
 private:
+    void Note(const QString& asked, QMessageBox::Icon icon = QMessageBox::NoIcon);
+
     QPointer<QWidget> m_Parent;
     std::deque<QMessageBox::StandardButton> m_Queued;
     std::deque<std::optional<double>> m_QueuedNumbers;
@@ -84,6 +88,7 @@ private:
     std::deque<std::function<int(QDialog&)>> m_QueuedDialogs;
     std::optional<NumberQuestion> m_LastNumberQuestion;
     QStringList m_Asked;
+    QList<QMessageBox::Icon> m_AskedIcons;
 };
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
+#include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPanelPrompts.h"
@@ -65,6 +66,8 @@ void MainWindow::RefreshProjectFilesPanel()
     if (const QString phase = conversions.CurrentPhase(); !phase.isEmpty())
         panel->SetFileToolTip(conversions.Current()->fileId, phase);
     panel->PopulateFences(fences, d->tools.selectedFenceId);
+    if (d->arming)
+        d->arming->UpdateAllowedDrawKinds();
 }
 
 // The class counts of the loaded octrees; classes without points are hidden
@@ -194,9 +197,6 @@ void MainWindow::WireProjectFilesPanel()
 
     connect(panel, &ControlPanel::ControlPointSetLayerRequested, this, [project](const std::string& id, int code) {
         project->SetFileLayerCode(id, true, code);
-    });
-    connect(panel, &ControlPanel::GcpStyleChanged, this, [project](const std::string& id, int size, GcpShape shape) {
-        project->SetFileGcpStyle(id, size, shape);
     });
     // The editing section shows the glyph of the control-point file chosen
     // in the tree, in its layer's colour.

@@ -3590,6 +3590,10 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
         <translation>Salt la: introduceți valori numerice pentru X, Y și Z.</translation>
     </message>
     <message>
+        <source>The project could not be saved to %1: %2. The changes are kept and saved again with the next change.</source>
+        <translation>Proiectul nu a putut fi salvat în %1: %2. Modificările sunt păstrate și salvate din nou la următoarea modificare.</translation>
+    </message>
+    <message>
         <source>Save failed</source>
         <translation>Salvare eșuată</translation>
     </message>

@@ -1,0 +1,118 @@
+#include "support/TestRegistry.h"
+#include "WindowFixture.h"
+
+#include "core/Camera.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "project/ProjectDocument.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace korvane::test {
+
+// A project comes back in the view it was closed in: the camera, its
+// projection with the controls that depend on it, and the stereo eye angle;
+// a save the disk refused is told to the user.
+class SavedProjectTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    void aReopenedProjectComesBackAsItWasClosed_data()
+    {
+        QTest::addColumn<bool>("orthographic");
+        QTest::newRow("perspective") << false;
+        QTest::newRow("orthographic") << true;
+    }
+
+    void aReopenedProjectComesBackAsItWasClosed()
+    {
+        QFETCH(bool, orthographic);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        const QString projectFile = window->findChild<ProjectDocument*>()->ProjectFilePath();
+        PointCloudGLWidget* gl = window->Viewer()->GlWidget();
+
+        // The view the project is closed in.
+        Find<QAction>(window.get(), orthographic ? "nav.projection-ortho" : "nav.projection-perspective")->trigger();
+        Camera& camera = gl->GetCamera();
+        camera.SetPosition(1200.5, -340.25, 95.0);
+        camera.SetFocalPoint(1180.0, -300.0, 12.5);
+        camera.SetViewUp(0.0, 0.0, 1.0);
+        camera.SetViewAngle(42.0);
+        camera.SetClippingRange(0.75, 8000.0);
+        auto* eyeAngle = Find<QSlider>(window.get(), "panel.rendering.stereo-eye-angle");
+        QVERIFY(eyeAngle);
+        eyeAngle->setValue(95); // 9.5 degrees
+        const Camera saved = camera;
+        QVERIFY(window->Projects().CloseProject());
+
+        // Another view in between: the other projection, elsewhere, another eye angle.
+        Find<QAction>(window.get(), orthographic ? "nav.projection-perspective" : "nav.projection-ortho")->trigger();
+        camera.SetPosition(5.0, 5.0, 5.0);
+        camera.SetFocalPoint(0.0, 0.0, 0.0);
+        camera.SetViewAngle(30.0);
+        eyeAngle->setValue(60);
+        gl->SetStereoEyeAngle(6.0f);
+
+        QVERIFY(window->OpenProjectAtPath(projectFile, false));
+        const Camera& back = gl->GetCamera();
+        QCOMPARE(back.Position(), saved.Position());
+        QCOMPARE(back.FocalPoint(), saved.FocalPoint());
+        QCOMPARE(back.ViewUp(), saved.ViewUp());
+        QCOMPARE(back.GetViewAngle(), 42.0);
+        double nearClip = 0.0;
+        double farClip = 0.0;
+        back.GetClippingRange(nearClip, farClip);
+        QCOMPARE(nearClip, 0.75);
+        QCOMPARE(farClip, 8000.0);
+        QCOMPARE(back.IsOrthographic(), orthographic);
+        QCOMPARE(gl->ReferenceOrigin(), saved.FocalPoint());
+        QCOMPARE(gl->StereoEyeAngle(), 9.5f);
+        QCOMPARE(eyeAngle->value(), 95);
+
+        // The controls that depend on the projection follow it.
+        QCOMPARE(Find<QAction>(window.get(), "nav.projection-ortho")->isChecked(), orthographic);
+        QCOMPARE(Find<QAction>(window.get(), "nav.projection-perspective")->isChecked(), !orthographic);
+        for (const char* name : {"nav.arrowkey-pan", "nav.arrowkey-steer"})
+            QVERIFY2(Find<QAction>(window.get(), name)->isEnabled() == !orthographic, name);
+        QCOMPARE(Find<QComboBox>(window.get(), "rendering.stereo-mode")->isEnabled(), !orthographic);
+        QCOMPARE(Find<QComboBox>(window.get(), "panel.rendering.stereo-mode")->isEnabled(), !orthographic);
+    }
+
+    void aFailedBackgroundSaveIsShown()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        auto* project = window->findChild<ProjectDocument*>();
+        const QString projectFile = project->ProjectFilePath();
+        // A folder where the project file was: the disk refuses every write.
+        QVERIFY(QFile::remove(projectFile));
+        QVERIFY(QDir().mkpath(projectFile));
+        project->SetGeometryBundleVisible(false);
+        PointCloudGLWidget* gl = window->Viewer()->GlWidget();
+        QVERIFY(QTest::qWaitFor([&] { return gl->ViewportMessageText().contains(QLatin1String("could not be saved")); },
+                                20000));
+        QVERIFY2(gl->ViewportMessageText().contains(QDir::toNativeSeparators(projectFile)),
+                 qPrintable(gl->ViewportMessageText()));
+        QCOMPARE(gl->ViewportMessageKind(), 0);
+        QVERIFY(project->IsDirty());
+        QVERIFY(QDir(projectFile).removeRecursively());
+    }
+};
+
+KORVANE_TEST(SavedProjectTest)
+
+} // namespace korvane::test
+
+#include "SavedProjectTest.moc"
