@@ -273,6 +273,35 @@ void ToolArming::SetDrawFenceArmed(bool on)
     ShowArmedState();
 }
 
+void ToolArming::OnEdgeDetectionArmed(bool armed)
+{
+    if (armed) {
+        SyncDrawObjectActions(-1);
+        m_State.drawObject = -1;
+        PutAwayVertexTools(std::nullopt);
+        if (m_State.profileArmed)
+            ApplyProfileMode(false);
+        PutAwayFenceTools(true, true, true);
+        if (m_State.joinArmed)
+            SetJoinArmed(false);
+        if (m_State.explodeArmed)
+            SetExplodeArmed(false);
+        if (m_State.pendingTransform && m_Hooks.cancelTransform)
+            m_Hooks.cancelTransform();
+        DisarmSelectTool();
+        RevertPendingMove();
+        DiscardPendingDrawing();
+        if (PolylineDrawingTool* tool = DrawingTool()) {
+            if (tool->VertexCount() > 0)
+                tool->Cancel();
+            DisarmDrawingTool();
+        }
+    }
+    // Its guides are polylines: the layer lists offer the layers that take them.
+    SetActiveDrawKind(armed ? KindFilter(2) : 0);
+    ShowArmedState();
+}
+
 // Adjust and Rotate put away the same tools, each the other one in its place.
 void ToolArming::PutAwayForFenceHandleTool(bool adjust)
 {

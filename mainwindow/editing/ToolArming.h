@@ -71,6 +71,9 @@ public:
     void SyncFenceRotatePivot();
     void SetExplodeArmed(bool on);
     void SetJoinArmed(bool on);
+    // Edge detection was armed or put away: arming puts every other tool
+    // away and limits the layer lists to polyline layers.
+    void OnEdgeDetectionArmed(bool armed);
 
     // The select tool: kinds 0 any, 1 point, 2 polyline, 3 polygon.
     void SetSelectKind(int kind);

@@ -88,8 +88,15 @@ void MainWindow::AddFilesToProject(const QStringList& paths)
     }
     if (!paths.isEmpty())
         d->projectCommands->RememberLastOpenDir(QFileInfo(paths.front()).absolutePath());
+    const std::vector<std::string> added = d->files->AddFiles(paths);
+    // Only what passed the duplicate, missing-file and far-region checks is
+    // recorded: a replay adds without asking again.
     if (d->sessionRecording->IsRecording()) {
-        for (const QString& path : paths) {
+        for (const std::string& id : added) {
+            const ProjectFileEntry* file = d->project->FindFile(id);
+            if (!file)
+                continue;
+            const QString path = d->project->AbsolutePath(file->path);
             const QString suffix = QFileInfo(path).suffix().toLower();
             if (suffix != QLatin1String("las") && suffix != QLatin1String("laz"))
                 continue;
@@ -97,7 +104,6 @@ void MainWindow::AddFilesToProject(const QStringList& paths)
             d->sessionRecording->RegisterFixture(path);
         }
     }
-    d->files->AddFiles(paths);
     UpdateProjectActions();
 }
 

@@ -37,6 +37,22 @@ QMessageBox::StandardButton WindowPrompts::Ask(QMessageBox::Icon icon, const QSt
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton, QWidget* parent)
 {
+    return ShowBox({}, icon, title, text, buttons, defaultButton, parent);
+}
+
+QMessageBox::StandardButton WindowPrompts::AskNamed(const QString& objectName, QMessageBox::Icon icon,
+                                                  const QString& title, const QString& text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton)
+{
+    return ShowBox(objectName, icon, title, text, buttons, defaultButton, nullptr);
+}
+
+QMessageBox::StandardButton WindowPrompts::ShowBox(const QString& objectName, QMessageBox::Icon icon,
+                                                 const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton, QWidget* parent)
+{
     Note(QStringLiteral("%1: %2").arg(title, text), icon);
     logging::LogInfoText(QStringLiteral("[prompt] %1: %2").arg(title, text));
     if (!m_Queued.empty()) {
@@ -47,6 +63,8 @@ QMessageBox::StandardButton WindowPrompts::Ask(QMessageBox::Icon icon, const QSt
     if (NobodyToAnswer())
         return defaultButton;
     QMessageBox box(icon, title, text, buttons, parent ? parent : m_Parent.data());
+    if (!objectName.isEmpty())
+        box.setObjectName(objectName);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

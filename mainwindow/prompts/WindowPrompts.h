@@ -39,6 +39,11 @@ public:
     QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& title, const QString& text,
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton, QWidget* parent = nullptr);
+    // The same with the box's object name, for the boxes replay and agents
+    // find by name.
+    QMessageBox::StandardButton AskNamed(const QString& objectName, QMessageBox::Icon icon, const QString& title,
+                                         const QString& text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton);
 
     // A number in [minimum, maximum] with `decimals` places; empty when the
     // user cancels (and in automated runs).
@@ -80,6 +85,9 @@ public:
 
 private:
     void Note(const QString& asked, QMessageBox::Icon icon = QMessageBox::NoIcon);
+    QMessageBox::StandardButton ShowBox(const QString& objectName, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton, QWidget* parent);
 
     QPointer<QWidget> m_Parent;
     std::deque<QMessageBox::StandardButton> m_Queued;

@@ -232,6 +232,49 @@ private slots:
         QVERIFY(!Find<QRadioButton>(window.get(), ("panel." + id).constData())->isChecked());
     }
 
+    void armingEdgeDetectionPutsTheOtherToolsAway_data()
+    {
+        QTest::addColumn<QString>("armed");
+        QTest::newRow("polygon drawing") << QStringLiteral("object.polygon");
+        QTest::newRow("move vertex") << QStringLiteral("move.vertex");
+        QTest::newRow("draw fence") << QStringLiteral("draw.fence");
+        QTest::newRow("join polygons") << QStringLiteral("geometry.join");
+        QTest::newRow("select") << QStringLiteral("select.any");
+    }
+
+    void armingEdgeDetectionPutsTheOtherToolsAway()
+    {
+        QFETCH(QString, armed);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        const QByteArray id = armed.toLatin1();
+        QAction* other = Find<QAction>(window.get(), id.constData());
+        QVERIFY(other);
+        other->trigger();
+        const ToolState& state = window->Tools().State();
+        PolylineDrawingTool* tool = window->Viewer()->GlWidget()->DrawingTool();
+        const auto anyArmed = [&] {
+            return tool->IsArmed() || state.moveArmed || state.drawFenceArmed || state.joinArmed
+                   || window->Tools().GetArmedSelectKind().has_value();
+        };
+        QVERIFY(anyArmed());
+
+        Find<QAction>(window.get(), "geometry.edge-detection")->trigger();
+        QVERIFY(!anyArmed());
+        QCOMPARE(state.drawObject, -1);
+        QVERIFY2(!other->isChecked(), id.constData());
+        // Its guides are polylines: only polyline layers are offered.
+        QMap<unsigned, bool> enabled = LayerRadiosEnabled(window.get());
+        QCOMPARE(enabled.value(0x02), true);
+        QCOMPARE(enabled.value(0x04), false);
+
+        Find<QAction>(window.get(), "geometry.edge-detection")->trigger();
+        enabled = LayerRadiosEnabled(window.get());
+        QCOMPARE(enabled.value(0x02), true);
+        QCOMPARE(enabled.value(0x04), true);
+    }
+
     void aDraggedFenceCornerIsSavedWithTheProject()
     {
         QTemporaryDir dir;
