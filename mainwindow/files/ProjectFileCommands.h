@@ -43,12 +43,19 @@ public:
     // Asks, then drops the octree folder and converts the file again.
     void RebuildOctree(const std::string& id);
     void ShowLoadError(const std::string& id);
+    // Asks where a missing file went, loads it from there and offers the
+    // other missing files found in the same folder.
+    void LocateMissingFile(const std::string& id);
+    // Points the file at its new place and loads it from there.
+    void RelocateFileEntry(const std::string& id, const QString& newPath);
 
 signals:
     // A short message for the window's toasts.
     void Refused(QString text);
     // The user confirmed the removal of a file or a shapefile set.
     void Removing(std::string id);
+    // Files were pointed at their new places: the tree shows them again.
+    void FilesRelocated();
 
 private:
     ProjectDocument& m_Document;

@@ -72,6 +72,8 @@ void MainWindow::WireProjectDocument()
         connect(panel, &ControlPanel::MakeShapefileCurrentClicked, rows, &ProjectFileCommands::MakeCurrent);
         connect(panel, &ControlPanel::RebuildOctreeRequested, rows, &ProjectFileCommands::RebuildOctree);
         connect(panel, &ControlPanel::ProjectFileErrorClicked, rows, &ProjectFileCommands::ShowLoadError);
+        connect(panel, &ControlPanel::LocateFileRequested, rows, &ProjectFileCommands::LocateMissingFile);
+        connect(rows, &ProjectFileCommands::FilesRelocated, this, &MainWindow::RefreshProjectFilesPanel);
         // A click on a file's row flies to it; the bundle and the sets
         // have their framing on the double click only.
         connect(panel, &ControlPanel::ProjectFileClicked, this, [this](const std::string& id) {

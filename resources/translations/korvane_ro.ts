@@ -4326,6 +4326,26 @@ Doriți să salvați înainte de închidere?</translation>
 <context>
     <name>korvane::ProjectFileCommands</name>
     <message>
+        <source>Locate %1</source>
+        <translation>Localizați %1</translation>
+    </message>
+    <message>
+        <source>%1 files (*.%2)</source>
+        <translation>Fișiere %1 (*.%2)</translation>
+    </message>
+    <message>
+        <source>Locate File</source>
+        <translation>Localizare fișier</translation>
+    </message>
+    <message>
+        <source>Other missing files of this project were found in the same folder: %1.</source>
+        <translation>Alte fișiere lipsă ale acestui proiect au fost găsite în același dosar: %1.</translation>
+    </message>
+    <message>
+        <source>Use them from %1 too?</source>
+        <translation>Le folosiți și pe acestea din %1?</translation>
+    </message>
+    <message>
         <source>(none)</source>
         <translation>(niciunul)</translation>
     </message>

@@ -2,6 +2,12 @@
 #include "WindowFixture.h"
 
 #include "core/Camera.h"
+#include "mainwindow/clouds/LoadedCloud.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "panels/ControlPanel.h"
+#include "vectorstore/AttributeSchema.h"
+#include "vectorstore/BundleSlots.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -10,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +115,51 @@ private slots:
         QCOMPARE(gl->ViewportMessageKind(), 0);
         QVERIFY(project->IsDirty());
         QVERIFY(QDir(projectFile).removeRecursively());
+    }
+
+    void locatingOneMovedFileFindsTheOthers()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        auto* project = window->findChild<ProjectDocument*>();
+        const QString before = dir.filePath(QStringLiteral("before"));
+        const QString after = dir.filePath(QStringLiteral("after"));
+        QVERIFY(QDir().mkpath(before) && QDir().mkpath(after));
+        std::vector<std::string> ids;
+        for (const char* name : {"roads", "walls", "kerbs"}) {
+            const QString path = QDir(before).filePath(QString::fromLatin1(name) + QStringLiteral(".shp"));
+            std::string error;
+            QVERIFY2(CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), 13, nullptr, &error),
+                     error.c_str());
+            ids.push_back(project->AddFile(path, 0));
+        }
+        // A setting of the file that must outlive the move.
+        project->SetFileVisible(ids[1], false);
+        const QString projectFile = project->ProjectFilePath();
+        QVERIFY(window->Projects().CloseProject());
+        for (const QString& file : QDir(before).entryList(QDir::Files))
+            QVERIFY(QFile::rename(QDir(before).filePath(file), QDir(after).filePath(file)));
+        QVERIFY(window->OpenProjectAtPath(projectFile, false));
+        QCOMPARE(window->Files().LoadErrors().size(), 3);
+
+        window->Prompts().QueuePaths({QDir(after).filePath(QStringLiteral("roads.shp"))});
+        window->Prompts().QueueAnswer(QMessageBox::Yes);
+        const qsizetype asked = window->Prompts().Asked().size();
+        emit window->findChild<ControlPanel*>()->LocateFileRequested(ids[0]);
+        // The path question, then the one about the two others; no load failed.
+        const QStringList questions = window->Prompts().Asked().mid(asked);
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions.at(1).contains(QLatin1String("same folder: 2.")), qPrintable(questions.at(1)));
+        QVERIFY(window->Files().LoadErrors().isEmpty());
+        PointCloudGLWidget* gl = window->Viewer()->GlWidget();
+        for (const std::string& id : ids) {
+            QVERIFY2(gl->HasLineGeometry(id), id.c_str());
+            QVERIFY(QFileInfo(project->AbsolutePath(project->FindFile(id)->path)).absolutePath()
+                    == QFileInfo(after).absoluteFilePath());
+        }
+        QVERIFY(!project->FindFile(ids[1])->visible);
+        QVERIFY(!FindLoadedCloud(window->Files().Clouds(), ids[1])->visible);
     }
 };
 
