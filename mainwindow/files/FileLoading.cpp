@@ -333,21 +333,25 @@ bool FileLoading::OpenOctree(const std::string& id, const std::string& sourcePat
     cloud->metadata = std::make_unique<OctreeMetadata>();
     cloud->hierarchy = std::make_shared<OctreeHierarchy>();
     const std::string folderText = octreeFolder;
-    OctreeLoadResult result = ReadOctreeMetadata(folderText + "/metadata.json", *cloud->metadata);
-    if (result == Success)
-        result = cloud->hierarchy->Load(folderText + "/hierarchy.bin", *cloud->metadata);
+    const auto fail = [&](const QString& format, const std::string& subject, OctreeLoadResult result) {
+        ReportLoadFailure(id, tr("Octree Error"),
+                          format.arg(QString::fromStdString(subject), QString::fromLatin1(OctreeLoadResultName(result))));
+        return false;
+    };
+    const std::string metadataPath = folderText + "/metadata.json";
+    OctreeLoadResult result = ReadOctreeMetadata(metadataPath, *cloud->metadata);
+    if (result != Success)
+        return fail(tr("Failed to parse octree metadata:\n%1\n\nError: %2"), metadataPath, result);
+    const std::string hierarchyPath = folderText + "/hierarchy.bin";
+    result = cloud->hierarchy->Load(hierarchyPath, *cloud->metadata);
     if (result == Success && !cloud->hierarchy->Root())
         result = FileNotFound;
-    if (result == Success) {
-        cloud->loader = std::make_shared<OctreeLoader>(folderText, cloud->metadata.get());
-        result = static_cast<OctreeLoadResult>(cloud->loader->Open());
-    }
-    if (result != Success) {
-        ReportLoadFailure(id, tr("Failed to open octree"),
-                          tr("The octree folder %1 could not be opened: %2")
-                              .arg(QString::fromStdString(octreeFolder), QString::fromLatin1(OctreeLoadResultName(result))));
-        return false;
-    }
+    if (result != Success)
+        return fail(tr("Failed to parse octree hierarchy:\n%1\n\nError: %2"), hierarchyPath, result);
+    cloud->loader = std::make_shared<OctreeLoader>(folderText, cloud->metadata.get());
+    result = static_cast<OctreeLoadResult>(cloud->loader->Open());
+    if (result != Success)
+        return fail(tr("Failed to open octree.bin:\n%1/octree.bin\n\nError: %2"), octreeFolder, result);
     const BoundingBox& tight = cloud->metadata->tightBoundingBox;
     const BoundingBox box = tight.HalfDiagonal() > 0 ? tight : cloud->hierarchy->Root()->box;
     const double bounds[6] = {box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ};
@@ -387,8 +391,9 @@ bool FileLoading::LoadShapefileEntry(const std::string& id, const QString& path,
     auto geometry = std::make_unique<LineGeometry>();
     std::string error;
     if (!LoadShapefile(path.toStdString(), *geometry, &error, nullptr, m_Document.AttributeSchema())) {
-        ReportLoadFailure(id, tr("Failed to load shapefile"),
-                          tr("%1 could not be read:\n%2").arg(path, QString::fromStdString(error)));
+        ReportLoadFailure(id, tr("Shapefile Load Error"),
+                          tr("Failed to load shapefile:\n%1\n\n%2")
+                              .arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
         return false;
     }
     auto cloud = std::make_unique<LoadedCloud>();

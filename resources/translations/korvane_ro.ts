@@ -2411,21 +2411,51 @@ Alegeți Ignorare pentru a adăuga totuși fișierul sau Anulare pentru a renun�
 %2</translation>
     </message>
     <message>
-        <source>Failed to open octree</source>
-        <translation>Octree-ul nu a putut fi deschis</translation>
+        <source>Octree Error</source>
+        <translation>Eroare octree</translation>
     </message>
     <message>
-        <source>The octree folder %1 could not be opened: %2</source>
-        <translation>Folderul octree %1 nu a putut fi deschis: %2</translation>
+        <source>Failed to parse octree metadata:
+%1
+
+Error: %2</source>
+        <translation>Metadatele octree nu au putut fi interpretate:
+%1
+
+Eroare: %2</translation>
     </message>
     <message>
-        <source>Failed to load shapefile</source>
-        <translation>Shapefile-ul nu a putut fi încărcat</translation>
+        <source>Failed to parse octree hierarchy:
+%1
+
+Error: %2</source>
+        <translation>Ierarhia octree nu a putut fi interpretată:
+%1
+
+Eroare: %2</translation>
     </message>
     <message>
-        <source>%1 could not be read:
+        <source>Failed to open octree.bin:
+%1/octree.bin
+
+Error: %2</source>
+        <translation>octree.bin nu a putut fi deschis:
+%1/octree.bin
+
+Eroare: %2</translation>
+    </message>
+    <message>
+        <source>Shapefile Load Error</source>
+        <translation>Eroare la încărcarea shapefile-ului</translation>
+    </message>
+    <message>
+        <source>Failed to load shapefile:
+%1
+
 %2</source>
-        <translation>%1 nu a putut fi citit:
+        <translation>Shapefile-ul nu a putut fi încărcat:
+%1
+
 %2</translation>
     </message>
     <message>
