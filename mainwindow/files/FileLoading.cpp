@@ -218,7 +218,7 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
     m_LoadErrors.remove(Key(id));
     const QString suffix = Suffix(absolutePath);
     if (suffix == QLatin1String("shp")) {
-        LoadShapefileEntry(id, absolutePath, !m_OpeningProject);
+        LoadShapefileEntry(id, absolutePath, !m_OpeningProject && !m_AddingShapeSet);
         return;
     }
     const SourceImport import = DescribeSourceImport(absolutePath, m_Document.FindFile(id));

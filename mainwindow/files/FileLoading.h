@@ -71,6 +71,8 @@ public:
         m_SuppressErrorBoxes = opening;
     }
     bool IsOpeningProject() const { return m_OpeningProject; }
+    // Set while a shapefile set's members load: none of them moves the view.
+    void SetAddingShapeSet(bool adding) { m_AddingShapeSet = adding; }
     // The loaded shapefiles (bundle slots and imported ones) in load order.
     std::vector<std::string> LoadedShapefilePaths() const;
     // Names the point files lying more than 100 km from the rest in the
@@ -133,6 +135,7 @@ private:
     QHash<QString, int> m_FileProgress;
     bool m_SuppressErrorBoxes = false;
     bool m_OpeningProject = false;
+    bool m_AddingShapeSet = false;
     // A text file's point names, from its import until its octree opens.
     QHash<QString, std::vector<QString>> m_PendingPointNames;
     std::vector<KindLoader> m_KindLoaders;

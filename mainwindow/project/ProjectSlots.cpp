@@ -7,6 +7,7 @@
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectFileCommands.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/sessions/SessionRecording.h"
@@ -88,7 +89,7 @@ void MainWindow::AddFilesToProject(const QStringList& paths)
     }
     if (!paths.isEmpty())
         d->projectCommands->RememberLastOpenDir(QFileInfo(paths.front()).absolutePath());
-    const std::vector<std::string> added = d->files->AddFiles(paths);
+    const std::vector<std::string> added = d->files->AddFiles(d->fileCommands->FilterShapefileSets(paths));
     // Only what passed the duplicate, missing-file and far-region checks is
     // recorded: a replay adds without asking again.
     if (d->sessionRecording->IsRecording()) {

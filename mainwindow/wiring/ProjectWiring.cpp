@@ -74,6 +74,12 @@ void MainWindow::WireProjectDocument()
         connect(panel, &ControlPanel::ProjectFileErrorClicked, rows, &ProjectFileCommands::ShowLoadError);
         connect(panel, &ControlPanel::LocateFileRequested, rows, &ProjectFileCommands::LocateMissingFile);
         connect(rows, &ProjectFileCommands::FilesRelocated, this, &MainWindow::RefreshProjectFilesPanel);
+        rows->SetDialogParent(this);
+        connect(rows, &ProjectFileCommands::ShapeSetAdded, this, [this](const std::string& setId) {
+            BoundingBox box;
+            if (d->camera->LoadedGeometryBounds(setId, box))
+                d->camera->FrameOnBoundingBox(box);
+        });
         // A click on a file's row flies to it; the bundle and the sets
         // have their framing on the double click only.
         connect(panel, &ControlPanel::ProjectFileClicked, this, [this](const std::string& id) {

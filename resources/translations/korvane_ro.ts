@@ -4356,6 +4356,30 @@ Doriți să salvați înainte de închidere?</translation>
 <context>
     <name>korvane::ProjectFileCommands</name>
     <message>
+        <source>Import Shapefile Set</source>
+        <translation>Importare set de shapefile-uri</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is part of a set of three shapefiles: points, polylines and polygons.</source>
+        <translation>&quot;%1&quot; face parte dintr-un set de trei shapefile-uri: puncte, polilinii și poligoane.</translation>
+    </message>
+    <message>
+        <source>Import them as one entry that works like the project&apos;s GDB, or add only the files you chose?</source>
+        <translation>Le importați ca o singură intrare care funcționează ca GDB-ul proiectului, sau adăugați doar fișierele alese?</translation>
+    </message>
+    <message>
+        <source>Import as a Set</source>
+        <translation>Importă ca set</translation>
+    </message>
+    <message>
+        <source>Add Individually</source>
+        <translation>Adaugă individual</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
         <source>Locate %1</source>
         <translation>Localizați %1</translation>
     </message>

@@ -13,7 +13,9 @@
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,6 +162,58 @@ private slots:
         }
         QVERIFY(!project->FindFile(ids[1])->visible);
         QVERIFY(!FindLoadedCloud(window->Files().Clouds(), ids[1])->visible);
+    }
+
+    void aChosenShapefileSetIsOfferedAsOneEntry_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("sets");
+        QTest::addColumn<int>("files");
+        QTest::newRow("as a set") << QStringLiteral("dialog.shape-set.import-set") << 1 << 3;
+        QTest::newRow("individually") << QStringLiteral("dialog.shape-set.individually") << 0 << 2;
+        QTest::newRow("cancel") << QStringLiteral("dialog.shape-set.cancel") << 0 << 0;
+    }
+
+    void aChosenShapefileSetIsOfferedAsOneEntry()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, sets);
+        QFETCH(int, files);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        auto* project = window->findChild<ProjectDocument*>();
+        const QString folder = dir.filePath(QStringLiteral("survey"));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList chosen;
+        for (const auto& [suffix, type] : {std::pair{"_points.shp", 11}, {"_polylines.shp", 13}, {"_polygons.shp", 15}}) {
+            const QString path = QDir(folder).filePath(QStringLiteral("roads") + QLatin1String(suffix));
+            std::string error;
+            QVERIFY2(CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), type, nullptr, &error),
+                     error.c_str());
+            if (type != 15)
+                chosen << path;
+        }
+        QString asked;
+        window->Prompts().QueueDialog([&](QDialog& dialog) {
+            asked = dialog.objectName();
+            auto* answer = dialog.findChild<QAbstractButton*>(button);
+            if (answer)
+                answer->click();
+            return dialog.result();
+        });
+        window->AddFilesToProject(chosen);
+        // One question for the two chosen members of one set.
+        QCOMPARE(asked, QStringLiteral("dialog.shape-set"));
+        QCOMPARE(int(project->ShapeSets().size()), sets);
+        QCOMPARE(int(project->Files().size()), files);
+        if (sets == 1) {
+            const std::string setId = project->ShapeSets().front().id;
+            for (const ProjectFileEntry& file : project->Files()) {
+                QCOMPARE(file.shapeSetId, setId);
+                QVERIFY2(window->Viewer()->GlWidget()->HasLineGeometry(file.id), file.id.c_str());
+            }
+        }
     }
 };
 
