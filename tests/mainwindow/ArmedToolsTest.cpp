@@ -329,6 +329,20 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(saved.footprint[0]).arg(saved.footprint[1])));
         QCOMPARE(gl->Fences().front().corners, saved.footprint);
     }
+
+    void aDoubleClickedFenceIsSelectedAndFocused()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        PointCloudGLWidget* gl = ShowFence(*window);
+        gl->GetCamera().SetFocalPoint(100.0, 100.0, 100.0);
+        emit window->findChild<ControlPanel*>()->FenceDoubleClicked("fence-1");
+        QCOMPARE(window->Tools().State().selectedFenceId, std::string("fence-1"));
+        QCOMPARE(gl->GetCamera().FocalPoint(), (Vec3d{5.0, 5.0, 2.5}));
+        QCOMPARE(gl->Fences().size(), std::size_t(1));
+        QVERIFY(gl->Fences().front().selected);
+    }
 };
 
 KORVANE_TEST(ArmedToolsTest)

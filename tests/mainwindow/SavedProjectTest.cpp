@@ -1,4 +1,5 @@
 #include "support/TestRegistry.h"
+#include "McpWindowFixture.h"
 #include "WindowFixture.h"
 
 #include "core/Camera.h"
@@ -22,6 +23,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 namespace korvane::test {
 
@@ -214,6 +216,52 @@ private slots:
                 QVERIFY2(window->Viewer()->GlWidget()->HasLineGeometry(file.id), file.id.c_str());
             }
         }
+    }
+
+    void theDataToolsComeWithAddedFilesAndGoWithTheLastCloud()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        auto* project = window->findChild<ProjectDocument*>();
+        QAction* appearance = Find<QAction>(window.get(), "settings.appearance");
+        auto* drawingBar = Named<QToolBar>(window.get(), "DrawingToolBar");
+        drawingBar->hide();
+        QVERIFY(!appearance->isEnabled());
+
+        const QString path = dir.filePath(QStringLiteral("roads.shp"));
+        std::string error;
+        QVERIFY2(CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), 13, nullptr, &error),
+                 error.c_str());
+        window->AddFilesToProject({path});
+        QCOMPARE(int(project->Files().size()), 1);
+        QVERIFY(appearance->isEnabled());
+        QVERIFY(drawingBar->isVisible());
+
+        // No point cloud is left: the level-of-detail controls go.
+        project->RemoveFile(project->Files().front().id);
+        QVERIFY(!appearance->isEnabled());
+        QVERIFY(!Find<QAction>(window.get(), "tests.octree-boxes")->isChecked());
+
+        window->AddFilesToProject({path});
+        QVERIFY(appearance->isEnabled());
+        QVERIFY(window->Projects().CloseProject());
+        QVERIFY(!appearance->isEnabled());
+    }
+
+    // An agent's save that recreated a missing slot succeeded: the box that
+    // told about it is part of the answer, not a failure.
+    void anInformationBoxDuringAToolCallIsNoFailure()
+    {
+        QTemporaryDir dir;
+        auto window = MakeMcpWindow(false);
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        const QString points = QString::fromStdString(window->findChild<ProjectDocument*>()->BundlePaths().points);
+        QVERIFY(QFile::remove(points));
+        const ToolOutcome saved = CallTool(*window, QStringLiteral("save_project"));
+        QVERIFY2(saved.ok, qPrintable(saved.text));
+        QVERIFY2(saved.text.contains(QLatin1String("Recreated missing slots")), qPrintable(saved.text));
+        QVERIFY(QFileInfo::exists(points));
     }
 };
 
