@@ -4,6 +4,8 @@
 #include "dialogs/TextImportDialog.h"
 #include "editing/StylePalette.h"
 #include "importers/LasFileChecks.h"
+#include "importers/SplatFileLoader.h"
+#include "importers/SplatTransformFile.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -56,6 +58,7 @@ FileLoading::FileLoading(ProjectDocument& document, LoadedClouds& clouds, Window
         UnloadEntry(id);
         m_LoadErrors.remove(Key(id));
         m_PendingPointNames.remove(Key(id));
+        m_PendingSplatCenters.remove(Key(id));
         emit FileStateChanged(id);
         UpdateFarRegionBanner();
     });
@@ -239,7 +242,11 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
                              .arg(QFileInfo(absolutePath).fileName(), suffix,
                                   freshness == OctreeFreshness::UpToDate ? QStringLiteral("true") : QStringLiteral("false"),
                                   QString::fromStdString(folder)));
-    if (freshness == OctreeFreshness::UpToDate) {
+    // A splat capture's octree must hold its points as the splats are drawn.
+    const bool transformMatches = import.kind != SourceImport::Kind::PointFile
+                                  || SplatFileLoader::TransformMatches(QString::fromStdString(folder),
+                                                                       import.splatTransform);
+    if (freshness == OctreeFreshness::UpToDate && transformMatches) {
         OpenOctree(id, source, folder);
         return;
     }
@@ -248,7 +255,10 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
                           tr("The file could not be read as LAS or LAZ:\n%1").arg(absolutePath));
         return;
     }
-    if (freshness != OctreeFreshness::NoOctreeFolder)
+    if (freshness == OctreeFreshness::UpToDate)
+        logging::LogInfoText(QStringLiteral("Rebuilding octree of %1: its splat transform changed.")
+                                 .arg(QFileInfo(absolutePath).fileName()));
+    else if (freshness != OctreeFreshness::NoOctreeFolder)
         logging::LogInfoText(QStringLiteral("Rebuilding octree of %1: %2.")
                                  .arg(QFileInfo(absolutePath).fileName(),
                                       QString::fromLatin1(OctreeFreshnessName(freshness))));
@@ -303,6 +313,8 @@ void FileLoading::OnImportFinished(const std::string& id, const SourceImportResu
     }
     if (!result.pointNames.empty())
         m_PendingPointNames.insert(Key(id), result.pointNames);
+    if (result.hasSplatCenter)
+        m_PendingSplatCenters.insert(Key(id), {result.splatCenter[0], result.splatCenter[1], result.splatCenter[2]});
 }
 
 void FileLoading::OnConversionFinished(const std::string& id, const std::string& octreeFolder, bool success,
@@ -315,6 +327,14 @@ void FileLoading::OnConversionFinished(const std::string& id, const std::string&
         return;
     }
     const QString source = m_Document.AbsolutePath(file->path);
+    const auto center = m_PendingSplatCenters.find(Key(id));
+    if (success && center != m_PendingSplatCenters.end()) {
+        // The folder says which transform its points were built with, and
+        // where the capture was before it, for the next load and the Move dialog.
+        WriteSplatTransform(QString::fromStdString(octreeFolder), SplatTransformOf(*file), center->data());
+    }
+    if (center != m_PendingSplatCenters.end())
+        m_PendingSplatCenters.erase(center);
     if (!success) {
         m_PendingPointNames.remove(Key(id));
         ReportLoadFailure(id, tr("Conversion Error"),
@@ -550,6 +570,7 @@ void FileLoading::UnloadAll()
     emit AllUnloading();
     m_Queue->CancelAll();
     m_PendingPointNames.clear();
+    m_PendingSplatCenters.clear();
     for (auto& cloud : m_Clouds)
         DetachFromViewer(*cloud);
     m_Clouds.clear();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -136,6 +137,8 @@ private:
     bool m_SuppressErrorBoxes = false;
     bool m_OpeningProject = false;
     bool m_AddingShapeSet = false;
+    // Splat captures converted but not yet opened: their centre before the transform.
+    QHash<QString, std::array<double, 3>> m_PendingSplatCenters;
     // A text file's point names, from its import until its octree opens.
     QHash<QString, std::vector<QString>> m_PendingPointNames;
     std::vector<KindLoader> m_KindLoaders;
