@@ -168,11 +168,6 @@ public:
     void SetDrawObject(int drawObject);
     // The draw kinds (DrawKindBit) the current sink accepts; silent.
     void SetAllowedDrawKinds(int kindMask);
-    // The sink kind bit a draw object needs (0 for an unknown id), and the
-    // draw object of a draw-object command such as "object.polyline" (-1 for
-    // any other command).
-    static int DrawObjectKindBit(int drawObject);
-    static int DrawObjectOfCommand(const QString& id);
     // 0 any, 1 point, 2 polyline, 3 polygon; negative clears; silent.
     void SetSelectKind(int kind);
     void DisarmSelectKind();
@@ -372,5 +367,11 @@ private:
 
     std::unique_ptr<Private> d;
 };
+
+// The sink kind bit (ControlPanel::DrawKindBit) a draw object needs, 0 for
+// an unknown id; and the draw object of a draw-object command such as
+// "object.polyline", -1 for any other command.
+int DrawObjectKindBit(int drawObject);
+int DrawObjectOfCommand(const QString& actionId);
 
 } // namespace korvane

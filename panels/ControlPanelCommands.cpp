@@ -228,13 +228,13 @@ void ControlPanel::SetAllowedDrawKinds(int kindMask)
     }
 }
 
-int ControlPanel::DrawObjectKindBit(int drawObject)
+int DrawObjectKindBit(int drawObject)
 {
     return drawObject >= 0 && drawObject < int(kDrawObjectKindBits.size()) ? kDrawObjectKindBits[size_t(drawObject)]
                                                                              : 0;
 }
 
-int ControlPanel::DrawObjectOfCommand(const QString& actionId)
+int DrawObjectOfCommand(const QString& actionId)
 {
     const QByteArray utf8 = actionId.toUtf8();
     const std::string_view id(utf8.constData(), std::size_t(utf8.size()));

@@ -209,12 +209,6 @@ public:
     void SetGcpStyle(const std::string& cloudId, const QColor& color, int sizePx, int shape);
     void SetTransformPivot(double x, double y, double z);
     void ClearTransformPivot();
-    // False while no pivot is shown.
-    bool ShownTransformPivot(Vec3d& pivot) const
-    {
-        pivot = m_Pivot;
-        return m_PivotShown;
-    }
     // While on, the wheel scales the pending record transform
     // (TransformWheel) instead of zooming.
     void SetWheelScaleMode(bool on) { m_ScaleArmed = on; }

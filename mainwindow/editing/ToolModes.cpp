@@ -153,13 +153,13 @@ void ToolArming::UpdateAllowedDrawKinds()
         m_Panel->SetAllowedDrawKinds(mask);
     const QList<QAction*> bar = m_Actions.Group({.group = "drawing", .flags = kOptionalGroup})->actions();
     for (QAction* action : bar) {
-        const int drawObject = ControlPanel::DrawObjectOfCommand(action->objectName());
-        const bool allowed = mask & ControlPanel::DrawObjectKindBit(drawObject);
+        const int drawObject = DrawObjectOfCommand(action->objectName());
+        const bool allowed = mask & DrawObjectKindBit(drawObject);
         action->setEnabled(allowed && !m_Actions.Waits(action));
     }
     // A draw object the sink refuses is dropped with what it has drawn: it
     // could never be saved.
-    if (m_State.drawObject >= 0 && !(mask & ControlPanel::DrawObjectKindBit(m_State.drawObject)))
+    if (m_State.drawObject >= 0 && !(mask & DrawObjectKindBit(m_State.drawObject)))
         DropDrawObject(m_State.drawObject == static_cast<int>(DrawObject::PolygonFromPolylines));
 }
 

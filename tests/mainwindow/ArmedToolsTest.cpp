@@ -312,9 +312,8 @@ private slots:
         // Rotate Fence shows the selected fence's centre as its pivot.
         emit panel->FenceRotateRequested("fence-1");
         QVERIFY(window->Tools().State().fenceRotateArmed);
-        Vec3d pivot;
-        QVERIFY(gl->ShownTransformPivot(pivot));
-        QCOMPARE(pivot, (Vec3d{5.0, 5.0, 2.5}));
+        QVERIFY2(gl->DescribeState().contains(QLatin1String("pivot=(5.000, 5.000, 2.500)")),
+                 qPrintable(gl->DescribeState()));
 
         // Turned a quarter about its centre on its top plane.
         emit panel->FenceEditRequested("fence-1");
