@@ -45,8 +45,9 @@ void MainWindow::RefreshProjectFilesPanel()
     if (open) {
         const std::string currentSet = project.CurrentSinkSetId();
         for (const ProjectShapeSet& set : project.ShapeSets()) {
-            const QString lines = QString::fromStdString(project.ShapeSetPaths(set.id).lines);
-            sets.push_back({set.id, set.name, QFileInfo(lines).absolutePath(), project.IsShapeSetVisible(set.id),
+            // The row names the folder of the set's points file.
+            const QString points = QString::fromStdString(project.ShapeSetPaths(set.id).points);
+            sets.push_back({set.id, set.name, QFileInfo(points).absolutePath(), project.IsShapeSetVisible(set.id),
                             set.id == currentSet});
         }
         for (const ProjectFence& fence : project.Fences())
