@@ -224,10 +224,10 @@ private slots:
         const auto window = MakeWindow();
         QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
         auto* project = window->findChild<ProjectDocument*>();
-        QAction* appearance = Find<QAction>(window.get(), "settings.appearance");
+        auto* panel = window->findChild<ControlPanel*>();
         auto* drawingBar = Named<QToolBar>(window.get(), "DrawingToolBar");
         drawingBar->hide();
-        QVERIFY(!appearance->isEnabled());
+        QVERIFY(!panel->AreLodControlsAvailable());
 
         const QString path = dir.filePath(QStringLiteral("roads.shp"));
         std::string error;
@@ -235,18 +235,18 @@ private slots:
                  error.c_str());
         window->AddFilesToProject({path});
         QCOMPARE(int(project->Files().size()), 1);
-        QVERIFY(appearance->isEnabled());
+        QVERIFY(panel->AreLodControlsAvailable());
         QVERIFY(drawingBar->isVisible());
 
         // No point cloud is left: the level-of-detail controls go.
         project->RemoveFile(project->Files().front().id);
-        QVERIFY(!appearance->isEnabled());
+        QVERIFY(!panel->AreLodControlsAvailable());
         QVERIFY(!Find<QAction>(window.get(), "tests.octree-boxes")->isChecked());
 
         window->AddFilesToProject({path});
-        QVERIFY(appearance->isEnabled());
+        QVERIFY(panel->AreLodControlsAvailable());
         QVERIFY(window->Projects().CloseProject());
-        QVERIFY(!appearance->isEnabled());
+        QVERIFY(!panel->AreLodControlsAvailable());
     }
 
     // An agent's save that recreated a missing slot succeeded: the box that
