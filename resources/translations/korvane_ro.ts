@@ -6009,4 +6009,95 @@ Proiect: %1 nor(i), %2 puncte</translation>
         <translation>Ieșire</translation>
     </message>
 </context>
+<context>
+    <name>korvane::McpActionTargetAdapter</name>
+    <message>
+        <source>The %1 was drawn, but no saved record of it was found in the current GDB or shapefile.</source>
+        <translation>Obiectul %1 a fost desenat, dar nicio înregistrare salvată a lui nu a fost găsită în GDB-ul sau shapefile-ul curent.</translation>
+    </message>
+    <message>
+        <source>No project is open.</source>
+        <translation>Niciun proiect nu este deschis.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create the polygon — it needs at least 3 points with different coordinates.</source>
+        <translation>Poligonul nu poate fi creat — are nevoie de cel puțin 3 puncte cu coordonate diferite.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create the polyline — it needs at least 2 points with different coordinates.</source>
+        <translation>Polilinia nu poate fi creată — are nevoie de cel puțin 2 puncte cu coordonate diferite.</translation>
+    </message>
+    <message>
+        <source>Unknown shape kind &apos;%1&apos;</source>
+        <translation>Tip de formă necunoscut „%1”</translation>
+    </message>
+    <message>
+        <source>The user is drawing a shape right now; try again after it is finished or cancelled.</source>
+        <translation>Utilizatorul desenează chiar acum o formă; încercați din nou după ce este terminată sau anulată.</translation>
+    </message>
+    <message>
+        <source>Auto-complete found no existing polygon to close the shape against (the points must start and end inside the same polygon); nothing was created.</source>
+        <translation>Completarea automată nu a găsit niciun poligon existent față de care să închidă forma (punctele trebuie să înceapă și să se termine în același poligon); nu s-a creat nimic.</translation>
+    </message>
+    <message>
+        <source>The points give a degenerate %1 (coincident or collinear points, or zero size); nothing was created.</source>
+        <translation>Punctele dau un %1 degenerat (puncte suprapuse sau coliniare, ori dimensiune zero); nu s-a creat nimic.</translation>
+    </message>
+    <message>
+        <source>no such geometry file</source>
+        <translation>nu există acest fișier de geometrie</translation>
+    </message>
+    <message>
+        <source>not a shapefile record</source>
+        <translation>nu este o înregistrare shapefile</translation>
+    </message>
+    <message>
+        <source>no such record</source>
+        <translation>nu există această înregistrare</translation>
+    </message>
+    <message>
+        <source>already deleted</source>
+        <translation>deja ștearsă</translation>
+    </message>
+    <message>
+        <source>not saved to the shapefile yet</source>
+        <translation>nu este încă salvată în shapefile</translation>
+    </message>
+    <message>
+        <source>%1: this window has no edit history.</source>
+        <translation>%1: această fereastră nu are istoric de editare.</translation>
+    </message>
+    <message>
+        <source>set_selection: this window has no selection.</source>
+        <translation>set_selection: această fereastră nu are selecție.</translation>
+    </message>
+    <message>
+        <source>Nothing was selected: %1 names no loaded record.</source>
+        <translation>Nu s-a selectat nimic: %1 nu numește nicio înregistrare încărcată.</translation>
+    </message>
+    <message>
+        <source>Only the first id was applied — selection is single-record.</source>
+        <translation>Doar primul id a fost aplicat — selecția cuprinde o singură înregistrare.</translation>
+    </message>
+    <message>
+        <source>Nothing was deleted. Invalid: %1</source>
+        <translation>Nu s-a șters nimic. Nevalide: %1</translation>
+    </message>
+    <message>
+        <source>Stopped at %1 after deleting %2 record(s); one undo reverts them.</source>
+        <translation>Oprit la %1 după ștergerea a %2 înregistrări; o singură anulare le restabilește.</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: layer code %1 is not in the project&apos;s layers.</source>
+        <translation>Nu s-a schimbat nimic: codul de strat %1 nu se află în straturile proiectului.</translation>
+    </message>
+    <message>
+        <source>Nothing was changed. Invalid: %1</source>
+        <translation>Nu s-a schimbat nimic. Nevalide: %1</translation>
+    </message>
+    <message>
+        <source>Failed to change layer for %1 after changing %2 record(s).</source>
+        <translation>Stratul nu a putut fi schimbat pentru %1 după schimbarea a %2 înregistrări.</translation>
+    </message>
+</context>
 </TS>
