@@ -6012,6 +6012,54 @@ Proiect: %1 nor(i), %2 puncte</translation>
 <context>
     <name>korvane::McpActionTargetAdapter</name>
     <message>
+        <source>No viewport.</source>
+        <translation>Nu există zonă de vizualizare.</translation>
+    </message>
+    <message>
+        <source>No visible clouds to frame; pass fitBox.</source>
+        <translation>Niciun nor vizibil de încadrat; transmiteți fitBox.</translation>
+    </message>
+    <message>
+        <source>Camera set.</source>
+        <translation>Camera a fost setată.</translation>
+    </message>
+    <message>
+        <source>The project has no point-cloud files.</source>
+        <translation>Proiectul nu are fișiere nor de puncte.</translation>
+    </message>
+    <message>
+        <source>Colour mode set on %1 point-cloud file(s).</source>
+        <translation>Modul de culoare a fost setat pe %1 fișiere nor de puncte.</translation>
+    </message>
+    <message>
+        <source>No control panel.</source>
+        <translation>Nu există panou de control.</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting is unavailable on this machine until Korvane is restarted.</source>
+        <translation>Eye-Dome-Lighting nu este disponibil pe acest calculator până la repornirea Korvane.</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting updated.</source>
+        <translation>Eye-Dome-Lighting a fost actualizat.</translation>
+    </message>
+    <message>
+        <source>Could not encode the capture as PNG.</source>
+        <translation>Captura nu a putut fi codificată ca PNG.</translation>
+    </message>
+    <message>
+        <source>Captured %1x%2 (captureId %3).</source>
+        <translation>Capturat %1x%2 (captureId %3).</translation>
+    </message>
+    <message>
+        <source>Unknown or evicted captureId %1 (the last %2 captures are kept).</source>
+        <translation>captureId %1 necunoscut sau eliminat (se păstrează ultimele %2 capturi).</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pixels hit geometry.</source>
+        <translation>%1 din %2 pixeli ating geometria.</translation>
+    </message>
+    <message>
         <source>The %1 was drawn, but no saved record of it was found in the current GDB or shapefile.</source>
         <translation>Obiectul %1 a fost desenat, dar nicio înregistrare salvată a lui nu a fost găsită în GDB-ul sau shapefile-ul curent.</translation>
     </message>
