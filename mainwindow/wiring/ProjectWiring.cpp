@@ -132,8 +132,7 @@ void MainWindow::WireProjectDocument()
         if (std::any_of(d->loadedClouds.begin(), d->loadedClouds.end(),
                         [](const auto& cloud) { return cloud->metadata != nullptr; }))
             return;
-        if (d->viewer)
-            d->viewer->StopLodTracking();
+        // The tracking itself goes on: the next cloud added joins it.
         SetLodControlsAvailable(false);
     });
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
