@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <cmath>
 
@@ -253,9 +254,15 @@ private slots:
         const auto window = MakeWindow();
         QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         QVERIFY(QTest::qWaitFor([&] { return LayerRadiosEnabled(window.get()).size() == 2; }));
-        const QByteArray id = armed.toLatin1();
-        QAction* other = Find<QAction>(window.get(), id.constData());
-        QVERIFY(other);
+        // The tool bar's button, as the user presses it.
+        QAction* other = nullptr;
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            for (QAction* action : bar->actions()) {
+                if (!other && action->objectName() == armed)
+                    other = action;
+            }
+        }
+        QVERIFY2(other, qPrintable(armed));
         other->trigger();
         const ToolState& state = window->Tools().State();
         PolylineDrawingTool* tool = window->Viewer()->GlWidget()->DrawingTool();
