@@ -45,7 +45,7 @@ std::string MakeExternalSinkCurrent(MainWindow& window, const QString& folder, i
 {
     const QString path = QDir(folder).filePath(QStringLiteral("sink.shp"));
     std::string error;
-    if (!CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), shapeType, nullptr, &error))
+    if (!EditedGeometryShapeExporter::CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), shapeType, nullptr, &error))
         qFatal("sink: %s", error.c_str());
     auto* project = window.findChild<ProjectDocument*>();
     const std::string id = project->AddFile(path, 0);

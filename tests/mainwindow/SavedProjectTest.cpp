@@ -134,7 +134,7 @@ private slots:
         for (const char* name : {"roads", "walls", "kerbs"}) {
             const QString path = QDir(before).filePath(QString::fromLatin1(name) + QStringLiteral(".shp"));
             std::string error;
-            QVERIFY2(CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), 13, nullptr, &error),
+            QVERIFY2(EditedGeometryShapeExporter::CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), 13, nullptr, &error),
                      error.c_str());
             ids.push_back(project->AddFile(path, 0));
         }
@@ -191,7 +191,7 @@ private slots:
         for (const auto& [suffix, type] : {std::pair{"_points.shp", 11}, {"_polylines.shp", 13}, {"_polygons.shp", 15}}) {
             const QString path = QDir(folder).filePath(QStringLiteral("roads") + QLatin1String(suffix));
             std::string error;
-            QVERIFY2(CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), type, nullptr, &error),
+            QVERIFY2(EditedGeometryShapeExporter::CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), type, nullptr, &error),
                      error.c_str());
             if (type != 15)
                 chosen << path;
@@ -231,7 +231,7 @@ private slots:
 
         const QString path = dir.filePath(QStringLiteral("roads.shp"));
         std::string error;
-        QVERIFY2(CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), 13, nullptr, &error),
+        QVERIFY2(EditedGeometryShapeExporter::CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), 13, nullptr, &error),
                  error.c_str());
         window->AddFilesToProject({path});
         QCOMPARE(int(project->Files().size()), 1);
