@@ -158,7 +158,7 @@ private slots:
         QVERIFY(window->Files().LoadErrors().isEmpty());
         PointCloudGLWidget* gl = window->Viewer()->GlWidget();
         for (const std::string& id : ids) {
-            QVERIFY2(gl->HasLineGeometry(id), id.c_str());
+            QVERIFY2(FindLoadedCloud(window->Files().Clouds(), id), id.c_str());
             QVERIFY(QFileInfo(project->AbsolutePath(project->FindFile(id)->path)).absolutePath()
                     == QFileInfo(after).absoluteFilePath());
         }
@@ -213,7 +213,7 @@ private slots:
             const std::string setId = project->ShapeSets().front().id;
             for (const ProjectFileEntry& file : project->Files()) {
                 QCOMPARE(file.shapeSetId, setId);
-                QVERIFY2(window->Viewer()->GlWidget()->HasLineGeometry(file.id), file.id.c_str());
+                QVERIFY2(FindLoadedCloud(window->Files().Clouds(), file.id), file.id.c_str());
             }
         }
     }
