@@ -239,7 +239,8 @@ private slots:
         QVERIFY(drawingBar->isVisible());
 
         // No point cloud is left: the level-of-detail controls go.
-        project->RemoveFile(project->Files().front().id);
+        const std::string added = project->Files().front().id;
+        project->RemoveFile(added);
         QVERIFY(!panel->AreLodControlsAvailable());
         QVERIFY(!Find<QAction>(window.get(), "tests.octree-boxes")->isChecked());
 
