@@ -204,6 +204,7 @@ void MainWindow::SetupConnections()
     WireWindowDialogs();
     WireSessionRecording();
     WireSettingRelays();
+    WireFenceDrags();
     SetToolbarNamesVisible(StoredBool(d->settings, QStringLiteral("ui/toolbarNamesVisible"), true));
 }
 

@@ -290,11 +290,18 @@ private:
     void WireSettingRelays();
     // The project's enabled fences clip the viewport; their outlines show.
     void SyncFencesToViewport();
+    // The viewport's fence handle and rotate drags move the project's fences.
+    void WireFenceDrags();
 
     // Navigation tool bar
     void BindNavigationToolBar();
     void SetPerspectiveProjection();
     void SetOrthographicProjection();
+    // The arrow-key, view and stereo controls a projection allows.
+    void ApplyProjectionControls(bool orthographic);
+    // The opened project's camera, projection, reference origin and stereo
+    // eye angle, as they were saved.
+    void RestoreProjectView();
 
     // Events
     void KeepLayoutThroughSqueeze(const QSize& oldSize);

@@ -245,6 +245,11 @@ void McpHttpServer::HandleRequest(QTcpSocket* socket, const HttpRequest& request
     // The handler may run nested event loops (a busy overlay, a capture wait)
     // in which the client can go away and its socket be deleted.
     const QPointer<QTcpSocket> alive(socket);
+    // The request has arrived whole: a call may take longer than the time
+    // allowed for the transfer (a large project loading), and its answer
+    // must still reach the client. The answer restarts the timer.
+    if (const auto connection = m_Connections.find(socket); connection != m_Connections.end())
+        connection->timer->stop();
     const bool busy = ShowsBusy(message.method);
     if (busy && m_BusyCallback)
         m_BusyCallback(true);

@@ -368,4 +368,10 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// The sink kind bit (ControlPanel::DrawKindBit) a draw object needs, 0 for
+// an unknown id; and the draw object of a draw-object command such as
+// "object.polyline", -1 for any other command.
+int DrawObjectKindBit(int drawObject);
+int DrawObjectOfCommand(const QString& actionId);
+
 } // namespace korvane

@@ -228,6 +228,23 @@ void ControlPanel::SetAllowedDrawKinds(int kindMask)
     }
 }
 
+int DrawObjectKindBit(int drawObject)
+{
+    return drawObject >= 0 && drawObject < int(kDrawObjectKindBits.size()) ? kDrawObjectKindBits[size_t(drawObject)]
+                                                                             : 0;
+}
+
+int DrawObjectOfCommand(const QString& actionId)
+{
+    const QByteArray utf8 = actionId.toUtf8();
+    const std::string_view id(utf8.constData(), std::size_t(utf8.size()));
+    for (const DrawObjectCommand& command : kDrawObjectCommands) {
+        if (id == command.id)
+            return command.drawObject;
+    }
+    return -1;
+}
+
 void ControlPanel::SetSelectKind(int kind)
 {
     if (!d->selectGroup)

@@ -360,9 +360,12 @@ QString PointCloudGLWidget::DescribeState() const
         if (m_DrawingTool->VertexCount() > 0)
             drawing += " (in-progress)";
     }
-    return QStringLiteral("camera=(%1, %2, %3) focal=(%4, %5, %6) cursor=%7 snap=%8 draw=%9")
-        .arg(fixed(p.x), fixed(p.y), fixed(p.z), fixed(f.x), fixed(f.y), fixed(f.z), cursorText,
-             words.isEmpty() ? QStringLiteral("(none)") : words.join(','), drawing);
+    QString state = QStringLiteral("camera=(%1, %2, %3) focal=(%4, %5, %6) cursor=%7 snap=%8 draw=%9")
+                        .arg(fixed(p.x), fixed(p.y), fixed(p.z), fixed(f.x), fixed(f.y), fixed(f.z), cursorText,
+                             words.isEmpty() ? QStringLiteral("(none)") : words.join(','), drawing);
+    if (m_PivotShown)
+        state += QStringLiteral(" pivot=(%1, %2, %3)").arg(fixed(m_Pivot.x), fixed(m_Pivot.y), fixed(m_Pivot.z));
+    return state;
 }
 
 void PointCloudGLWidget::LogCursorBranch(int code, const char* name)

@@ -234,10 +234,12 @@ void MainWindow::WireEdgeDetection()
         if (*open)
             return;
         *open = true;
-        d->prompts->Ask(QMessageBox::Information, EdgeDetectionFlow::tr("Edge Detection is working"),
-                        EdgeDetectionFlow::tr("Edge Detection is working hard on the selected polyline.\n\nTo use "
-                                              "other tools, Pause and Accept the result, or Cancel the process."),
-                        QMessageBox::Close, QMessageBox::Close);
+        d->prompts->AskNamed(QStringLiteral("dialog.edge-detection-busy"), QMessageBox::Information,
+                             EdgeDetectionFlow::tr("Edge Detection is working"),
+                             EdgeDetectionFlow::tr("Edge Detection is working hard on the selected polyline.\n\n"
+                                                   "To use other tools, Pause and Accept the result, or Cancel "
+                                                   "the process."),
+                             QMessageBox::Close, QMessageBox::Close);
         *open = false;
     };
     hooks.toastError = [this](const QString& text) { ShowToastError(text); };
@@ -274,6 +276,11 @@ void MainWindow::WireEdgeDetection()
     d->actions.Connect(ids::GeometryEdgeDetection, this, &MainWindow::SetEdgeDetectionArmed);
     for (QAction* action : d->actions.Actions(ids::GeometryEdgeDetection))
         connect(flow, &EdgeDetectionFlow::ArmedChanged, action, [action](bool armed) { Mirror(action, armed); });
+    // However it was armed or put away (its action, Escape, another tool).
+    connect(flow, &EdgeDetectionFlow::ArmedChanged, this, [this](bool armed) {
+        if (d->arming)
+            d->arming->OnEdgeDetectionArmed(armed);
+    });
 }
 
 void MainWindow::SetEdgeDetectionArmed(bool armed)

@@ -4,6 +4,7 @@
 #include "core/ActionIds.h"
 #include "mainwindow/camera/CameraCommands.h"
 #include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
@@ -60,17 +61,10 @@ void MainWindow::SetPerspectiveProjection()
 {
     if (d->viewer)
         d->viewer->SetProjectionOrthographic(false);
-    for (const char* id : kViewActions) {
-        for (QAction* action : d->actions.Actions(id))
-            action->setEnabled(!d->actions.Waits(action));
-    }
+    ApplyProjectionControls(false);
     // Back in 3D the navigation starts from the ordinary mode again.
     if (d->controlPanel)
         d->controlPanel->SetNavigationMode(2);
-    if (d->stereoModeCombo)
-        d->stereoModeCombo->setEnabled(true);
-    if (d->controlPanel)
-        d->controlPanel->SetStereoModeEnabled(true);
 }
 
 void MainWindow::SetOrthographicProjection()
@@ -78,17 +72,50 @@ void MainWindow::SetOrthographicProjection()
     if (d->viewer)
         d->viewer->SetProjectionOrthographic(true);
     d->camera->PositionAlongAxis(kTopView);
+    ApplyProjectionControls(true);
+}
+
+void MainWindow::ApplyProjectionControls(bool orthographic)
+{
     for (const char* id : kViewActions) {
         for (QAction* action : d->actions.Actions(id))
-            action->setEnabled(false);
+            action->setEnabled(!orthographic && !d->actions.Waits(action));
     }
     // Stereo needs a perspective: leave it first, then lock the choice.
-    if (d->controlPanel)
+    if (orthographic && d->controlPanel)
         d->controlPanel->SetStereoMode(0);
     if (d->stereoModeCombo)
-        d->stereoModeCombo->setEnabled(false);
+        d->stereoModeCombo->setEnabled(!orthographic);
     if (d->controlPanel)
-        d->controlPanel->SetStereoModeEnabled(false);
+        d->controlPanel->SetStereoModeEnabled(!orthographic);
+}
+
+void MainWindow::RestoreProjectView()
+{
+    if (!d->viewer || !d->project->IsOpen())
+        return;
+    const ProjectCamera stored = d->project->Camera();
+    PointCloudGLWidget* gl = d->viewer->GlWidget();
+    Camera& camera = gl->GetCamera();
+    camera.SetPosition(stored.position.x, stored.position.y, stored.position.z);
+    camera.SetFocalPoint(stored.focalPoint.x, stored.focalPoint.y, stored.focalPoint.z);
+    camera.SetViewUp(stored.viewUp.x, stored.viewUp.y, stored.viewUp.z);
+    camera.SetViewAngle(stored.viewAngle);
+    camera.SetClippingRange(stored.clipNear, stored.clipFar);
+    camera.SetOrthographic(stored.orthographic);
+    // Checking the action alone: its trigger would turn the view to the top.
+    const char* projection = stored.orthographic ? ids::ProjectionOrtho : ids::ProjectionPerspective;
+    for (QAction* action : d->actions.Actions(projection)) {
+        if (!action->isChecked())
+            action->setChecked(true);
+    }
+    ApplyProjectionControls(stored.orthographic);
+    d->viewer->SetReferenceOrigin(stored.focalPoint.x, stored.focalPoint.y, stored.focalPoint.z);
+    const float eyeAngle = d->project->StereoEyeAngle();
+    d->viewer->SetStereoEyeAngle(eyeAngle);
+    if (d->controlPanel)
+        d->controlPanel->SetStereoEyeAngle(eyeAngle);
+    gl->NotifyCameraChanged();
 }
 
 } // namespace korvane

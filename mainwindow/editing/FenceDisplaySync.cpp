@@ -1,11 +1,14 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
 
+#include "mainwindow/editing/ToolArming.h"
 #include "project/ProjectDocument.h"
 #include "viewport/FenceClipBox.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -33,6 +36,42 @@ void MainWindow::SyncFencesToViewport()
     PointCloudGLWidget* viewport = d->viewer->GlWidget();
     viewport->SetFenceClip(std::move(boxes));
     viewport->SetFences(std::move(outlines));
+}
+
+// The fence tools' drags land in the project as they happen, so the clip
+// follows the outline and a save keeps what was dragged.
+void MainWindow::WireFenceDrags()
+{
+    if (!d->viewer)
+        return;
+    PointCloudGLWidget* viewport = d->viewer->GlWidget();
+    connect(viewport, &PointCloudGLWidget::FenceHandleDragged, this,
+            [this](const std::string& id, bool topRing, const std::array<double, 8>& footprint, double ringZ) {
+                const ProjectFence* fence = d->project->FindFence(id);
+                if (!fence)
+                    return;
+                double bottom = fence->bottomZ;
+                double top = fence->topZ;
+                // The rings never cross: a tenth of a metre stays between them.
+                if (topRing)
+                    top = std::max(bottom + 0.1, ringZ);
+                else
+                    bottom = std::min(top - 0.1, ringZ);
+                d->project->SetFenceFootprint(id, footprint);
+                d->project->SetFenceZRange(id, bottom, top);
+                SyncFencesToViewport();
+            });
+    connect(viewport, &PointCloudGLWidget::FenceRotateDragged, this,
+            [this](const std::string& id, const std::array<double, 8>& footprint) {
+                if (!d->project->FindFence(id))
+                    return;
+                d->project->SetFenceFootprint(id, footprint);
+                SyncFencesToViewport();
+            });
+    connect(viewport, &PointCloudGLWidget::FencePlaneDragFinished, this, [this] {
+        SyncFencesToViewport();
+        d->arming->SyncFenceRotatePivot();
+    });
 }
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #include "mainwindow/editing/GcpStyleFlow.h"
 
+#include "dialogs/ControlsDialog.h"
 #include "dialogs/GcpShapeSizeDialog.h"
 #include "dialogs/UserPrompts.h"
 #include "mainwindow/editing/GeometryOverlay.h"
@@ -60,7 +61,13 @@ void GcpStyleFlow::RunGcpShapeSizeDialog(const std::string& fileId) const
     const int size = dialog.Size();
     const auto shape = static_cast<GcpShape>(dialog.Shape());
     document.SetFileGcpStyle(fileId, size, shape);
-    document.SetGcpLabelMode(static_cast<GcpLabelMode>(dialog.LabelMode()));
+    const auto labelMode = static_cast<GcpLabelMode>(dialog.LabelMode());
+    document.SetGcpLabelMode(labelMode);
+    // An open Controls window shows the same choice.
+    if (parent) {
+        for (ControlsDialog* controls : parent->findChildren<ControlsDialog*>())
+            controls->SetGcpLabelMode(labelMode);
+    }
     ReapplyGcpStyle(fileId);
     if (const ProjectFileEntry* stored = ControlPointFile(document, fileId); stored && panel)
         panel->SetGcpStyle(fileId, stored->gcpSize, static_cast<int>(stored->gcpShape), color);

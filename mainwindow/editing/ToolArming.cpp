@@ -273,6 +273,35 @@ void ToolArming::SetDrawFenceArmed(bool on)
     ShowArmedState();
 }
 
+void ToolArming::OnEdgeDetectionArmed(bool armed)
+{
+    if (armed) {
+        SyncDrawObjectActions(-1);
+        m_State.drawObject = -1;
+        PutAwayVertexTools(std::nullopt);
+        if (m_State.profileArmed)
+            ApplyProfileMode(false);
+        PutAwayFenceTools(true, true, true);
+        if (m_State.joinArmed)
+            SetJoinArmed(false);
+        if (m_State.explodeArmed)
+            SetExplodeArmed(false);
+        if (m_State.pendingTransform && m_Hooks.cancelTransform)
+            m_Hooks.cancelTransform();
+        DisarmSelectTool();
+        RevertPendingMove();
+        DiscardPendingDrawing();
+        if (PolylineDrawingTool* tool = DrawingTool()) {
+            if (tool->VertexCount() > 0)
+                tool->Cancel();
+            DisarmDrawingTool();
+        }
+    }
+    // Its guides are polylines: the layer lists offer the layers that take them.
+    SetActiveDrawKind(armed ? KindFilter(2) : 0);
+    ShowArmedState();
+}
+
 // Adjust and Rotate put away the same tools, each the other one in its place.
 void ToolArming::PutAwayForFenceHandleTool(bool adjust)
 {
@@ -315,10 +344,27 @@ void ToolArming::SetFenceRotateArmed(bool on)
         PutAwayForFenceHandleTool(false);
     }
     m_State.fenceRotateArmed = on;
-    if (PointCloudGLWidget* viewport = Viewport(); viewport && !on)
-        viewport->ClearTransformPivot();
+    SyncFenceRotatePivot();
     CheckAction(ids::FenceRotate, on);
     ShowArmedState();
+}
+
+void ToolArming::SyncFenceRotatePivot()
+{
+    PointCloudGLWidget* viewport = Viewport();
+    if (!viewport)
+        return;
+    if (m_State.fenceRotateArmed && m_Document.IsOpen()) {
+        for (const ProjectFence& fence : m_Document.Fences()) {
+            if (fence.id != m_State.selectedFenceId)
+                continue;
+            const auto& c = fence.footprint;
+            viewport->SetTransformPivot((c[0] + c[2] + c[4] + c[6]) / 4.0, (c[1] + c[3] + c[5] + c[7]) / 4.0,
+                                        (fence.bottomZ + fence.topZ) / 2.0);
+            return;
+        }
+    }
+    viewport->ClearTransformPivot();
 }
 
 // Explode and Join put away the same tools, each the other one in its place.

@@ -68,8 +68,13 @@ public:
     void SetDrawFenceArmed(bool on);
     void SetFenceAdjustArmed(bool on);
     void SetFenceRotateArmed(bool on);
+    // Rotate Fence turns the selected fence about the centre it shows.
+    void SyncFenceRotatePivot();
     void SetExplodeArmed(bool on);
     void SetJoinArmed(bool on);
+    // Edge detection was armed or put away: arming puts every other tool
+    // away and limits the layer lists to polyline layers.
+    void OnEdgeDetectionArmed(bool armed);
 
     // The select tool: kinds 0 any, 1 point, 2 polyline, 3 polygon.
     void SetSelectKind(int kind);
@@ -104,6 +109,12 @@ public:
     void OnCurrentLayerChanged(int code);
     void OnAppModeChanged(int mode);
     void OnDrawingToolArmedChanged(bool armed, DrawingKind kind);
+    // A drawing tool-bar action was unchecked: the tool is disarmed, its
+    // vertices dropped, and no draw object stays chosen.
+    void DropDrawObject(bool leavePickMode);
+    // The panel's draw objects and the drawing actions offer only what the
+    // current sink can take: an external shapefile takes its own shape type.
+    void UpdateAllowedDrawKinds();
 
     // Keys and panel mode slots.
     void EscapePressed();

@@ -1,5 +1,6 @@
 #include "mainwindow/editing/ToolArming.h"
 
+#include "core/ActionIds.h"
 #include "editing/ToolTables.h"
 #include "mainwindow/actions/ActionHub.h"
 #include "mainwindow/editing/EditingSession.h"
@@ -7,7 +8,9 @@
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
+#include "vectorstore/BundleSlots.h"
 
+#include <QActionGroup>
 #include <QTimer>
 
 namespace korvane {
@@ -92,6 +95,8 @@ void ToolArming::OnDrawingToolArmedChanged(bool armed, DrawingKind kind)
 void ToolArming::SetActiveDrawKind(std::uint16_t filter)
 {
     m_State.drawKindFilter = filter;
+    if (m_Panel)
+        m_Panel->SetLayerKindFilter(filter);
     if (m_Hooks.layerFilterChanged)
         m_Hooks.layerFilterChanged(filter);
     if (!FilterIsOn(filter) || !m_Document.IsOpen())
@@ -111,6 +116,51 @@ void ToolArming::SetActiveDrawKind(std::uint16_t filter)
         emit CurrentLayerSwitched(layer.code);
         return;
     }
+}
+
+void ToolArming::DropDrawObject(bool leavePickMode)
+{
+    if (PointCloudGLWidget* viewport = Viewport()) {
+        if (leavePickMode)
+            viewport->SetPfpPickMode(false);
+        viewport->SetChainStopMarkers({});
+        viewport->SetPfpPreview({}, {});
+        if (PolylineDrawingTool* tool = DrawingTool()) {
+            if (tool->VertexCount() > 0)
+                tool->Cancel();
+            tool->Disarm();
+        }
+        viewport->update();
+    }
+    SyncDrawObjectActions(-1);
+    m_State.drawObject = -1;
+    SyncArmedToolLabel();
+}
+
+void ToolArming::UpdateAllowedDrawKinds()
+{
+    int mask = 31;
+    if (m_Document.IsOpen() && m_Document.CurrentSink() == CurrentSinkKind::External) {
+        const ProjectFileEntry* file = m_Document.FindFile(m_Document.CurrentSinkExternalFileId());
+        const int type = file ? EditedGeometryShapeExporter::ReadShapeType(m_Document.AbsolutePath(file->path).toStdString()) : -1;
+        // PointZ, PolyLineZ, PolygonZ; anything else takes nothing.
+        mask = type == 11 ? ControlPanel::DrawKindPoint
+             : type == 13 ? ControlPanel::DrawKindPolyline
+             : type == 15 ? ControlPanel::DrawKindPolygon | ControlPanel::DrawKindRectangle
+                          : 0;
+    }
+    if (m_Panel)
+        m_Panel->SetAllowedDrawKinds(mask);
+    const QList<QAction*> bar = m_Actions.Group({.group = "drawing", .flags = kOptionalGroup})->actions();
+    for (QAction* action : bar) {
+        const int drawObject = DrawObjectOfCommand(action->objectName());
+        const bool allowed = mask & DrawObjectKindBit(drawObject);
+        action->setEnabled(allowed && !m_Actions.Waits(action));
+    }
+    // A draw object the sink refuses is dropped with what it has drawn: it
+    // could never be saved.
+    if (m_State.drawObject >= 0 && !(mask & DrawObjectKindBit(m_State.drawObject)))
+        DropDrawObject(m_State.drawObject == static_cast<int>(DrawObject::PolygonFromPolylines));
 }
 
 void ToolArming::DiscardPendingDrawing()

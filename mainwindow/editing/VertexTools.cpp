@@ -312,7 +312,13 @@ void VertexTools::OnMouseMovedDragVertex(QPoint /*widgetPos*/)
     // A ring stays closed, and a point's two stored vertices stay one.
     if (record.m_Closed && count > 1 && (edit.vertexIndex == 0 || edit.vertexIndex == count - 1))
         set(edit.vertexIndex == 0 ? count - 1 : 0);
-    viewport->SetLineGeometry(edit.fileId, *cloud->geometry);
+    // An open line's vertex moves in place; handing over the whole file per
+    // mouse move would rebuild every record. A ring's fill is triangulated
+    // with the rest of the file, so a polygon still goes the long way.
+    if (record.m_Closed)
+        viewport->SetLineGeometry(edit.fileId, *cloud->geometry);
+    else
+        viewport->MoveLineVertex(edit.fileId, edit.polylineIndex, edit.vertexIndex, x, y, z);
     viewport->update();
 }
 

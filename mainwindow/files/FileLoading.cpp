@@ -6,6 +6,8 @@
 #include "dialogs/TextImportDialog.h"
 #include "editing/StylePalette.h"
 #include "importers/LasFileChecks.h"
+#include "importers/SplatFileLoader.h"
+#include "importers/SplatTransformFile.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -58,6 +60,7 @@ FileLoading::FileLoading(ProjectDocument& document, LoadedClouds& clouds, Window
         UnloadEntry(id);
         m_LoadErrors.remove(Key(id));
         m_PendingPointNames.remove(Key(id));
+        m_PendingSplatCenters.remove(Key(id));
         emit FileStateChanged(id);
         UpdateFarRegionBanner();
     });
@@ -220,7 +223,7 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
     m_LoadErrors.remove(Key(id));
     const QString suffix = Suffix(absolutePath);
     if (suffix == QLatin1String("shp")) {
-        LoadShapefileEntry(id, absolutePath, !m_OpeningProject);
+        LoadShapefileEntry(id, absolutePath, !m_OpeningProject && !m_AddingShapeSet);
         return;
     }
     const SourceImport import = DescribeSourceImport(absolutePath, m_Document.FindFile(id));
@@ -241,7 +244,11 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
                              .arg(QFileInfo(absolutePath).fileName(), suffix,
                                   freshness == OctreeFreshness::UpToDate ? QStringLiteral("true") : QStringLiteral("false"),
                                   QString::fromStdString(folder)));
-    if (freshness == OctreeFreshness::UpToDate) {
+    // A splat capture's octree must hold its points as the splats are drawn.
+    const bool transformMatches = import.kind != SourceImport::Kind::PointFile
+                                  || SplatFileLoader::TransformMatches(QString::fromStdString(folder),
+                                                                       import.splatTransform);
+    if (freshness == OctreeFreshness::UpToDate && transformMatches) {
         OpenOctree(id, source, folder);
         return;
     }
@@ -250,7 +257,10 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
                           tr("The file could not be read as LAS or LAZ:\n%1").arg(absolutePath));
         return;
     }
-    if (freshness != OctreeFreshness::NoOctreeFolder)
+    if (freshness == OctreeFreshness::UpToDate)
+        logging::LogInfoText(QStringLiteral("Rebuilding octree of %1: its splat transform changed.")
+                                 .arg(QFileInfo(absolutePath).fileName()));
+    else if (freshness != OctreeFreshness::NoOctreeFolder)
         logging::LogInfoText(QStringLiteral("Rebuilding octree of %1: %2.")
                                  .arg(QFileInfo(absolutePath).fileName(),
                                       QString::fromLatin1(OctreeFreshnessName(freshness))));
@@ -305,6 +315,8 @@ void FileLoading::OnImportFinished(const std::string& id, const SourceImportResu
     }
     if (!result.pointNames.empty())
         m_PendingPointNames.insert(Key(id), result.pointNames);
+    if (result.hasSplatCenter)
+        m_PendingSplatCenters.insert(Key(id), {result.splatCenter[0], result.splatCenter[1], result.splatCenter[2]});
 }
 
 void FileLoading::OnConversionFinished(const std::string& id, const std::string& octreeFolder, bool success,
@@ -317,6 +329,14 @@ void FileLoading::OnConversionFinished(const std::string& id, const std::string&
         return;
     }
     const QString source = m_Document.AbsolutePath(file->path);
+    const auto center = m_PendingSplatCenters.find(Key(id));
+    if (success && center != m_PendingSplatCenters.end()) {
+        // The folder says which transform its points were built with, and
+        // where the capture was before it, for the next load and the Move dialog.
+        WriteSplatTransform(QString::fromStdString(octreeFolder), SplatTransformOf(*file), center->data());
+    }
+    if (center != m_PendingSplatCenters.end())
+        m_PendingSplatCenters.erase(center);
     if (!success) {
         m_PendingPointNames.remove(Key(id));
         ReportLoadFailure(id, tr("Conversion Error"),
@@ -335,21 +355,25 @@ bool FileLoading::OpenOctree(const std::string& id, const std::string& sourcePat
     cloud->metadata = std::make_unique<OctreeMetadata>();
     cloud->hierarchy = std::make_shared<OctreeHierarchy>();
     const std::string folderText = octreeFolder;
-    OctreeLoadResult result = ReadOctreeMetadata(folderText + "/metadata.json", *cloud->metadata);
-    if (result == Success)
-        result = cloud->hierarchy->Load(folderText + "/hierarchy.bin", *cloud->metadata);
+    const auto fail = [&](const QString& format, const std::string& subject, OctreeLoadResult result) {
+        ReportLoadFailure(id, tr("Octree Error"),
+                          format.arg(QString::fromStdString(subject), QString::fromLatin1(OctreeLoadResultName(result))));
+        return false;
+    };
+    const std::string metadataPath = folderText + "/metadata.json";
+    OctreeLoadResult result = ReadOctreeMetadata(metadataPath, *cloud->metadata);
+    if (result != Success)
+        return fail(tr("Failed to parse octree metadata:\n%1\n\nError: %2"), metadataPath, result);
+    const std::string hierarchyPath = folderText + "/hierarchy.bin";
+    result = cloud->hierarchy->Load(hierarchyPath, *cloud->metadata);
     if (result == Success && !cloud->hierarchy->Root())
         result = FileNotFound;
-    if (result == Success) {
-        cloud->loader = std::make_shared<OctreeLoader>(folderText, cloud->metadata.get());
-        result = static_cast<OctreeLoadResult>(cloud->loader->Open());
-    }
-    if (result != Success) {
-        ReportLoadFailure(id, tr("Failed to open octree"),
-                          tr("The octree folder %1 could not be opened: %2")
-                              .arg(QString::fromStdString(octreeFolder), QString::fromLatin1(OctreeLoadResultName(result))));
-        return false;
-    }
+    if (result != Success)
+        return fail(tr("Failed to parse octree hierarchy:\n%1\n\nError: %2"), hierarchyPath, result);
+    cloud->loader = std::make_shared<OctreeLoader>(folderText, cloud->metadata.get());
+    result = static_cast<OctreeLoadResult>(cloud->loader->Open());
+    if (result != Success)
+        return fail(tr("Failed to open octree.bin:\n%1/octree.bin\n\nError: %2"), octreeFolder, result);
     const BoundingBox& tight = cloud->metadata->tightBoundingBox;
     const BoundingBox box = tight.HalfDiagonal() > 0 ? tight : cloud->hierarchy->Root()->box;
     const double bounds[6] = {box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ};
@@ -430,8 +454,9 @@ bool FileLoading::LoadShapefileEntry(const std::string& id, const QString& path,
     auto geometry = std::make_unique<LineGeometry>();
     std::string error;
     if (!LoadShapefile(path.toStdString(), *geometry, &error, nullptr, m_Document.AttributeSchema())) {
-        ReportLoadFailure(id, tr("Failed to load shapefile"),
-                          tr("%1 could not be read:\n%2").arg(path, QString::fromStdString(error)));
+        ReportLoadFailure(id, tr("Shapefile Load Error"),
+                          tr("Failed to load shapefile:\n%1\n\n%2")
+                              .arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
         return false;
     }
     auto cloud = std::make_unique<LoadedCloud>();
@@ -595,6 +620,7 @@ void FileLoading::UnloadAll()
     emit AllUnloading();
     m_Queue->CancelAll();
     m_PendingPointNames.clear();
+    m_PendingSplatCenters.clear();
     for (auto& cloud : m_Clouds)
         DetachFromViewer(*cloud);
     m_Clouds.clear();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ public:
         m_OpeningProject = opening;
         m_SuppressErrorBoxes = opening;
     }
+    bool IsOpeningProject() const { return m_OpeningProject; }
+    // Set while a shapefile set's members load: none of them moves the view.
+    void SetAddingShapeSet(bool adding) { m_AddingShapeSet = adding; }
     // The loaded shapefiles (bundle slots and imported ones) in load order.
     std::vector<std::string> LoadedShapefilePaths() const;
     // Names the point files lying more than 100 km from the rest in the
@@ -137,6 +141,9 @@ private:
     QHash<QString, int> m_FileProgress;
     bool m_SuppressErrorBoxes = false;
     bool m_OpeningProject = false;
+    bool m_AddingShapeSet = false;
+    // Splat captures converted but not yet opened: their centre before the transform.
+    QHash<QString, std::array<double, 3>> m_PendingSplatCenters;
     // A text file's point names, from its import until its octree opens.
     QHash<QString, std::vector<QString>> m_PendingPointNames;
     std::vector<KindLoader> m_KindLoaders;

@@ -8,6 +8,7 @@
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
+#include "project/ProjectPaths.h"
 #include "vectorstore/BundleSlots.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
@@ -88,6 +89,7 @@ void ProjectFileCommands::Remove(const std::string& id)
     }
     if (!m_Prompts.Question(nullptr, title, question))
         return;
+    emit Removing(id);
     if (m_Document.FindShapeSet(id))
         m_Document.RemoveShapeSet(id);
     else
@@ -170,17 +172,19 @@ void ProjectFileCommands::MakeCurrent(const std::string& id)
 void ProjectFileCommands::RebuildOctree(const std::string& id)
 {
     const ProjectFileEntry* file = m_Document.FindFile(id);
-    if (!file || !FileLoading::IsPointCloudFile(m_Document.AbsolutePath(file->path)))
+    // Splat sources are streamed from an octree too.
+    if (!file || !IsPointCloudFile(file->format))
         return;
     if (m_EdgeDetectionBusy && m_EdgeDetectionBusy()) {
         emit Refused(tr("Edge Detection is running. Finish or cancel it first."));
         return;
     }
     const QString name = QString::fromStdString(file->localName);
-    if (m_Prompts.Ask(QMessageBox::Question, tr("Rebuild Octree"),
-                      tr("Rebuild the octree of %1?").arg(name) + QStringLiteral("\n\n")
-                          + tr("Use this after the file was changed in another program. Large files can take a while."),
-                      QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
+    if (m_Prompts.AskNamed(QStringLiteral("dialog.rebuild-octree"), QMessageBox::Question, tr("Rebuild Octree"),
+                           tr("Rebuild the octree of %1?").arg(name) + QStringLiteral("\n\n")
+                               + tr("Use this after the file was changed in another program. Large files can take "
+                                    "a while."),
+                           QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
         != QMessageBox::Yes)
         return;
     file = m_Document.FindFile(id);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -51,6 +53,17 @@ SourceImportResult ImportText(const SourceImport& import)
 
 } // namespace
 
+SplatTransform SplatTransformOf(const ProjectFileEntry& entry)
+{
+    SplatTransform transform;
+    transform.factor = std::clamp(entry.splatScale, 1, 10);
+    transform.hasTarget = entry.hasSplatTarget;
+    transform.target[0] = entry.splatTarget.x;
+    transform.target[1] = entry.splatTarget.y;
+    transform.target[2] = entry.splatTarget.z;
+    return transform;
+}
+
 SourceImport DescribeSourceImport(const QString& absolutePath, const ProjectFileEntry* entry)
 {
     SourceImport import;
@@ -68,6 +81,8 @@ SourceImport DescribeSourceImport(const QString& absolutePath, const ProjectFile
                          QStringLiteral("gltf"), QStringLiteral("glb")}
                  .contains(suffix))
         import.kind = SourceImport::Kind::PointFile;
+    if (entry && import.kind == SourceImport::Kind::PointFile)
+        import.splatTransform = SplatTransformOf(*entry);
     if (entry && entry->hasTextColumns) {
         import.hasTextColumns = true;
         import.xColumn = entry->xColumn;
@@ -117,13 +132,15 @@ SourceImportResult RunSourceImport(const SourceImport& import)
         // The points only; splat caches come with the splat entries.
         SplatConvertStats stats;
         if (!SplatFileLoader::Convert(import.sourcePath, import.tempLasPath, &error, &stats, QString(),
-                                      SplatTransform{}))
+                                      import.splatTransform))
             return Failure(import, QT_TRANSLATE_NOOP("korvane::FileLoading", "Import Error"),
                            QT_TRANSLATE_NOOP("korvane::FileLoading", "Failed to read point file:\n%1\n\n%2"), error);
         SourceImportResult result;
         result.ok = true;
         result.backgroundRemoved = stats.backgroundRemoved;
         result.pointsKept = stats.pointsKept;
+        result.hasSplatCenter = true;
+        std::copy(std::begin(stats.center), std::end(stats.center), result.splatCenter);
         return result;
     }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SplatTransform.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -25,6 +27,9 @@ struct SourceImport {
     int yColumn = -1;
     int zColumn = -1;
     int nameColumn = -1;
+    // Splat captures: the scale and move the points are imported with, the
+    // same the splats are drawn with.
+    SplatTransform splatTransform;
 };
 
 struct SourceImportResult {
@@ -36,7 +41,13 @@ struct SourceImportResult {
     std::vector<QString> pointNames;
     std::uint64_t backgroundRemoved = 0;
     std::uint64_t pointsKept = 0;
+    // Splat captures: the centre of the points before their transform.
+    bool hasSplatCenter = false;
+    double splatCenter[3] = {0.0, 0.0, 0.0};
 };
+
+// The transform a splat capture's entry asks for, its scale clamped to 1..10.
+SplatTransform SplatTransformOf(const ProjectFileEntry& entry);
 
 // The import a file needs by its suffix; Kind::None for LAS/LAZ, which the
 // converter reads directly. `entry` may be null.

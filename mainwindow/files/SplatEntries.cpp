@@ -8,6 +8,7 @@
 #include "importers/SplatCache.h"
 #include "importers/SplatFileLoader.h"
 #include "importers/SplatTransformFile.h"
+#include "mainwindow/files/SourceImport.h"
 #include "mainwindow/export/ReplaceFile.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
@@ -108,11 +109,7 @@ bool SplatEntries::LoadSplats(const std::string& id, const QString& sourcePath, 
     if (job->buildCache && !SplatFileLoader::HasSplats(sourcePath))
         return false;
     if (const ProjectFileEntry* file = m_Document.FindFile(id)) {
-        job->transform.factor = ClampedScale(file->splatScale);
-        job->transform.hasTarget = file->hasSplatTarget;
-        job->transform.target[0] = file->splatTarget.x;
-        job->transform.target[1] = file->splatTarget.y;
-        job->transform.target[2] = file->splatTarget.z;
+        job->transform = SplatTransformOf(*file);
     }
     job->budget = StoredSplatBudget(QSettings());
     Job* running = job.get();

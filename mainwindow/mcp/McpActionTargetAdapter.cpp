@@ -27,14 +27,23 @@ McpActionResult McpActionTargetAdapter::Run(const std::function<McpActionResult(
         return result;
     // The prompts answer every box with its default while the command source
     // is MCP, so a box raised here was never seen: its text is the outcome.
-    const QStringList asked = m_Parts.prompts->Asked().mid(askedBefore);
-    if (asked.isEmpty())
+    // An information box tells how the work went; the other boxes and
+    // prompts mean it did not go as asked.
+    QStringList failures;
+    QStringList notes;
+    const QStringList& asked = m_Parts.prompts->Asked();
+    const QList<QMessageBox::Icon>& icons = m_Parts.prompts->AskedIcons();
+    for (qsizetype i = askedBefore; i < asked.size(); ++i)
+        (icons.value(i) == QMessageBox::Information ? notes : failures).append(asked.at(i));
+    if (asked.size() == askedBefore)
         return result;
-    const QString said = asked.join(QStringLiteral("\n"));
-    if (m_Parts.toastError)
-        m_Parts.toastError(said);
-    result.ok = false;
+    const QString said = (notes + failures).join(QStringLiteral("\n"));
     result.message = result.message.isEmpty() ? said : result.message + QStringLiteral("\n") + said;
+    if (failures.isEmpty())
+        return result;
+    if (m_Parts.toastError)
+        m_Parts.toastError(failures.join(QStringLiteral("\n")));
+    result.ok = false;
     return result;
 }
 

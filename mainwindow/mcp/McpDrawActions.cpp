@@ -11,11 +11,22 @@
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
 
+#include <QCoreApplication>
 #include <QSignalBlocker>
 
 #include <optional>
 
 namespace korvane {
+
+namespace {
+
+// The agent reads the messages in the interface's language.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("korvane::McpActionTargetAdapter", text);
+}
+
+} // namespace
 
 using mcp::FailResult;
 using mcp::McpActionResult;
@@ -64,7 +75,7 @@ McpActionResult McpActionTargetAdapter::CreatedRecord(const QString& what) const
     const std::pair<QString, int> selected = m_Parts.selection ? m_Parts.selection() : std::pair<QString, int>();
     if (selected.first.isEmpty() || selected.second < 0)
         return FailResult(
-            QStringLiteral("The %1 was drawn, but no saved record of it was found in the current GDB or shapefile.")
+            Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "The %1 was drawn, but no saved record of it was found in the current GDB or shapefile."))
                 .arg(what));
     McpActionResult result;
     result.created.append(mcp::GeometryRefJson({selected.first, selected.second}));
@@ -75,7 +86,7 @@ McpActionResult McpActionTargetAdapter::DoDrawPoint(const McpPoint& point, int l
 {
     DrawingCommits* drawing = DrawingTarget();
     if (!drawing)
-        return FailResult(QStringLiteral("No project is open."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No project is open.")));
     Editing()->SetGeometrySelection({}, -1);
     drawing->CommitPoint(layerCode, point.x, point.y, point.z);
     return CreatedRecord(QStringLiteral("point"));
@@ -85,15 +96,15 @@ McpActionResult McpActionTargetAdapter::DoDrawLine(const std::vector<McpPoint>& 
 {
     DrawingCommits* drawing = DrawingTarget();
     if (!drawing)
-        return FailResult(QStringLiteral("No project is open."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No project is open.")));
     const XyzList coords = FlattenPoints(points);
     const double tolerance = m_Parts.document->VertexCoincidenceToleranceM();
     if (polygon && !HasThreeDistinctVertices(coords, tolerance))
         return FailResult(
-            QStringLiteral("Can't create the polygon — it needs at least 3 points with different coordinates."));
+            Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Can't create the polygon — it needs at least 3 points with different coordinates.")));
     if (!polygon && !HasTwoDistinctVertices(coords, tolerance))
         return FailResult(
-            QStringLiteral("Can't create the polyline — it needs at least 2 points with different coordinates."));
+            Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Can't create the polyline — it needs at least 2 points with different coordinates.")));
     Editing()->SetGeometrySelection({}, -1);
     if (polygon)
         drawing->CommitPolygon(layerCode, coords);
@@ -108,13 +119,13 @@ McpActionResult McpActionTargetAdapter::DoCommitShape(const QString& kind, const
     PointCloudGLWidget* viewport = m_Parts.viewport ? m_Parts.viewport() : nullptr;
     PolylineDrawingTool* tool = viewport ? viewport->DrawingTool() : nullptr;
     if (!tool || !DrawingTarget())
-        return FailResult(QStringLiteral("No project is open."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No project is open.")));
     const std::optional<DrawingKind> drawingKind = ShapeKind(kind);
     if (!drawingKind)
-        return FailResult(QStringLiteral("Unknown shape kind '%1'").arg(kind));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Unknown shape kind '%1'")).arg(kind));
     if (tool->VertexCount() > 0)
         return FailResult(
-            QStringLiteral("The user is drawing a shape right now; try again after it is finished or cancelled."));
+            Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "The user is drawing a shape right now; try again after it is finished or cancelled.")));
 
     const bool wasArmed = tool->IsArmed();
     const int previousLayer = tool->LayerCode();
@@ -168,11 +179,9 @@ McpActionResult McpActionTargetAdapter::DoCommitShape(const QString& kind, const
     viewport->update();
 
     if (!done && *drawingKind == DrawingKind::PolygonAutoComplete)
-        return FailResult(QStringLiteral("Auto-complete found no existing polygon to close the shape against (the "
-                                         "points must start and end inside the same polygon); nothing was created."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Auto-complete found no existing polygon to close the shape against (the points must start and end inside the same polygon); nothing was created.")));
     if (!done)
-        return FailResult(QStringLiteral("The points give a degenerate %1 (coincident or collinear points, or zero "
-                                         "size); nothing was created.")
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "The points give a degenerate %1 (coincident or collinear points, or zero size); nothing was created."))
                               .arg(kind));
     return CreatedRecord(kind);
 }

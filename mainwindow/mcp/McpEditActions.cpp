@@ -11,7 +11,19 @@
 
 #include <QJsonObject>
 
+#include <QCoreApplication>
+
 namespace korvane {
+
+namespace {
+
+// The agent reads the messages in the interface's language.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("korvane::McpActionTargetAdapter", text);
+}
+
+} // namespace
 
 using mcp::FailResult;
 using mcp::McpActionResult;
@@ -32,16 +44,16 @@ QString McpActionTargetAdapter::RecordProblem(const McpGeometryRef& ref, bool de
     EditingSession* editing = Editing();
     const VectorFileRef file = editing ? editing->FindVectorFile(ref.cloudId.toStdString()) : VectorFileRef{};
     if (!file)
-        return QStringLiteral("no such geometry file");
+        return Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "no such geometry file"));
     if (!EditedGeometryShapeExporter::EndsWithShp(file.path))
-        return QStringLiteral("not a shapefile record");
+        return Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "not a shapefile record"));
     if (ref.polylineIndex < 0 || static_cast<std::size_t>(ref.polylineIndex) >= file.geometry->m_Polylines.size())
-        return QStringLiteral("no such record");
+        return Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "no such record"));
     const LinePolyline& record = file.geometry->m_Polylines[static_cast<std::size_t>(ref.polylineIndex)];
     if (deletion && record.m_Coords.empty())
-        return QStringLiteral("already deleted");
+        return Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "already deleted"));
     if (record.m_RecordIndex < 0)
-        return QStringLiteral("not saved to the shapefile yet");
+        return Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "not saved to the shapefile yet"));
     return {};
 }
 
@@ -49,7 +61,7 @@ McpActionResult McpActionTargetAdapter::DoUndoRedo(bool redo)
 {
     EditingSession* editing = Editing();
     if (!editing)
-        return FailResult(QStringLiteral("%1: this window has no edit history.")
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "%1: this window has no edit history."))
                               .arg(redo ? QStringLiteral("redo") : QStringLiteral("undo")));
     // Nothing to step over is no failure: the history is as asked.
     if (redo)
@@ -63,7 +75,7 @@ McpActionResult McpActionTargetAdapter::DoSetSelection(const std::vector<McpGeom
 {
     EditingSession* editing = Editing();
     if (!editing)
-        return FailResult(QStringLiteral("set_selection: this window has no selection."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "set_selection: this window has no selection.")));
     if (ids.empty()) {
         editing->SetGeometrySelection({}, -1);
         return McpActionResult();
@@ -76,11 +88,11 @@ McpActionResult McpActionTargetAdapter::DoSetSelection(const std::vector<McpGeom
         && static_cast<std::size_t>(first.polylineIndex) < file.geometry->m_Polylines.size()
         && !file.geometry->m_Polylines[static_cast<std::size_t>(first.polylineIndex)].m_Coords.empty();
     if (!held)
-        return FailResult(QStringLiteral("Nothing was selected: %1 names no loaded record.").arg(RefLabel(first)));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Nothing was selected: %1 names no loaded record.")).arg(RefLabel(first)));
     editing->SetGeometrySelection(first.cloudId.toStdString(), first.polylineIndex);
     McpActionResult result;
     if (ids.size() > 1)
-        result.message = QStringLiteral("Only the first id was applied — selection is single-record.");
+        result.message = Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Only the first id was applied — selection is single-record."));
     return result;
 }
 
@@ -92,14 +104,14 @@ McpActionResult McpActionTargetAdapter::DoDeleteGeometry(const std::vector<McpGe
     const QString problems =
         mcp::CheckGeometryRefs(ids, [this](const McpGeometryRef& ref) { return RecordProblem(ref, true); });
     if (!problems.isEmpty())
-        return FailResult(QStringLiteral("Nothing was deleted. Invalid: %1").arg(problems));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Nothing was deleted. Invalid: %1")).arg(problems));
     UndoHistory& history = editing->History();
     history.BeginEditGroup();
     McpActionResult result;
     for (const McpGeometryRef& ref : ids) {
         if (!editing->Commands().DeleteRecord(ref.cloudId.toStdString(), ref.polylineIndex, QStringLiteral("Delete"))) {
             result.ok = false;
-            result.message = QStringLiteral("Stopped at %1 after deleting %2 record(s); one undo reverts them.")
+            result.message = Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Stopped at %1 after deleting %2 record(s); one undo reverts them."))
                                  .arg(RefLabel(ref))
                                  .arg(result.deleted.size());
             break;
@@ -117,22 +129,22 @@ McpActionResult McpActionTargetAdapter::DoSetLayer(const std::vector<McpGeometry
         return McpActionResult();
     EditingSession* editing = Editing();
     if (!editing || !m_Parts.document || !m_Parts.document->IsOpen())
-        return FailResult(QStringLiteral("No project is open."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No project is open.")));
     if (!m_Parts.document->LayerCatalog().FindByCode(layerCode))
-        return FailResult(QStringLiteral("Nothing was changed: layer code %1 is not in the project's layers.")
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Nothing was changed: layer code %1 is not in the project's layers."))
                               .arg(layerCode));
     // Every reference is checked before the first row is written, so a bad
     // list changes nothing.
     const QString problems =
         mcp::CheckGeometryRefs(ids, [this](const McpGeometryRef& ref) { return RecordProblem(ref, false); });
     if (!problems.isEmpty())
-        return FailResult(QStringLiteral("Nothing was changed. Invalid: %1").arg(problems));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Nothing was changed. Invalid: %1")).arg(problems));
     McpActionResult result;
     for (const McpGeometryRef& ref : ids) {
         if (!editing->Commands().ChangeRecordLayerByCode(ref.cloudId.toStdString(), ref.polylineIndex, layerCode)) {
             // The rows written so far keep the new layer: they are listed.
             result.ok = false;
-            result.message = QStringLiteral("Failed to change layer for %1 after changing %2 record(s).")
+            result.message = Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Failed to change layer for %1 after changing %2 record(s)."))
                                  .arg(RefLabel(ref))
                                  .arg(result.modified.size());
             return result;

@@ -22,6 +22,16 @@
 
 namespace korvane {
 
+namespace {
+
+// The agent reads the messages in the interface's language.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("korvane::McpActionTargetAdapter", text);
+}
+
+} // namespace
+
 using mcp::FailResult;
 using mcp::McpActionResult;
 
@@ -63,7 +73,7 @@ McpActionResult McpActionTargetAdapter::DoSetCamera(const mcp::McpCameraRequest&
 {
     PointCloudGLWidget* viewport = m_Parts.viewport ? m_Parts.viewport() : nullptr;
     if (!viewport)
-        return FailResult(QStringLiteral("No viewport."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No viewport.")));
     Camera& camera = viewport->GetCamera();
     mcp::McpCameraPose previous = mcp::PoseOfCamera(camera);
     previous.orthographic = viewport->IsOrthographic();
@@ -73,7 +83,7 @@ McpActionResult McpActionTargetAdapter::DoSetCamera(const mcp::McpCameraRequest&
         mcp::Vec3 min = request.fitMin;
         mcp::Vec3 max = request.fitMax;
         if (!request.hasFitBox && !(m_Parts.clouds && VisibleBounds(*m_Parts.clouds, min, max)))
-            return FailResult(QStringLiteral("No visible clouds to frame; pass fitBox."));
+            return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No visible clouds to frame; pass fitBox.")));
         const double aspect = viewport->width() >= 1 && viewport->height() >= 1
                                   ? double(viewport->width()) / double(viewport->height())
                                   : camera.GetAspect();
@@ -95,7 +105,7 @@ McpActionResult McpActionTargetAdapter::DoSetCamera(const mcp::McpCameraRequest&
     McpActionResult result;
     result.data = QJsonObject{{QStringLiteral("previous"), mcp::CameraPoseToJson(previous)},
                               {QStringLiteral("current"), mcp::CameraPoseToJson(pose)}};
-    result.message = QStringLiteral("Camera set.");
+    result.message = Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Camera set."));
     return result;
 }
 
@@ -103,7 +113,7 @@ McpActionResult McpActionTargetAdapter::DoSetColorMode(int mode)
 {
     ProjectDocument* document = m_Parts.document;
     if (!document || !document->IsOpen())
-        return FailResult(QStringLiteral("No project is open."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No project is open.")));
     const std::vector<ProjectFileEntry> files = document->Files();
     QJsonArray listed;
     for (const ProjectFileEntry& entry : files) {
@@ -119,10 +129,10 @@ McpActionResult McpActionTargetAdapter::DoSetColorMode(int mode)
             document->SetFileColorMode(entry.id, mode);
     }
     if (listed.isEmpty())
-        return FailResult(QStringLiteral("The project has no point-cloud files."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "The project has no point-cloud files.")));
     McpActionResult result;
     result.data = QJsonObject{{QStringLiteral("mode"), mcp::ColorModeName(mode)}, {QStringLiteral("files"), listed}};
-    result.message = QStringLiteral("Colour mode set on %1 point-cloud file(s).").arg(listed.size());
+    result.message = Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Colour mode set on %1 point-cloud file(s).")).arg(listed.size());
     return result;
 }
 
@@ -130,9 +140,9 @@ McpActionResult McpActionTargetAdapter::DoSetEdl(const mcp::McpEdlRequest& reque
 {
     ControlPanel* panel = m_Parts.controlPanel ? m_Parts.controlPanel() : nullptr;
     if (!panel)
-        return FailResult(QStringLiteral("No control panel."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No control panel.")));
     if (panel->IsEdlUnavailable())
-        return FailResult(QStringLiteral("Eye-Dome-Lighting is unavailable on this machine until Korvane is restarted."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Eye-Dome-Lighting is unavailable on this machine until Korvane is restarted.")));
     const EdlSettings previous = panel->GetEdlSettings();
     EdlSettings wanted = previous;
     if (request.hasEnabled)
@@ -145,7 +155,7 @@ McpActionResult McpActionTargetAdapter::DoSetEdl(const mcp::McpEdlRequest& reque
     McpActionResult result;
     result.data = QJsonObject{{QStringLiteral("previous"), EdlToJson(previous)},
                               {QStringLiteral("current"), EdlToJson(panel->GetEdlSettings())}};
-    result.message = QStringLiteral("Eye-Dome-Lighting updated.");
+    result.message = Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Eye-Dome-Lighting updated."));
     return result;
 }
 
@@ -153,7 +163,7 @@ McpActionResult McpActionTargetAdapter::DoCaptureViewport(const mcp::McpCaptureR
 {
     PointCloudGLWidget* viewport = m_Parts.viewport ? m_Parts.viewport() : nullptr;
     if (!viewport)
-        return FailResult(QStringLiteral("No viewport."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No viewport.")));
     ViewportCapture capture;
     QString error;
     if (!viewport->CaptureViewport(request.hideGeometry, capture, error))
@@ -165,7 +175,7 @@ McpActionResult McpActionTargetAdapter::DoCaptureViewport(const mcp::McpCaptureR
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return FailResult(QStringLiteral("Could not encode the capture as PNG."));
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Could not encode the capture as PNG.")));
 
     CaptureRecord record;
     record.camera = capture.camera;
@@ -193,7 +203,7 @@ McpActionResult McpActionTargetAdapter::DoCaptureViewport(const mcp::McpCaptureR
         {QStringLiteral("camera"), mcp::CameraPoseToJson(pose)},
         {QStringLiteral("metresPerPixel"), metresPerPixel > 0.0 ? QJsonValue(metresPerPixel) : QJsonValue()},
     };
-    result.message = QStringLiteral("Captured %1x%2 (captureId %3).").arg(image.width()).arg(image.height()).arg(id);
+    result.message = Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Captured %1x%2 (captureId %3).")).arg(image.width()).arg(image.height()).arg(id);
     result.image = png;
     result.imageMimeType = QStringLiteral("image/png");
     return result;
@@ -204,7 +214,7 @@ McpActionResult McpActionTargetAdapter::DoPixelsToWorld(int captureId, const std
 {
     const CaptureRecord* record = m_Captures.Find(captureId);
     if (!record) {
-        return FailResult(QStringLiteral("Unknown or evicted captureId %1 (the last %2 captures are kept).")
+        return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "Unknown or evicted captureId %1 (the last %2 captures are kept)."))
                               .arg(captureId)
                               .arg(m_Captures.Capacity()));
     }
@@ -240,7 +250,7 @@ McpActionResult McpActionTargetAdapter::DoPixelsToWorld(int captureId, const std
     }
     McpActionResult result;
     result.data = QJsonObject{{QStringLiteral("captureId"), captureId}, {QStringLiteral("points"), points}};
-    result.message = QStringLiteral("%1 of %2 pixels hit geometry.").arg(hits).arg(pixels.size());
+    result.message = Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "%1 of %2 pixels hit geometry.")).arg(hits).arg(pixels.size());
     return result;
 }
 

@@ -349,6 +349,7 @@ bool ProjectCommands::OpenProjectAtPath(const QString& path, bool addToRecent)
     emit ProjectChanged();
     m_Files.LoadBundleSlots();
     LoadProjectFiles();
+    emit Opened();
     return true;
 }
 

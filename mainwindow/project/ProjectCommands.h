@@ -87,6 +87,9 @@ signals:
     // An opened project's data files have all been started (the window
     // shows the tool bars and level-of-detail controls).
     void FilesStarted();
+    // An open ended with every file started: the window puts the view back
+    // as the project was saved.
+    void Opened();
     // The open project's files are about to go: tools holding any of them let go.
     void Unloading();
     // The logo shown without a project was taken away for a project.

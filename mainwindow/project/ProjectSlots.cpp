@@ -7,6 +7,7 @@
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectFileCommands.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/sessions/SessionRecording.h"
@@ -88,8 +89,15 @@ void MainWindow::AddFilesToProject(const QStringList& paths)
     }
     if (!paths.isEmpty())
         d->projectCommands->RememberLastOpenDir(QFileInfo(paths.front()).absolutePath());
+    const std::vector<std::string> added = d->files->AddFiles(d->fileCommands->FilterShapefileSets(paths));
+    // Only what passed the duplicate, missing-file and far-region checks is
+    // recorded: a replay adds without asking again.
     if (d->sessionRecording->IsRecording()) {
-        for (const QString& path : paths) {
+        for (const std::string& id : added) {
+            const ProjectFileEntry* file = d->project->FindFile(id);
+            if (!file)
+                continue;
+            const QString path = d->project->AbsolutePath(file->path);
             const QString suffix = QFileInfo(path).suffix().toLower();
             if (suffix != QLatin1String("las") && suffix != QLatin1String("laz"))
                 continue;
@@ -97,7 +105,6 @@ void MainWindow::AddFilesToProject(const QStringList& paths)
             d->sessionRecording->RegisterFixture(path);
         }
     }
-    d->files->AddFiles(paths);
     UpdateProjectActions();
 }
 
@@ -124,7 +131,7 @@ void MainWindow::OnOpenProject()
     if (answer.isEmpty())
         return;
     d->projectCommands->RememberLastOpenDir(QFileInfo(answer.front()).absolutePath());
-    d->projectCommands->OpenProjectAtPath(answer.front(), true);
+    OpenProjectAtPath(answer.front(), true);
 }
 
 void MainWindow::OnRecentProject()
@@ -141,7 +148,7 @@ void MainWindow::OnRecentProject()
         return;
     }
     if (d->projectCommands->PromptSaveIfDirty())
-        d->projectCommands->OpenProjectAtPath(path, true);
+        OpenProjectAtPath(path, true);
 }
 
 void MainWindow::OnSaveProject()

@@ -27,11 +27,33 @@ WindowPrompts::WindowPrompts(QWidget* parent)
 {
 }
 
+void WindowPrompts::Note(const QString& asked, QMessageBox::Icon icon)
+{
+    m_Asked.append(asked);
+    m_AskedIcons.append(icon);
+}
+
 QMessageBox::StandardButton WindowPrompts::Ask(QMessageBox::Icon icon, const QString& title, const QString& text,
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton, QWidget* parent)
 {
-    m_Asked.append(QStringLiteral("%1: %2").arg(title, text));
+    return ShowBox({}, icon, title, text, buttons, defaultButton, parent);
+}
+
+QMessageBox::StandardButton WindowPrompts::AskNamed(const QString& objectName, QMessageBox::Icon icon,
+                                                  const QString& title, const QString& text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton)
+{
+    return ShowBox(objectName, icon, title, text, buttons, defaultButton, nullptr);
+}
+
+QMessageBox::StandardButton WindowPrompts::ShowBox(const QString& objectName, QMessageBox::Icon icon,
+                                                 const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton, QWidget* parent)
+{
+    Note(QStringLiteral("%1: %2").arg(title, text), icon);
     logging::LogInfoText(QStringLiteral("[prompt] %1: %2").arg(title, text));
     if (!m_Queued.empty()) {
         const QMessageBox::StandardButton answer = m_Queued.front();
@@ -41,6 +63,8 @@ QMessageBox::StandardButton WindowPrompts::Ask(QMessageBox::Icon icon, const QSt
     if (NobodyToAnswer())
         return defaultButton;
     QMessageBox box(icon, title, text, buttons, parent ? parent : m_Parent.data());
+    if (!objectName.isEmpty())
+        box.setObjectName(objectName);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -48,7 +72,7 @@ QMessageBox::StandardButton WindowPrompts::Ask(QMessageBox::Icon icon, const QSt
 std::optional<double> WindowPrompts::AskNumber(const NumberQuestion& question)
 {
     m_LastNumberQuestion = question;
-    m_Asked.append(QStringLiteral("%1: %2").arg(question.title, question.label));
+    Note(QStringLiteral("%1: %2").arg(question.title, question.label));
     if (!m_QueuedNumbers.empty()) {
         const std::optional<double> answer = m_QueuedNumbers.front();
         m_QueuedNumbers.pop_front();
@@ -72,7 +96,7 @@ std::optional<double> WindowPrompts::AskNumber(const NumberQuestion& question)
 
 QStringList WindowPrompts::AskPaths(const PathQuestion& question, QWidget* parent)
 {
-    m_Asked.append(QStringLiteral("%1: %2").arg(question.caption, question.folder));
+    Note(QStringLiteral("%1: %2").arg(question.caption, question.folder));
     if (!m_QueuedPaths.empty()) {
         QStringList answer = m_QueuedPaths.front();
         m_QueuedPaths.pop_front();
@@ -134,7 +158,7 @@ QString WindowPrompts::SaveFile(QWidget* parent, const QString& caption, const Q
 
 QColor WindowPrompts::Color(QWidget* parent, const QColor& initial, const QString& title)
 {
-    m_Asked.append(title);
+    Note(title);
     if (NobodyToAnswer())
         return {};
     return UserPrompts::Default().Color(parent, initial, title);
@@ -142,7 +166,7 @@ QColor WindowPrompts::Color(QWidget* parent, const QColor& initial, const QStrin
 
 int WindowPrompts::Exec(QDialog& dialog)
 {
-    m_Asked.append(dialog.windowTitle());
+    Note(dialog.windowTitle());
     logging::LogInfoText(QStringLiteral("[prompt] %1").arg(dialog.windowTitle()));
     if (!m_QueuedDialogs.empty()) {
         const std::function<int(QDialog&)> answer = std::move(m_QueuedDialogs.front());

@@ -39,6 +39,11 @@ public:
     QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& title, const QString& text,
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton, QWidget* parent = nullptr);
+    // The same with the box's object name, for the boxes replay and agents
+    // find by name.
+    QMessageBox::StandardButton AskNamed(const QString& objectName, QMessageBox::Icon icon, const QString& title,
+                                         const QString& text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton);
 
     // A number in [minimum, maximum] with `decimals` places; empty when the
     // user cancels (and in automated runs).
@@ -75,8 +80,15 @@ public:
     const std::optional<NumberQuestion>& LastNumberQuestion() const { return m_LastNumberQuestion; }
     // Every question asked so far, "title: text", oldest first.
     const QStringList& Asked() const { return m_Asked; }
+    // The icon of each entry of Asked: the box's own, NoIcon for the other prompts.
+    const QList<QMessageBox::Icon>& AskedIcons() const { return m_AskedIcons; }
 
 private:
+    void Note(const QString& asked, QMessageBox::Icon icon = QMessageBox::NoIcon);
+    QMessageBox::StandardButton ShowBox(const QString& objectName, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton, QWidget* parent);
+
     QPointer<QWidget> m_Parent;
     std::deque<QMessageBox::StandardButton> m_Queued;
     std::deque<std::optional<double>> m_QueuedNumbers;
@@ -84,6 +96,7 @@ private:
     std::deque<std::function<int(QDialog&)>> m_QueuedDialogs;
     std::optional<NumberQuestion> m_LastNumberQuestion;
     QStringList m_Asked;
+    QList<QMessageBox::Icon> m_AskedIcons;
 };
 
 } // namespace korvane

@@ -131,10 +131,31 @@ void MainWindow::WireAttributeWindows()
                 d->attribsInspector->hide();
             }
         });
-        connect(panel, &ControlPanel::GcpShapeSizeRequested, this, [this, viewport](const std::string& id) {
-            GcpStyleFlow{*d->project, d->controlPoints, *d->overlay, *d->prompts, viewport, d->controlPanel, this}
-                .RunGcpShapeSizeDialog(id);
-        });
+        const auto gcpStyle = [this, viewport] {
+            return GcpStyleFlow{*d->project, d->controlPoints, *d->overlay, *d->prompts, viewport, d->controlPanel,
+                                this};
+        };
+        connect(panel, &ControlPanel::GcpShapeSizeRequested, this,
+                [gcpStyle](const std::string& id) { gcpStyle().RunGcpShapeSizeDialog(id); });
+        // A style chosen in the panel is stored and drawn at once.
+        connect(panel, &ControlPanel::GcpStyleChanged, this,
+                [this, gcpStyle](const std::string& id, int size, GcpShape shape) {
+                    d->project->SetFileGcpStyle(id, size, shape);
+                    gcpStyle().ReapplyGcpStyle(id);
+                });
+        // The glyphs take their layer's colour: a catalogue change (queued
+        // like the layer rows, after the change that announced it) or a new
+        // layer for a control-point file restyles them.
+        connect(d->project, &ProjectDocument::LayerCatalogChanged, this, [this, gcpStyle] {
+            if (!d->project->IsOpen())
+                return;
+            for (const ProjectFileEntry& file : d->project->Files()) {
+                if (file.role == kRoleControlPoints)
+                    gcpStyle().ReapplyGcpStyle(file.id);
+            }
+        }, Qt::QueuedConnection);
+        connect(panel, &ControlPanel::ControlPointSetLayerRequested, this,
+                [gcpStyle](const std::string& id) { gcpStyle().ReapplyGcpStyle(id); }, Qt::QueuedConnection);
     }
     if (d->controlPoints) {
         connect(d->controlPoints, &ControlPoints::MarkersChanged, this, [this] { d->overlay->Rebuild(); });

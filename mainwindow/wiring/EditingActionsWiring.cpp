@@ -35,9 +35,13 @@ void MainWindow::WireEditingActions()
     // through the panel, which reports the arming back as its own signals.
     const auto throughPanel = [this](QAction* action, bool always) {
         connect(action, &QAction::triggered, this, [this, action, always](bool checked) {
+            if (!checked && !always) {
+                d->arming->DropDrawObject(action->objectName() == QLatin1String(ids::ObjectPolygonFromPolylines));
+                return;
+            }
             if (d->viewer)
                 d->viewer->GlWidget()->EnterEditingMode();
-            if ((checked || always) && d->controlPanel)
+            if (d->controlPanel)
                 d->controlPanel->ApplyCommand(action->objectName());
         });
         d->actions.MarkBound(action);
@@ -95,7 +99,10 @@ void MainWindow::WireEditingActions()
     connect(panel, &ControlPanel::CurrentLayerChanged, arming, &ToolArming::OnCurrentLayerChanged);
     connect(panel, &ControlPanel::DisallowedDrawKindAttempted, arming,
             [arming](ControlPanel::DrawKindBit kind) { arming->OnDisallowedDrawKind(kind); });
-    connect(panel, &ControlPanel::FenceSelected, arming, [this](std::string id) { d->tools.selectedFenceId = id; });
+    connect(panel, &ControlPanel::FenceSelected, arming, [this](std::string id) {
+        d->tools.selectedFenceId = id;
+        d->arming->SyncFenceRotatePivot();
+    });
     connect(panel, &ControlPanel::FenceEditRequested, arming, [this](std::string id) {
         d->tools.selectedFenceId = id;
         d->arming->SetFenceAdjustArmed(true);

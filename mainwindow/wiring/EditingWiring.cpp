@@ -174,6 +174,8 @@ void MainWindow::WireEditing()
     d->projectCommands->SetAfterAppend([this](const GeometryBundlePaths& target, const PendingEdits& edits) {
         d->editing->ProvisionAfterSave(target, edits);
     });
+    // No undo step or selection may reach the files of a project unloaded.
+    connect(d->projectCommands, &ProjectCommands::Unloaded, d->editing.get(), &EditingSession::ResetForProject);
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
         d->editing->ResetForProject();
         if (d->project->IsOpen())

@@ -7,6 +7,7 @@
 
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
+#include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPanelPrompts.h"
@@ -44,8 +45,9 @@ void MainWindow::RefreshProjectFilesPanel()
     if (open) {
         const std::string currentSet = project.CurrentSinkSetId();
         for (const ProjectShapeSet& set : project.ShapeSets()) {
-            const QString lines = QString::fromStdString(project.ShapeSetPaths(set.id).lines);
-            sets.push_back({set.id, set.name, QFileInfo(lines).absolutePath(), project.IsShapeSetVisible(set.id),
+            // The row names the folder of the set's points file.
+            const QString points = QString::fromStdString(project.ShapeSetPaths(set.id).points);
+            sets.push_back({set.id, set.name, QFileInfo(points).absolutePath(), project.IsShapeSetVisible(set.id),
                             set.id == currentSet});
         }
         for (const ProjectFence& fence : project.Fences())
@@ -65,6 +67,8 @@ void MainWindow::RefreshProjectFilesPanel()
     if (const QString phase = conversions.CurrentPhase(); !phase.isEmpty())
         panel->SetFileToolTip(conversions.Current()->fileId, phase);
     panel->PopulateFences(fences, d->tools.selectedFenceId);
+    if (d->arming)
+        d->arming->UpdateAllowedDrawKinds();
 }
 
 // The class counts of the loaded octrees; classes without points are hidden
@@ -197,9 +201,6 @@ void MainWindow::WireProjectFilesPanel()
 
     connect(panel, &ControlPanel::ControlPointSetLayerRequested, this, [project](const std::string& id, int code) {
         project->SetFileLayerCode(id, true, code);
-    });
-    connect(panel, &ControlPanel::GcpStyleChanged, this, [project](const std::string& id, int size, GcpShape shape) {
-        project->SetFileGcpStyle(id, size, shape);
     });
     // The editing section shows the glyph of the control-point file chosen
     // in the tree, in its layer's colour.

@@ -16,6 +16,7 @@
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
+#include <QDir>
 #include <QToolBar>
 
 #include <algorithm>
@@ -31,6 +32,13 @@ void MainWindow::WireProjectDocument()
             Qt::QueuedConnection);
     connect(d->project, &ProjectDocument::DirtyChanged, this, &MainWindow::UpdateWindowTitle);
     WireDocumentEchoes();
+    // A background save that failed keeps the document dirty; the user hears
+    // why, since nothing else shows that the disk refused the write.
+    connect(d->project, &ProjectDocument::SaveFailed, this, [this](const QString& path, const QString& message) {
+        ShowToastError(tr("The project could not be saved to %1: %2. The changes are kept and saved again with the "
+                          "next change.")
+                           .arg(QDir::toNativeSeparators(path), message));
+    });
 
     d->actions.Connect(ids::NewProject, this, &MainWindow::OnNewProject);
     d->actions.Connect(ids::OpenProject, this, &MainWindow::OnOpenProject);
@@ -49,6 +57,11 @@ void MainWindow::WireProjectDocument()
         if (d->viewer)
             d->viewer->ResetLodTracking();
     });
+    connect(d->projectCommands, &ProjectCommands::Opened, this, [this] {
+        RestoreProjectView();
+        SyncFencesToViewport();
+        UpdateProjectActions();
+    });
     connect(d->projectCommands, &ProjectCommands::Unloading, d->camera, &CameraCommands::ForgetCloud);
     connect(d->projectCommands, &ProjectCommands::Saved, this, [this] {
         UpdateWindowTitle();
@@ -64,6 +77,33 @@ void MainWindow::WireProjectDocument()
         connect(panel, &ControlPanel::MakeShapefileCurrentClicked, rows, &ProjectFileCommands::MakeCurrent);
         connect(panel, &ControlPanel::RebuildOctreeRequested, rows, &ProjectFileCommands::RebuildOctree);
         connect(panel, &ControlPanel::ProjectFileErrorClicked, rows, &ProjectFileCommands::ShowLoadError);
+        connect(panel, &ControlPanel::LocateFileRequested, rows, &ProjectFileCommands::LocateMissingFile);
+        connect(rows, &ProjectFileCommands::FilesRelocated, this, &MainWindow::RefreshProjectFilesPanel);
+        rows->SetDialogParent(this);
+        connect(rows, &ProjectFileCommands::ShapeSetAdded, this, [this](const std::string& setId) {
+            BoundingBox box;
+            if (d->camera->LoadedGeometryBounds(setId, box))
+                d->camera->FrameOnBoundingBox(box);
+        });
+        // A click on a file's row flies to it; the bundle and the sets
+        // have their framing on the double click only.
+        connect(panel, &ControlPanel::ProjectFileClicked, this, [this](const std::string& id) {
+            if (id.empty() || id == "__bundle__" || d->project->FindShapeSet(id))
+                return;
+            RecordingEvents().NavigateToCloud(QString::fromStdString(id));
+            NavigateToCloud(id);
+        });
+        connect(panel, &ControlPanel::FenceDoubleClicked, this, [this](const std::string& id) {
+            d->tools.selectedFenceId = id;
+            SyncFencesToViewport();
+            const ProjectFence* fence = d->project->FindFence(id);
+            if (!fence)
+                return;
+            const auto& c = fence->footprint;
+            const auto [minX, maxX] = std::minmax({c[0], c[2], c[4], c[6]});
+            const auto [minY, maxY] = std::minmax({c[1], c[3], c[5], c[7]});
+            FocusCameraOn((minX + maxX) / 2.0, (minY + maxY) / 2.0, (fence->bottomZ + fence->topZ) / 2.0);
+        });
         connect(panel, &ControlPanel::ProjectFileDoubleClicked, this,
                 [this](const std::string& id) {
                     RecordingEvents().ResetCameraToCloud(QString::fromStdString(id));
@@ -72,13 +112,37 @@ void MainWindow::WireProjectDocument()
     }
     d->fileCommands->SetEdgeDetectionBusy([this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); });
     connect(d->fileCommands, &ProjectFileCommands::Refused, this, &MainWindow::ShowToastError);
-    connect(d->projectCommands, &ProjectCommands::FilesStarted, this, [this] {
+    connect(d->fileCommands, &ProjectFileCommands::Removing, this,
+            [this](const std::string& id) { RecordingEvents().FileRemoved(QString::fromStdString(id)); });
+    // Data in the view brings the level-of-detail controls and the tool bars
+    // that work on it; they go with the last loaded entry.
+    const auto dataShown = [this] {
         SetLodControlsAvailable(true);
         for (QToolBar* bar : {d->navigationToolBar, d->renderingToolBar, d->drawingToolBar, d->selectToolBar,
                               d->snapToolBar}) {
             if (bar)
                 bar->show();
         }
+    };
+    connect(d->projectCommands, &ProjectCommands::FilesStarted, this, dataShown);
+    connect(d->project, &ProjectDocument::FileAdded, this, [this, dataShown](const std::string& id) {
+        const ProjectFileEntry* file = d->project->FindFile(id);
+        if (file && !d->files->IsOpeningProject()
+            && FileLoading::IsRenderableFile(d->project->AbsolutePath(file->path)))
+            dataShown();
+    });
+    connect(d->project, &ProjectDocument::FileRemoved, this, [this] {
+        // The bundle's drawings stay loaded in every project; the controls
+        // are the point clouds'.
+        if (std::any_of(d->loadedClouds.begin(), d->loadedClouds.end(),
+                        [](const auto& cloud) { return cloud->metadata != nullptr; }))
+            return;
+        // The tracking itself goes on: the next cloud added joins it.
+        SetLodControlsAvailable(false);
+    });
+    connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
+        if (!d->project->IsOpen())
+            SetLodControlsAvailable(false);
     });
     connect(d->files, &FileLoading::FarCloudsHidden, this, &MainWindow::ShowToastInfo);
     // Loading or dropping a shapefile changes which exports are available.
@@ -86,8 +150,9 @@ void MainWindow::WireProjectDocument()
     // The first octree of a window frames the camera; later ones leave the view.
     connect(d->files, &FileLoading::CloudOpened, this, [this](const std::string& id) {
         UpdateProjectActions();
-        // The welcome scene sets its own fixed view.
-        if (id == kWelcomeEntryId)
+        // The welcome scene sets its own fixed view, and an opened project
+        // the view it was saved with.
+        if (id == kWelcomeEntryId || d->files->IsOpeningProject())
             return;
         const auto octrees = std::count_if(d->loadedClouds.begin(), d->loadedClouds.end(), [](const auto& cloud) {
             return cloud->metadata != nullptr && cloud->id != kWelcomeEntryId;

@@ -2415,21 +2415,51 @@ Alegeți Ignorare pentru a adăuga totuși fișierul sau Anulare pentru a renun�
 %2</translation>
     </message>
     <message>
-        <source>Failed to open octree</source>
-        <translation>Octree-ul nu a putut fi deschis</translation>
+        <source>Octree Error</source>
+        <translation>Eroare octree</translation>
     </message>
     <message>
-        <source>The octree folder %1 could not be opened: %2</source>
-        <translation>Folderul octree %1 nu a putut fi deschis: %2</translation>
+        <source>Failed to parse octree metadata:
+%1
+
+Error: %2</source>
+        <translation>Metadatele octree nu au putut fi interpretate:
+%1
+
+Eroare: %2</translation>
     </message>
     <message>
-        <source>Failed to load shapefile</source>
-        <translation>Shapefile-ul nu a putut fi încărcat</translation>
+        <source>Failed to parse octree hierarchy:
+%1
+
+Error: %2</source>
+        <translation>Ierarhia octree nu a putut fi interpretată:
+%1
+
+Eroare: %2</translation>
     </message>
     <message>
-        <source>%1 could not be read:
+        <source>Failed to open octree.bin:
+%1/octree.bin
+
+Error: %2</source>
+        <translation>octree.bin nu a putut fi deschis:
+%1/octree.bin
+
+Eroare: %2</translation>
+    </message>
+    <message>
+        <source>Shapefile Load Error</source>
+        <translation>Eroare la încărcarea shapefile-ului</translation>
+    </message>
+    <message>
+        <source>Failed to load shapefile:
+%1
+
 %2</source>
-        <translation>%1 nu a putut fi citit:
+        <translation>Shapefile-ul nu a putut fi încărcat:
+%1
+
 %2</translation>
     </message>
     <message>
@@ -3598,6 +3628,10 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
         <translation>Salt la: introduceți valori numerice pentru X, Y și Z.</translation>
     </message>
     <message>
+        <source>The project could not be saved to %1: %2. The changes are kept and saved again with the next change.</source>
+        <translation>Proiectul nu a putut fi salvat în %1: %2. Modificările sunt păstrate și salvate din nou la următoarea modificare.</translation>
+    </message>
+    <message>
         <source>Save failed</source>
         <translation>Salvare eșuată</translation>
     </message>
@@ -4408,6 +4442,50 @@ Doriți să salvați înainte de închidere?</translation>
 </context>
 <context>
     <name>korvane::ProjectFileCommands</name>
+    <message>
+        <source>Import Shapefile Set</source>
+        <translation>Importare set de shapefile-uri</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is part of a set of three shapefiles: points, polylines and polygons.</source>
+        <translation>&quot;%1&quot; face parte dintr-un set de trei shapefile-uri: puncte, polilinii și poligoane.</translation>
+    </message>
+    <message>
+        <source>Import them as one entry that works like the project&apos;s GDB, or add only the files you chose?</source>
+        <translation>Le importați ca o singură intrare care funcționează ca GDB-ul proiectului, sau adăugați doar fișierele alese?</translation>
+    </message>
+    <message>
+        <source>Import as a Set</source>
+        <translation>Importă ca set</translation>
+    </message>
+    <message>
+        <source>Add Individually</source>
+        <translation>Adaugă individual</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anulare</translation>
+    </message>
+    <message>
+        <source>Locate %1</source>
+        <translation>Localizați %1</translation>
+    </message>
+    <message>
+        <source>%1 files (*.%2)</source>
+        <translation>Fișiere %1 (*.%2)</translation>
+    </message>
+    <message>
+        <source>Locate File</source>
+        <translation>Localizare fișier</translation>
+    </message>
+    <message>
+        <source>Other missing files of this project were found in the same folder: %1.</source>
+        <translation>Alte fișiere lipsă ale acestui proiect au fost găsite în același dosar: %1.</translation>
+    </message>
+    <message>
+        <source>Use them from %1 too?</source>
+        <translation>Le folosiți și pe acestea din %1?</translation>
+    </message>
     <message>
         <source>(none)</source>
         <translation>(niciunul)</translation>
@@ -6023,6 +6101,145 @@ Proiect: %1 nor(i), %2 puncte</translation>
     <message>
         <source>&apos;%1&apos; was changed by another program, perhaps another copy of Korvane, since this project was opened. It was not overwritten, so nothing the other program added is lost.</source>
         <translation>„%1” a fost modificat de alt program, poate de altă copie Korvane, de când a fost deschis acest proiect. Nu a fost suprascris, deci nu se pierde nimic din ce a adăugat celălalt program.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::McpActionTargetAdapter</name>
+    <message>
+        <source>No viewport.</source>
+        <translation>Nu există zonă de vizualizare.</translation>
+    </message>
+    <message>
+        <source>No visible clouds to frame; pass fitBox.</source>
+        <translation>Niciun nor vizibil de încadrat; transmiteți fitBox.</translation>
+    </message>
+    <message>
+        <source>Camera set.</source>
+        <translation>Camera a fost setată.</translation>
+    </message>
+    <message>
+        <source>The project has no point-cloud files.</source>
+        <translation>Proiectul nu are fișiere nor de puncte.</translation>
+    </message>
+    <message>
+        <source>Colour mode set on %1 point-cloud file(s).</source>
+        <translation>Modul de culoare a fost setat pe %1 fișiere nor de puncte.</translation>
+    </message>
+    <message>
+        <source>No control panel.</source>
+        <translation>Nu există panou de control.</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting is unavailable on this machine until Korvane is restarted.</source>
+        <translation>Eye-Dome-Lighting nu este disponibil pe acest calculator până la repornirea Korvane.</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting updated.</source>
+        <translation>Eye-Dome-Lighting a fost actualizat.</translation>
+    </message>
+    <message>
+        <source>Could not encode the capture as PNG.</source>
+        <translation>Captura nu a putut fi codificată ca PNG.</translation>
+    </message>
+    <message>
+        <source>Captured %1x%2 (captureId %3).</source>
+        <translation>Capturat %1x%2 (captureId %3).</translation>
+    </message>
+    <message>
+        <source>Unknown or evicted captureId %1 (the last %2 captures are kept).</source>
+        <translation>captureId %1 necunoscut sau eliminat (se păstrează ultimele %2 capturi).</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pixels hit geometry.</source>
+        <translation>%1 din %2 pixeli ating geometria.</translation>
+    </message>
+    <message>
+        <source>The %1 was drawn, but no saved record of it was found in the current GDB or shapefile.</source>
+        <translation>Obiectul %1 a fost desenat, dar nicio înregistrare salvată a lui nu a fost găsită în GDB-ul sau shapefile-ul curent.</translation>
+    </message>
+    <message>
+        <source>No project is open.</source>
+        <translation>Niciun proiect nu este deschis.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create the polygon — it needs at least 3 points with different coordinates.</source>
+        <translation>Poligonul nu poate fi creat — are nevoie de cel puțin 3 puncte cu coordonate diferite.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create the polyline — it needs at least 2 points with different coordinates.</source>
+        <translation>Polilinia nu poate fi creată — are nevoie de cel puțin 2 puncte cu coordonate diferite.</translation>
+    </message>
+    <message>
+        <source>Unknown shape kind &apos;%1&apos;</source>
+        <translation>Tip de formă necunoscut „%1”</translation>
+    </message>
+    <message>
+        <source>The user is drawing a shape right now; try again after it is finished or cancelled.</source>
+        <translation>Utilizatorul desenează chiar acum o formă; încercați din nou după ce este terminată sau anulată.</translation>
+    </message>
+    <message>
+        <source>Auto-complete found no existing polygon to close the shape against (the points must start and end inside the same polygon); nothing was created.</source>
+        <translation>Completarea automată nu a găsit niciun poligon existent față de care să închidă forma (punctele trebuie să înceapă și să se termine în același poligon); nu s-a creat nimic.</translation>
+    </message>
+    <message>
+        <source>The points give a degenerate %1 (coincident or collinear points, or zero size); nothing was created.</source>
+        <translation>Punctele dau un %1 degenerat (puncte suprapuse sau coliniare, ori dimensiune zero); nu s-a creat nimic.</translation>
+    </message>
+    <message>
+        <source>no such geometry file</source>
+        <translation>nu există acest fișier de geometrie</translation>
+    </message>
+    <message>
+        <source>not a shapefile record</source>
+        <translation>nu este o înregistrare shapefile</translation>
+    </message>
+    <message>
+        <source>no such record</source>
+        <translation>nu există această înregistrare</translation>
+    </message>
+    <message>
+        <source>already deleted</source>
+        <translation>deja ștearsă</translation>
+    </message>
+    <message>
+        <source>not saved to the shapefile yet</source>
+        <translation>nu este încă salvată în shapefile</translation>
+    </message>
+    <message>
+        <source>%1: this window has no edit history.</source>
+        <translation>%1: această fereastră nu are istoric de editare.</translation>
+    </message>
+    <message>
+        <source>set_selection: this window has no selection.</source>
+        <translation>set_selection: această fereastră nu are selecție.</translation>
+    </message>
+    <message>
+        <source>Nothing was selected: %1 names no loaded record.</source>
+        <translation>Nu s-a selectat nimic: %1 nu numește nicio înregistrare încărcată.</translation>
+    </message>
+    <message>
+        <source>Only the first id was applied — selection is single-record.</source>
+        <translation>Doar primul id a fost aplicat — selecția cuprinde o singură înregistrare.</translation>
+    </message>
+    <message>
+        <source>Nothing was deleted. Invalid: %1</source>
+        <translation>Nu s-a șters nimic. Nevalide: %1</translation>
+    </message>
+    <message>
+        <source>Stopped at %1 after deleting %2 record(s); one undo reverts them.</source>
+        <translation>Oprit la %1 după ștergerea a %2 înregistrări; o singură anulare le restabilește.</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: layer code %1 is not in the project&apos;s layers.</source>
+        <translation>Nu s-a schimbat nimic: codul de strat %1 nu se află în straturile proiectului.</translation>
+    </message>
+    <message>
+        <source>Nothing was changed. Invalid: %1</source>
+        <translation>Nu s-a schimbat nimic. Nevalide: %1</translation>
+    </message>
+    <message>
+        <source>Failed to change layer for %1 after changing %2 record(s).</source>
+        <translation>Stratul nu a putut fi schimbat pentru %1 după schimbarea a %2 înregistrări.</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "support/TestRegistry.h"
 #include "SplatFixture.h"
+#include "converter/OctreeFreshness.h"
+#include "importers/SplatTransformFile.h"
 
 #include "core/PendingEdits.h"
 #include "mainwindow/clouds/LoadedCloud.h"
@@ -19,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 
 namespace korvane::test {
@@ -128,6 +132,40 @@ private slots:
         QCOMPARE(bench.document.FindFile(id)->splatScale, 10);
         QCOMPARE(bench.toasts, QStringList{QStringLiteral("Re-importing scan.splat…")});
         QVERIFY(!bench.splats.OnSplatScaleRequested("unknown", 2));
+    }
+
+    void aMovedSplatCaptureMovesItsPointsToo()
+    {
+        Bench bench;
+        const QString source = bench.SplatFile(QStringLiteral("scan.splat"), 2000);
+        const std::string id = bench.document.AddFile(source, kRoleData);
+        const auto opened = [&] {
+            return QTest::qWaitFor([&] {
+                LoadedCloud* cloud = FindLoadedCloud(bench.clouds, id);
+                return (cloud && cloud->metadata) || bench.files.LoadErrors().contains(QString::fromStdString(id));
+            }, 120000);
+        };
+        QVERIFY(opened());
+        QVERIFY(bench.files.LoadErrors().isEmpty());
+
+        QVERIFY(bench.splats.ApplySplatTransform(id, 2, true, Vec3d{1000.0, 2000.0, 50.0}));
+        QVERIFY(opened());
+        QVERIFY(bench.files.LoadErrors().isEmpty());
+        // The points snapping, picking and framing use sit where the splats
+        // are drawn: centred on the target, twice as wide.
+        const LoadedCloud* cloud = FindLoadedCloud(bench.clouds, id);
+        const double* b = cloud->bounds;
+        QVERIFY2(std::abs((b[0] + b[3]) / 2.0 - 1000.0) < 1.0 && std::abs((b[1] + b[4]) / 2.0 - 2000.0) < 1.0,
+                 qPrintable(QStringLiteral("%1..%2 %3..%4").arg(b[0]).arg(b[3]).arg(b[1]).arg(b[4])));
+        QVERIFY2(b[3] - b[0] > 150.0, qPrintable(QString::number(b[3] - b[0])));
+        // The folder remembers the transform and where the capture was.
+        SplatTransform stored;
+        double centre[3] = {};
+        QVERIFY(ReadSplatTransform(QString::fromStdString(OctreeFolderForSource(source.toStdString())), stored,
+                                   centre));
+        QCOMPARE(stored.factor, 2.0);
+        QVERIFY(stored.hasTarget);
+        QVERIFY2(std::abs(centre[0] - 49.5) < 1.0, qPrintable(QString::number(centre[0])));
     }
 
     void controlPointsAreMarkedAndTheirAxesSwitchBack()

@@ -284,6 +284,19 @@ private slots:
         QTRY_COMPARE(m_Fixture->server.ConnectionCount(), 0);
     }
 
+    void aCallLongerThanTheRequestTimeoutIsAnswered()
+    {
+        const quint16 port = m_Fixture->server.Port();
+        const QString session = OpenSession(port);
+        m_Fixture->server.SetRequestTimeout(200);
+        // A nested loop well past the request timeout, as a large load runs.
+        m_Fixture->target.during = [](const QString&) { QTest::qWait(800); };
+        const HttpReply reply =
+            Exchange(port, PostJson(RpcBody("tools/call", QJsonObject{{"name", "undo"}}), session));
+        QCOMPARE(reply.status, 200);
+        QVERIFY(reply.Json().contains(QLatin1String("result")));
+    }
+
     void requestDuringAnotherIsServedAfterIt()
     {
         const quint16 port = m_Fixture->server.Port();

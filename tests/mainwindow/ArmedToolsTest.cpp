@@ -1,0 +1,361 @@
+#include "support/TestRegistry.h"
+#include "WindowFixture.h"
+
+#include "core/Camera.h"
+#include "core/PendingEdits.h"
+#include "editing/ToolState.h"
+#include "mainwindow/editing/ToolArming.h"
+#include "panels/ControlPanel.h"
+#include "mainwindow/project/ProjectCommands.h"
+#include "project/ProjectDocument.h"
+#include "vectorstore/AttributeSchema.h"
+#include "vectorstore/BundleSlots.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/PolylineDrawingTool.h"
+#include "viewport/ViewerWidget.h"
+
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace korvane::test {
+
+namespace {
+
+// The enabled state of the panel's layer radios, by their layer mask.
+QMap<unsigned, bool> LayerRadiosEnabled(QObject* window)
+{
+    QMap<unsigned, bool> enabled;
+    auto* table = Find<QTableWidget>(window, "panel.layers.table");
+    if (!table)
+        return enabled;
+    for (QRadioButton* radio : table->findChildren<QRadioButton*>())
+        enabled.insert(radio->property("layerMask").toUInt(), radio->isEnabled());
+    return enabled;
+}
+
+// A shapefile of `shapeType` with the program's metadata columns, added to
+// the open project and made its current sink through the panel's command.
+std::string MakeExternalSinkCurrent(MainWindow& window, const QString& folder, int shapeType)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("sink.shp"));
+    std::string error;
+    if (!EditedGeometryShapeExporter::CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), shapeType, nullptr, &error))
+        qFatal("sink: %s", error.c_str());
+    auto* project = window.findChild<ProjectDocument*>();
+    const std::string id = project->AddFile(path, 0);
+    emit window.findChild<ControlPanel*>()->MakeShapefileCurrentClicked(id);
+    return id;
+}
+
+// A left drag in the viewport window, from `from` through `to`.
+void Drag(QWindow* viewport, QPointF from, QPointF to)
+{
+    const auto send = [viewport](QEvent::Type type, QPointF at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, from);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + (to - from) * (step / 4.0));
+    send(QEvent::MouseButtonRelease, to);
+}
+
+// A 10 m square fence from z 0 to 5, with the camera looking down on it at
+// an angle, the fence selected in the panel.
+PointCloudGLWidget* ShowFence(MainWindow& window)
+{
+    auto* project = window.findChild<ProjectDocument*>();
+    ProjectFence fence;
+    fence.id = "fence-1";
+    fence.name = QStringLiteral("Wall");
+    fence.footprint = {0.0, 0.0, 10.0, 0.0, 10.0, 10.0, 0.0, 10.0};
+    fence.bottomZ = 0.0;
+    fence.topZ = 5.0;
+    project->AddFence(fence);
+    window.RefreshProjectFilesPanel();
+    PointCloudGLWidget* gl = window.Viewer()->GlWidget();
+    Camera& camera = gl->GetCamera();
+    camera.SetPosition(5.0, -25.0, 30.0);
+    camera.SetFocalPoint(5.0, 5.0, 2.5);
+    camera.SetViewUp(0.0, 0.0, 1.0);
+    window.Viewer()->SetReferenceOrigin(5.0, 5.0, 2.5);
+    gl->NotifyCameraChanged();
+    return gl;
+}
+
+ProjectFence SavedFence(MainWindow& window)
+{
+    const QString path = window.findChild<ProjectDocument*>()->ProjectFilePath();
+    if (!window.Projects().Save())
+        qFatal("the project was not saved");
+    ProjectDocument saved;
+    QString error;
+    if (!saved.Load(path, &error, false))
+        qFatal("%s", qPrintable(error));
+    const ProjectFence* fence = saved.FindFence("fence-1");
+    return fence ? *fence : ProjectFence{};
+}
+
+} // namespace
+
+// Every drawing tool acts on what it arms and offers only what its target
+// can take.
+class ArmedToolsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    void anExternalSinkOffersOnlyItsOwnKind_data()
+    {
+        QTest::addColumn<int>("shapeType");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("PointZ") << 11 << QStringList{"object.point"}
+                                << QStringList{"object.polyline", "object.polygon", "object.rectangle", "object.arc"};
+        QTest::newRow("PolyLineZ") << 13 << QStringList{"object.polyline", "object.arc", "object.curve"}
+                                   << QStringList{"object.point", "object.polygon", "object.circle"};
+        QTest::newRow("PolygonZ") << 15 << QStringList{"object.polygon", "object.rectangle", "object.circle"}
+                                  << QStringList{"object.point", "object.polyline"};
+    }
+
+    void anExternalSinkOffersOnlyItsOwnKind()
+    {
+        QFETCH(int, shapeType);
+        QFETCH(QStringList, offered);
+        QFETCH(QStringList, refused);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        PolylineDrawingTool* tool = window->Viewer()->GlWidget()->DrawingTool();
+        // A polyline half drawn into the bundle when the sink changes.
+        ToolBarAction(window.get(), "DrawingToolBar", "object.polyline")->trigger();
+        QVERIFY(tool->IsArmed());
+        tool->AddVertex(1.0, 2.0, 3.0);
+        tool->AddVertex(4.0, 5.0, 6.0);
+
+        MakeExternalSinkCurrent(*window, dir.path(), shapeType);
+        QCOMPARE(window->findChild<ProjectDocument*>()->CurrentSink(), CurrentSinkKind::External);
+        for (const QString& name : refused) {
+            const QByteArray id = name.toLatin1();
+            QAction* action = ToolBarAction(window.get(), "DrawingToolBar", id.constData());
+            QVERIFY2(!action->isEnabled(), id.constData());
+            QVERIFY2(!Find<QRadioButton>(window.get(), ("panel." + id).constData())->isEnabled(), id.constData());
+            // Asked for anyway, through the panel's command, it is refused.
+            window->findChild<ControlPanel*>()->ApplyCommand(name);
+            QVERIFY2(!tool->IsArmed() || shapeType == 13, id.constData());
+        }
+        if (shapeType != 13) {
+            // What was drawn for a kind the sink refuses is gone with its tool.
+            QVERIFY(!tool->IsArmed());
+            QCOMPARE(tool->VertexCount(), 0);
+            QCOMPARE(window->Tools().State().drawObject, -1);
+        }
+        for (const QString& name : offered) {
+            const QByteArray id = name.toLatin1();
+            QAction* action = ToolBarAction(window.get(), "DrawingToolBar", id.constData());
+            QVERIFY2(action->isEnabled(), id.constData());
+            // A checked action would be put away by its trigger.
+            if (!action->isChecked())
+                action->trigger();
+            QVERIFY2(tool->IsArmed(), id.constData());
+        }
+        // Nothing the sink refuses was committed, so closing is never blocked.
+        QVERIFY(window->PendingDrawings().IsEmpty());
+        QVERIFY(window->Projects().CloseProject());
+    }
+
+    void theLayerListsFollowTheArmedKind()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        // The layer rows are built once the catalogue change is delivered.
+        QVERIFY(QTest::qWaitFor([&] { return LayerRadiosEnabled(window.get()).size() == 2; }));
+        ToolBarAction(window.get(), "DrawingToolBar", "object.polygon")->trigger();
+        QMap<unsigned, bool> enabled = LayerRadiosEnabled(window.get());
+        QCOMPARE(enabled.value(0x04), true);
+        QCOMPARE(enabled.value(0x02), false);
+        ToolBarAction(window.get(), "DrawingToolBar", "object.polyline")->trigger();
+        enabled = LayerRadiosEnabled(window.get());
+        QCOMPARE(enabled.value(0x04), false);
+        QCOMPARE(enabled.value(0x02), true);
+        // Put away, every layer is offered again.
+        ToolBarAction(window.get(), "DrawingToolBar", "object.polyline")->trigger();
+        enabled = LayerRadiosEnabled(window.get());
+        QCOMPARE(enabled.value(0x04), true);
+        QCOMPARE(enabled.value(0x02), true);
+    }
+
+    void uncheckingADrawingActionPutsTheToolAway_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("polyline") << QStringLiteral("object.polyline");
+        QTest::newRow("polygon") << QStringLiteral("object.polygon");
+        QTest::newRow("polygon from polylines") << QStringLiteral("object.polygonFromPolylines");
+    }
+
+    void uncheckingADrawingActionPutsTheToolAway()
+    {
+        QFETCH(QString, action);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        PointCloudGLWidget* gl = window->Viewer()->GlWidget();
+        PolylineDrawingTool* tool = gl->DrawingTool();
+        const QByteArray id = action.toLatin1();
+        QAction* toolAction = ToolBarAction(window.get(), "DrawingToolBar", id.constData());
+        toolAction->trigger();
+        QVERIFY(toolAction->isChecked());
+        const bool pick = action == QLatin1String("object.polygonFromPolylines");
+        if (pick) {
+            QVERIFY(gl->IsPfpPickMode());
+        } else {
+            QVERIFY(tool->IsArmed());
+            tool->AddVertex(1.0, 2.0, 3.0);
+            tool->AddVertex(4.0, 5.0, 6.0);
+        }
+
+        toolAction->trigger();
+        QVERIFY(!toolAction->isChecked());
+        QVERIFY(!tool->IsArmed());
+        QCOMPARE(tool->VertexCount(), 0);
+        QVERIFY(!gl->IsPfpPickMode());
+        QCOMPARE(window->Tools().State().drawObject, -1);
+        for (QAction* other : ToolBarActions(window.get(), "DrawingToolBar"))
+            QVERIFY2(!other->isChecked() || !other->objectName().startsWith(QLatin1String("object.")),
+                     qPrintable(other->objectName()));
+        QVERIFY(!Find<QRadioButton>(window.get(), ("panel." + id).constData())->isChecked());
+    }
+
+    void armingEdgeDetectionPutsTheOtherToolsAway_data()
+    {
+        QTest::addColumn<QString>("armed");
+        QTest::newRow("polygon drawing") << QStringLiteral("object.polygon");
+        QTest::newRow("move vertex") << QStringLiteral("move.vertex");
+        QTest::newRow("draw fence") << QStringLiteral("draw.fence");
+        QTest::newRow("join polygons") << QStringLiteral("geometry.join");
+        QTest::newRow("select") << QStringLiteral("select.any");
+    }
+
+    void armingEdgeDetectionPutsTheOtherToolsAway()
+    {
+        QFETCH(QString, armed);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        QVERIFY(QTest::qWaitFor([&] { return LayerRadiosEnabled(window.get()).size() == 2; }));
+        // The tool bar's button, as the user presses it.
+        QAction* other = nullptr;
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            for (QAction* action : bar->actions()) {
+                if (!other && action->objectName() == armed)
+                    other = action;
+            }
+        }
+        QVERIFY2(other, qPrintable(armed));
+        other->trigger();
+        const ToolState& state = window->Tools().State();
+        PolylineDrawingTool* tool = window->Viewer()->GlWidget()->DrawingTool();
+        const auto anyArmed = [&] {
+            return tool->IsArmed() || state.moveArmed || state.drawFenceArmed || state.joinArmed
+                   || window->Tools().GetArmedSelectKind().has_value();
+        };
+        QVERIFY(anyArmed());
+
+        Find<QAction>(window.get(), "geometry.edge-detection")->trigger();
+        QVERIFY(!anyArmed());
+        QCOMPARE(state.drawObject, -1);
+        // Its guides are polylines: only polyline layers are offered.
+        QMap<unsigned, bool> enabled = LayerRadiosEnabled(window.get());
+        QCOMPARE(enabled.value(0x02), true);
+        QCOMPARE(enabled.value(0x04), false);
+
+        Find<QAction>(window.get(), "geometry.edge-detection")->trigger();
+        enabled = LayerRadiosEnabled(window.get());
+        QCOMPARE(enabled.value(0x02), true);
+        QCOMPARE(enabled.value(0x04), true);
+    }
+
+    void aDraggedFenceCornerIsSavedWithTheProject()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        PointCloudGLWidget* gl = ShowFence(*window);
+        emit window->findChild<ControlPanel*>()->FenceEditRequested("fence-1");
+        QVERIFY(window->Tools().State().fenceAdjustArmed);
+
+        // The top of the third corner, dragged right and up on the screen.
+        QPointF corner;
+        QVERIFY(gl->ProjectToWidget({10.0, 10.0, 5.0}, corner));
+        Drag(gl, corner, corner + QPointF(80.0, -60.0));
+
+        const ProjectFence saved = SavedFence(*window);
+        QVERIFY2(saved.footprint[4] > 10.5, qPrintable(QString::number(saved.footprint[4])));
+        QCOMPARE(saved.footprint[0], 0.0);
+        QCOMPARE(saved.footprint[1], 0.0);
+        QVERIFY2(saved.topZ > 5.5, qPrintable(QString::number(saved.topZ)));
+        QCOMPARE(saved.bottomZ, 0.0);
+        // The viewport draws and clips with the moved fence.
+        QCOMPARE(gl->Fences().size(), std::size_t(1));
+        QCOMPARE(gl->Fences().front().corners, saved.footprint);
+        QCOMPARE(gl->Fences().front().topZ, saved.topZ);
+    }
+
+    void aRotatedFenceIsSavedWithTheProject()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        PointCloudGLWidget* gl = ShowFence(*window);
+        auto* panel = window->findChild<ControlPanel*>();
+        // Rotate Fence shows the selected fence's centre as its pivot.
+        emit panel->FenceRotateRequested("fence-1");
+        QVERIFY(window->Tools().State().fenceRotateArmed);
+        QVERIFY2(gl->DescribeState().contains(QLatin1String("pivot=(5.000, 5.000, 2.500)")),
+                 qPrintable(gl->DescribeState()));
+
+        // Turned a quarter about its centre on its top plane.
+        emit panel->FenceEditRequested("fence-1");
+        QPointF from;
+        QPointF to;
+        QVERIFY(gl->ProjectToWidget({9.0, 5.0, 5.0}, from));
+        QVERIFY(gl->ProjectToWidget({5.0, 9.0, 5.0}, to));
+        Drag(gl, from, to);
+        // The first corner went from (0, 0) to (10, 0).
+        const ProjectFence saved = SavedFence(*window);
+        QVERIFY2(std::abs(saved.footprint[0] - 10.0) < 0.5 && std::abs(saved.footprint[1]) < 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(saved.footprint[0]).arg(saved.footprint[1])));
+        QCOMPARE(gl->Fences().front().corners, saved.footprint);
+    }
+
+    void aDoubleClickedFenceIsSelectedAndFocused()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        PointCloudGLWidget* gl = ShowFence(*window);
+        gl->GetCamera().SetFocalPoint(100.0, 100.0, 100.0);
+        emit window->findChild<ControlPanel*>()->FenceDoubleClicked("fence-1");
+        QCOMPARE(window->Tools().State().selectedFenceId, std::string("fence-1"));
+        QCOMPARE(gl->GetCamera().FocalPoint(), (Vec3d{5.0, 5.0, 2.5}));
+        QCOMPARE(gl->Fences().size(), std::size_t(1));
+        QVERIFY(gl->Fences().front().selected);
+    }
+};
+
+KORVANE_TEST(ArmedToolsTest)
+
+} // namespace korvane::test
+
+#include "ArmedToolsTest.moc"
