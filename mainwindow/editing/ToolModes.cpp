@@ -94,6 +94,10 @@ void ToolArming::OnDrawingToolArmedChanged(bool armed, DrawingKind kind)
 
 void ToolArming::SetActiveDrawKind(std::uint16_t filter)
 {
+    // While edge detection is armed the layer lists stay with its guides'
+    // kind, whatever tool is put away after it (some report that late).
+    if (!FilterIsOn(filter) && m_Hooks.edgeDetectionArmed && m_Hooks.edgeDetectionArmed())
+        filter = KindFilter(2);
     m_State.drawKindFilter = filter;
     if (m_Panel)
         m_Panel->SetLayerKindFilter(filter);
