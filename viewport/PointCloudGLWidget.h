@@ -676,6 +676,8 @@ private:
     void RenderFocusFrame();
     // The 3D-cursor point or the highlighted vertex is shown: both pulse.
     bool MarkersAnimate() const;
+    // The 3D cursor is drawn in Edit mode or stereo while the pointer is over the viewport.
+    bool CursorGlyphDrawn() const;
 
     // Snapping and picking (PointCloudGLWidgetSnapping.cpp, PointCloudGLWidgetPicking.cpp)
     std::uint8_t EffectiveSnapMask() const;

@@ -80,7 +80,7 @@ void PointCloudGLWidget::RenderCursorPoint(const float viewProj[16])
 
 void PointCloudGLWidget::RenderCursorGlyph(const float viewProj[16])
 {
-    if (!m_Cursor.visible || !m_Cursor.valid || (m_AppMode != 1 && m_StereoMode == 0))
+    if (!CursorGlyphDrawn())
         return;
     const double size = std::max(1e-4, 0.02 * m_Camera.GetDistance());
     const Vec3d centre = m_Cursor.position - m_ReferenceOrigin;

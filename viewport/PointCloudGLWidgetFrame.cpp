@@ -81,7 +81,12 @@ void PointCloudGLWidget::paintGL()
 
 bool PointCloudGLWidget::MarkersAnimate() const
 {
-    return m_Cursor.valid || m_HighlightedVertexShown;
+    return CursorGlyphDrawn() || m_HighlightedVertexShown;
+}
+
+bool PointCloudGLWidget::CursorGlyphDrawn() const
+{
+    return m_Cursor.visible && m_Cursor.valid && (m_AppMode == 1 || m_StereoMode != 0);
 }
 
 void PointCloudGLWidget::DrawStereo(int deviceWidth, int deviceHeight)

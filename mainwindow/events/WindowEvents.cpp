@@ -209,8 +209,10 @@ bool MainWindow::ForwardKeyToViewport(QObject* watched, QKeyEvent* event)
     if (QApplication::activeModalWidget() || d->forwardingKey || !d->viewer)
         return false;
     const int key = event->key();
-    // Ctrl+Z, Ctrl+Y and the like stay with the window's own shortcuts.
-    if (!PointCloudGLWidget::IsPlainKey(event->modifiers()))
+    // Ctrl+Z, Ctrl+Y and the like stay with the window's own shortcuts; Z
+    // (Z Control) is a tool key only on its own.
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!PointCloudGLWidget::IsPlainKey(modifiers) || (key == Qt::Key_Z && modifiers != Qt::NoModifier))
         return false;
     if (!IsReservedViewportKey(key))
         return false;

@@ -340,11 +340,12 @@ private slots:
         QTemporaryDir dir;
         const auto window = CurbWindow(dir);
         auto* project = window->findChild<ProjectDocument*>();
-        const int layer = project->CurrentLayerCode();
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
         QAction* tool = Find(window.get(), "geometry.edge-detection");
         QVERIFY(tool->isEnabled());
         tool->trigger();
+        // Armed, the tool offers polyline layers only: the edges go on the one it chose.
+        const int layer = project->CurrentLayerCode();
         auto* flow = window->findChild<EdgeDetectionFlow*>(QStringLiteral("edgeDetectionFlow"));
         QVERIFY(flow->Armed());
         emit viewport->LeftClickedInViewport(QPoint(viewport->width() / 2, viewport->height() / 2));

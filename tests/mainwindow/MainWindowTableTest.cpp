@@ -111,8 +111,8 @@ private slots:
         QCOMPARE(owners.value(QKeySequence(QStringLiteral("Ctrl+Shift+R"))), QStringLiteral("tools.record-session"));
     }
 
-    // The View menu lists the viewport and log docks and every tool bar, not
-    // the control panel, the inspector or the height profile.
+    // The View menu lists the viewport, log and height profile docks and every
+    // tool bar, not the control panel or the inspector.
     void viewMenuListsViewportLogsAndToolBars()
     {
         const auto window = MakeWindow();
@@ -121,8 +121,9 @@ private slots:
             if (!action->isSeparator())
                 texts << action->text();
         }
-        QCOMPARE(texts, (QStringList{"Enter Full Screen", "Restore Default Layout", "Viewport", "Logs", "Navigation",
-                                     "Rendering", "Drawing", "Select", "Snap", "Profile", "Fences", "Update"}));
+        QCOMPARE(texts, (QStringList{"Enter Full Screen", "Restore Default Layout", "Viewport", "Logs", "Height Profile",
+                                     "Navigation", "Rendering", "Drawing", "Select", "Snap", "Profile", "Fences",
+                                     "Update"}));
     }
 };
 

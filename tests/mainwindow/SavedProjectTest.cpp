@@ -156,7 +156,6 @@ private slots:
         QCOMPARE(questions.size(), 2);
         QVERIFY2(questions.at(1).contains(QLatin1String("same folder: 2.")), qPrintable(questions.at(1)));
         QVERIFY(window->Files().LoadErrors().isEmpty());
-        PointCloudGLWidget* gl = window->Viewer()->GlWidget();
         for (const std::string& id : ids) {
             QVERIFY2(FindLoadedCloud(window->Files().Clouds(), id), id.c_str());
             QVERIFY(QFileInfo(project->AbsolutePath(project->FindFile(id)->path)).absolutePath()

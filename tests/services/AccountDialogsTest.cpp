@@ -246,11 +246,13 @@ private slots:
                 *asked = box->text();
                 box->done(QMessageBox::No);
             },
-            2000);
+            500);
         QTest::keyClick(&rig.dialog, Qt::Key_Escape);
         QVERIFY(!rig.dialog.isVisible());
         rig.dialog.show();
         QVERIFY(rig.dialog.close());
+        // The watcher must be gone before the next test opens boxes of its own.
+        QTest::qWait(600);
         QVERIFY2(asked->isEmpty(), qPrintable(*asked));
     }
 
