@@ -145,7 +145,6 @@ public:
     const StartupTimeline& Startup() const;
 
 signals:
-    void ResetViewRequested();
     void PointPicked(double x, double y, double z);
 
 public slots:

@@ -160,7 +160,7 @@ public:
 
     // Coloured line segments (pairs of vertices, relative to the reference
     // origin) of the level-of-detail node boxes; empty hides them.
-    void SetOctreeBoxLines(std::vector<float> positions, std::vector<float> colors);
+    void SetOctreeNodeBoxLines(std::vector<float> positions, std::vector<float> colors);
 
     // A still of the next mono frame; false with error set when none could
     // be taken.
@@ -244,8 +244,6 @@ public:
     void SetEdgeProfileCirclesVisible(bool visible);
     void ClearEdgeDetectionOverlay();
     void SetPfpPreview(std::vector<double> markerPoints, std::vector<double> segmentVertices);
-    void SetOctreeNodeBoxLines(std::vector<float> positions, std::vector<float> colors);
-    void ClearOctreeNodeBoxes();
 
     // --- Snapping and the 3D cursor
     void SetSnapElementsMask(int mask);

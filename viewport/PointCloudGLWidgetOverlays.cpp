@@ -132,14 +132,4 @@ void PointCloudGLWidget::RenderPfpPreview(const float viewProj[16])
     glEnable(GL_DEPTH_TEST);
 }
 
-void PointCloudGLWidget::SetOctreeNodeBoxLines(std::vector<float> positions, std::vector<float> colors)
-{
-    SetOctreeBoxLines(std::move(positions), std::move(colors));
-}
-
-void PointCloudGLWidget::ClearOctreeNodeBoxes()
-{
-    SetOctreeBoxLines({}, {});
-}
-
 } // namespace korvane

@@ -161,7 +161,7 @@ void PointCloudGLWidget::CompositeEdl()
     DrawTexturedQuad(m_Edl.quadArray, m_Edl.colorTexture, m_Edl.depthTexture);
 }
 
-void PointCloudGLWidget::SetOctreeBoxLines(std::vector<float> positions, std::vector<float> colors)
+void PointCloudGLWidget::SetOctreeNodeBoxLines(std::vector<float> positions, std::vector<float> colors)
 {
     const GLsizei count = GLsizei(std::min(positions.size(), colors.size()) / 3);
     WithContext([&] {

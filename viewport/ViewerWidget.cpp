@@ -175,7 +175,7 @@ void ViewerWidget::RebuildOctreeBoxLines()
     std::vector<float> colors;
     for (const LodRenderManagerGL* manager : d->managers)
         manager->AppendNodeBoxLines(positions, colors);
-    d->window->SetOctreeBoxLines(std::move(positions), std::move(colors));
+    d->window->SetOctreeNodeBoxLines(std::move(positions), std::move(colors));
 }
 
 void ViewerWidget::ToggleAxes(bool)

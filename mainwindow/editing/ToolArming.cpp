@@ -474,15 +474,21 @@ void ToolArming::SetSelectKind(int kind)
 
 void ToolArming::DisarmSelectTool()
 {
-    const std::optional<int> kind = GetArmedSelectKind();
-    if (!kind)
-        return;
-    QAction* action = m_Actions.Action(kSelectIds[*kind]);
-    {
-        const QSignalBlocker groupBlocker(action->actionGroup());
-        const QSignalBlocker blocker(action);
-        action->setChecked(false);
+    // Every copy of every kind: the menu's and the tool bar's buttons are
+    // separate actions, and a blocked group cannot keep them exclusive.
+    bool armed = false;
+    for (const char* id : kSelectIds) {
+        for (QAction* action : m_Actions.Actions(id)) {
+            if (!action->isChecked())
+                continue;
+            const QSignalBlocker groupBlocker(action->actionGroup());
+            const QSignalBlocker blocker(action);
+            action->setChecked(false);
+            armed = true;
+        }
     }
+    if (!armed)
+        return;
     if (m_Panel)
         m_Panel->DisarmSelectKind();
     SyncViewportCursor();

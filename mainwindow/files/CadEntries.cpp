@@ -177,7 +177,6 @@ bool CadEntries::ShowCache(const std::string& id, const QString& path, bool move
                              .arg(geometry.m_Polylines.size()));
     m_Clouds.push_back(std::move(cloud));
     m_Files.EntryLoaded(id);
-    emit DrawingShown(id);
     return true;
 }
 

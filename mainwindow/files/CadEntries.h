@@ -56,11 +56,6 @@ public:
     // Stops every running conversion; each file is marked cancelled.
     void CancelConversions();
 
-signals:
-    // A drawing's geometry reached the viewport (or the loaded entries
-    // without one).
-    void DrawingShown(std::string id);
-
 private:
     struct Job;
 

@@ -100,8 +100,7 @@ void EdgeDetectionFlow::CreateDock()
 
 void EdgeDetectionFlow::SetArmed(bool armed)
 {
-    if (armed != m_Armed)
-        emit ArmedChanged(armed);
+    const bool changed = armed != m_Armed;
     if (armed) {
         m_Armed = true;
         if (!m_Dock)
@@ -109,15 +108,19 @@ void EdgeDetectionFlow::SetArmed(bool armed)
         ShowWaiting();
         m_Dock->show();
         m_Dock->raise();
-        return;
+    } else {
+        m_PickTimer.stop();
+        Cancel(true);
+        m_Armed = false;
+        if (m_Dock) {
+            m_Dock->SetState(EdgeDetectionDock::Idle);
+            m_Dock->hide();
+        }
     }
-    m_PickTimer.stop();
-    Cancel(true);
-    m_Armed = false;
-    if (m_Dock) {
-        m_Dock->SetState(EdgeDetectionDock::Idle);
-        m_Dock->hide();
-    }
+    // Told once the flow is in its new state: the tools put away meanwhile
+    // ask it whether it is armed.
+    if (changed)
+        emit ArmedChanged(armed);
 }
 
 void EdgeDetectionFlow::ShowWaiting()
@@ -215,7 +218,6 @@ void EdgeDetectionFlow::OnProgress(int generation, std::shared_ptr<const EdgePro
     if (!progress->message.empty()) {
         m_Job.reset();
         ShowReady(tr("Edge Detection failed: %1").arg(QString::fromStdString(progress->message)));
-        emit ProgressShown();
         return;
     }
     ShowOverlay(progress.get());
@@ -226,7 +228,6 @@ void EdgeDetectionFlow::OnProgress(int generation, std::shared_ptr<const EdgePro
     };
     if (!progress->finished) {
         show();
-        emit ProgressShown();
         return;
     }
     m_Job.reset();
@@ -247,7 +248,6 @@ void EdgeDetectionFlow::OnProgress(int generation, std::shared_ptr<const EdgePro
                                .arg(r.profilesDone == 0 ? 0 : r.foundProfiles * 100 / r.profilesDone)
                                .arg(r.bridgedProfiles)
                                .arg(r.polylines.size());
-    emit ProgressShown();
     if (m_CommitOnFinish)
         Commit();
 }

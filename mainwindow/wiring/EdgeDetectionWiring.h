@@ -102,8 +102,6 @@ public:
     QTimer* PickTimer() { return &m_PickTimer; }
 
 signals:
-    // Fired for each snapshot handled, after the dock shows it.
-    void ProgressShown();
     void ArmedChanged(bool armed);
 
 private:

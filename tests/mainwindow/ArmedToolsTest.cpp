@@ -243,8 +243,9 @@ private slots:
         QTest::newRow("polygon drawing") << QStringLiteral("object.polygon");
         QTest::newRow("move vertex") << QStringLiteral("move.vertex");
         QTest::newRow("draw fence") << QStringLiteral("draw.fence");
-        QTest::newRow("join polygons") << QStringLiteral("geometry.join");
-        QTest::newRow("select") << QStringLiteral("select.any");
+        QTest::newRow("explode polygon") << QStringLiteral("geometry.explode");
+        // Select: Any is armed from the start: another kind is what the user picks.
+        QTest::newRow("select") << QStringLiteral("select.polyline");
     }
 
     void armingEdgeDetectionPutsTheOtherToolsAway()
@@ -262,12 +263,12 @@ private slots:
                     other = action;
             }
         }
-        QVERIFY2(other, qPrintable(armed));
+        QVERIFY2(other && other->isEnabled(), qPrintable(armed));
         other->trigger();
         const ToolState& state = window->Tools().State();
         PolylineDrawingTool* tool = window->Viewer()->GlWidget()->DrawingTool();
         const auto anyArmed = [&] {
-            return tool->IsArmed() || state.moveArmed || state.drawFenceArmed || state.joinArmed
+            return tool->IsArmed() || state.moveArmed || state.drawFenceArmed || state.joinArmed || state.explodeArmed
                    || window->Tools().GetArmedSelectKind().has_value();
         };
         QVERIFY(anyArmed());

@@ -27,15 +27,6 @@ namespace korvane::test {
 
 namespace {
 
-QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        if (tree->topLevelItem(i)->data(0, IdRole).toString() == QString::fromStdString(id))
-            return tree->topLevelItem(i);
-    }
-    return nullptr;
-}
-
 bool CreateProject(MainWindow& window, const QString& location)
 {
     LayerTable catalog;

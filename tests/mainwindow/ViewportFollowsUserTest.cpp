@@ -39,15 +39,6 @@ namespace korvane::test {
 
 namespace {
 
-QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        if (tree->topLevelItem(i)->data(0, IdRole).toString() == QString::fromStdString(id))
-            return tree->topLevelItem(i);
-    }
-    return nullptr;
-}
-
 // A 256 × 128 tiled GeoTIFF of 0.5 m pixels over the test cloud's corner,
 // made by GDAL.
 QString Orthophoto(const QString& path)

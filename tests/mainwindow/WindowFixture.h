@@ -4,6 +4,7 @@
 
 #include "core/FindObjectByName.h"
 #include "mainwindow/MainWindow.h"
+#include "panels/ControlPanel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -51,6 +53,16 @@ T* Find(QObject* window, const char* name)
     if (T* found = qobject_cast<T*>(FindObjectByName(window, objectName)))
         return found;
     return window->findChild<T*>(objectName);
+}
+
+// The project files tree's top-level row of that file, shape-set or fence id.
+inline QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->data(0, IdRole).toString() == QString::fromStdString(id))
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
 }
 
 inline bool CreateProject(MainWindow& window, const QString& name, const QString& location)
