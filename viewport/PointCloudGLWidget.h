@@ -189,6 +189,9 @@ public:
                         double z);
     bool HasLineGeometry(const std::string& cloudId) const { return m_LineGeometries.contains(cloudId); }
     size_t LineSegmentCount(const std::string& cloudId) const;
+    // The geometry drawn for a file, vertex moves included; null while none
+    // is installed.
+    const LineGeometry* InstalledLineGeometry(const std::string& cloudId) const;
 
     // --- Vector appearance and selection
     void SetLineWidth(float pixels);
@@ -213,6 +216,13 @@ public:
     void SetGcpMarkers(const std::string& cloudId, std::vector<double> xyz, const QColor& color, int sizePx,
                        int shape);
     void SetGcpStyle(const std::string& cloudId, const QColor& color, int sizePx, int shape);
+    struct GcpGlyphStyle {
+        QColor color;
+        int sizePx = 0;
+        int shape = 0;
+    };
+    // How a file's control-point markers are drawn; none without markers.
+    std::optional<GcpGlyphStyle> GcpMarkerStyle(const std::string& cloudId) const;
     void SetTransformPivot(double x, double y, double z);
     void ClearTransformPivot();
     // While on, the wheel scales the pending record transform

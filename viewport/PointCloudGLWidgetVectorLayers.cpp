@@ -54,6 +54,12 @@ size_t PointCloudGLWidget::LineSegmentCount(const std::string& cloudId) const
     return it == m_LineGeometries.end() ? 0 : size_t(it->second.segmentCount);
 }
 
+const LineGeometry* PointCloudGLWidget::InstalledLineGeometry(const std::string& cloudId) const
+{
+    const auto it = m_LineGeometries.find(cloudId);
+    return it == m_LineGeometries.end() ? nullptr : it->second.geometry.get();
+}
+
 void PointCloudGLWidget::SetVectorLayers(const PendingEdits* edits, const LayerTable* layers)
 {
     if (!m_GlReady || !isValid())
@@ -319,6 +325,14 @@ void PointCloudGLWidget::SetGcpStyle(const std::string& cloudId, const QColor& c
     set.size = sizePx;
     set.shape = shape;
     update();
+}
+
+std::optional<PointCloudGLWidget::GcpGlyphStyle> PointCloudGLWidget::GcpMarkerStyle(const std::string& cloudId) const
+{
+    const auto it = m_GcpMarkers.find(cloudId);
+    if (it == m_GcpMarkers.end())
+        return std::nullopt;
+    return GcpGlyphStyle{it->second.color, it->second.size, it->second.shape};
 }
 
 } // namespace korvane

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -118,6 +119,17 @@ void PressKey(QWindow* window, int key)
 QString Digits(double value)
 {
     return QString::number(std::trunc(value * 100) / 100, 'f', 2);
+}
+
+Vec3d VertexOf(const XyzList& coords, int index)
+{
+    const auto i = std::size_t(index) * 3;
+    return i + 2 < coords.size() ? Vec3d{coords[i], coords[i + 1], coords[i + 2]} : Vec3d{-1.0, -1.0, -1.0};
+}
+
+bool Near(Vec3d a, Vec3d b)
+{
+    return std::abs(a.x - b.x) < 1e-6 && std::abs(a.y - b.y) < 1e-6 && std::abs(a.z - b.z) < 1e-6;
 }
 
 QImage CursorImage(const QWindow* window)
@@ -226,6 +238,199 @@ private slots:
         QCOMPARE(file.geometry->m_Polylines[0].VertexCount(), std::size_t(3));
     }
 
+    // With line snapping and the conforming insert on, a drawing vertex
+    // placed on a saved polyline's segment joins that polyline with the
+    // drawing's commit and not before: Escape leaves the neighbour as it
+    // was, on disk and in the viewport; a right-click finish writes it.
+    void aConformingInsertLandsOnlyWithItsDrawing_data()
+    {
+        QTest::addColumn<bool>("finish");
+        QTest::newRow("Escape discards") << false;
+        QTest::newRow("right-click finishes") << true;
+    }
+
+    void aConformingInsertLandsOnlyWithItsDrawing()
+    {
+        QFETCH(bool, finish);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        DrawTwoPolylines(*window);
+        auto* panel = window->findChild<ControlPanel*>();
+        QVERIFY(panel);
+        panel->SetConformingSnapInsert(true);
+        QVERIFY(panel->GetConformingSnapInsert());
+        panel->ApplySnapElements(SnapVectorVertices);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        const std::string lines = "__bundle_lines__";
+        QVERIFY(QTest::qWaitFor(
+            [&] { return viewport->HasLineGeometry(lines) && !viewport->IsLineGeometryPending(lines); }, 10000));
+        QCOMPARE(viewport->LineSegmentCount(lines), size_t(4));
+        Camera& camera = viewport->GetCamera();
+        camera.SetFocalPoint(35.0, 15.0, 0.0);
+        camera.SetPosition(35.0, 15.0, 120.0);
+        camera.SetViewUp(0.0, 1.0, 0.0);
+        camera.SetClippingRange(1.0, 500.0);
+        viewport->update();
+        PolylineDrawingTool* tool = viewport->DrawingTool();
+        QVERIFY(tool && tool->IsArmed());
+        const VectorFileRef file = window->Editing().FindVectorFile(lines);
+        QVERIFY(file);
+        QFile shp(QString::fromStdString(file.path));
+        QVERIFY(shp.open(QIODevice::ReadOnly));
+        const QByteArray savedBytes = shp.readAll();
+        shp.close();
+        const std::vector<LinePolyline> saved = file.geometry->m_Polylines;
+        const auto shown = [&] {
+            const LineGeometry* geometry = viewport->InstalledLineGeometry(lines);
+            return geometry ? geometry->m_Polylines : std::vector<LinePolyline>{};
+        };
+        QCOMPARE(shown().size(), saved.size());
+        const auto click = [&](Vec3d world, Qt::MouseButton button) {
+            QPointF at;
+            QVERIFY(viewport->ProjectToWidget(world, at));
+            Send(viewport, QEvent::MouseMove, Qt::NoButton, at);
+            Send(viewport, QEvent::MouseButtonPress, button, at);
+            Send(viewport, QEvent::MouseButtonRelease, button, at);
+        };
+
+        // On the neighbour's first segment, (40, 10, 1) to (50, 20, 2).
+        click({44.0, 14.0, 1.4}, Qt::LeftButton);
+        QCOMPARE(tool->VertexCount(), 1);
+        QVERIFY(viewport->Cursor().edge.onFeature);
+        QCOMPARE(viewport->Cursor().edge.recordIndex, 1);
+        // On the end vertex of the other line, which takes no insert.
+        click({20.0, 10.0, 3.0}, Qt::LeftButton);
+        QCOMPARE(tool->VertexCount(), 2);
+        QVERIFY(!viewport->Cursor().edge.onFeature);
+        // Until the drawing is committed, nothing else changed.
+        QCOMPARE(file.geometry->m_Polylines[1].VertexCount(), size_t(3));
+        QCOMPARE(shown()[1].m_Coords, saved[1].m_Coords);
+
+        if (finish)
+            click({20.0, 10.0, 3.0}, Qt::RightButton);
+        else
+            PressKey(viewport, Qt::Key_Escape);
+        QCOMPARE(tool->VertexCount(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return !viewport->IsLineGeometryPending(lines); }, 10000));
+        const QString dump = ShpDump(file.path);
+        QCOMPARE(shown()[0].m_Coords, saved[0].m_Coords);
+        QCOMPARE(file.geometry->m_Polylines[0].m_Coords, saved[0].m_Coords);
+        if (!finish) {
+            QCOMPARE(file.geometry->m_Polylines.size(), saved.size());
+            QCOMPARE(file.geometry->m_Polylines[1].m_Coords, saved[1].m_Coords);
+            QCOMPARE(shown().size(), saved.size());
+            QCOMPARE(shown()[1].m_Coords, saved[1].m_Coords);
+            QCOMPARE(viewport->LineSegmentCount(lines), size_t(4));
+            QVERIFY(shp.open(QIODevice::ReadOnly));
+            QVERIFY2(shp.readAll() == savedBytes, qPrintable(dump));
+            return;
+        }
+        XyzList grown = saved[1].m_Coords;
+        grown.insert(grown.begin() + 3, {44.0, 14.0, 1.4});
+        const auto sameCoords = [](const XyzList& a, const XyzList& b) {
+            if (a.size() != b.size())
+                return false;
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (std::abs(a[i] - b[i]) > 0.05)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(sameCoords(file.geometry->m_Polylines[1].m_Coords, grown));
+        QCOMPARE(file.geometry->m_Polylines.size(), saved.size() + 1);
+        QCOMPARE(shown().size(), saved.size() + 1);
+        QVERIFY(sameCoords(shown()[1].m_Coords, grown));
+        // The neighbour's extra segment and the drawn line's one.
+        QCOMPARE(viewport->LineSegmentCount(lines), size_t(6));
+        QVERIFY2(dump.contains(QRegularExpression(QStringLiteral("Shape:1 \\(Arc\\w*\\)\\s+nVertices=4"))),
+                 qPrintable(dump));
+        QVERIFY2(dump.contains(QRegularExpression(QStringLiteral("Shape:2 \\(Arc\\w*\\)\\s+nVertices=2"))),
+                 qPrintable(dump));
+    }
+
+    // A Move Vertex drag rewrites the one vertex in the viewport on every
+    // mouse move, without handing the whole file over again; the release
+    // writes it into the shapefile.
+    void aVertexDragMovesTheOneVertexInTheViewport()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        DrawTwoPolylines(*window);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        const std::string lines = "__bundle_lines__";
+        QVERIFY(QTest::qWaitFor(
+            [&] { return viewport->HasLineGeometry(lines) && !viewport->IsLineGeometryPending(lines); }, 10000));
+        // Every hand-over of a whole file now goes through a build that the
+        // viewport reports as pending and then ready.
+        viewport->SetLineGeometryWorkerThreshold(0);
+        auto* panel = window->findChild<ControlPanel*>();
+        QVERIFY(panel);
+        // The dragged vertex follows the cursor, here snapped onto the
+        // other line's vertices.
+        panel->ApplySnapElements(SnapVectorVertices);
+        Camera& camera = viewport->GetCamera();
+        camera.SetFocalPoint(35.0, 15.0, 0.0);
+        camera.SetPosition(35.0, 15.0, 120.0);
+        camera.SetViewUp(0.0, 1.0, 0.0);
+        camera.SetClippingRange(1.0, 500.0);
+        viewport->update();
+        window->Tools().OnMoveModeChanged(1);
+        QVERIFY(!viewport->DrawingTool()->IsArmed());
+        const VectorFileRef file = window->Editing().FindVectorFile(lines);
+        QVERIFY(file);
+        const auto at = [&](Vec3d world) {
+            QPointF point;
+            if (!viewport->ProjectToWidget(world, point))
+                qWarning("(%g, %g, %g) is not in view", world.x, world.y, world.z);
+            return point;
+        };
+        const auto shownEnd = [&] {
+            const LineGeometry* geometry = viewport->InstalledLineGeometry(lines);
+            return geometry && geometry->m_Polylines.size() == 2 ? VertexOf(geometry->m_Polylines[1].m_Coords, 2)
+                                                                  : Vec3d{-1.0, -1.0, -1.0};
+        };
+        QSignalSpy handedOver(viewport, &PointCloudGLWidget::LineGeometryReady);
+
+        // Takes up the end vertex (60, 10, 3) of the second line.
+        const QPointF start = at({60.0, 10.0, 3.0});
+        Send(viewport, QEvent::MouseMove, Qt::NoButton, start);
+        Send(viewport, QEvent::MouseButtonPress, Qt::LeftButton, start);
+        Send(viewport, QEvent::MouseButtonRelease, Qt::LeftButton, start);
+        const auto& pending = window->Tools().State().pendingVertex;
+        QVERIFY(pending.has_value());
+        QCOMPARE(pending->polylineIndex, 1);
+        QCOMPARE(pending->vertexIndex, 2);
+
+        for (const Vec3d target : {Vec3d{20.0, 10.0, 3.0}, Vec3d{10.0, 20.0, 2.0}}) {
+            Send(viewport, QEvent::MouseMove, Qt::NoButton, at(target));
+            QVERIFY(viewport->Cursor().snapped);
+            QVERIFY(Near(shownEnd(), target));
+            QVERIFY(!viewport->IsLineGeometryPending(lines));
+            QCOMPARE(handedOver.count(), 0);
+            QCOMPARE(viewport->LineSegmentCount(lines), size_t(4));
+        }
+        // The record in the file keeps its end until the release.
+        const auto savedSecond = [&] {
+            const QString dump = ShpDump(file.path);
+            return dump.mid(dump.indexOf(QStringLiteral("Shape:1")));
+        };
+        QVERIFY2(savedSecond().contains(QStringLiteral("(60,10, 3)")), qPrintable(savedSecond()));
+
+        const QPointF end = at({10.0, 20.0, 2.0});
+        Send(viewport, QEvent::MouseButtonPress, Qt::LeftButton, end);
+        Send(viewport, QEvent::MouseButtonRelease, Qt::LeftButton, end);
+        QVERIFY(!pending.has_value());
+        QVERIFY(Near(VertexOf(file.geometry->m_Polylines[1].m_Coords, 2), {10.0, 20.0, 2.0}));
+        QVERIFY2(savedSecond().contains(QStringLiteral("(10,20, 2)")), qPrintable(savedSecond()));
+        QVERIFY(!savedSecond().contains(QStringLiteral("(60,10, 3)")));
+        QVERIFY(QTest::qWaitFor([&] { return !viewport->IsLineGeometryPending(lines); }, 10000));
+        QVERIFY(Near(shownEnd(), {10.0, 20.0, 2.0}));
+    }
+
+    // A pending Rotate takes left drags in the viewport, a pending Scale the
+    // wheel; Enter commits either as one undo step, and the camera stays.
     void rotateByDragAndScaleByWheel()
     {
         QTemporaryDir dir;
