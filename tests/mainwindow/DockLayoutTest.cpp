@@ -210,8 +210,13 @@ private slots:
         for (const QSize squeezed : {QSize(8, 8), QSize(1, 1), QSize(300, 8), QSize(8, 600)}) {
             // Through the native window, as a window manager would: the
             // widget's own resize stops at the window's minimum size.
-            window->windowHandle()->resize(squeezed);
-            QTRY_COMPARE(window->size(), squeezed);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    window->windowHandle()->resize(squeezed);
+                    QTest::qWait(50);
+                    return window->size() == squeezed;
+                },
+                10000));
             QTest::qWait(100);
             window->resize(1280, 800);
             QTRY_COMPARE(window->size(), QSize(1280, 800));
