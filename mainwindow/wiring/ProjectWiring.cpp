@@ -147,7 +147,9 @@ void MainWindow::WireProjectDocument()
     connect(d->files, &FileLoading::FarCloudsHidden, this, &MainWindow::ShowToastInfo);
     // Loading or dropping a shapefile changes which exports are available.
     connect(d->files, &FileLoading::FileStateChanged, this, [this] { UpdateProjectActions(); });
-    // The first octree of a window frames the camera; later ones leave the view.
+    // Every octree the user brings in is framed: the first becomes the
+    // cloud the camera belongs to, a later one is shown where it lies so the
+    // user sees what was added.
     connect(d->files, &FileLoading::CloudOpened, this, [this](const std::string& id) {
         UpdateProjectActions();
         // The welcome scene sets its own fixed view, and an opened project
@@ -157,8 +159,16 @@ void MainWindow::WireProjectDocument()
         const auto octrees = std::count_if(d->loadedClouds.begin(), d->loadedClouds.end(), [](const auto& cloud) {
             return cloud->metadata != nullptr && cloud->id != kWelcomeEntryId;
         });
-        if (octrees == 1)
+        if (octrees == 1) {
             NavigateToCloud(id);
+            return;
+        }
+        const auto opened = std::find_if(d->loadedClouds.begin(), d->loadedClouds.end(),
+                                         [&id](const auto& cloud) { return cloud->id == id; });
+        if (opened != d->loadedClouds.end()) {
+            const double* b = (*opened)->bounds;
+            FrameCameraOnBoundingBox(BoundingBox{b[0], b[1], b[2], b[3], b[4], b[5]});
+        }
     });
 }
 

@@ -4,6 +4,8 @@
 #include "core/Camera.h"
 #include "core/PendingEdits.h"
 #include "editing/ToolState.h"
+#include "mainwindow/statusbar/ElidingLabel.h"
+#include "resources/IconRegistry.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "panels/ControlPanel.h"
 #include "mainwindow/project/ProjectCommands.h"
@@ -28,6 +30,23 @@ namespace korvane::test {
 namespace {
 
 // The enabled state of the panel's layer radios, by their layer mask.
+// The status bar's tool indicator: its one indicator that never speaks of snapping.
+QString ToolIndicatorText(QObject* window)
+{
+    for (const ElidingLabel* label : Find<QWidget>(window, "statusbar.container")->findChildren<ElidingLabel*>()) {
+        if (!label->text().startsWith(QLatin1String("Snap")))
+            return label->text();
+    }
+    return QStringLiteral("(no indicator)");
+}
+
+bool ShowsPrecisionCursor(const PointCloudGLWidget* viewport)
+{
+    return viewport->cursor().shape() == Qt::BitmapCursor
+           && viewport->cursor().pixmap().toImage()
+                  == IconRegistry::Cursor(QStringLiteral("cursor.precision")).pixmap().toImage();
+}
+
 QMap<unsigned, bool> LayerRadiosEnabled(QObject* window)
 {
     QMap<unsigned, bool> enabled;
@@ -285,6 +304,46 @@ private slots:
         enabled = LayerRadiosEnabled(window.get());
         QCOMPARE(enabled.value(0x02), true);
         QCOMPARE(enabled.value(0x04), true);
+    }
+
+    // Armed edge detection has no indicator of its own: what it put away no
+    // longer shows in the status bar, and the viewport shows the plain
+    // precision cross, not a marching select cursor; put away, it leaves
+    // them so.
+    void armingEdgeDetectionRefreshesTheIndicatorAndCursor_data()
+    {
+        QTest::addColumn<bool>("moveVertex");
+        QTest::addColumn<QString>("indicator");
+        QTest::newRow("select, armed at start") << false << QStringLiteral("Select: Any");
+        QTest::newRow("move vertex") << true << QStringLiteral("Move Vertex");
+    }
+
+    void armingEdgeDetectionRefreshesTheIndicatorAndCursor()
+    {
+        QFETCH(bool, moveVertex);
+        QFETCH(QString, indicator);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        if (moveVertex)
+            window->Tools().OnMoveModeChanged(1);
+        QCOMPARE(ToolIndicatorText(window.get()), indicator);
+        QVERIFY(!ShowsPrecisionCursor(viewport) || moveVertex);
+
+        auto* edge = Find<QAction>(window.get(), "geometry.edge-detection");
+        edge->trigger();
+        QVERIFY(edge->isChecked());
+        QCOMPARE(ToolIndicatorText(window.get()), QString());
+        QVERIFY(ShowsPrecisionCursor(viewport));
+        // No select cursor marching on behind it.
+        QTest::qWait(250);
+        QVERIFY(ShowsPrecisionCursor(viewport));
+
+        edge->trigger();
+        QVERIFY(!edge->isChecked());
+        QCOMPARE(ToolIndicatorText(window.get()), QString());
+        QVERIFY(ShowsPrecisionCursor(viewport));
     }
 
     void aDraggedFenceCornerIsSavedWithTheProject()

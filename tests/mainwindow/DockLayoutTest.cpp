@@ -12,10 +12,16 @@
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QDockWidget>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QToolButton>
+#include <QLabel>
+#include <QWindow>
 #include <QtTest>
 
 using namespace korvane;
@@ -27,8 +33,14 @@ namespace {
 void Screenshot(QWidget& window, const QString& name)
 {
     const QString folder = qEnvironmentVariable("KORVANE_TEST_SCREENSHOTS");
-    if (!folder.isEmpty())
-        window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    if (folder.isEmpty())
+        return;
+    window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    // The screen as well: the viewport is a window of its own, which the
+    // widget grab leaves out and which may lie over the docks.
+    QCoreApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 QDir(folder).filePath(name + QStringLiteral("-screen.png"))});
 }
 
 QScrollArea* PanelScroll(MainWindow& window)
@@ -73,6 +85,45 @@ QStringList DocksThatCutTheirContent(MainWindow& window)
             cut << dock->objectName();
     }
     return cut;
+}
+
+// What of the Controls tab cannot be seen: a pane of its splitter, or a
+// section inside the lower pane, that is hidden, squashed or outside what its
+// scroll area shows. The user can scroll to what lies below, so only the top
+// of the lower pane has to show.
+QStringList ControlsTabGaps(MainWindow& window)
+{
+    QStringList gaps;
+    auto* splitter = Named<QSplitter>(&window, "panel.controls-splitter");
+    if (!splitter->isVisible() || splitter->height() < 100)
+        return {QStringLiteral("splitter %1x%2").arg(splitter->width()).arg(splitter->height())};
+    for (int i = 0; i < splitter->count(); ++i) {
+        QWidget* pane = splitter->widget(i);
+        if (pane->isHidden())
+            continue; // the layers pane waits for a project
+        if (!pane->isVisible() || pane->height() < pane->minimumSizeHint().height() || pane->height() < 40)
+            gaps << QStringLiteral("pane %1: %2x%3 of %4").arg(i).arg(pane->width()).arg(pane->height())
+                        .arg(splitter->height());
+    }
+    auto* lower = qobject_cast<QScrollArea*>(splitter->widget(splitter->count() - 1));
+    if (!lower || !lower->widget())
+        return gaps << QStringLiteral("no lower pane");
+    QWidget* content = lower->widget();
+    if (!content->isVisible() || content->height() < content->minimumSizeHint().height())
+        gaps << QStringLiteral("lower content %1x%2").arg(content->width()).arg(content->height());
+    // The first section of the lower pane shows at its top, with its width.
+    for (QWidget* section : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (section->isHidden())
+            continue;
+        const QRect shown = QRect(section->mapTo(lower->viewport(), QPoint()), section->size());
+        if (!section->isVisible() || section->width() < 60 || section->height() < 10)
+            gaps << QStringLiteral("section %1 %2x%3").arg(section->metaObject()->className()).arg(section->width())
+                        .arg(section->height());
+        else if (shown.top() == 0 && !lower->viewport()->rect().intersects(shown))
+            gaps << QStringLiteral("section outside the view");
+        break;
+    }
+    return gaps;
 }
 
 } // namespace
@@ -128,6 +179,60 @@ private slots:
                  qPrintable(QStringLiteral("%1 instead of %2").arg(panel->width()).arg(panelBefore.width())));
         QVERIFY(std::abs(window->ViewportDock()->width() - viewportBefore.width()) <= 4);
         QVERIFY(std::abs(window->ViewportDock()->height() - viewportBefore.height()) <= 4);
+    }
+
+    // The Controls tab, with a project's layers in its upper pane, its
+    // sections open and the recorder beside it, shows its sections again
+    // after the window was squeezed to a few pixels, each pane at least as
+    // high as before.
+    void theControlsTabComesBackAfterASqueeze()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        // A cloud brings the rendering and appearance sections.
+        window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), 3000, 1)});
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
+        window->findChild<ControlPanel*>()->SetCurrentTabIndex(0);
+        // Every section open, and the recorder beside the panel.
+        auto* splitter = Named<QSplitter>(window.get(), "panel.controls-splitter");
+        for (QToolButton* toggle : splitter->findChildren<QToolButton*>()) {
+            if (toggle->isCheckable() && !toggle->isChecked()
+                && toggle->findChild<QLabel*>(QStringLiteral("collapsibleTitle")))
+                toggle->click();
+        }
+        Find(window.get(), "tools.record-session")->trigger();
+        QTest::qWait(100);
+        QVERIFY2(ControlsTabGaps(*window).isEmpty(), qPrintable(ControlsTabGaps(*window).join(", ")));
+        const QList<int> before = splitter->sizes();
+        Screenshot(*window, QStringLiteral("controls-before-squeeze"));
+
+        for (const QSize squeezed : {QSize(8, 8), QSize(1, 1), QSize(300, 8), QSize(8, 600)}) {
+            // Through the native window, as a window manager would: the
+            // widget's own resize stops at the window's minimum size.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    window->windowHandle()->resize(squeezed);
+                    QTest::qWait(50);
+                    return window->size() == squeezed;
+                },
+                10000));
+            QTest::qWait(100);
+            window->resize(1280, 800);
+            QTRY_COMPARE(window->size(), QSize(1280, 800));
+            QTest::qWait(100);
+            Screenshot(*window,
+                       QStringLiteral("controls-after-squeeze-%1x%2").arg(squeezed.width()).arg(squeezed.height()));
+            QVERIFY2(ControlsTabGaps(*window).isEmpty(),
+                     qPrintable(QStringLiteral("after %1x%2: ").arg(squeezed.width()).arg(squeezed.height())
+                                + ControlsTabGaps(*window).join(", ")));
+            const QList<int> after = splitter->sizes();
+            for (int i = 0; i < before.size(); ++i) {
+                QVERIFY2(before.at(i) == 0 || after.at(i) >= before.at(i) - 4,
+                         qPrintable(
+                             QStringLiteral("pane %1: %2 instead of %3").arg(i).arg(after.at(i)).arg(before.at(i))));
+            }
+        }
     }
 };
 

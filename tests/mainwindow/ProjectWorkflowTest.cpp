@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 
@@ -77,6 +78,83 @@ private slots:
         const Vec3d focal = window->Viewer()->GlWidget()->GetCamera().FocalPoint();
         QVERIFY2(focal.x > 500000.0 && focal.x < 500100.0 && focal.y > 4000000.0 && focal.y < 4000080.0,
                  qPrintable(QStringLiteral("%1 %2").arg(focal.x).arg(focal.y)));
+    }
+
+    // Each cloud the user adds is shown where it lies, the second as well as
+    // the first; reopening the project keeps the view it was saved with.
+    void everyAddedCloudIsFramedInTheViewport()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        // The focal point as the viewport reports its own state.
+        const auto focal = [viewport]() -> std::optional<Vec3d> {
+            static const QRegularExpression pattern(QStringLiteral("focal=\\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\)"));
+            const QRegularExpressionMatch match = pattern.match(viewport->DescribeState());
+            if (!match.hasMatch())
+                return std::nullopt;
+            return Vec3d{match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble()};
+        };
+        const auto addAndWait = [&](const QString& name, double originX) {
+            window->AddFilesToProject({WriteLas(dir.filePath(name), 20000, 3, originX)});
+            return QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000)
+                   && window->Files().LoadErrors().isEmpty();
+        };
+        // The clouds span 100 × 80 × 20 m from their origin: centres at
+        // x + 50, 4000040, 110.
+        const auto centredOn = [&](double originX) {
+            const std::optional<Vec3d> f = focal();
+            return f && std::abs(f->x - (originX + 50.0)) < 5.0 && std::abs(f->y - 4000040.0) < 5.0
+                   && std::abs(f->z - 110.0) < 5.0;
+        };
+        QVERIFY(addAndWait(QStringLiteral("west.las"), 500000.0));
+        QVERIFY2(centredOn(500000.0), qPrintable(viewport->DescribeState()));
+        QVERIFY(addAndWait(QStringLiteral("east.las"), 501000.0));
+        QVERIFY2(centredOn(501000.0), qPrintable(viewport->DescribeState()));
+        // Both stay shown: a kilometre apart is the same survey.
+        for (const auto& cloud : window->Files().Clouds())
+            QVERIFY(cloud->visible);
+
+        // Reopened, the clouds load without moving the saved camera.
+        QVERIFY(window->Projects().CloseProject());
+        QVERIFY(window->Projects().OpenProjectAtPath(dir.filePath(QStringLiteral("site/site.KVP")), false));
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000));
+        QVERIFY2(centredOn(501000.0), qPrintable(viewport->DescribeState()));
+    }
+
+    // A background save the disk refused is told over the viewport with the
+    // file's name; the change is kept and written once the disk takes it.
+    void aRefusedSaveIsToldNamingTheFile()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        auto* project = window->findChild<ProjectDocument*>();
+        const QString path = project->ProjectFilePath();
+        // A folder in the project file's place: no write lands there, not
+        // even with the rights of the superuser the tests may run as.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("save failed")));
+        // A setting kept for the next save, then a change saved at once.
+        project->SetLineWidth(4.0f);
+        project->SetGeometryBundleVisible(false);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return viewport->IsViewportMessageVisible()
+                       && viewport->ViewportMessageText().contains(QDir::toNativeSeparators(path));
+            },
+            10000));
+        QCOMPARE(viewport->ViewportMessageKind(), 0);
+        QVERIFY(project->IsDirty());
+
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(window->Projects().CloseProject());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("\"lineWidth\": 4"));
     }
 
     void drawingsReachTheBundleAndComeBackAfterReopening()
