@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "analysis/EdgeDetectionDock.h"
+#include "panels/ControlPanel.h"
 #include "mainwindow/files/FileLoading.h"
 #include "resources/IconRegistry.h"
 #include "support/TestRegistry.h"
@@ -245,6 +246,34 @@ private slots:
         QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
                  QStringLiteral("Cancel"));
         window->ViewportDock()->setFloating(false);
+    }
+
+    // In Romanian, whose texts run longer, no label of the control panel's
+    // tabs is cut without a way to read it whole: it fits, wraps onto more
+    // lines, or offers its whole text as its tool tip.
+    void noLabelIsCutInRomanian()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow(QStringLiteral("ro"));
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        auto* panel = window->findChild<ControlPanel*>();
+        QStringList cut;
+        for (int tab = 0; tab < 3; ++tab) {
+            panel->SetCurrentTabIndex(tab);
+            window->grab();
+            for (QLabel* label : panel->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(window.get()) || label->text().isEmpty() || label->textFormat() == Qt::RichText)
+                    continue;
+                const QString text = WithoutAccelerators(label->text());
+                const bool fits = label->wordWrap()
+                                      ? label->height() >= label->heightForWidth(label->width())
+                                      : label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(text);
+                if (!fits && label->toolTip() != label->text())
+                    cut << QStringLiteral("%1 (%2 px wide)").arg(text).arg(label->width());
+            }
+        }
+        Report("cut", cut);
+        QCOMPARE(cut.size(), 0);
     }
 
     // The language menu goes through the same switch.
