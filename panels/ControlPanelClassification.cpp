@@ -140,9 +140,11 @@ void ControlPanel::AddClassRow(QBoxLayout* rows, int firstCode, int lastCode, co
     row.swatch->setProperty("classLastCode", lastCode);
     row.swatch->installEventFilter(this);
     row.nameLabel = new QLabel(label, widget);
-    // At least the column's width, wider where a name needs it (the box
-    // scrolls sideways then): a name is never cut.
+    // At least the column's width; a longer name (Romanian ones are) wraps
+    // onto a second line instead of being cut, and shows whole as its tip.
     row.nameLabel->setMinimumWidth(120);
+    row.nameLabel->setWordWrap(true);
+    row.nameLabel->setToolTip(label);
     row.countLabel = new QLabel(widget);
     row.countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row.countLabel->setMinimumWidth(56);
@@ -150,9 +152,8 @@ void ControlPanel::AddClassRow(QBoxLayout* rows, int firstCode, int lastCode, co
                  [label = row.countLabel](const QString& text) { label->setToolTip(text); });
     layout->addWidget(row.check);
     layout->addWidget(row.swatch);
-    layout->addWidget(row.nameLabel);
+    layout->addWidget(row.nameLabel, 1);
     layout->addWidget(row.countLabel);
-    layout->addStretch();
     rows->addWidget(widget);
     const int index = int(d->classRows.size());
     d->classRows.append(row);
@@ -241,6 +242,7 @@ void ControlPanel::RetranslateClassificationRows()
             row.nameLabel->setText(tr(kReservedRange));
         else if (row.firstCode == 64 && row.lastCode == 255)
             row.nameLabel->setText(tr(kUserRange));
+        row.nameLabel->setToolTip(row.nameLabel->text());
     }
 }
 

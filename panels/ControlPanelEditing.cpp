@@ -236,12 +236,12 @@ void ControlPanel::SetupEditingSection(QBoxLayout* sections)
     d->drawObjectRadios[1]->setChecked(true);
     connect(d->drawObjectGroup, &QButtonGroup::idClicked, this, &ControlPanel::OnDrawObjectClicked);
 
-    layout->addWidget(new QLabel(tr("Line width:"), box));
+    layout->addWidget(TranslatedLabel(d->texts, box, QT_TR_NOOP("Line width:")));
     d->lineWidthSlider = SliderRow(box, layout, "panel.editing.line-width", 1, 20, 2, d->lineWidthLabel, "2", 30);
-    layout->addWidget(new QLabel(tr("Vertex radius:"), box));
+    layout->addWidget(TranslatedLabel(d->texts, box, QT_TR_NOOP("Vertex radius:")));
     d->vertexRadiusSlider =
         SliderRow(box, layout, "panel.editing.vertex-radius", 0, 20, 3, d->vertexRadiusLabel, "3", 30);
-    layout->addWidget(new QLabel(tr("Point radius:"), box));
+    layout->addWidget(TranslatedLabel(d->texts, box, QT_TR_NOOP("Point radius:")));
     d->pointRadiusSlider = SliderRow(box, layout, "panel.editing.point-radius", 0, 20, 3, d->pointRadiusLabel, "3", 30);
     const auto radius = [this](QSlider* slider, QLabel* label, void (ControlPanel::*changed)(float)) {
         connect(slider, &QSlider::valueChanged, this, [this, label, changed](int value) {
@@ -264,10 +264,12 @@ void ControlPanel::SetupEditingSection(QBoxLayout* sections)
             emit GcpStyleChanged(d->gcpStyleFileId, size, GcpShape(shape));
     });
 
-    d->fillPolygonBox = new QCheckBox(tr("Fill Polygon"), box);
+    d->fillPolygonBox = new QCheckBox(box);
+    d->texts.Set(d->fillPolygonBox, QT_TR_NOOP("Fill Polygon"),
+                 [fill = d->fillPolygonBox](const QString& text) { fill->setText(text); });
     d->fillPolygonBox->setObjectName(QStringLiteral("panel.editing.fill-polygon"));
     layout->addWidget(d->fillPolygonBox);
-    layout->addWidget(new QLabel(tr("Fill opacity:"), box));
+    layout->addWidget(TranslatedLabel(d->texts, box, QT_TR_NOOP("Fill opacity:")));
     d->fillOpacitySlider =
         SliderRow(box, layout, "panel.editing.fill-opacity", 0, 100, 25, d->fillOpacityLabel, "25%", 40);
     d->fillOpacitySlider->setEnabled(false);

@@ -167,7 +167,8 @@ void ControlPanel::BuildLayerRows()
 
         auto* visibility = new QCheckBox(d->layerTable);
         visibility->setChecked(true);
-        visibility->setToolTip(tr("Show / hide all geometry on this layer"));
+        d->texts.Set(visibility, QT_TR_NOOP("Show / hide all geometry on this layer"),
+                     [visibility](const QString& text) { visibility->setToolTip(text); });
         d->layerTable->setCellWidget(row, 1, Centred(visibility, d->layerTable));
         d->layerVisibilityBoxes.insert(layer.code, visibility);
         connect(visibility, &QCheckBox::toggled, this, [this, code = layer.code, visibility](bool visible) {

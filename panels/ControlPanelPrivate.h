@@ -4,6 +4,7 @@
 #include "panels/ControlPanel.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QHash>
 #include <QList>
 #include <QPoint>
@@ -48,6 +49,14 @@ inline void SetTexts(TranslatedTexts& texts, QAbstractButton* button, const char
 {
     texts.Set(button, text, [button](const QString& shown) { button->setText(shown); });
     texts.Set(button, toolTip, [button](const QString& shown) { button->setToolTip(shown); });
+}
+
+// A label whose text follows the language.
+inline QLabel* TranslatedLabel(TranslatedTexts& texts, QWidget* parent, const char* text)
+{
+    auto* label = new QLabel(parent);
+    texts.Set(label, text, [label](const QString& shown) { label->setText(shown); });
+    return label;
 }
 
 struct ControlPanel::Private {

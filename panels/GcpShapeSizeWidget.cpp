@@ -1,6 +1,7 @@
 #include "panels/GcpShapeSizeWidget.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +45,8 @@ GcpShapeSizeWidget::GcpShapeSizeWidget(const QString& objectNamePrefix, QWidget*
     : QWidget(parent)
     , m_SizeSlider(new QSlider(Qt::Horizontal, this))
     , m_SizeValueLabel(new QLabel(QStringLiteral("3"), this))
+    , m_SizeCaption(new QLabel(this))
+    , m_ShapeCaption(new QLabel(this))
     , m_ShapeGroup(new QButtonGroup(this))
 {
     auto* grid = new QGridLayout(this);
@@ -56,16 +59,14 @@ GcpShapeSizeWidget::GcpShapeSizeWidget(const QString& objectNamePrefix, QWidget*
     auto* sizeRow = new QHBoxLayout;
     sizeRow->addWidget(m_SizeSlider, 1);
     sizeRow->addWidget(m_SizeValueLabel);
-    grid->addWidget(new QLabel(tr("GCP dimension"), this), 0, 0);
+    grid->addWidget(m_SizeCaption, 0, 0);
     grid->addLayout(sizeRow, 0, 1);
 
     m_ShapeGroup->setExclusive(true);
-    const QString tips[] = {tr("Circle"), tr("Triangle"), tr("Rhombus")};
     const char* suffixes[] = {".circle", ".triangle", ".rhombus"};
     auto* shapeRow = new QHBoxLayout;
     for (int id = 0; id < 3; ++id) {
         auto* button = new QRadioButton(this);
-        button->setToolTip(tips[id]);
         button->setIconSize(QSize(kIconSize, kIconSize));
         button->setObjectName(objectNamePrefix + QLatin1String(suffixes[id]));
         m_ShapeGroup->addButton(button, id);
@@ -73,9 +74,10 @@ GcpShapeSizeWidget::GcpShapeSizeWidget(const QString& objectNamePrefix, QWidget*
     }
     shapeRow->addStretch();
     m_ShapeGroup->button(0)->setChecked(true);
-    grid->addWidget(new QLabel(tr("GCP shape"), this), 1, 0);
+    grid->addWidget(m_ShapeCaption, 1, 0);
     grid->addLayout(shapeRow, 1, 1);
     RedrawIcons();
+    Retranslate();
 
     connect(m_SizeSlider, &QSlider::valueChanged, this, [this](int value) {
         m_SizeValueLabel->setText(QString::number(value));
@@ -85,6 +87,22 @@ GcpShapeSizeWidget::GcpShapeSizeWidget(const QString& objectNamePrefix, QWidget*
 }
 
 GcpShapeSizeWidget::~GcpShapeSizeWidget() = default;
+
+void GcpShapeSizeWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(event);
+}
+
+void GcpShapeSizeWidget::Retranslate()
+{
+    m_SizeCaption->setText(tr("GCP dimension"));
+    m_ShapeCaption->setText(tr("GCP shape"));
+    const QString tips[] = {tr("Circle"), tr("Triangle"), tr("Rhombus")};
+    for (int id = 0; id < 3; ++id)
+        m_ShapeGroup->button(id)->setToolTip(tips[id]);
+}
 
 void GcpShapeSizeWidget::SetColor(const QColor& color)
 {

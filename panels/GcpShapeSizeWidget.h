@@ -30,11 +30,17 @@ public:
 signals:
     void Changed(int size, int shape);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void RedrawIcons();
+    void Retranslate();
 
     QSlider* m_SizeSlider;
     QLabel* m_SizeValueLabel;
+    QLabel* m_SizeCaption;
+    QLabel* m_ShapeCaption;
     QButtonGroup* m_ShapeGroup;
     QColor m_Color{128, 0, 32};
 };

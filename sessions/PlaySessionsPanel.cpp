@@ -71,6 +71,9 @@ PlaySessionsPanel::PlaySessionsPanel(QWidget* parent)
 void PlaySessionsPanel::SetProjectFolder(const QString& path)
 {
     m_ProjectFolder = path;
+    // The folder is named at once; the list, which reads the disk, waits
+    // until the page shows.
+    m_FolderLabel->setText(tr("Project folder: %1").arg(m_ProjectFolder));
     if (isVisible())
         RefreshList();
 }

@@ -21,8 +21,10 @@ SessionRecorderDock::SessionRecorderDock(QWidget* parent)
     , m_RecordPage(Named(new QWidget(m_Tabs), "session-recorder.record-page"))
     , m_PlayPage(Named(new PlaySessionsPanel(m_Tabs), "session-recorder.play-page"))
     , m_Status(Named(new QLabel(m_RecordPage), "session-recorder.status"))
+    , m_CommentLabel(Named(new QLabel(m_RecordPage), "session-recorder.comment-label"))
     , m_Comment(Named(new QTextEdit(m_RecordPage), "session-recorder.comment-edit"))
     , m_Recent(Named(new QListWidget(m_RecordPage), "session-recorder.recent-list"))
+    , m_RecentLabel(Named(new QLabel(m_RecordPage), "session-recorder.recent-label"))
     , m_Start(Named(new QPushButton(m_RecordPage), "session-recorder.start-button"))
     , m_Snap(Named(new QPushButton(m_RecordPage), "session-recorder.snap-button"))
     , m_Stop(Named(new QPushButton(m_RecordPage), "session-recorder.stop-button"))
@@ -36,14 +38,11 @@ SessionRecorderDock::SessionRecorderDock(QWidget* parent)
 
     m_Status->setWordWrap(true);
     m_Status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* commentLabel = Named(new QLabel(tr("Comment for next event:"), m_RecordPage), "session-recorder.comment-label");
-    m_Comment->setPlaceholderText(tr("Describe what the next action should do…"));
     m_Comment->setMaximumHeight(100);
-    auto* recentLabel = Named(new QLabel(tr("Recent comments:"), m_RecordPage), "session-recorder.recent-label");
     m_Recent->setMaximumHeight(120);
 
     auto* layout = new QVBoxLayout(m_RecordPage);
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_Status, commentLabel, m_Comment, m_Start, m_Snap, recentLabel, m_Recent})
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_Status, m_CommentLabel, m_Comment, m_Start, m_Snap, m_RecentLabel, m_Recent})
         layout->addWidget(widget);
     auto* row = new QHBoxLayout;
     row->addWidget(m_Stop);
@@ -171,6 +170,9 @@ void SessionRecorderDock::Retranslate()
     m_Tabs->setTabText(m_Tabs->indexOf(m_RecordPage), tr("Record"));
     m_Tabs->setTabText(m_Tabs->indexOf(m_PlayPage), tr("Play"));
     RefreshStatus();
+    m_CommentLabel->setText(tr("Comment for next event:"));
+    m_Comment->setPlaceholderText(tr("Describe what the next action should do…"));
+    m_RecentLabel->setText(tr("Recent comments:"));
     m_Start->setText(tr("Start Recording"));
     m_Snap->setText(tr("Snap comment to next event"));
     m_Stop->setText(tr("Stop"));

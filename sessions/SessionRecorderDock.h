@@ -55,8 +55,10 @@ private:
     QWidget* m_RecordPage;
     PlaySessionsPanel* m_PlayPage;
     QLabel* m_Status;
+    QLabel* m_CommentLabel;
     QTextEdit* m_Comment;
     QListWidget* m_Recent;
+    QLabel* m_RecentLabel;
     QPushButton* m_Start;
     QPushButton* m_Snap;
     QPushButton* m_Stop;

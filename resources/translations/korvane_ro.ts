@@ -2015,7 +2015,7 @@ Le suprascrieți?</translation>
     </message>
     <message>
         <source>Export DXF/DWG</source>
-        <translation>Export DXF/DWG</translation>
+        <translation>Exportare DXF/DWG</translation>
     </message>
     <message>
         <source>AutoCAD DWG (*.dwg);;AutoCAD DXF (*.dxf)</source>
@@ -3155,7 +3155,7 @@ Eroare: %2</translation>
     </message>
     <message>
         <source>Export &amp;DXF/DWG...</source>
-        <translation>Export &amp;DXF/DWG...</translation>
+        <translation>Exportare &amp;DXF/DWG...</translation>
     </message>
     <message>
         <source>Shape &amp;DBF Data</source>
@@ -3333,7 +3333,7 @@ Disponibil doar în modul stereo; se debifează de fiecare dată când se intră
     </message>
     <message>
         <source>Auto</source>
-        <translation>Auto</translation>
+        <translation>Automat</translation>
     </message>
     <message>
         <source>Circle</source>

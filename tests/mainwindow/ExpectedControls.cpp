@@ -49,7 +49,7 @@ static std::vector<Row> MenuActions()
         {"file.exit", "E&xit", "&Ieșire", Enabled, QKeySequence::Quit},
 
         {"project.export-shapefile-as", "Export Shape &As...", "Exportare shapefile c&a...", 0},
-        {"project.export-cad-as", "Export &DXF/DWG...", "Export &DXF/DWG...", 0},
+        {"project.export-cad-as", "Export &DXF/DWG...", "Exportare &DXF/DWG...", 0},
         {"project.view-shape-data", "Shape &DBF Data", "Date shape &DBF", 0},
         {"project.layers-data", "Layers Data", "Date straturi", 0},
         {"project.info", "Project Info...", "Informații proiect...", 0},
