@@ -295,7 +295,8 @@ private slots:
         inside.SetAspect(1.0);
         int hits = 0;
         int stackedHits = 0;
-        for (const Camera& camera : {TopCamera(), inside}) {
+        for (const bool fromAbove : {true, false}) {
+            const Camera camera = fromAbove ? TopCamera() : inside;
             const SnapProjector view(camera, {0, 0, 0}, 400, 400, 1.0);
             std::vector<ReferenceNode> nodes;
             for (int n = 0; n < 9; ++n) {
@@ -320,20 +321,37 @@ private slots:
                     }
                     mesh->classifications.push_back(std::uint8_t(unit(random) * 4));
                 }
-                // Rings at and around the catch radius of a cursor at
-                // (200, 199) under the top camera: radius 12 catches up to 13 px.
-                for (const double px : {12.0, 12.5, 12.999, 13.0, 13.001, 13.5}) {
-                    for (int k = 0; k < 8; ++k) {
-                        const double a = k * M_PI / 4 + n * 0.1;
-                        mesh->positions.insert(mesh->positions.end(),
-                                               {px * m * std::cos(a), px * m * std::sin(a), 0.0});
-                        mesh->classifications.push_back(1);
-                    }
-                }
                 mesh->pointCount = mesh->positions.size() / 3;
                 mesh->pointTree = PointBoxTree(mesh->positions, mesh->pointCount);
                 QVERIFY(!mesh->pointTree.IsEmpty());
                 nodes.push_back({{x0 - 1, y0 - 1, -3, x0 + 21, y0 + 21, 3}, mesh});
+            }
+            // Under the top camera, clumps of points wholly at and around
+            // the catch radius (13 px for a radius of 12) of cursors on a
+            // grid, in a node of their own: each clump fills leaves of its
+            // own, which only the exact reach keeps.
+            std::vector<std::pair<double, double>> clumped;
+            if (fromAbove) {
+                auto mesh = std::make_shared<NodeMeshData>();
+                const double radii[8] = {12.9, 12.99, 12.999, 13.0, 13.001, 13.01, 13.1, 12.5};
+                for (int c = 0; c < 25; ++c) {
+                    const double mx = 60.0 + (c % 5) * 70.0;
+                    const double my = 60.0 + (c / 5) * 70.0;
+                    clumped.emplace_back(mx, my);
+                    for (int k = 0; k < 8; ++k) {
+                        const double a = k * M_PI / 4 + c * 0.01;
+                        for (int i = 0; i < int(PointBoxTree::kLeafSize) + 8; ++i) {
+                            const double r = radii[c % 8] + (unit(random) - 0.5) * 0.01;
+                            mesh->positions.insert(mesh->positions.end(),
+                                                   {((mx - 200.0) + r * std::cos(a)) * m,
+                                                    (-(my - 199.0) + r * std::sin(a)) * m, unit(random) * 0.01});
+                            mesh->classifications.push_back(4);
+                        }
+                    }
+                }
+                mesh->pointCount = mesh->positions.size() / 3;
+                mesh->pointTree = PointBoxTree(mesh->positions, mesh->pointCount);
+                nodes.push_back({{-40, -40, -1, 40, 40, 1}, mesh});
             }
             PointSnapInput input;
             for (const ReferenceNode& node : nodes)
@@ -342,11 +360,16 @@ private slots:
             classes.set();
             input.visibleClasses = &classes;
             for (int trial = 0; trial < 600; ++trial) {
-                classes.set(2, trial % 3 != 0);
-                const bool ring = trial % 5 == 0;
-                const double mx = ring ? 200.0 : unit(random) * 400;
-                const double my = ring ? 199.0 : unit(random) * 400;
-                const float radius = ring ? 12.0f : float(1 + int(unit(random) * 20));
+                const bool clump = !clumped.empty() && trial % 2 == 0;
+                // Over the clumps, the random points are hidden.
+                for (int c = 0; c < 4; ++c)
+                    classes.set(size_t(c), !clump);
+                if (!clump)
+                    classes.set(2, trial % 3 != 0);
+                const auto [cx, cy] = clump ? clumped[size_t(trial / 2) % clumped.size()] : std::pair{0.0, 0.0};
+                const double mx = clump ? cx : unit(random) * 400;
+                const double my = clump ? cy : unit(random) * 400;
+                const float radius = clump ? 12.0f : float(1 + int(unit(random) * 20));
                 Vec3d expected;
                 float expectedDistance = 0;
                 const bool found = BruteForceSnap(view, mx, my, radius, nodes, classes, expected, expectedDistance);
