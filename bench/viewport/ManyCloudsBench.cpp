@@ -96,6 +96,14 @@ void Place(Camera& camera, Vec3d target, double azimuth, double elevation, doubl
     camera.SetViewUp(0, 0, 1);
 }
 
+size_t PendingCount(const std::vector<std::unique_ptr<TileCloud>>& clouds)
+{
+    size_t pending = 0;
+    for (const auto& cloud : clouds)
+        pending += cloud->lod->PendingNodes().size();
+    return pending;
+}
+
 // Every wanted node loaded and handed over.
 bool AllDrawn(const std::vector<std::unique_ptr<TileCloud>>& clouds, PointCloudGLWidget& window)
 {
@@ -174,9 +182,9 @@ int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t poin
         },
         60000);
     std::printf("%d clouds of %.1f M points: opened in %.0f ms, first frame after %.0f ms (goal under 2000 ms), "
-                "full view after %.0f ms%s, %.1f M points resident (load %s)\n",
+                "full view after %.0f ms%s (%zu nodes still pending, %zu uploads), %.1f M points resident (load %s)\n",
                 tiles, pointsPerTile / 1e6, openedMs, firstFrameMs, open.nsecsElapsed() / 1e6,
-                settled ? "" : " (not reached)",
+                settled ? "" : " (not reached)", PendingCount(clouds), window.PendingUploadCount(),
                 window.ResidentPointCount() / 1e6, qPrintable(MachineLoad()));
 
     // Level-of-detail selection per camera change: every manager's Update
