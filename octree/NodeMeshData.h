@@ -1,5 +1,7 @@
 #pragma once
 
+#include "octree/PointBoxTree.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,9 @@ struct NodeMeshData {
     std::vector<uint8_t> numberOfReturns;
     std::vector<uint16_t> pointSourceIds;
     uint64_t pointCount = 0;
+    // The positions by place, for searches near a screen position; empty
+    // where the producer did not build it (every point is then searched).
+    PointBoxTree pointTree;
 };
 
 using NodeMeshDataPtr = std::shared_ptr<const NodeMeshData>;

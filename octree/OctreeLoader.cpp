@@ -148,6 +148,9 @@ NodeMeshDataPtr OctreeLoader::Decode(const std::vector<unsigned char>& bytes, ui
     const size_t n = kept.size();
     mesh->positions.resize(n * 3);
     mesh->pointCount = n;
+    // Built here, on the loading thread, so that snapping over a fresh node
+    // never waits for it.
+    mesh->pointTree = PointBoxTree(mesh->positions, n);
 
     auto record = [&](size_t j, int offset) { return data + size_t(kept[j]) * recordSize + size_t(offset); };
     if (m_Layout.rgb >= 0) {

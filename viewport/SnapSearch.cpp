@@ -31,8 +31,8 @@ bool SnapProjector::ToScreen(const float clip[4], float& x, float& y) const
 {
     if (clip[3] <= 1e-6f)
         return false;
-    const double logicalW = m_DeviceWidth / m_Ratio;
-    const double logicalH = m_DeviceHeight / m_Ratio;
+    const double logicalW = LogicalWidth();
+    const double logicalH = LogicalHeight();
     x = float((clip[0] / clip[3] + 1.0) * 0.5 * logicalW);
     y = float((logicalH - 1.0) - (clip[1] / clip[3] + 1.0) * 0.5 * logicalH);
     return true;
@@ -56,6 +56,37 @@ float SnapProjector::ViewDepth(const Vec3d& p) const
     const auto z = float(p.z - m_Origin.z);
     // Row 2 of the view matrix gives minus the distance in front.
     return -(m_View[2] * x + m_View[6] * y + m_View[10] * z + m_View[14]);
+}
+
+float BoxScreenDistance(const SnapProjector& view, const BoundingBox& box, double mx, double my)
+{
+    float minX = std::numeric_limits<float>::max();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
+    int inFront = 0;
+    for (int c = 0; c < 8; ++c) {
+        const Vec3d corner{(c & 1) ? box.maxX : box.minX, (c & 2) ? box.maxY : box.minY,
+                           (c & 4) ? box.maxZ : box.minZ};
+        float clip[4];
+        view.Clip(corner, clip);
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!view.ToScreen(clip, x, y))
+            continue;
+        ++inFront;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    if (inFront == 0)
+        return std::numeric_limits<float>::infinity();
+    if (inFront < 8)
+        return 0.0f;
+    const double dx = std::max({double(minX) - mx, 0.0, mx - double(maxX)});
+    const double dy = std::max({double(minY) - my, 0.0, my - double(maxY)});
+    return float(std::hypot(dx, dy));
 }
 
 namespace {
@@ -120,39 +151,6 @@ bool MeasurePoint(const SnapProjector& view, const Vec3d& p, double mx, double m
     return true;
 }
 
-// Screen distance of a node box: 0 when the box reaches behind the camera
-// or covers the mouse; +infinity when wholly behind.
-float NodeScreenDistance(const SnapProjector& view, const BoundingBox& box, double mx, double my)
-{
-    float minX = std::numeric_limits<float>::max();
-    float minY = minX;
-    float maxX = -minX;
-    float maxY = -minX;
-    int inFront = 0;
-    for (int c = 0; c < 8; ++c) {
-        const Vec3d corner{(c & 1) ? box.maxX : box.minX, (c & 2) ? box.maxY : box.minY,
-                           (c & 4) ? box.maxZ : box.minZ};
-        float clip[4];
-        view.Clip(corner, clip);
-        float x = 0.0f;
-        float y = 0.0f;
-        if (!view.ToScreen(clip, x, y))
-            continue;
-        ++inFront;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    if (inFront == 0)
-        return std::numeric_limits<float>::infinity();
-    if (inFront < 8)
-        return 0.0f;
-    const double dx = std::max({double(minX) - mx, 0.0, mx - double(maxX)});
-    const double dy = std::max({double(minY) - my, 0.0, my - double(maxY)});
-    return float(std::hypot(dx, dy));
-}
-
 // True when the record's box keeps it out of reach of the mouse.
 bool RecordOutOfReach(const SnapProjector& view, const VectorSnapSource& source, size_t record, double mx, double my,
                       float reach)
@@ -162,8 +160,72 @@ bool RecordOutOfReach(const SnapProjector& view, const VectorSnapSource& source,
     const BoundingBox& box = (*source.recordBoxes)[record];
     if (box.minX > box.maxX)
         return true;
-    return NodeScreenDistance(view, box, mx, my) >= reach;
+    return BoxScreenDistance(view, box, mx, my) >= reach;
 }
+
+// The space whose points project into the square of half-width `reach`
+// around the mouse, in front of the camera: five half-spaces over
+// coordinates relative to the reference origin. A box wholly outside one of
+// them holds no point within reach. Unlike the box's screen rectangle, this
+// also rules out boxes that reach behind the camera.
+class ReachCone
+{
+public:
+    ReachCone(const SnapProjector& view, double mx, double my, float reach)
+        : m_Origin(view.Origin())
+    {
+        // Half a pixel of slack for the float division of the projection.
+        const double half = double(reach) + 0.5;
+        const double w = view.LogicalWidth();
+        const double h = view.LogicalHeight();
+        const double left = 2.0 * (mx - half) / w - 1.0;
+        const double right = 2.0 * (mx + half) / w - 1.0;
+        const double bottom = 2.0 * (h - 1.0 - (my + half)) / h - 1.0;
+        const double top = 2.0 * (h - 1.0 - (my - half)) / h - 1.0;
+        // Each as weights of the clip rows x, y, z, w: x - left w >= 0, ...
+        const double weights[5][4] = {
+            {1, 0, 0, -left}, {-1, 0, 0, right}, {0, 1, 0, -bottom}, {0, -1, 0, top}, {0, 0, 0, 1}};
+        const float* m = view.ViewProjection();
+        for (int k = 0; k < 5; ++k) {
+            for (int i = 0; i < 4; ++i) {
+                m_Plane[k][i] = 0.0;
+                m_Size[k][i] = 0.0;
+                for (int r = 0; r < 4; ++r) {
+                    m_Plane[k][i] += weights[k][r] * double(m[4 * i + r]);
+                    m_Size[k][i] += std::abs(weights[k][r]) * std::abs(double(m[4 * i + r]));
+                }
+            }
+        }
+    }
+
+    bool Misses(const BoundingBox& box) const
+    {
+        // The corners as the points are converted: in float, relative to the
+        // origin (rounding is monotonic, so every point stays inside).
+        const double lo[3] = {float(box.minX - m_Origin.x), float(box.minY - m_Origin.y),
+                              float(box.minZ - m_Origin.z)};
+        const double hi[3] = {float(box.maxX - m_Origin.x), float(box.maxY - m_Origin.y),
+                              float(box.maxZ - m_Origin.z)};
+        for (int k = 0; k < 5; ++k) {
+            double most = m_Plane[k][3];
+            double size = m_Size[k][3];
+            for (int i = 0; i < 3; ++i) {
+                most += std::max(m_Plane[k][i] * lo[i], m_Plane[k][i] * hi[i]);
+                size += m_Size[k][i] * std::max(std::abs(lo[i]), std::abs(hi[i]));
+            }
+            // The points' clip coordinates are summed in float: far more
+            // than their rounding is allowed for before a box is ruled out.
+            if (most < -1e-5 * size)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    Vec3d m_Origin;
+    double m_Plane[5][4];
+    double m_Size[5][4];
+};
 
 bool Finite(const Vec3d& p)
 {
@@ -230,13 +292,14 @@ bool SnapToPoints(const SnapProjector& view, double mx, double my, float radius,
     std::vector<std::pair<float, const SnapNode*>> order;
     order.reserve(input.nodes.size());
     for (const SnapNode& node : input.nodes) {
-        const float d = NodeScreenDistance(view, node.box, mx, my);
+        const float d = BoxScreenDistance(view, node.box, mx, my);
         if (std::isfinite(d))
             order.emplace_back(d, &node);
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const bool classAllVisible = !input.visibleClasses || input.visibleClasses->all();
+    std::vector<std::uint32_t> candidates;
     for (const auto& [nodeDistance, node] : order) {
         if (nodeDistance >= best.distance + 1.0f)
             break;
@@ -255,19 +318,38 @@ bool SnapToPoints(const SnapProjector& view, double mx, double my, float radius,
             continue;
         }
         const size_t count = std::min<size_t>(size_t(mesh->pointCount), mesh->positions.size() / 3);
-        for (size_t i = 0; i < count; ++i) {
+        auto offer = [&](size_t i) {
             if (hasClasses && !classAllVisible && i < mesh->classifications.size()
                 && !input.visibleClasses->test(mesh->classifications[i]))
-                continue;
+                return;
             const Vec3d p = VertexAt(mesh->positions, i);
             if (!MeasurePoint(view, p, mx, my, best, true, distance, depth))
-                continue;
+                return;
             if (input.insideFences && !input.insideFences(p))
-                continue;
+                return;
             if (best.Offer(distance, depth)) {
                 hit = p;
                 hitRef = {};
             }
+        };
+        if (mesh->pointTree.IsEmpty()) {
+            for (size_t i = 0; i < count; ++i)
+                offer(i);
+            continue;
+        }
+        // Only the points of leaves within reach, offered in their record
+        // order: the acceptance rule depends on the order within its
+        // one-pixel band, so the answer stays that of the full scan. The
+        // reach only shrinks while the node is scanned.
+        const ReachCone cone(view, mx, my, best.distance + 1.0f);
+        candidates.clear();
+        mesh->pointTree.ForEachLeaf(
+            [&cone](const BoundingBox& box) { return !cone.Misses(box); },
+            [&](const std::uint32_t* indices, std::uint32_t n) { candidates.insert(candidates.end(), indices, indices + n); });
+        std::sort(candidates.begin(), candidates.end());
+        for (const std::uint32_t i : candidates) {
+            if (i < count)
+                offer(i);
         }
     }
 

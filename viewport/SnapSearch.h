@@ -67,6 +67,8 @@ public:
     float ViewDepth(const Vec3d& p) const;
     const float* ViewProjection() const { return m_ViewProj; }
     const Vec3d& Origin() const { return m_Origin; }
+    double LogicalWidth() const { return m_DeviceWidth / m_Ratio; }
+    double LogicalHeight() const { return m_DeviceHeight / m_Ratio; }
 
 private:
     float m_ViewProj[16];
@@ -76,6 +78,11 @@ private:
     double m_DeviceWidth;
     double m_DeviceHeight;
 };
+
+// Screen distance in logical pixels from the mouse to the rectangle that
+// bounds a box's projected corners: 0 when the box reaches behind the camera
+// or covers the mouse; +infinity when it lies wholly behind.
+float BoxScreenDistance(const SnapProjector& view, const BoundingBox& box, double mx, double my);
 
 // Best-so-far of one search: a candidate wins when it is clearly nearer to the
 // mouse (by more than one pixel), or within a one-pixel band and nearer to

@@ -42,14 +42,20 @@ void CellFeatures(std::int64_t cx, std::int64_t cy, Building* building, bool* ha
 
 } // namespace
 
-bool WriteSurvey(const QString& path, std::uint64_t points, bool compressed, QString* error)
+double SurveySide(std::uint64_t points)
+{
+    return std::max(100.0, std::sqrt(double(points) / kDensity));
+}
+
+bool WriteSurvey(const QString& path, std::uint64_t points, bool compressed, QString* error, double shiftX,
+                 double shiftY)
 {
     laszip_POINTER writer = nullptr;
     laszip_create(&writer);
     laszip_header* header = nullptr;
     laszip_get_header_pointer(writer, &header);
-    const double side = std::max(100.0, std::sqrt(double(points) / kDensity));
-    const double originX = 400000.0, originY = 5200000.0;
+    const double side = SurveySide(points);
+    const double originX = 400000.0 + shiftX, originY = 5200000.0 + shiftY;
     header->version_major = 1;
     header->version_minor = 2;
     header->header_size = 227;

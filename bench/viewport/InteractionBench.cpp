@@ -51,10 +51,11 @@ LineGeometry RandomLines(size_t vertices, double extent, Vec3d centre)
     return geometry;
 }
 
-// 8 million points in 400 nodes of 20000 on a 2 km square.
-std::vector<SnapNode> CachedNodes(Vec3d centre)
+// 8 million points in 400 nodes of 20000 on a 2 km square, without their
+// point trees (see IndexNodes).
+std::vector<std::shared_ptr<NodeMeshData>> CachedMeshes(Vec3d centre)
 {
-    std::vector<SnapNode> nodes;
+    std::vector<std::shared_ptr<NodeMeshData>> meshes;
     std::mt19937 random(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int row = 0; row < 20; ++row) {
@@ -67,11 +68,42 @@ std::vector<SnapNode> CachedNodes(Vec3d centre)
             for (int i = 0; i < 20000; ++i)
                 mesh->positions.insert(mesh->positions.end(),
                                        {x0 + unit(random) * 100, y0 + unit(random) * 100, centre.z + unit(random)});
-            BoundingBox box{x0, y0, centre.z, x0 + 100, y0 + 100, centre.z + 1};
-            nodes.push_back({box, [mesh] { return NodeMeshDataPtr(mesh); }});
+            meshes.push_back(std::move(mesh));
         }
     }
+    return meshes;
+}
+
+std::vector<SnapNode> SnapNodes(const std::vector<std::shared_ptr<NodeMeshData>>& meshes, Vec3d centre)
+{
+    std::vector<SnapNode> nodes;
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const double x0 = centre.x - 1000 + double(k % 20) * 100.0;
+        const double y0 = centre.y - 1000 + double(k / 20) * 100.0;
+        BoundingBox box{x0, y0, centre.z, x0 + 100, y0 + 100, centre.z + 1};
+        nodes.push_back({box, [mesh = meshes[k]] { return NodeMeshDataPtr(mesh); }});
+    }
     return nodes;
+}
+
+// Builds every node's point tree as the loading thread does after decoding;
+// returns the build time per node in ms.
+std::vector<double> IndexNodes(const std::vector<std::shared_ptr<NodeMeshData>>& meshes)
+{
+    std::vector<double> perNode;
+    for (const auto& mesh : meshes) {
+        QElapsedTimer timer;
+        timer.start();
+        mesh->pointTree = PointBoxTree(mesh->positions, size_t(mesh->pointCount));
+        perNode.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return perNode;
+}
+
+void PrintFigure(const char* name, const std::vector<double>& ms, const char* goal)
+{
+    std::printf("%s: median %.2f ms, p99 %.2f ms (goal %s; %zu runs, load %s)\n", name, Percentile(ms, 0.5),
+                Percentile(ms, 0.99), goal, ms.size(), qPrintable(MachineLoad()));
 }
 
 // Sets a file and waits for it to be drawable: the time the call held the
@@ -116,11 +148,13 @@ void RunInteractionBench(PointCloudGLWidget& window)
     camera.SetClippingRange(1, 5000);
     window.SetReferenceOrigin(centre.x, centre.y, centre.z);
 
-    const std::vector<SnapNode> nodes = CachedNodes(centre);
+    const auto meshes = CachedMeshes(centre);
+    const std::vector<SnapNode> nodes = SnapNodes(meshes, centre);
     std::mt19937 random(3);
     std::uniform_int_distribution<int> px(0, window.width() - 1);
     std::uniform_int_distribution<int> py(0, window.height() - 1);
     const SnapProjector view(camera, centre, window.width(), window.height(), window.devicePixelRatio());
+    constexpr int kMoves = 400;
 
     for (const size_t vertices : {size_t(100000), size_t(1000000)}) {
         auto geometry = std::make_shared<LineGeometry>(RandomLines(vertices, 300.0, centre));
@@ -129,11 +163,12 @@ void RunInteractionBench(PointCloudGLWidget& window)
         PointSnapInput input;
         input.vectors = &sources;
         input.nodes = nodes;
+        std::vector<std::pair<int, int>> cursors;
+        for (int i = 0; i < kMoves; ++i)
+            cursors.emplace_back(px(random), py(random));
+
         std::vector<double> vectorMs;
-        std::vector<double> pointMs;
-        for (int i = 0; i < 200; ++i) {
-            const int x = px(random);
-            const int y = py(random);
+        for (const auto& [x, y] : cursors) {
             QElapsedTimer timer;
             timer.start();
             Vec3d out;
@@ -141,16 +176,46 @@ void RunInteractionBench(PointCloudGLWidget& window)
             SnapVertexRef vertex;
             SnapToVectors(view, x, y, 12, sources, {}, {}, {}, out, edge, vertex);
             vectorMs.push_back(timer.nsecsElapsed() / 1e6);
-            timer.restart();
-            float best = 0;
-            SnapToPoints(view, x, y, 12, input, out, vertex, best, nullptr);
-            pointMs.push_back(timer.nsecsElapsed() / 1e6);
         }
-        const double vP50 = Percentile(vectorMs, 0.5), vP99 = Percentile(vectorMs, 0.99);
-        const double pP50 = Percentile(pointMs, 0.5), pP99 = Percentile(pointMs, 0.99);
-        std::printf("snap vector search, %zu vertices: p50 %.2f ms, p99 %.2f ms\n", vertices, vP50, vP99);
-        std::printf("snap point search, %zu vertices + 8M cached points: p50 %.2f ms, p99 %.2f ms\n", vertices,
-                    pP50, pP99);
+        // The point search once over every point of the nodes it reaches (as
+        // before the point trees), then with the trees; the answers must agree.
+        auto pointSearch = [&](std::vector<double>& ms, std::vector<Vec3d>& hits) {
+            for (const auto& [x, y] : cursors) {
+                QElapsedTimer timer;
+                timer.start();
+                Vec3d out{std::nan(""), 0, 0};
+                SnapVertexRef vertex;
+                float best = 0;
+                SnapToPoints(view, x, y, 12, input, out, vertex, best, nullptr);
+                ms.push_back(timer.nsecsElapsed() / 1e6);
+                hits.push_back(out);
+            }
+        };
+        std::vector<double> scanMs;
+        std::vector<Vec3d> scanHits;
+        for (const auto& mesh : meshes)
+            mesh->pointTree = PointBoxTree();
+        pointSearch(scanMs, scanHits);
+        const std::vector<double> buildMs = IndexNodes(meshes);
+        std::vector<double> treeMs;
+        std::vector<Vec3d> treeHits;
+        pointSearch(treeMs, treeHits);
+        int differing = 0;
+        for (size_t i = 0; i < scanHits.size(); ++i) {
+            const bool same = (std::isnan(scanHits[i].x) && std::isnan(treeHits[i].x)) || scanHits[i] == treeHits[i];
+            differing += same ? 0 : 1;
+        }
+        char label[160];
+        std::snprintf(label, sizeof label, "snap vector search, %zu vertices", vertices);
+        PrintFigure(label, vectorMs, "none");
+        std::snprintf(label, sizeof label, "snap point search, %zu vertices + 8M cached points, full scan", vertices);
+        PrintFigure(label, scanMs, "under 4 ms p99");
+        std::snprintf(label, sizeof label, "snap point search, %zu vertices + 8M cached points, point trees",
+                      vertices);
+        PrintFigure(label, treeMs, "under 4 ms p99");
+        std::printf("  point tree build per 20000-point node (loading thread): median %.2f ms, p99 %.2f ms; "
+                    "%d of %d answers differ from the full scan\n",
+                    Percentile(buildMs, 0.5), Percentile(buildMs, 0.99), differing, kMoves);
 
         MeasureLineGeometry(window, "bench", *geometry, vertices == 100000 ? "10^5 vertices" : "10^6 vertices");
 

@@ -5,6 +5,7 @@
 // per stereo and shading mode. Saves the last capture as PNG.
 //
 //   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE] [--interaction-only]
+//   bench_viewport --many-clouds CACHE_FOLDER [--tiles N] [--tile-points N]
 //
 // Without a folder a generated survey of N points (default 20 million) is
 // written as LAS and converted first.
@@ -19,6 +20,7 @@
 #include "octree/OctreeLoader.h"
 #include "octree/OctreeMetadata.h"
 #include "InteractionBench.h"
+#include "ManyCloudsBench.h"
 #include "support/BenchSupport.h"
 #include "viewport/GLUploadWorker.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -131,17 +133,29 @@ int main(int argc, char** argv)
     QString png = QStringLiteral("viewport-bench.png");
     qulonglong points = 20000000;
     bool interactionOnly = false;
+    QString manyClouds;
+    int tiles = 100;
+    qulonglong tilePoints = 1000000;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--interaction-only")
             interactionOnly = true;
         else if (args[i] == "--points" && i + 1 < args.size())
             points = args[++i].toULongLong();
+        else if (args[i] == "--many-clouds" && i + 1 < args.size())
+            manyClouds = args[++i];
+        else if (args[i] == "--tiles" && i + 1 < args.size())
+            tiles = args[++i].toInt();
+        else if (args[i] == "--tile-points" && i + 1 < args.size())
+            tilePoints = args[++i].toULongLong();
         else if (args[i] == "--png" && i + 1 < args.size())
             png = args[++i];
         else
             folder = args[i];
     }
+
+    if (!manyClouds.isEmpty())
+        return bench::RunManyCloudsBench(manyClouds, std::max(1, tiles), std::max<qulonglong>(1000, tilePoints));
 
     if (interactionOnly) {
         PointCloudGLWidget window;

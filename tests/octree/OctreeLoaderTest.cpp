@@ -76,6 +76,7 @@ private slots:
         QCOMPARE(mesh->pointCount, 2ull);
         const std::vector<double> positions{100.5, 199.0, 301.5, 100 - 1073741824.0, 200 + 1073741823.5, 300.0};
         QCOMPARE(mesh->positions, positions);
+        QVERIFY(!mesh->pointTree.IsEmpty()); // built with the node, for snapping
         QCOMPARE(mesh->colors, (std::vector<uint8_t>{200, 1, 255, 0, 0, 0})); // high bytes
         QCOMPARE(mesh->intensities, (std::vector<float>{1.0f, 0.0f}));
         QCOMPARE(mesh->classifications, (std::vector<uint8_t>{6, 255}));

@@ -7,7 +7,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 using namespace korvane;
 
@@ -46,6 +48,53 @@ std::shared_ptr<LineGeometry> Geometry(std::vector<LinePolyline> lines)
     geometry->m_Polylines = std::move(lines);
     geometry->m_Styles.push_back({"a", 0xFFFF0000u, 2});
     return geometry;
+}
+
+// The acceptance rule over every point of every node: nodes by their screen
+// distance, points in record order, no node or point passed over unmeasured.
+struct ReferenceNode {
+    BoundingBox box;
+    std::shared_ptr<NodeMeshData> mesh;
+};
+
+bool BruteForceSnap(const SnapProjector& view, double mx, double my, float radius,
+                    const std::vector<ReferenceNode>& nodes, const std::bitset<256>& classes, Vec3d& out,
+                    float& bestDistance)
+{
+    std::vector<std::pair<float, const ReferenceNode*>> order;
+    for (const ReferenceNode& node : nodes) {
+        const float d = BoxScreenDistance(view, node.box, mx, my);
+        if (std::isfinite(d))
+            order.emplace_back(d, &node);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    SnapBest best(radius);
+    for (const auto& [unused, node] : order) {
+        const NodeMeshData& mesh = *node->mesh;
+        for (size_t i = 0; i < mesh.pointCount; ++i) {
+            if (!mesh.classifications.empty() && !classes.test(mesh.classifications[i]))
+                continue;
+            const Vec3d p{mesh.positions[3 * i], mesh.positions[3 * i + 1], mesh.positions[3 * i + 2]};
+            float clip[4];
+            view.Clip(p, clip);
+            float x = 0;
+            float y = 0;
+            if (!view.ToScreen(clip, x, y))
+                continue;
+            const float depth = view.ViewDepth(p);
+            if (depth <= 1e-6f)
+                continue;
+            const float dx = x - float(mx);
+            const float dy = y - float(my);
+            const float reach = best.distance + 1.0f;
+            if (dx * dx + dy * dy >= reach * reach)
+                continue;
+            if (best.Offer(std::sqrt(dx * dx + dy * dy), depth))
+                out = p;
+        }
+    }
+    bestDistance = best.distance;
+    return best.found;
 }
 
 } // namespace
@@ -226,6 +275,129 @@ private slots:
                          SnapToPoints(view, mx, my, 12, pb, b, vb, best, nullptr));
             }
         }
+    }
+
+    // The point search over node point trees gives exactly the answer of
+    // the full scan: random clouds seen from above and from inside (nodes
+    // reaching behind the camera), duplicated points and points stacked on
+    // one screen position (ties decided by record order), points at and
+    // around the catch radius, hidden classes.
+    void pointTreesGiveTheFullScanAnswer()
+    {
+        const double m = MetresPerPixel();
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        Camera inside;
+        inside.SetFocalPoint(30, 20, 0);
+        inside.SetPosition(-5, -4, 3);
+        inside.SetViewUp(0, 0, 1);
+        inside.SetClippingRange(0.1, 1000);
+        inside.SetAspect(1.0);
+        int hits = 0;
+        int stackedHits = 0;
+        for (const bool fromAbove : {true, false}) {
+            const Camera camera = fromAbove ? TopCamera() : inside;
+            const SnapProjector view(camera, {0, 0, 0}, 400, 400, 1.0);
+            std::vector<ReferenceNode> nodes;
+            for (int n = 0; n < 9; ++n) {
+                auto mesh = std::make_shared<NodeMeshData>();
+                const double x0 = -30.0 + (n % 3) * 20.0;
+                const double y0 = -30.0 + (n / 3) * 20.0;
+                const int count = 200 + int(unit(random) * 3000);
+                for (int i = 0; i < count; ++i) {
+                    const double roll = unit(random);
+                    if (roll < 0.1 && i > 0) {
+                        // The same place again, or straight below on one
+                        // ray from the eye (same pixel, other depth).
+                        const Vec3d eye = camera.Position();
+                        const size_t j = size_t(unit(random) * i) * 3;
+                        const Vec3d p{mesh->positions[j], mesh->positions[j + 1], mesh->positions[j + 2]};
+                        const double t = roll < 0.05 ? 1.0 : 0.9;
+                        const Vec3d q = eye + (p - eye) * t;
+                        mesh->positions.insert(mesh->positions.end(), {q.x, q.y, q.z});
+                    } else {
+                        mesh->positions.insert(mesh->positions.end(), {x0 + unit(random) * 20, y0 + unit(random) * 20,
+                                                                       unit(random) * 4 - 2});
+                    }
+                    mesh->classifications.push_back(std::uint8_t(unit(random) * 4));
+                }
+                mesh->pointCount = mesh->positions.size() / 3;
+                mesh->pointTree = PointBoxTree(mesh->positions, mesh->pointCount);
+                QVERIFY(!mesh->pointTree.IsEmpty());
+                nodes.push_back({{x0 - 1, y0 - 1, -3, x0 + 21, y0 + 21, 3}, mesh});
+            }
+            // Under the top camera, clumps of points wholly at and around
+            // the catch radius (13 px for a radius of 12) of cursors on a
+            // grid, in a node of their own: each clump fills leaves of its
+            // own, which only the exact reach keeps.
+            std::vector<std::pair<double, double>> clumped;
+            if (fromAbove) {
+                auto mesh = std::make_shared<NodeMeshData>();
+                const double radii[8] = {12.9, 12.99, 12.999, 13.0, 13.001, 13.01, 13.1, 12.5};
+                for (int c = 0; c < 25; ++c) {
+                    const double mx = 60.0 + (c % 5) * 70.0;
+                    const double my = 60.0 + (c / 5) * 70.0;
+                    clumped.emplace_back(mx, my);
+                    for (int k = 0; k < 8; ++k) {
+                        const double a = k * M_PI / 4 + c * 0.01;
+                        for (int i = 0; i < int(PointBoxTree::kLeafSize) + 8; ++i) {
+                            const double r = radii[c % 8] + (unit(random) - 0.5) * 0.01;
+                            mesh->positions.insert(mesh->positions.end(),
+                                                   {((mx - 200.0) + r * std::cos(a)) * m,
+                                                    (-(my - 199.0) + r * std::sin(a)) * m, unit(random) * 0.01});
+                            mesh->classifications.push_back(4);
+                        }
+                    }
+                }
+                mesh->pointCount = mesh->positions.size() / 3;
+                mesh->pointTree = PointBoxTree(mesh->positions, mesh->pointCount);
+                nodes.push_back({{-40, -40, -1, 40, 40, 1}, mesh});
+            }
+            PointSnapInput input;
+            for (const ReferenceNode& node : nodes)
+                input.nodes.push_back({node.box, [mesh = node.mesh] { return NodeMeshDataPtr(mesh); }});
+            std::bitset<256> classes;
+            classes.set();
+            input.visibleClasses = &classes;
+            for (int trial = 0; trial < 600; ++trial) {
+                const bool clump = !clumped.empty() && trial % 2 == 0;
+                // Over the clumps, the random points are hidden.
+                for (int c = 0; c < 4; ++c)
+                    classes.set(size_t(c), !clump);
+                if (!clump)
+                    classes.set(2, trial % 3 != 0);
+                const auto [cx, cy] = clump ? clumped[size_t(trial / 2) % clumped.size()] : std::pair{0.0, 0.0};
+                const double mx = clump ? cx : unit(random) * 400;
+                const double my = clump ? cy : unit(random) * 400;
+                const float radius = clump ? 12.0f : float(1 + int(unit(random) * 20));
+                Vec3d expected;
+                float expectedDistance = 0;
+                const bool found = BruteForceSnap(view, mx, my, radius, nodes, classes, expected, expectedDistance);
+                Vec3d out;
+                SnapVertexRef vertex;
+                float distance = 0;
+                QCOMPARE(SnapToPoints(view, mx, my, radius, input, out, vertex, distance, nullptr), found);
+                if (!found)
+                    continue;
+                ++hits;
+                QCOMPARE(out, expected);
+                QCOMPARE(distance, expectedDistance);
+                // Some hits on a point that shares its pixel with another.
+                for (const ReferenceNode& node : nodes) {
+                    if (hits % 10 != 0)
+                        break;
+                    const auto& pos = node.mesh->positions;
+                    int same = 0;
+                    for (size_t i = 0; i < pos.size(); i += 3) {
+                        if (std::abs(view.DistancePx({pos[i], pos[i + 1], pos[i + 2]}, mx, my) - distance) < 1e-4f)
+                            ++same;
+                    }
+                    stackedHits += same > 1 ? 1 : 0;
+                }
+            }
+        }
+        QVERIFY(hits > 500);
+        QVERIFY(stackedHits > 2);
     }
 
     void winnerOrder_data()
