@@ -4,7 +4,10 @@
 // full view after a jump, the stall of a colour-mode switch, and frame times
 // per stereo and shading mode. Saves the last capture as PNG.
 //
-//   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE] [--interaction-only]
+//   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE] [--interaction-only] [--hand-over-only [RUNS]]
+//
+// --hand-over-only prints only the GUI-thread stalls of handing a 10^6-vertex
+// vector file and a 3 M-splat set to the viewport, over RUNS runs (default 7).
 //
 // Without a folder a generated survey of N points (default 20 million) is
 // written as LAS and converted first.
@@ -18,6 +21,7 @@
 #include "octree/OctreeHierarchy.h"
 #include "octree/OctreeLoader.h"
 #include "octree/OctreeMetadata.h"
+#include "HandOverBench.h"
 #include "InteractionBench.h"
 #include "support/BenchSupport.h"
 #include "viewport/GLUploadWorker.h"
@@ -131,10 +135,13 @@ int main(int argc, char** argv)
     QString png = QStringLiteral("viewport-bench.png");
     qulonglong points = 20000000;
     bool interactionOnly = false;
+    int handOverRuns = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--interaction-only")
             interactionOnly = true;
+        else if (args[i] == "--hand-over-only")
+            handOverRuns = i + 1 < args.size() && args[i + 1].toInt() > 0 ? args[++i].toInt() : 7;
         else if (args[i] == "--points" && i + 1 < args.size())
             points = args[++i].toULongLong();
         else if (args[i] == "--png" && i + 1 < args.size())
@@ -143,7 +150,7 @@ int main(int argc, char** argv)
             folder = args[i];
     }
 
-    if (interactionOnly) {
+    if (interactionOnly || handOverRuns > 0) {
         PointCloudGLWidget window;
         window.resize(1280, 800);
         window.show();
@@ -156,7 +163,10 @@ int main(int argc, char** argv)
             return 1;
         }
         WaitFrame(window);
-        bench::RunInteractionBench(window);
+        if (handOverRuns > 0)
+            bench::RunHandOverBench(window, handOverRuns);
+        else
+            bench::RunInteractionBench(window);
         return 0;
     }
 
