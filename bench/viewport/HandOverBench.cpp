@@ -27,6 +27,7 @@ constexpr double kGoalMs = 50.0;
 
 struct HandOver {
     double stallMs = 0.0; // the call or the longest event-loop turn after it
+    double callMs = 0.0;
     double readyMs = 0.0;
 };
 
@@ -37,7 +38,7 @@ HandOver Measure(const std::function<void()>& start, const std::function<bool()>
     QElapsedTimer total;
     total.start();
     start();
-    result.stallMs = total.nsecsElapsed() / 1e6;
+    result.callMs = result.stallMs = total.nsecsElapsed() / 1e6;
     while (pending() && total.elapsed() < 120000) {
         QElapsedTimer step;
         step.start();
@@ -51,15 +52,17 @@ HandOver Measure(const std::function<void()>& start, const std::function<bool()>
 void Print(const char* figure, const std::vector<HandOver>& runs)
 {
     std::vector<double> stalls;
+    std::vector<double> calls;
     std::vector<double> ready;
     for (const HandOver& run : runs) {
         stalls.push_back(run.stallMs);
+        calls.push_back(run.callMs);
         ready.push_back(run.readyMs);
     }
-    std::printf("%s: longest GUI stall goal < %.0f ms, median %.1f ms, p99 %.1f ms; drawable after median %.0f ms "
-                "(%zu runs, load %s)\n",
-                figure, kGoalMs, Percentile(stalls, 0.5), Percentile(stalls, 0.99), Percentile(ready, 0.5),
-                runs.size(), qPrintable(MachineLoad()));
+    std::printf("%s: longest GUI stall goal < %.0f ms, median %.1f ms, p99 %.1f ms (the call itself median %.1f ms); "
+                "drawable after median %.0f ms (%zu runs, load %s)\n",
+                figure, kGoalMs, Percentile(stalls, 0.5), Percentile(stalls, 0.99), Percentile(calls, 0.5),
+                Percentile(ready, 0.5), runs.size(), qPrintable(MachineLoad()));
 }
 
 // A capture of a site 400 m across: positions relative to the origin, grey
@@ -92,6 +95,18 @@ void RunHandOverBench(PointCloudGLWidget& window, int runs)
     const Vec3d centre{500000.0, 4000000.0, 100.0};
     window.SetReferenceOrigin(centre.x, centre.y, centre.z);
     const LineGeometry lines = RandomLines(1000000, 300.0, centre);
+    {
+        // What the call itself must do: take its own copy of the caller's geometry.
+        std::vector<double> copyMs;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto copy = std::make_shared<LineGeometry>(lines);
+            copyMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("copying a 10^6-vertex geometry: median %.1f ms, p99 %.1f ms\n", Percentile(copyMs, 0.5),
+                    Percentile(copyMs, 0.99));
+    }
     std::vector<HandOver> lineRuns;
     for (int i = 0; i < runs; ++i) {
         window.RemoveLineGeometry("hand-over", true);
