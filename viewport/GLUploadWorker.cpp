@@ -53,6 +53,7 @@ public:
     // Queued to the upload thread, in call order.
     void PostUpload(Request request);
     void PostDelete(const DeleteRequest& request);
+    void PostMake(std::uint64_t ticket, MakeObjects make);
 
 private:
     void Upload(Request& request);
@@ -152,6 +153,23 @@ void GLUploadWorker::Thread::PostDelete(const DeleteRequest& request)
     QMetaObject::invokeMethod(&m_Receiver, [this, request] { Delete(request); }, Qt::QueuedConnection);
 }
 
+void GLUploadWorker::Thread::PostMake(std::uint64_t ticket, MakeObjects make)
+{
+    QMetaObject::invokeMethod(
+        &m_Receiver,
+        [this, ticket, make = std::move(make)] {
+            MadeObjects result;
+            result.ticket = ticket;
+            result.made = make(*m_Functions);
+            m_Functions->glBindBuffer(GL_ARRAY_BUFFER, 0);
+            if (result.made)
+                result.fence = m_Functions->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            m_Functions->glFlush();
+            emit m_Owner.ObjectsMade(result);
+        },
+        Qt::QueuedConnection);
+}
+
 void GLUploadWorker::Thread::WarnOnce(bool& warned, const char* text)
 {
     if (warned)
@@ -220,6 +238,7 @@ GLUploadWorker::GLUploadWorker(QOpenGLContext* shareContext, QObject* parent)
     qRegisterMetaType<Request>("korvane::GLUploadWorker::Request");
     qRegisterMetaType<Result>("korvane::GLUploadWorker::Result");
     qRegisterMetaType<DeleteRequest>("korvane::GLUploadWorker::DeleteRequest");
+    qRegisterMetaType<MadeObjects>("korvane::GLUploadWorker::MadeObjects");
 
     const QString failure = m_Thread->Start(shareContext);
     if (failure.isEmpty()) {
@@ -256,6 +275,15 @@ void GLUploadWorker::QueueDeleteBuffers(DeleteRequest request)
     if (!m_Ready)
         return;
     m_Thread->PostDelete(request);
+}
+
+void GLUploadWorker::QueueMakeObjects(std::uint64_t ticket, MakeObjects make)
+{
+    if (!m_Ready) {
+        emit ObjectsMade(MadeObjects{ticket, false, nullptr});
+        return;
+    }
+    m_Thread->PostMake(ticket, std::move(make));
 }
 
 } // namespace korvane

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QOpenGLContext;
+class QOpenGLFunctions_3_3_Core;
 class QOffscreenSurface;
 class QThread;
 
@@ -63,6 +65,17 @@ public:
         std::uint64_t classCapacity = 0;
     };
 
+    // Large objects of the viewport's own (vector files, splat clouds) are
+    // made by its code on this thread, so that reserving and filling their
+    // storage never holds the GUI thread. The function returns false when it
+    // made nothing usable, having deleted what it made.
+    using MakeObjects = std::function<bool(QOpenGLFunctions_3_3_Core&)>;
+    struct MadeObjects {
+        std::uint64_t ticket = 0;
+        bool made = false;
+        GLsync fence = nullptr; // set when made
+    };
+
     // Up to three buffer names, 0 where there is none.
     struct DeleteRequest {
         GLuint positionBuffer = 0;
@@ -89,9 +102,16 @@ public slots:
     // Deletes the non-zero names on the upload thread; nothing when not ready.
     void QueueDeleteBuffers(korvane::GLUploadWorker::DeleteRequest request);
 
+public:
+    // Safe from any thread; runs `make` after every request queued before it
+    // and answers with ObjectsMade (made false at once when not ready).
+    void QueueMakeObjects(std::uint64_t ticket, MakeObjects make);
+
 signals:
     // Emitted on the upload thread; connect it queued.
     void UploadCompleted(korvane::GLUploadWorker::Result result);
+    // Emitted on the upload thread; connect it queued.
+    void ObjectsMade(korvane::GLUploadWorker::MadeObjects result);
 
 private:
     class Thread;
@@ -104,3 +124,4 @@ private:
 Q_DECLARE_METATYPE(korvane::GLUploadWorker::Request)
 Q_DECLARE_METATYPE(korvane::GLUploadWorker::Result)
 Q_DECLARE_METATYPE(korvane::GLUploadWorker::DeleteRequest)
+Q_DECLARE_METATYPE(korvane::GLUploadWorker::MadeObjects)

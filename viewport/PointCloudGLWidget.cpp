@@ -98,6 +98,7 @@ PointCloudGLWidget::~PointCloudGLWidget()
     if (!m_GlReady || !isValid())
         return;
     makeCurrent();
+    DiscardObjectsInFlight();
     ReleaseSplatRenderer();
     for (auto& [id, entry] : m_Orthophotos)
         DeleteOrthoTextures(entry);
@@ -187,6 +188,8 @@ void PointCloudGLWidget::initializeGL()
         m_UploadWorker = std::make_unique<GLUploadWorker>(context());
         connect(m_UploadWorker.get(), &GLUploadWorker::UploadCompleted, this,
                 &PointCloudGLWidget::OnUploadCompleted, Qt::QueuedConnection);
+        connect(m_UploadWorker.get(), &GLUploadWorker::ObjectsMade, this, &PointCloudGLWidget::OnObjectsMade,
+                Qt::QueuedConnection);
     }
 
     // A node without a class buffer reads class 0. The immediate form is not

@@ -113,6 +113,12 @@ public:
     size_t PendingUploadCount() const { return m_PendingUploadCount; }
     // False when node uploads run on the viewport's own context.
     bool IsUploadWorkerReady() const { return UploadWorkerReady(); }
+    // The upload thread itself, for diagnostics and tests; null before the
+    // first frame or without one.
+    GLUploadWorker* UploadWorker() const { return m_UploadWorker.get(); }
+    // Large objects (vector files, splat sets) being made on the upload
+    // thread and not adopted yet.
+    size_t ObjectsInFlight() const { return m_ObjectsInFlight.size(); }
     size_t DrawnNodeCount() const { return m_NodeDrawList.size(); }
     size_t RecycledBufferCount() const;
     // Uploads of the overlays kept between frames (fences, markers, guides,
@@ -169,9 +175,9 @@ public:
 
     // --- Vector layers
     // Builds or replaces the buffers of one loaded vector file; does not
-    // repaint. From the worker threshold on, the build runs on a worker and
-    // the file's earlier record stays drawn until LineGeometryReady; the
-    // newest call for a file wins.
+    // repaint. From the worker threshold on, the build runs on a worker, its
+    // buffers are made on the upload thread, and the file's earlier record
+    // stays drawn until LineGeometryReady; the newest call for a file wins.
     void SetLineGeometry(const std::string& cloudId, const LineGeometry& geometry);
     bool IsLineGeometryPending(const std::string& cloudId) const;
     size_t PendingLineGeometryBuilds() const { return m_PendingLineBuilds.size(); }
@@ -372,8 +378,12 @@ public slots:
     // mode Splats is drawn by the splat renderer once it holds the cloud's
     // splats, and as points otherwise (no renderer on this GPU, an empty set,
     // a set the driver could not store).
+    // With the upload thread running, the set is staged there and adopted
+    // on a later event-loop turn (the cloud's earlier splats stay drawn
+    // meanwhile); the newest call for a cloud wins.
     void SetCloudSplats(const std::string& cloudId, std::shared_ptr<const SplatSet> splats);
     bool HasSplatCloud(const std::string& cloudId) const;
+    bool IsSplatCloudPending(const std::string& cloudId) const { return m_PendingSplats.contains(cloudId); }
     void RemoveSplatCloud(const std::string& cloudId);
     bool HasSplatRenderer() const { return m_SplatRenderer != nullptr; }
     // Splats the last frame drew (0 before a cloud's first sort is done).
@@ -534,6 +544,18 @@ private:
     // scene, in their fixed order.
     void RenderOverlayPasses(const float viewProj[16]);
 
+    // Objects made on the upload thread (PointCloudGLWidgetMadeObjects.cpp).
+    // `adopt` runs here with the context current once the objects' fence is
+    // passed (made false when the upload thread failed to make them); when
+    // this window goes first, `discard` frees them instead.
+    struct MadeObjectsHandlers {
+        std::function<void(bool made)> adopt;
+        std::function<void()> discard;
+    };
+    void MakeObjectsOnUploadThread(GLUploadWorker::MakeObjects make, MadeObjectsHandlers handlers);
+    void OnObjectsMade(const GLUploadWorker::MadeObjects& result);
+    void DiscardObjectsInFlight();
+
     // Node buffers (PointCloudGLWidgetNodeBuffers.cpp)
     void OnUploadCompleted(const GLUploadWorker::Result& result);
     bool UploadWorkerReady() const;
@@ -616,22 +638,35 @@ private:
             int vertex = -1;
             Vec3d position;
         };
-        // The arrived build and its buffers, filled a slice per turn.
+        // The arrived build and its buffers: made on the upload thread, or
+        // filled here a slice per turn without one.
         struct Staged {
             LineGeometryBuild build;
             LineGeometryGpu record;
             size_t uploadedBytes = 0;
+            bool onUploadThread = false; // its buffers are being made there
         };
         uint64_t generation = 0;
         std::vector<Move> moves;
-        std::unique_ptr<Staged> staged;
+        std::shared_ptr<Staged> staged;
     };
     void StartLineGeometryBuild(const std::string& cloudId, std::shared_ptr<LineGeometry> geometry);
     void OnLineGeometryBuilt(const std::string& cloudId, uint64_t generation, LineGeometryBuild build);
     void UploadLineGeometrySlice(const std::string& cloudId, uint64_t generation);
+    void OnLineGeometryBuffersMade(const std::string& cloudId, uint64_t generation,
+                                   const std::shared_ptr<PendingLineBuild::Staged>& staged, bool made);
+    // Installs the staged record once its buffers hold their data.
+    void FinishLineGeometryUpload(const std::string& cloudId);
     // GL objects of a record; with fill false their storage is only reserved.
     // The context must be current.
     void CreateLineGeometryObjects(LineGeometryGpu& record, const LineGeometryArrays& arrays, bool fill);
+    // A record's buffers, made on whichever context is current; with fill
+    // false their storage is only reserved.
+    static void CreateLineGeometryBuffers(QOpenGLFunctions_3_3_Core& gl, LineGeometryGpu& record,
+                                          const LineGeometryArrays& arrays, bool fill);
+    // The vertex arrays over a record's buffers (they are not shared between
+    // contexts); the context must be current.
+    void CreateLineGeometryArrays(LineGeometryGpu& record);
     // Replaces the file's record; the context must be current.
     void InstallLineGeometry(const std::string& cloudId, LineGeometryGpu record, LineGeometryBuild build);
     void DropStagedUpload(PendingLineBuild& pending);
@@ -953,6 +988,8 @@ private:
     size_t m_PendingUploadCount = 0;
     std::unordered_map<std::string, int> m_UploadsInFlight; // requests per key not answered yet
     std::unique_ptr<GLUploadWorker> m_UploadWorker;
+    std::unordered_map<uint64_t, MadeObjectsHandlers> m_ObjectsInFlight;
+    uint64_t m_ObjectsTicket = 0;
     NodeBufferRecycler m_RecycledBuffers;
     bool m_WarnedSynchronousUploads = false;
     std::unordered_set<std::string> m_HiddenClouds;
@@ -976,6 +1013,9 @@ private:
     // renderer's programs do not build here.
     std::unique_ptr<SplatRenderer> m_SplatRenderer;
     QMetaObject::Connection m_ContextLossConnection;
+    // Generation of the set on its way per cloud; only the newest is adopted.
+    std::unordered_map<std::string, uint64_t> m_PendingSplats;
+    uint64_t m_SplatGeneration = 0;
 
     // 7. Stereo
     int m_StereoMode = 0;

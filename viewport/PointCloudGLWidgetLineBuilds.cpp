@@ -1,12 +1,16 @@
 // Building the buffers of a loaded vector file: the arrays, the fill
 // triangulation and the snap boxes are made on a worker, since a file of a
-// million vertices takes about a second; only the upload runs on the GUI
-// thread, a slice per event-loop turn, because copying 70 MB into a
-// software renderer's buffers alone takes half a second. Each call starts a
-// new generation and only the newest one of a file is installed, so a burst
-// of calls (hidden layers toggled quickly, a file saved twice) ends with the
-// last geometry given. The file's earlier record stays drawn meanwhile.
+// million vertices takes about a second; the buffers are then reserved and
+// filled on the upload thread, because a software renderer takes half a
+// second to reserve and copy 70 MB. Only the vertex arrays over them are
+// made on the GUI thread. Without the upload thread the buffers are filled
+// here, a slice per event-loop turn. Each call starts a new generation and
+// only the newest one of a file is installed, so a burst of calls (hidden
+// layers toggled quickly, a file saved twice) ends with the last geometry
+// given. The file's earlier record stays drawn meanwhile.
 #include "viewport/PointCloudGLWidget.h"
+
+#include "viewport/GlErrors.h"
 
 #include <QFutureWatcher>
 #include <QTimer>
@@ -100,11 +104,54 @@ void PointCloudGLWidget::OnLineGeometryBuilt(const std::string& cloudId, uint64_
         m_PendingLineBuilds.erase(it);
         return;
     }
-    auto staged = std::make_unique<PendingLineBuild::Staged>();
+    auto staged = std::make_shared<PendingLineBuild::Staged>();
     staged->build = std::move(build);
-    WithContext([&] { CreateLineGeometryObjects(staged->record, staged->build.arrays, false); });
-    it->second.staged = std::move(staged);
-    UploadLineGeometrySlice(cloudId, generation);
+    it->second.staged = staged;
+    if (!UploadWorkerReady()) {
+        WithContext([&] { CreateLineGeometryObjects(staged->record, staged->build.arrays, false); });
+        UploadLineGeometrySlice(cloudId, generation);
+        return;
+    }
+    // Until the answer, only the upload thread touches the staged record.
+    staged->onUploadThread = true;
+    MakeObjectsOnUploadThread(
+        [staged](QOpenGLFunctions_3_3_Core& gl) {
+            ClearGlErrors(gl);
+            CreateLineGeometryBuffers(gl, staged->record, staged->build.arrays, true);
+            if (TakeGlError(gl) == GL_NO_ERROR)
+                return true;
+            const GLuint buffers[] = {staged->record.positionBuffer, staged->record.colorBuffer,
+                                      staged->record.segmentBuffer};
+            for (GLuint buffer : buffers) {
+                if (buffer)
+                    gl.glDeleteBuffers(1, &buffer);
+            }
+            staged->record = {};
+            return false;
+        },
+        {[this, cloudId, generation, staged](bool made) { OnLineGeometryBuffersMade(cloudId, generation, staged, made); },
+         [this, staged] { DeleteLineGeometryObjects(staged->record); }});
+}
+
+void PointCloudGLWidget::OnLineGeometryBuffersMade(const std::string& cloudId, uint64_t generation,
+                                                   const std::shared_ptr<PendingLineBuild::Staged>& staged, bool made)
+{
+    staged->onUploadThread = false;
+    const auto it = m_PendingLineBuilds.find(cloudId);
+    const bool current = it != m_PendingLineBuilds.end() && it->second.generation == generation
+                         && it->second.staged == staged;
+    if (!current || !made) {
+        // Superseded, removed, or the driver was out of memory.
+        DeleteLineGeometryObjects(staged->record);
+        if (current) {
+            qWarning("[viewport] the graphics driver ran out of memory for vector file %s; it is not drawn anew",
+                     cloudId.c_str());
+            m_PendingLineBuilds.erase(it);
+        }
+        return;
+    }
+    CreateLineGeometryArrays(staged->record);
+    FinishLineGeometryUpload(cloudId);
 }
 
 void PointCloudGLWidget::UploadLineGeometrySlice(const std::string& cloudId, uint64_t generation)
@@ -147,13 +194,20 @@ void PointCloudGLWidget::UploadLineGeometrySlice(const std::string& cloudId, uin
         QTimer::singleShot(0, this, [this, cloudId, generation] { UploadLineGeometrySlice(cloudId, generation); });
         return;
     }
+    FinishLineGeometryUpload(cloudId);
+}
+
+void PointCloudGLWidget::FinishLineGeometryUpload(const std::string& cloudId)
+{
+    const auto it = m_PendingLineBuilds.find(cloudId);
+    PendingLineBuild::Staged& staged = *it->second.staged;
     if (!(staged.build.origin == m_ReferenceOrigin) || staged.build.hiddenCodes != m_HiddenLayerCodes) {
         // The origin moved or layers were hidden while it was built: build
         // it again for what holds now, keeping the moves that wait for it.
         StartLineGeometryBuild(cloudId, staged.build.geometry);
         return;
     }
-    std::unique_ptr<PendingLineBuild::Staged> finished = std::move(it->second.staged);
+    const std::shared_ptr<PendingLineBuild::Staged> finished = std::move(it->second.staged);
     const std::vector<PendingLineBuild::Move> moves = std::move(it->second.moves);
     m_PendingLineBuilds.erase(it);
     WithContext([&] { InstallLineGeometry(cloudId, std::move(finished->record), std::move(finished->build)); });
@@ -163,25 +217,41 @@ void PointCloudGLWidget::UploadLineGeometrySlice(const std::string& cloudId, uin
     emit LineGeometryReady(cloudId);
 }
 
+void PointCloudGLWidget::CreateLineGeometryBuffers(QOpenGLFunctions_3_3_Core& gl, LineGeometryGpu& record,
+                                                   const LineGeometryArrays& arrays, bool fill)
+{
+    record.vertexCount = GLsizei(arrays.positions.size() / 3);
+    record.positionBuffer = CreateFloatBuffer(gl, arrays.positions, fill);
+    record.colorBuffer = CreateFloatBuffer(gl, arrays.colors, fill);
+    record.segmentCount = GLsizei(arrays.segments.size() / 12);
+    if (record.segmentCount > 0)
+        record.segmentBuffer = CreateFloatBuffer(gl, arrays.segments, fill);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void PointCloudGLWidget::CreateLineGeometryObjects(LineGeometryGpu& record, const LineGeometryArrays& arrays,
                                                    bool fill)
 {
-    record.vertexCount = GLsizei(arrays.positions.size() / 3);
+    CreateLineGeometryBuffers(*this, record, arrays, fill);
+    CreateLineGeometryArrays(record);
+}
+
+void PointCloudGLWidget::CreateLineGeometryArrays(LineGeometryGpu& record)
+{
     glGenVertexArrays(1, &record.vertexArray);
     glBindVertexArray(record.vertexArray);
-    record.positionBuffer = CreateFloatBuffer(*this, arrays.positions, fill);
+    glBindBuffer(GL_ARRAY_BUFFER, record.positionBuffer);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    record.colorBuffer = CreateFloatBuffer(*this, arrays.colors, fill);
+    glBindBuffer(GL_ARRAY_BUFFER, record.colorBuffer);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     glBindVertexArray(0);
 
-    record.segmentCount = GLsizei(arrays.segments.size() / 12);
-    if (record.segmentCount > 0) {
+    if (record.segmentBuffer) {
         glGenVertexArrays(1, &record.segmentArray);
         glBindVertexArray(record.segmentArray);
-        record.segmentBuffer = CreateFloatBuffer(*this, arrays.segments, fill);
+        glBindBuffer(GL_ARRAY_BUFFER, record.segmentBuffer);
         for (GLuint attribute = 0; attribute < 4; ++attribute) {
             glEnableVertexAttribArray(attribute);
             glVertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, 48,
@@ -216,7 +286,10 @@ void PointCloudGLWidget::DropStagedUpload(PendingLineBuild& pending)
 {
     if (!pending.staged)
         return;
-    WithContext([&] { DeleteLineGeometryObjects(pending.staged->record); });
+    // Buffers still being made on the upload thread are freed when their
+    // answer finds them superseded.
+    if (!pending.staged->onUploadThread)
+        WithContext([&] { DeleteLineGeometryObjects(pending.staged->record); });
     pending.staged.reset();
 }
 

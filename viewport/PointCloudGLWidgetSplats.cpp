@@ -1,6 +1,9 @@
 // The window's side of the Gaussian splats: it owns the splat renderer,
 // hands it the splat clouds and one frame description per eye, and draws a
-// cloud as points whenever the renderer does not hold its splats.
+// cloud as points whenever the renderer does not hold its splats. A cloud's
+// padded copy and uploads (a second or two for millions of splats on a
+// software renderer) are staged on the upload thread; the GUI thread only
+// adopts the result.
 #include "viewport/PointCloudGLWidget.h"
 
 #include "core/CloudColorMode.h"
@@ -42,14 +45,44 @@ void PointCloudGLWidget::ReleaseSplatRenderer()
         return;
     m_SplatRenderer->ReleaseGL();
     m_SplatRenderer.reset();
+    m_PendingSplats.clear();
 }
 
 void PointCloudGLWidget::SetCloudSplats(const std::string& cloudId, std::shared_ptr<const SplatSet> splats)
 {
     if (cloudId.empty() || !m_SplatRenderer)
         return;
-    if (WithContext([&] { m_SplatRenderer->SetCloud(cloudId, std::move(splats)); }))
-        update();
+    // Whatever was on its way for the cloud is superseded.
+    m_PendingSplats.erase(cloudId);
+    if (!splats || splats->count == 0 || !UploadWorkerReady()) {
+        if (WithContext([&] { m_SplatRenderer->SetCloud(cloudId, std::move(splats)); }))
+            update();
+        return;
+    }
+    const uint64_t generation = ++m_SplatGeneration;
+    m_PendingSplats[cloudId] = generation;
+    auto staged = std::make_shared<SplatRenderer::StagedCloud>();
+    MakeObjectsOnUploadThread(
+        [staged, splats, limits = m_SplatRenderer->GetLimits()](QOpenGLFunctions_3_3_Core& gl) {
+            return SplatRenderer::StageCloud(gl, *splats, limits, *staged);
+        },
+        {[this, cloudId, generation, staged](bool made) {
+             const auto it = m_PendingSplats.find(cloudId);
+             const bool current = it != m_PendingSplats.end() && it->second == generation;
+             if (current)
+                 m_PendingSplats.erase(it);
+             if (!current || !m_SplatRenderer) {
+                 SplatRenderer::DeleteStagedCloud(*this, *staged);
+                 return;
+             }
+             // A set the GPU could not store leaves the cloud drawn as points.
+             if (made)
+                 m_SplatRenderer->AdoptCloud(cloudId, std::move(*staged));
+             else
+                 m_SplatRenderer->RemoveCloud(cloudId);
+             update();
+         },
+         [this, staged] { SplatRenderer::DeleteStagedCloud(*this, *staged); }});
 }
 
 bool PointCloudGLWidget::HasSplatCloud(const std::string& cloudId) const
@@ -59,6 +92,7 @@ bool PointCloudGLWidget::HasSplatCloud(const std::string& cloudId) const
 
 void PointCloudGLWidget::RemoveSplatCloud(const std::string& cloudId)
 {
+    m_PendingSplats.erase(cloudId);
     if (!HasSplatCloud(cloudId))
         return;
     if (WithContext([&] { m_SplatRenderer->RemoveCloud(cloudId); }))

@@ -52,16 +52,9 @@ void RearmSplatUploadFailureSimulation()
 const char* const SplatRenderer::k_UnavailableWarning =
     "Gaussian splat rendering is not available on this GPU; splat files are shown as points.";
 
-struct SplatRenderer::CloudGpu {
-    GLuint splatTexture = 0;
+struct SplatRenderer::CloudGpu : StagedCloud {
     GLuint vertexArray = 0;
-    GLuint indexBuffer = 0;
-    GLuint projectedBuffer = 0;
-    GLuint projectedTexture = 0;
-    std::uint64_t capacity = 0;
     std::uint64_t drawCount = 0;
-    double origin[3] = {0.0, 0.0, 0.0};
-    float covScale = 1.0f;
     std::unique_ptr<SplatSorter> sorter;
     std::vector<std::uint32_t> pendingOrder;
     bool sortRequested = false;
@@ -131,6 +124,9 @@ bool SplatRenderer::Initialize(const SplatShaderSources& sources)
     GLint maxTextureSize = 0;
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     m_TextureWidth = SplatTextureWidth(maxTextureSize);
+    m_Limits.textureWidth = m_TextureWidth;
+    m_Limits.maxTextureSize = maxTextureSize;
+    gl.glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &m_Limits.maxTextureBufferSize);
     return true;
 }
 
@@ -142,45 +138,84 @@ bool SplatRenderer::HasCloud(const std::string& id) const
 void SplatRenderer::SetCloud(const std::string& id, std::shared_ptr<const SplatSet> set)
 {
     RemoveCloud(id);
-    if (!m_ProjectionProgram || !set || set->count == 0)
+    if (!m_ProjectionProgram || !set)
         return;
-    GLint maxTextureSize = 0;
-    GLint maxTextureBufferSize = 0;
-    m_Gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    m_Gl->glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &maxTextureBufferSize);
+    StagedCloud staged;
+    if (StageCloud(*m_Gl, *set, m_Limits, staged))
+        AdoptCloud(id, std::move(staged));
+}
+
+bool SplatRenderer::StageCloud(QOpenGLFunctions_3_3_Core& gl, const SplatSet& set, const Limits& limits,
+                               StagedCloud& out)
+{
+    if (set.count == 0)
+        return false;
     // A damaged set whose records are shorter than its count claims must not
     // make the upload read past them.
-    const std::uint64_t available = std::min<std::uint64_t>(set->count, set->records.size() / 8);
-    if (available < set->count)
+    const std::uint64_t available = std::min<std::uint64_t>(set.count, set.records.size() / 8);
+    if (available < set.count)
         qWarning().noquote() << QStringLiteral("Splat cloud holds %1 of the %2 splats it declares; only those are "
                                                "drawn.")
                                     .arg(available)
-                                    .arg(set->count);
-    const std::uint64_t n = SplatCapacity(available, m_TextureWidth, maxTextureSize, maxTextureBufferSize);
+                                    .arg(set.count);
+    const std::uint64_t n =
+        SplatCapacity(available, limits.textureWidth, limits.maxTextureSize, limits.maxTextureBufferSize);
     if (n < available)
         logging::LogInfoText(SplatLimitMessage(n));
     if (n == 0)
-        return;
+        return false;
 
-    auto cloud = std::make_unique<CloudGpu>();
-    if (!UploadCloud(*cloud, *set, n)) {
-        DestroyCloud(*cloud);
-        return;
+    StagedCloud cloud;
+    if (!UploadCloud(gl, cloud, set, n, limits.textureWidth)) {
+        DeleteStagedCloud(gl, cloud);
+        return false;
     }
-    std::copy_n(set->origin, 3, cloud->origin);
-    cloud->covScale = set->covarianceScale;
-    std::vector<float> positions(std::size_t(n) * 3);
+    std::copy_n(set.origin, 3, cloud.origin);
+    cloud.covScale = set.covarianceScale;
+    cloud.positions.resize(std::size_t(n) * 3);
     for (std::uint64_t i = 0; i < n; ++i)
-        set->GetPosition(i, positions.data() + 3 * i);
-    cloud->sorter = std::make_unique<SplatSorter>(std::move(positions), m_OnSortReady);
+        set.GetPosition(i, cloud.positions.data() + 3 * i);
+    out = std::move(cloud);
+    return true;
+}
+
+void SplatRenderer::DeleteStagedCloud(QOpenGLFunctions_3_3_Core& gl, StagedCloud& staged)
+{
+    if (staged.splatTexture)
+        gl.glDeleteTextures(1, &staged.splatTexture);
+    if (staged.projectedTexture)
+        gl.glDeleteTextures(1, &staged.projectedTexture);
+    if (staged.indexBuffer)
+        gl.glDeleteBuffers(1, &staged.indexBuffer);
+    if (staged.projectedBuffer)
+        gl.glDeleteBuffers(1, &staged.projectedBuffer);
+    staged = StagedCloud();
+}
+
+void SplatRenderer::AdoptCloud(const std::string& id, StagedCloud&& staged)
+{
+    RemoveCloud(id);
+    auto cloud = std::make_unique<CloudGpu>();
+    static_cast<StagedCloud&>(*cloud) = std::move(staged);
+    staged = StagedCloud();
+    cloud->drawCount = cloud->capacity;
+    QOpenGLFunctions_3_3_Core& gl = *m_Gl;
+    gl.glGenVertexArrays(1, &cloud->vertexArray);
+    gl.glBindVertexArray(cloud->vertexArray);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, cloud->indexBuffer);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribIPointer(0, 1, GL_UNSIGNED_INT, 0, nullptr);
+    gl.glBindVertexArray(0);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    cloud->sorter = std::make_unique<SplatSorter>(std::move(cloud->positions), m_OnSortReady);
     m_Clouds.emplace(id, std::move(cloud));
 }
 
-bool SplatRenderer::UploadCloud(CloudGpu& cloud, const SplatSet& set, std::uint64_t n)
+bool SplatRenderer::UploadCloud(QOpenGLFunctions_3_3_Core& gl, StagedCloud& cloud, const SplatSet& set,
+                                std::uint64_t n, int textureWidth)
 {
-    QOpenGLFunctions_3_3_Core& gl = *m_Gl;
     ClearGlErrors(gl);
-    const std::uint64_t width = std::uint64_t(m_TextureWidth);
+    const std::uint64_t width = std::uint64_t(textureWidth);
     const std::uint64_t texels = kTexelsPerSplat * n;
     const std::uint64_t rows = (texels + width - 1) / width;
     const std::uint32_t* data = set.records.data();
@@ -206,14 +241,9 @@ bool SplatRenderer::UploadCloud(CloudGpu& cloud, const SplatSet& set, std::uint6
     // Until the first sorted order arrives the splats are drawn in file order.
     std::vector<std::uint32_t> identity(static_cast<std::size_t>(n));
     std::iota(identity.begin(), identity.end(), 0u);
-    gl.glGenVertexArrays(1, &cloud.vertexArray);
     gl.glGenBuffers(1, &cloud.indexBuffer);
-    gl.glBindVertexArray(cloud.vertexArray);
     gl.glBindBuffer(GL_ARRAY_BUFFER, cloud.indexBuffer);
     gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(std::uint32_t)), identity.data(), GL_DYNAMIC_DRAW);
-    gl.glEnableVertexAttribArray(0);
-    gl.glVertexAttribIPointer(0, 1, GL_UNSIGNED_INT, 0, nullptr);
-    gl.glBindVertexArray(0);
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     gl.glGenBuffers(1, &cloud.projectedBuffer);
@@ -237,24 +267,15 @@ bool SplatRenderer::UploadCloud(CloudGpu& cloud, const SplatSet& set, std::uint6
         return false;
     }
     cloud.capacity = n;
-    cloud.drawCount = n;
     return true;
 }
 
 void SplatRenderer::DestroyCloud(CloudGpu& cloud)
 {
     cloud.sorter.reset();
-    QOpenGLFunctions_3_3_Core& gl = *m_Gl;
-    if (cloud.splatTexture)
-        gl.glDeleteTextures(1, &cloud.splatTexture);
-    if (cloud.projectedTexture)
-        gl.glDeleteTextures(1, &cloud.projectedTexture);
-    if (cloud.indexBuffer)
-        gl.glDeleteBuffers(1, &cloud.indexBuffer);
-    if (cloud.projectedBuffer)
-        gl.glDeleteBuffers(1, &cloud.projectedBuffer);
+    DeleteStagedCloud(*m_Gl, cloud);
     if (cloud.vertexArray)
-        gl.glDeleteVertexArrays(1, &cloud.vertexArray);
+        m_Gl->glDeleteVertexArrays(1, &cloud.vertexArray);
     cloud = CloudGpu();
 }
 

@@ -44,6 +44,38 @@ public:
     static std::unique_ptr<SplatRenderer> Create(QOpenGLFunctions_3_3_Core* gl, std::function<void()> onSortReady,
                                                  const SplatShaderSources& sources = DefaultSplatShaderSources());
 
+    // A cloud's GL objects and the sorter's positions, made away from the
+    // renderer (on a context sharing its objects, on any thread); only the
+    // vertex array and the sorter are left for AdoptCloud.
+    struct StagedCloud {
+        GLuint splatTexture = 0;
+        GLuint indexBuffer = 0;
+        GLuint projectedBuffer = 0;
+        GLuint projectedTexture = 0;
+        std::uint64_t capacity = 0;
+        double origin[3] = {0.0, 0.0, 0.0};
+        float covScale = 1.0f;
+        std::vector<float> positions;
+    };
+    // What staging needs of the renderer's context, read by Initialize.
+    struct Limits {
+        int textureWidth = 4096;
+        GLint maxTextureSize = 0;
+        GLint maxTextureBufferSize = 0;
+    };
+    const Limits& GetLimits() const { return m_Limits; }
+
+    // The padded copy, the texture and buffer uploads and the positions of a
+    // set: the costly part of SetCloud. False, with nothing made, for a set
+    // with nothing to draw or one the GPU could not store (logged).
+    static bool StageCloud(QOpenGLFunctions_3_3_Core& gl, const SplatSet& set, const Limits& limits,
+                           StagedCloud& out);
+    // Frees what StageCloud made, on any context sharing the renderer's.
+    static void DeleteStagedCloud(QOpenGLFunctions_3_3_Core& gl, StagedCloud& staged);
+    // Replaces the cloud's splats by a staged cloud, taking its objects; the
+    // objects must be complete (their fence passed) on the renderer's context.
+    void AdoptCloud(const std::string& id, StagedCloud&& staged);
+
     bool HasCloud(const std::string& id) const;
     // Replaces the cloud's splats; an empty or null set only removes it.
     void SetCloud(const std::string& id, std::shared_ptr<const SplatSet> set);
@@ -72,7 +104,8 @@ private:
     };
 
     void DestroyCloud(CloudGpu& cloud);
-    bool UploadCloud(CloudGpu& cloud, const SplatSet& set, std::uint64_t n);
+    static bool UploadCloud(QOpenGLFunctions_3_3_Core& gl, StagedCloud& cloud, const SplatSet& set, std::uint64_t n,
+                            int textureWidth);
     void ProjectCloud(CloudGpu& cloud, const SplatFrameInput& frame);
     void UpdateCloudOrder(CloudGpu& cloud, const SplatFrameInput& frame);
 
@@ -92,6 +125,7 @@ private:
     GLuint m_DrawProgram = 0;
     GLuint m_EmptyVertexArray = 0;
     int m_TextureWidth = 4096;
+    Limits m_Limits;
 
     struct {
         GLint splats = -1, texWidth = -1, viewProj = -1, viewport = -1, invCovScale = -1;

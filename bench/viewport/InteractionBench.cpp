@@ -22,9 +22,6 @@
 
 namespace korvane::bench {
 
-namespace {
-
-// Polylines of 50 vertices wandering over a square of `extent` metres.
 LineGeometry RandomLines(size_t vertices, double extent, Vec3d centre)
 {
     std::mt19937 random(7);
@@ -50,6 +47,8 @@ LineGeometry RandomLines(size_t vertices, double extent, Vec3d centre)
     }
     return geometry;
 }
+
+namespace {
 
 // 8 million points in 400 nodes of 20000 on a 2 km square, without their
 // point trees (see IndexNodes).

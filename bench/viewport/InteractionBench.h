@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/LineGeometry.h"
+#include "core/Vec3d.h"
+
+#include <cstddef>
+
 namespace korvane {
 class PointCloudGLWidget;
 }
@@ -9,5 +14,8 @@ namespace korvane::bench {
 // Prints snapping, hover, line-geometry and vertex-drag figures for a shown
 // viewport window.
 void RunInteractionBench(PointCloudGLWidget& window);
+
+// Polylines of 50 vertices wandering over a square of `extent` metres.
+LineGeometry RandomLines(std::size_t vertices, double extent, Vec3d centre);
 
 } // namespace korvane::bench

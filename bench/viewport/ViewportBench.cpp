@@ -4,8 +4,11 @@
 // full view after a jump, the stall of a colour-mode switch, and frame times
 // per stereo and shading mode. Saves the last capture as PNG.
 //
-//   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE] [--interaction-only]
+//   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE] [--interaction-only] [--hand-over-only [RUNS]]
 //   bench_viewport --many-clouds CACHE_FOLDER [--tiles N] [--tile-points N]
+//
+// --hand-over-only prints only the GUI-thread stalls of handing a 10^6-vertex
+// vector file and a 3 M-splat set to the viewport, over RUNS runs (default 7).
 //
 // Without a folder a generated survey of N points (default 20 million) is
 // written as LAS and converted first.
@@ -19,6 +22,7 @@
 #include "octree/OctreeHierarchy.h"
 #include "octree/OctreeLoader.h"
 #include "octree/OctreeMetadata.h"
+#include "HandOverBench.h"
 #include "InteractionBench.h"
 #include "ManyCloudsBench.h"
 #include "support/BenchSupport.h"
@@ -136,10 +140,13 @@ int main(int argc, char** argv)
     QString manyClouds;
     int tiles = 100;
     qulonglong tilePoints = 1000000;
+    int handOverRuns = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--interaction-only")
             interactionOnly = true;
+        else if (args[i] == "--hand-over-only")
+            handOverRuns = i + 1 < args.size() && args[i + 1].toInt() > 0 ? args[++i].toInt() : 7;
         else if (args[i] == "--points" && i + 1 < args.size())
             points = args[++i].toULongLong();
         else if (args[i] == "--many-clouds" && i + 1 < args.size())
@@ -157,7 +164,7 @@ int main(int argc, char** argv)
     if (!manyClouds.isEmpty())
         return bench::RunManyCloudsBench(manyClouds, std::max(1, tiles), std::max<qulonglong>(1000, tilePoints));
 
-    if (interactionOnly) {
+    if (interactionOnly || handOverRuns > 0) {
         PointCloudGLWidget window;
         window.resize(1280, 800);
         window.show();
@@ -170,7 +177,10 @@ int main(int argc, char** argv)
             return 1;
         }
         WaitFrame(window);
-        bench::RunInteractionBench(window);
+        if (handOverRuns > 0)
+            bench::RunHandOverBench(window, handOverRuns);
+        else
+            bench::RunInteractionBench(window);
         return 0;
     }
 

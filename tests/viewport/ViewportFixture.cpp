@@ -123,4 +123,28 @@ GLenum PendingGlError(PointCloudGLWidget& window)
     return first;
 }
 
+UploadThreadHold::UploadThreadHold(PointCloudGLWidget& window)
+{
+    GLUploadWorker* worker = window.UploadWorker();
+    if (!worker || !worker->IsReady())
+        return;
+    auto entered = std::make_shared<QSemaphore>(0);
+    // Ticket 0 is never one of the window's own, so the answer is ignored.
+    worker->QueueMakeObjects(0, [gate = m_Gate, entered](QOpenGLFunctions_3_3_Core&) {
+        entered->release();
+        gate->acquire();
+        return false;
+    });
+    entered->acquire();
+    m_Holding = true;
+}
+
+void UploadThreadHold::Release()
+{
+    if (!m_Holding)
+        return;
+    m_Holding = false;
+    m_Gate->release();
+}
+
 } // namespace korvane::test

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <QSemaphore>
+
 #include <functional>
 #include <memory>
 
@@ -54,5 +56,23 @@ int ColorDistance(const QColor& a, const QColor& b);
 
 // GL errors pending on the window's context, drained.
 GLenum PendingGlError(PointCloudGLWidget& window);
+
+// Keeps the window's upload thread busy from construction until Release (or
+// destruction), so that what is queued for it meanwhile stays in flight.
+class UploadThreadHold
+{
+public:
+    explicit UploadThreadHold(PointCloudGLWidget& window);
+    ~UploadThreadHold() { Release(); }
+    UploadThreadHold(const UploadThreadHold&) = delete;
+    UploadThreadHold& operator=(const UploadThreadHold&) = delete;
+    // False when the window has no upload thread to hold.
+    bool IsHolding() const { return m_Holding; }
+    void Release();
+
+private:
+    std::shared_ptr<QSemaphore> m_Gate = std::make_shared<QSemaphore>(0);
+    bool m_Holding = false;
+};
 
 } // namespace korvane::test

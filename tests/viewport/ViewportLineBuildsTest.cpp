@@ -1,6 +1,7 @@
-// Loaded vector files built on a worker: the newest call wins, removals and
-// vertex moves made while a build is on its way are kept, and a build made
-// for an old origin or hidden set is redone.
+// Loaded vector files built on a worker, their buffers made on the upload
+// thread: the newest call wins, removals and vertex moves made while a build
+// is on its way are kept, and a build made for an old origin or hidden set
+// is redone.
 #include "ViewportFixture.h"
 #include "support/TestRegistry.h"
 
@@ -159,9 +160,9 @@ private slots:
         QVERIFY(WaitBuilt());
     }
 
-    // A file of several megabytes is copied in slices between event-loop
-    // turns; the earlier record stays drawn until the last slice is in, and
-    // a vertex moved in between is kept.
+    // A file of several megabytes is filled between event-loop turns; the
+    // earlier record stays drawn until it is in, and a vertex moved in
+    // between is kept.
     void largeFileArrivesInSlices()
     {
         m_Window->SetLineGeometry("lines", Cross());
@@ -189,6 +190,81 @@ private slots:
         QVERIFY(!m_Window->IsLineGeometryPending("lines"));
         QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(1 + 2000 * 49));
         QVERIFY(!IsMagenta(PixelAt(CaptureFrame(*m_Window).image, 0.40, 0.5)));
+    }
+
+    // The buffers are made on the upload thread: while it is busy the file
+    // stays on its way and undrawn, and it shows once they are adopted.
+    void buffersAreMadeOnTheUploadThread()
+    {
+        QSignalSpy ready(m_Window.get(), &PointCloudGLWidget::LineGeometryReady);
+        {
+            UploadThreadHold hold(*m_Window);
+            QVERIFY(hold.IsHolding());
+            m_Window->SetLineGeometry("lines", Cross());
+            QVERIFY(QTest::qWaitFor([&] { return m_Window->ObjectsInFlight() == 1; }, 10000));
+            QVERIFY(m_Window->IsLineGeometryPending("lines"));
+            QVERIFY(!m_Window->HasLineGeometry("lines"));
+            QVERIFY(!WestLineShown());
+        }
+        QVERIFY(ready.wait(10000));
+        QCOMPARE(m_Window->ObjectsInFlight(), size_t(0));
+        QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(2));
+        QVERIFY(WestLineShown());
+    }
+
+    // A newer call while the older one's buffers are being made: the older
+    // ones are dropped unseen, also when the newer file is small enough to be
+    // built at once.
+    void supersededUploadNeverShows()
+    {
+        QSignalSpy ready(m_Window.get(), &PointCloudGLWidget::LineGeometryReady);
+        for (const size_t threshold : {size_t(0), size_t(1000)}) {
+            ready.clear();
+            m_Window->RemoveLineGeometry("lines", true);
+            UploadThreadHold hold(*m_Window);
+            QVERIFY(hold.IsHolding());
+            m_Window->SetLineGeometry("lines", Cross());
+            QVERIFY(QTest::qWaitFor([&] { return m_Window->ObjectsInFlight() == 1; }, 10000));
+            m_Window->SetLineGeometryWorkerThreshold(threshold);
+            m_Window->SetLineGeometry("lines", Geometry({Line({3, -3, 0, 3, 3, 0})}));
+            m_Window->SetLineGeometryWorkerThreshold(0);
+            hold.Release();
+            QVERIFY(WaitBuilt());
+            QVERIFY(QTest::qWaitFor([&] { return m_Window->ObjectsInFlight() == 0; }, 10000));
+            QCOMPARE(ready.count(), threshold == 0 ? 1 : 0);
+            QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(1));
+            QVERIFY(!WestLineShown());
+        }
+    }
+
+    // Removed, or its window closed, while the upload thread makes its
+    // buffers: nothing comes back, and the sanitizers watch the late answer.
+    void removalOrClosingDuringUploadIsSafe()
+    {
+        {
+            UploadThreadHold hold(*m_Window);
+            QVERIFY(hold.IsHolding());
+            m_Window->SetLineGeometry("lines", Cross());
+            QVERIFY(QTest::qWaitFor([&] { return m_Window->ObjectsInFlight() == 1; }, 10000));
+            m_Window->RemoveLineGeometry("lines", true);
+            QVERIFY(!m_Window->IsLineGeometryPending("lines"));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->ObjectsInFlight() == 0; }, 10000));
+        QVERIFY(!m_Window->HasLineGeometry("lines"));
+        QVERIFY(!WestLineShown());
+        QCOMPARE(PendingGlError(*m_Window), GLenum(GL_NO_ERROR));
+
+        auto window = MakeShownWindow(160, 120);
+        QVERIFY(window);
+        window->SetLineGeometryWorkerThreshold(0);
+        UploadThreadHold hold(*window);
+        QVERIFY(hold.IsHolding());
+        window->SetLineGeometry("lines", Cross());
+        QVERIFY(QTest::qWaitFor([&] { return window->ObjectsInFlight() == 1; }, 10000));
+        // The buffers are made while the window goes.
+        hold.Release();
+        window.reset();
+        QCoreApplication::processEvents();
     }
 
     void removalWhileBuildingSticks()

@@ -119,6 +119,12 @@ private:
         return capture;
     }
 
+    // Waits until the set on its way for the cloud is adopted (or dropped).
+    bool Adopted(PointCloudGLWidget& window, const std::string& id)
+    {
+        return QTest::qWaitFor([&] { return !window.IsSplatCloudPending(id); }, 30000) && window.HasSplatCloud(id);
+    }
+
     QImage Shot()
     {
         const ViewportCapture capture = SettledCapture();
@@ -149,7 +155,7 @@ private slots:
         m_Window->SetCloudVisible("site", true);
         m_Window->SetCloudColorMode("site", kSplats);
         m_Window->SetCloudSplats("site", SiteSplats());
-        QVERIFY(m_Window->HasSplatCloud("site"));
+        QVERIFY(Adopted(*m_Window, "site"));
     }
 
     void cleanupTestCase()
@@ -188,6 +194,7 @@ private slots:
         QVERIFY(ColorDistance(PixelAt(Shot(), 0.45, 0.42), QColor(255, 255, 255)) < 20);
 
         m_Window->SetCloudSplats("site", SiteSplats());
+        QVERIFY(Adopted(*m_Window, "site"));
         QVERIFY(ColorDistance(PixelAt(Shot(), 0.45, 0.42), QColor(0, 0, 0)) < 20);
         m_Window->RemoveSplatCloud("site");
         QVERIFY(!m_Window->HasSplatCloud("site"));
@@ -198,6 +205,61 @@ private slots:
         // An empty id is refused.
         m_Window->SetCloudSplats("", SiteSplats());
         QVERIFY(!m_Window->HasSplatCloud(""));
+    }
+
+    // A set is staged on the upload thread: while it is busy the cloud's
+    // earlier splats stay drawn, the new ones show once adopted, and a set
+    // removed or superseded meanwhile never comes back.
+    void setsAreStagedOnTheUploadThread()
+    {
+        auto green = std::make_shared<SplatSet>();
+        green->origin[0] = kSiteCenter.x;
+        green->origin[1] = kSiteCenter.y;
+        green->origin[2] = kSiteCenter.z;
+        AddSplat(*green, 0, 0, 1, QColor(0, 255, 0), 0.25f);
+        {
+            UploadThreadHold hold(*m_Window);
+            QVERIFY(hold.IsHolding());
+            m_Window->SetCloudSplats("site", green);
+            QVERIFY(m_Window->IsSplatCloudPending("site"));
+            QTest::qWait(100);
+            QVERIFY(m_Window->IsSplatCloudPending("site"));
+            QVERIFY(ColorDistance(PixelAt(Shot(), 0.5, 0.5), QColor(255, 0, 0)) < 40);
+        }
+        QVERIFY(Adopted(*m_Window, "site"));
+        QVERIFY2(ColorDistance(PixelAt(Shot(), 0.5, 0.5), QColor(0, 255, 0)) < 40,
+                 qPrintable(PixelAt(Shot(), 0.5, 0.5).name()));
+
+        {
+            UploadThreadHold hold(*m_Window);
+            m_Window->SetCloudSplats("site", SiteSplats());
+            m_Window->RemoveSplatCloud("site");
+            m_Window->SetCloudSplats("late", SiteSplats());
+            m_Window->SetCloudSplats("late", green);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return m_Window->ObjectsInFlight() == 0; }, 30000));
+        QVERIFY(!m_Window->HasSplatCloud("site"));
+        QVERIFY(!m_Window->IsSplatCloudPending("site"));
+        QVERIFY(Adopted(*m_Window, "late"));
+        m_Window->SetCloudColorMode("late", kSplats);
+        m_Window->SetCloudVisible("site", false);
+        QVERIFY(ColorDistance(PixelAt(Shot(), 0.5, 0.5), QColor(0, 255, 0)) < 40);
+        m_Window->RemoveSplatCloud("late");
+        QCOMPARE(PendingGlError(*m_Window), GLenum(GL_NO_ERROR));
+    }
+
+    void closingTheWindowWhileASetIsStagedIsSafe()
+    {
+        auto window = MakeShownWindow(160, 120);
+        QVERIFY(window);
+        UploadThreadHold hold(*window);
+        QVERIFY(hold.IsHolding());
+        window->SetCloudColorMode("site", kSplats);
+        window->SetCloudSplats("site", SiteSplats());
+        QVERIFY(window->IsSplatCloudPending("site"));
+        hold.Release();
+        window.reset();
+        QCoreApplication::processEvents();
     }
 
     void hiddenCloudsDrawNoSplats()
@@ -271,7 +333,7 @@ private slots:
         const Vec3d target{set->origin[0] + centre[0], set->origin[1] + centre[1], set->origin[2] + centre[2]};
         m_Window->SetCloudColorMode("imported", kSplats);
         m_Window->SetCloudSplats("imported", set);
-        QVERIFY(m_Window->HasSplatCloud("imported"));
+        QVERIFY(Adopted(*m_Window, "imported"));
         m_Window->SetCloudVisible("site", false);
         LookDown(m_Window->GetCamera(), target, 10.0);
         const QImage image = Shot();
@@ -292,7 +354,7 @@ private slots:
             AddSplat(*set, float(i % 1000) * 0.01f, float(i / 1000) * 0.01f, 0.0f, QColor(200, 200, 200), 0.01f);
         window->SetCloudColorMode("big", kSplats);
         window->SetCloudSplats("big", set);
-        QVERIFY(window->HasSplatCloud("big"));
+        QVERIFY(Adopted(*window, "big"));
         CaptureFrame(*window);
         window.reset();
         // Repaints queued by sorts that finished meanwhile find no window.
