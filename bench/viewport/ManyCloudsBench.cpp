@@ -86,16 +86,6 @@ bool OpenTile(const QString& folderText, const std::string& id, ViewerWidget& vi
     return true;
 }
 
-void Place(Camera& camera, Vec3d target, double azimuth, double elevation, double distance)
-{
-    const Vec3d offset{std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth),
-                       std::sin(elevation)};
-    camera.SetFocalPoint(target.x, target.y, target.z);
-    const Vec3d eye = target + offset * distance;
-    camera.SetPosition(eye.x, eye.y, eye.z);
-    camera.SetViewUp(0, 0, 1);
-}
-
 size_t PendingCount(const std::vector<std::unique_ptr<TileCloud>>& clouds)
 {
     size_t pending = 0;
@@ -123,6 +113,16 @@ void PrintFigure(const char* name, const std::vector<double>& ms, const char* go
 }
 
 } // namespace
+
+void Place(Camera& camera, Vec3d target, double azimuth, double elevation, double distance)
+{
+    const Vec3d offset{std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth),
+                       std::sin(elevation)};
+    camera.SetFocalPoint(target.x, target.y, target.z);
+    const Vec3d eye = target + offset * distance;
+    camera.SetPosition(eye.x, eye.y, eye.z);
+    camera.SetViewUp(0, 0, 1);
+}
 
 int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t pointsPerTile)
 {

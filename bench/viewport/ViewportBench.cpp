@@ -86,17 +86,6 @@ struct Scene {
     }
 };
 
-// Looks at the target from an azimuth and elevation (radians) at a distance.
-void Place(Camera& camera, Vec3d target, double azimuth, double elevation, double distance)
-{
-    const Vec3d offset{std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth),
-                       std::sin(elevation)};
-    camera.SetFocalPoint(target.x, target.y, target.z);
-    const Vec3d eye = target + offset * distance;
-    camera.SetPosition(eye.x, eye.y, eye.z);
-    camera.SetViewUp(0, 0, 1);
-}
-
 // Pumps events and selection until every wanted node is drawn; the wall time
 // in ms, or -1 after 60 s.
 double SettleMs(ViewerWidget& viewer, PointCloudGLWidget& window, LodRenderManagerGL& manager)
@@ -237,7 +226,7 @@ int main(int argc, char** argv)
 
     for (const int budget : {1000000, 4000000, 8000000}) {
         viewer.SetPointBudget(budget);
-        Place(camera, center, 0.3, 0.6, radius * 1.8);
+        bench::Place(camera, center, 0.3, 0.6, radius * 1.8);
         window.NotifyCameraChanged();
         SettleMs(viewer, window, manager);
 
@@ -251,7 +240,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < steps; ++i) {
             const double t = double(i) / steps;
             const double cpuStart = ThreadCpuMs();
-            Place(camera, center, 0.3 + std::numbers::pi * t, 0.6 - 0.3 * t, radius * (1.8 - 1.3 * t));
+            bench::Place(camera, center, 0.3 + std::numbers::pi * t, 0.6 - 0.3 * t, radius * (1.8 - 1.3 * t));
             window.NotifyCameraChanged();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 0);
             eventCpu += ThreadCpuMs() - cpuStart;
@@ -266,7 +255,7 @@ int main(int argc, char** argv)
 
         // A jump to a close view of another corner: time until everything
         // wanted is drawn.
-        Place(camera, center + Vec3d{radius * 0.4, -radius * 0.4, 0}, 3.5, 0.5, radius * 0.25);
+        bench::Place(camera, center + Vec3d{radius * 0.4, -radius * 0.4, 0}, 3.5, 0.5, radius * 0.25);
         window.NotifyCameraChanged();
         const uint64_t before = window.ResidentPointCount();
         const double settle = SettleMs(viewer, window, manager);
@@ -278,7 +267,7 @@ int main(int argc, char** argv)
 
     // Back to the overview at the 8 M budget: the colour switch recolours
     // every resident point on the GUI thread.
-    Place(camera, center, 0.3, 0.8, radius * 1.2);
+    bench::Place(camera, center, 0.3, 0.8, radius * 1.2);
     window.NotifyCameraChanged();
     SettleMs(viewer, window, manager);
     QElapsedTimer stall;
