@@ -32,11 +32,7 @@ namespace korvane::bench {
 namespace {
 
 struct TileCloud {
-    OctreeMetadata metadata{};
-    OctreeHierarchy hierarchy;
-    std::unique_ptr<OctreeLoader> reader;
-    std::unique_ptr<AsyncNodeLoader> loader;
-    NodeMeshCache cache{4000};
+    OpenedOctree octree;
     std::unique_ptr<LodRenderManagerGL> lod;
 };
 
@@ -68,19 +64,12 @@ bool PrepareTiles(const QString& cacheFolder, int tiles, std::uint64_t points, i
 
 bool OpenTile(const QString& folderText, const std::string& id, ViewerWidget& viewer, TileCloud& cloud)
 {
-    const std::string folder = folderText.toStdString();
-    if (ReadOctreeMetadata(folder + "/metadata.json", cloud.metadata) != Success
-        || cloud.hierarchy.Load(folder + "/hierarchy.bin", cloud.metadata) != Success || !cloud.hierarchy.Root())
+    OpenedOctree& octree = cloud.octree;
+    if (!octree.Open(folderText.toStdString()))
         return false;
-    cloud.reader = std::make_unique<OctreeLoader>(folder, &cloud.metadata);
-    if (cloud.reader->Open() != Success)
-        return false;
-    cloud.loader = std::make_unique<AsyncNodeLoader>(cloud.reader.get(), &cloud.hierarchy);
-    cloud.loader->Start();
     PointCloudGLWidget& window = *viewer.GlWidget();
-    cloud.lod = std::make_unique<LodRenderManagerGL>(&window, &cloud.hierarchy, cloud.loader.get(), &cloud.cache, id);
-    const BoundingBox& tight = cloud.metadata.tightBoundingBox;
-    cloud.lod->SetClipBox(tight.HalfDiagonal() > 0 ? tight : cloud.hierarchy.Root()->box);
+    cloud.lod = std::make_unique<LodRenderManagerGL>(&window, &octree.hierarchy, octree.loader.get(), &octree.cache, id);
+    cloud.lod->SetClipBox(octree.box);
     viewer.AddLodManager(cloud.lod.get());
     window.RegisterSnapCloud(cloud.lod.get());
     return true;
@@ -113,6 +102,20 @@ void PrintFigure(const char* name, const std::vector<double>& ms, const char* go
 }
 
 } // namespace
+
+bool OpenedOctree::Open(const std::string& folder)
+{
+    if (ReadOctreeMetadata(folder + "/metadata.json", metadata) != Success
+        || hierarchy.Load(folder + "/hierarchy.bin", metadata) != Success || !hierarchy.Root())
+        return false;
+    reader = std::make_unique<OctreeLoader>(folder, &metadata);
+    if (reader->Open() != Success)
+        return false;
+    loader = std::make_unique<AsyncNodeLoader>(reader.get(), &hierarchy);
+    loader->Start();
+    box = metadata.tightBoundingBox.HalfDiagonal() > 0 ? metadata.tightBoundingBox : hierarchy.Root()->box;
+    return true;
+}
 
 void Place(Camera& camera, Vec3d target, double azimuth, double elevation, double distance)
 {
@@ -211,7 +214,7 @@ int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t poin
     viewer.StopLodTracking();
     for (const auto& cloud : clouds) {
         cloud->lod->Clear();
-        cloud->loader->Stop();
+        cloud->octree.loader->Stop();
     }
     return 0;
 }

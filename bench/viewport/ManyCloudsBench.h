@@ -2,12 +2,32 @@
 
 #include "core/Camera.h"
 #include "core/Vec3d.h"
+#include "octree/AsyncNodeLoader.h"
+#include "octree/NodeMeshCache.h"
+#include "octree/OctreeHierarchy.h"
+#include "octree/OctreeLoader.h"
+#include "octree/OctreeMetadata.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace korvane::bench {
+
+// A converted octree read from its folder, its nodes streamed by a started
+// loader; `box` is the tight box, or the root's where that is empty.
+struct OpenedOctree {
+    OctreeMetadata metadata{};
+    OctreeHierarchy hierarchy;
+    std::unique_ptr<OctreeLoader> reader;
+    std::unique_ptr<AsyncNodeLoader> loader;
+    NodeMeshCache cache{4000};
+    BoundingBox box;
+
+    bool Open(const std::string& folder);
+};
 
 // Looks at the target from an azimuth and elevation (radians) at a distance.
 void Place(Camera& camera, Vec3d target, double azimuth, double elevation, double distance);

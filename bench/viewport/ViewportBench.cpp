@@ -63,29 +63,6 @@ void WaitFrame(PointCloudGLWidget& window)
     QObject::disconnect(connection);
 }
 
-struct Scene {
-    OctreeMetadata metadata{};
-    OctreeHierarchy hierarchy;
-    std::unique_ptr<OctreeLoader> reader;
-    std::unique_ptr<AsyncNodeLoader> loader;
-    NodeMeshCache cache{4000};
-    BoundingBox box;
-
-    bool Open(const std::string& folder)
-    {
-        if (ReadOctreeMetadata(folder + "/metadata.json", metadata) != Success
-            || hierarchy.Load(folder + "/hierarchy.bin", metadata) != Success || !hierarchy.Root())
-            return false;
-        reader = std::make_unique<OctreeLoader>(folder, &metadata);
-        if (reader->Open() != Success)
-            return false;
-        loader = std::make_unique<AsyncNodeLoader>(reader.get(), &hierarchy);
-        loader->Start();
-        box = metadata.tightBoundingBox.HalfDiagonal() > 0 ? metadata.tightBoundingBox : hierarchy.Root()->box;
-        return true;
-    }
-};
-
 // Pumps events and selection until every wanted node is drawn; the wall time
 // in ms, or -1 after 60 s.
 double SettleMs(ViewerWidget& viewer, PointCloudGLWidget& window, LodRenderManagerGL& manager)
@@ -193,7 +170,7 @@ int main(int argc, char** argv)
         std::printf("converted in %.1f s\n", timer.nsecsElapsed() / 1e9);
     }
 
-    Scene scene;
+    bench::OpenedOctree scene;
     if (!scene.Open(folder.toStdString())) {
         std::fprintf(stderr, "cannot open the octree in %s\n", qPrintable(folder));
         return 1;
