@@ -17,13 +17,12 @@ constexpr int kCancelWaitMs = 10000;
 
 QString PhaseText(const ConversionProgress& report)
 {
-    const char* context = "korvane::OctreeConverter";
     switch (report.phase) {
-    case 0: return QCoreApplication::translate(context, "Measuring bounds");
-    case 1: return QCoreApplication::translate(context, "Counting points");
-    case 2: return QCoreApplication::translate(context, "Creating chunks");
+    case 0: return QCoreApplication::translate("korvane::OctreeConverter", "Measuring bounds");
+    case 1: return QCoreApplication::translate("korvane::OctreeConverter", "Counting points");
+    case 2: return QCoreApplication::translate("korvane::OctreeConverter", "Creating chunks");
     case 3:
-        return QCoreApplication::translate(context, "Indexing (chunk %1 of %2)")
+        return QCoreApplication::translate("korvane::OctreeConverter", "Indexing (chunk %1 of %2)")
             .arg(report.chunksDone)
             .arg(report.chunksTotal);
     default: return {};

@@ -16,10 +16,10 @@ namespace korvane {
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("korvane::LayerTable", text);
-}
+// Texts shown to the user, filed in the catalogue under this context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(korvane::LayerTable)
+};
 
 // Type letters of one CSV field: the mask, or 0 with the reason in `problem`.
 int ParseTypeLetters(const QString& field, QString* problem)
@@ -33,12 +33,12 @@ int ParseTypeLetters(const QString& field, QString* problem)
         case u'l': mask |= kLayerTypePolyline; break;
         case u'a': mask |= kLayerTypePolygon; break;
         default:
-            *problem = Tr("unknown type letter '%1'").arg(c);
+            *problem = Text::tr("unknown type letter '%1'").arg(c);
             return 0;
         }
     }
     if (mask == 0)
-        *problem = Tr("type field is empty or contains no recognized letters");
+        *problem = Text::tr("type field is empty or contains no recognized letters");
     return mask;
 }
 
@@ -173,10 +173,10 @@ bool LayerTable::ImportLayerCodesCsv(const QString& path, LayerTable* out, QStri
     };
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        return fail(Tr("Layer codes file not found: %1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        return fail(Text::tr("Layer codes file not found: %1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(Tr("Cannot open layer codes file: %1").arg(file.errorString()));
+        return fail(Text::tr("Cannot open layer codes file: %1").arg(file.errorString()));
 
     QByteArray bytes = file.readAll();
     if (bytes.size() > 2 && bytes.startsWith("\xEF\xBB\xBF"))
@@ -192,33 +192,33 @@ bool LayerTable::ImportLayerCodesCsv(const QString& path, LayerTable* out, QStri
             continue;
         QStringList fields = lines[i].split(u',');
         if (fields.size() != 3)
-            return fail(Tr("Row %1: expected 3 fields, got %2").arg(row).arg(fields.size()));
+            return fail(Text::tr("Row %1: expected 3 fields, got %2").arg(row).arg(fields.size()));
         for (QString& field : fields)
             field = field.trimmed();
         const QString& name = fields[0];
         const QString& type = fields[1];
         const QString& codeText = fields[2];
         if (name.isEmpty())
-            return fail(Tr("Row %1: layer name field is empty").arg(row));
+            return fail(Text::tr("Row %1: layer name field is empty").arg(row));
         if (type.isEmpty())
-            return fail(Tr("Row %1: layer type field is empty").arg(row));
+            return fail(Text::tr("Row %1: layer type field is empty").arg(row));
         if (codeText.isEmpty())
-            return fail(Tr("Row %1: layer code field is empty").arg(row));
+            return fail(Text::tr("Row %1: layer code field is empty").arg(row));
         QString problem;
         const int mask = ParseTypeLetters(type, &problem);
         if (mask == 0)
-            return fail(Tr("Row %1: %2").arg(row).arg(problem));
+            return fail(Text::tr("Row %1: %2").arg(row).arg(problem));
         bool ok = false;
         const int code = codeText.toInt(&ok, 10);
         if (!ok)
-            return fail(Tr("Row %1: layer code '%2' is not a valid integer").arg(row).arg(codeText));
+            return fail(Text::tr("Row %1: layer code '%2' is not a valid integer").arg(row).arg(codeText));
         if (const auto seen = firstRowOfCode.constFind(code); seen != firstRowOfCode.cend())
-            return fail(Tr("Row %1: duplicate layer code %2 (first seen on row %3)").arg(row).arg(code).arg(*seen));
+            return fail(Text::tr("Row %1: duplicate layer code %2 (first seen on row %3)").arg(row).arg(code).arg(*seen));
         firstRowOfCode.insert(code, row);
         rows.push_back({name, static_cast<std::uint8_t>(mask), code, QColor(Qt::white)});
     }
     if (rows.empty())
-        return fail(Tr("Layer codes file is empty"));
+        return fail(Text::tr("Layer codes file is empty"));
     out->Assign(std::move(rows));
     return true;
 }

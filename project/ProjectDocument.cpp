@@ -19,10 +19,10 @@ namespace korvane {
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("korvane::ProjectDocument", text);
-}
+// Texts shown to the user, filed in the catalogue under this context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(korvane::ProjectDocument)
+};
 
 std::string NewId()
 {
@@ -147,7 +147,7 @@ bool ProjectDocument::CreateBundleSlots(QString* error)
         const SlotFiles present = FindSlotFiles(slotPath);
         if (!present.Complete() && (present.shp || present.shx || present.dbf)) {
             if (error)
-                *error = Tr("The shapefile '%1' is incomplete (its .shp, .shx or .dbf is missing). "
+                *error = Text::tr("The shapefile '%1' is incomplete (its .shp, .shx or .dbf is missing). "
                             "It was left untouched; restore or remove it and try again.")
                              .arg(QDir::toNativeSeparators(slotPath));
             return false;
@@ -163,7 +163,7 @@ bool ProjectDocument::CreateBundleSlots(QString* error)
             std::string reason;
             if (!CreateSlotShapefile(slot, m_AttributeSchema, kind, &reason)) {
                 if (error)
-                    *error = Tr("Cannot create the shapefile '%1': %2")
+                    *error = Text::tr("Cannot create the shapefile '%1': %2")
                                  .arg(QDir::toNativeSeparators(slotPath), QString::fromStdString(reason));
                 return false;
             }
@@ -188,20 +188,20 @@ ProjectDocument::CreateResult ProjectDocument::Create(const QString& name, const
         return CreateResult::Failed;
     };
     if (catalog.IsEmpty())
-        return fail(Tr("The project needs at least one layer."));
+        return fail(Text::tr("The project needs at least one layer."));
     if (!IsSafeProjectName(name))
-        return fail(Tr("The project name '%1' cannot be used: it must not be empty, \".\" or \"..\", "
+        return fail(Text::tr("The project name '%1' cannot be used: it must not be empty, \".\" or \"..\", "
                        "and must not contain \"/\" or \"\\\".")
                         .arg(name));
     const QString absoluteFolder = QDir(folder).absolutePath();
     const QString filePath = absoluteFolder + u'/' + name + QStringLiteral(".KVP");
     if (!overwriteExisting && QFileInfo::exists(filePath)) {
         if (error)
-            *error = Tr("A project file '%1' already exists.").arg(QDir::toNativeSeparators(filePath));
+            *error = Text::tr("A project file '%1' already exists.").arg(QDir::toNativeSeparators(filePath));
         return CreateResult::ProjectFileExists;
     }
     if (!QDir().mkpath(absoluteFolder))
-        return fail(Tr("Cannot create the project folder '%1'.").arg(QDir::toNativeSeparators(absoluteFolder)));
+        return fail(Text::tr("Cannot create the project folder '%1'.").arg(QDir::toNativeSeparators(absoluteFolder)));
 
     m_Name = name;
     m_Folder = absoluteFolder;

@@ -23,10 +23,10 @@ namespace korvane {
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("korvane::ProjectDocument", text);
-}
+// Texts shown to the user, filed in the catalogue under this context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(korvane::ProjectDocument)
+};
 
 // An integer key: a JSON number with an integral value that fits 32 bits.
 int ReadInt(const QJsonValue& v, int fallback)
@@ -192,13 +192,13 @@ ClassificationMask ReadMask(const QJsonObject& root)
 QString JsonKind(const QJsonValue& v)
 {
     switch (v.type()) {
-    case QJsonValue::Null: return Tr("null");
-    case QJsonValue::Bool: return Tr("true or false");
-    case QJsonValue::Double: return Tr("a number");
-    case QJsonValue::String: return Tr("a text");
-    case QJsonValue::Array: return Tr("a list");
-    case QJsonValue::Object: return Tr("an object");
-    default: return Tr("missing");
+    case QJsonValue::Null: return Text::tr("null");
+    case QJsonValue::Bool: return Text::tr("true or false");
+    case QJsonValue::Double: return Text::tr("a number");
+    case QJsonValue::String: return Text::tr("a text");
+    case QJsonValue::Array: return Text::tr("a list");
+    case QJsonValue::Object: return Text::tr("an object");
+    default: return Text::tr("missing");
     }
 }
 
@@ -212,7 +212,7 @@ QString JsonShown(const QJsonValue& v)
 
 QString WrongValue(const QString& key, const QJsonValue& v, const QString& expected)
 {
-    return Tr("The project file is damaged: \"%1\" is %2 (%3), where %4 is expected.")
+    return Text::tr("The project file is damaged: \"%1\" is %2 (%3), where %4 is expected.")
         .arg(key, JsonKind(v), JsonShown(v), expected);
 }
 
@@ -230,9 +230,9 @@ QString CheckEntryKey(const QJsonObject& o, const char* key, bool number, qsizet
     const QJsonValue v = o[QLatin1String(key)];
     if (number ? IsWholeNumber(v) : v.isString())
         return {};
-    return Tr("Project layer catalog entry %1: \"%2\" is %3 (%4), where %5 is expected.")
+    return Text::tr("Project layer catalog entry %1: \"%2\" is %3 (%4), where %5 is expected.")
         .arg(entry + 1)
-        .arg(QLatin1String(key), JsonKind(v), JsonShown(v), number ? Tr("a whole number") : Tr("a text"));
+        .arg(QLatin1String(key), JsonKind(v), JsonShown(v), number ? Text::tr("a whole number") : Text::tr("a text"));
 }
 
 } // namespace
@@ -246,32 +246,32 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(Tr("Cannot open file: %1\n%2").arg(path, file.errorString()));
+        return fail(Text::tr("Cannot open file: %1\n%2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     file.close();
     QJsonParseError parseError;
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
     if (json.isNull())
-        return fail(Tr("This project file could not be read. It may be corrupt or created by an older version "
+        return fail(Text::tr("This project file could not be read. It may be corrupt or created by an older version "
                        "of Korvane whose format is no longer supported. Please recreate the project.\n\n"
                        "Technical details: %1")
                         .arg(parseError.errorString()));
     // A file that is a project in the wrong shape says what is wrong with
     // it, not that an older program made it.
     if (!json.isObject())
-        return fail(Tr("The project file is damaged: it holds %1 where a project object is expected.")
+        return fail(Text::tr("The project file is damaged: it holds %1 where a project object is expected.")
                         .arg(JsonKind(json.array())));
     const QJsonObject root = json.object();
     if (root.contains("version") && !IsWholeNumber(root["version"]))
-        return fail(WrongValue(QStringLiteral("version"), root["version"], Tr("a whole number")));
+        return fail(WrongValue(QStringLiteral("version"), root["version"], Text::tr("a whole number")));
     const int version = ReadInt(root["version"], 0);
     if (version < kFormatVersion)
-        return fail(Tr("This project was created by an older version of Korvane and cannot be opened by this "
+        return fail(Text::tr("This project was created by an older version of Korvane and cannot be opened by this "
                        "build. The current version stores drawn geometry as three separate shapefiles (one for "
                        "polylines, one for polygons, one for points), which is incompatible with the previous "
                        "single-file layout. Please recreate the project."));
     if (version > kFormatVersion)
-        return fail(Tr("Unsupported project version: %1. This application supports version %2.")
+        return fail(Text::tr("Unsupported project version: %1. This application supports version %2.")
                         .arg(version)
                         .arg(kFormatVersion));
 
@@ -279,20 +279,20 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
     // file leaves the document exactly as it was: closed and empty, and no
     // later save can overwrite the file it came from.
     if (!root["layerCatalog"].isArray()) {
-        QString message = Tr("Project is missing the layer catalog. The file may be corrupt or created by an "
+        QString message = Text::tr("Project is missing the layer catalog. The file may be corrupt or created by an "
                              "unsupported version.");
         if (root.contains("layerCatalog"))
-            message += QLatin1Char('\n') + WrongValue(QStringLiteral("layerCatalog"), root["layerCatalog"], Tr("a list"));
+            message += QLatin1Char('\n') + WrongValue(QStringLiteral("layerCatalog"), root["layerCatalog"], Text::tr("a list"));
         return fail(message);
     }
     const QJsonArray catalog = root["layerCatalog"].toArray();
     if (catalog.isEmpty())
-        return fail(Tr("Project is missing the layer catalog (layerCatalog is empty)."));
+        return fail(Text::tr("Project is missing the layer catalog (layerCatalog is empty)."));
     std::vector<LayerDefinition> layers;
     layers.reserve(static_cast<std::size_t>(catalog.size()));
     for (qsizetype i = 0; i < catalog.size(); ++i) {
         if (!catalog[i].isObject())
-            return fail(Tr("Project layer catalog entry %1 is %2, where an object is expected.")
+            return fail(Text::tr("Project layer catalog entry %1 is %2, where an object is expected.")
                             .arg(i + 1)
                             .arg(JsonKind(catalog[i])));
         const QJsonObject o = catalog[i].toObject();
@@ -308,9 +308,9 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
         const QString colour = ReadString(o["color"]);
         layer.color = colour.isEmpty() ? QColor(255, 255, 255) : ParseColor(colour);
         if (layer.name.isEmpty())
-            return fail(Tr("Project layer catalog entry %1 has an empty name.").arg(i + 1));
+            return fail(Text::tr("Project layer catalog entry %1 has an empty name.").arg(i + 1));
         if (layer.typeMask == 0)
-            return fail(Tr("Project layer catalog entry %1 has an invalid type mask.").arg(i + 1));
+            return fail(Text::tr("Project layer catalog entry %1 has an invalid type mask.").arg(i + 1));
         layers.push_back(std::move(layer));
     }
 

@@ -17,10 +17,10 @@ namespace korvane {
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("korvane::ProjectFolderOps", text);
-}
+// Texts shown to the user, filed in the catalogue under this context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(korvane::ProjectFolderOps)
+};
 
 constexpr qint64 kChunkBytes = 4 * 1024 * 1024;
 
@@ -62,12 +62,12 @@ CopyOutcome CopyOneFile(const CopyItem& item, std::int64_t total, std::int64_t* 
 {
     QFile source(item.source);
     if (!source.open(QIODevice::ReadOnly)) {
-        *error = Tr("Cannot read %1: %2").arg(item.source, source.errorString());
+        *error = Text::tr("Cannot read %1: %2").arg(item.source, source.errorString());
         return CopyOutcome::Failed;
     }
     QFile destination(item.destination);
     if (!destination.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *error = Tr("Cannot create %1: %2").arg(item.destination, destination.errorString());
+        *error = Text::tr("Cannot create %1: %2").arg(item.destination, destination.errorString());
         return CopyOutcome::Failed;
     }
     created->append(item.destination);
@@ -82,7 +82,7 @@ CopyOutcome CopyOneFile(const CopyItem& item, std::int64_t total, std::int64_t* 
         if (moved == platform::kKernelCopyUnsupported && done == 0)
             break;
         if (moved < 0) {
-            *error = Tr("Write error in %1: %2")
+            *error = Text::tr("Write error in %1: %2")
                          .arg(item.destination, QString::fromLocal8Bit(systemMessage ? systemMessage : "?"));
             return CopyOutcome::Failed;
         }
@@ -99,13 +99,13 @@ CopyOutcome CopyOneFile(const CopyItem& item, std::int64_t total, std::int64_t* 
             return CopyOutcome::Cancelled;
         const qint64 read = source.read(buffer.get(), kChunkBytes);
         if (read < 0) {
-            *error = Tr("Read error in %1: %2").arg(item.source, source.errorString());
+            *error = Text::tr("Read error in %1: %2").arg(item.source, source.errorString());
             return CopyOutcome::Failed;
         }
         if (read == 0)
             break;
         if (destination.write(buffer.get(), read) != read) {
-            *error = Tr("Write error in %1: %2").arg(item.destination, destination.errorString());
+            *error = Text::tr("Write error in %1: %2").arg(item.destination, destination.errorString());
             return CopyOutcome::Failed;
         }
         *copied += read;
@@ -113,7 +113,7 @@ CopyOutcome CopyOneFile(const CopyItem& item, std::int64_t total, std::int64_t* 
             progress(*copied, total);
     }
     if (!destination.flush()) {
-        *error = Tr("Write error in %1: %2").arg(item.destination, destination.errorString());
+        *error = Text::tr("Write error in %1: %2").arg(item.destination, destination.errorString());
         return CopyOutcome::Failed;
     }
     return CopyOutcome::Copied;
@@ -155,11 +155,11 @@ CopyPlan PlanCopyIntoProjectFolder(const QString& sourcePath, const QString& pro
     CopyPlan plan;
     const QFileInfo source(sourcePath);
     if (!source.isFile()) {
-        plan.error = Tr("File not found: %1").arg(sourcePath);
+        plan.error = Text::tr("File not found: %1").arg(sourcePath);
         return plan;
     }
     if (projectFolder.isEmpty() || !QFileInfo(projectFolder).isDir()) {
-        plan.error = Tr("Project folder not found: %1").arg(projectFolder);
+        plan.error = Text::tr("Project folder not found: %1").arg(projectFolder);
         return plan;
     }
     const QDir sourceDir = source.absoluteDir();
@@ -199,7 +199,7 @@ CopyPlan PlanCopyIntoProjectFolder(const QString& sourcePath, const QString& pro
             chosen = candidate;
     }
     if (chosen.isEmpty()) {
-        plan.error = Tr("No free file name for %1 in %2").arg(base, projectFolder);
+        plan.error = Text::tr("No free file name for %1 in %2").arg(base, projectFolder);
         return plan;
     }
 
@@ -230,7 +230,7 @@ CopyResult CopyIntoProjectFolder(const CopyPlan& plan, const CopyProgress& progr
 {
     CopyResult result;
     if (!plan.error.isEmpty() || plan.items.empty()) {
-        result.error = plan.error.isEmpty() ? Tr("Nothing to copy") : plan.error;
+        result.error = plan.error.isEmpty() ? Text::tr("Nothing to copy") : plan.error;
         return result;
     }
     QStringList createdFolders;
@@ -242,16 +242,16 @@ CopyResult CopyIntoProjectFolder(const CopyPlan& plan, const CopyProgress& progr
     };
     for (const QString& folder : plan.folders) {
         if (QFileInfo::exists(folder))
-            return failWith(Tr("Destination already exists: %1").arg(folder));
+            return failWith(Text::tr("Destination already exists: %1").arg(folder));
         if (!QDir().mkpath(folder))
-            return failWith(Tr("Cannot create folder %1").arg(folder));
+            return failWith(Text::tr("Cannot create folder %1").arg(folder));
         createdFolders << folder;
     }
     std::int64_t copied = 0;
     for (const CopyItem& item : plan.items) {
         const QString parent = QFileInfo(item.destination).absolutePath();
         if (!QDir().mkpath(parent))
-            return failWith(Tr("Cannot create folder %1").arg(parent));
+            return failWith(Text::tr("Cannot create folder %1").arg(parent));
         QString error;
         const CopyOutcome outcome =
             CopyOneFile(item, plan.totalBytes, &copied, progress, cancel, &createdFiles, &error);

@@ -15,10 +15,10 @@ namespace korvane {
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("korvane::AttributeSchema", text);
-}
+// Texts shown to the user, filed in the catalogue under this context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(korvane::AttributeSchema)
+};
 
 bool Contains(const std::vector<QString>& names, const QString& name)
 {
@@ -52,7 +52,7 @@ std::vector<QString> ReadAttributeSchemaFromDbf(const QString& shpPath, QString*
     DbfPtr dbf = EditedGeometryShapeExporter::OpenDbf(base, "rb");
     if (!dbf) {
         if (error)
-            *error = Tr("Cannot open DBF sidecar for %1 \u2014 make sure .dbf exists next to the .shp.")
+            *error = Text::tr("Cannot open DBF sidecar for %1 \u2014 make sure .dbf exists next to the .shp.")
                          .arg(info.fileName());
         return {};
     }
@@ -73,7 +73,7 @@ std::vector<QString> ImportAttributeSchemaCsv(const QString& csvPath, QString* e
     QFile file(csvPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (error)
-            *error = Tr("Cannot open attribute schema CSV: %1").arg(csvPath);
+            *error = Text::tr("Cannot open attribute schema CSV: %1").arg(csvPath);
         return {};
     }
     auto fail = [error](const QString& message) {
@@ -94,24 +94,24 @@ std::vector<QString> ImportAttributeSchemaCsv(const QString& csvPath, QString* e
             if (cell.isEmpty())
                 continue;
             if (std::any_of(cell.begin(), cell.end(), [](QChar c) { return c.isSpace(); }))
-                return fail(Tr("Attribute name \"%1\" contains whitespace. Shapefile DBF column names cannot contain "
+                return fail(Text::tr("Attribute name \"%1\" contains whitespace. Shapefile DBF column names cannot contain "
                                "spaces \u2014 please replace them with an underscore (e.g. \"my_field\") and try again.")
                                 .arg(cell));
             if (cell.size() > 10)
-                return fail(Tr("Attribute name \"%1\" is %2 characters long. Shapefile DBF column names are limited "
+                return fail(Text::tr("Attribute name \"%1\" is %2 characters long. Shapefile DBF column names are limited "
                                "to 10 characters \u2014 please shorten this name in the CSV and try again.")
                                 .arg(cell)
                                 .arg(cell.size()));
             const qsizetype bytes = cell.toUtf8().size();
             if (bytes > XBASE_FLDNAME_LEN_WRITE)
-                return fail(Tr("Attribute name \"%1\" takes %2 bytes. Shapefile DBF column names are limited to 10 "
+                return fail(Text::tr("Attribute name \"%1\" takes %2 bytes. Shapefile DBF column names are limited to 10 "
                                "bytes, and letters such as \u00dc take two \u2014 please shorten this name in the CSV "
                                "and try again.")
                                 .arg(cell)
                                 .arg(bytes));
             const QString name = NormalizeDbfFieldName(cell);
             if (Contains(names, name))
-                return fail(Tr("Duplicate attribute name in CSV after normalisation: \"%1\"").arg(name));
+                return fail(Text::tr("Duplicate attribute name in CSV after normalisation: \"%1\"").arg(name));
             names.push_back(name);
         }
     }

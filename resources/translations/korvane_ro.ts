@@ -768,6 +768,33 @@ Buget: %3%</translation>
     </message>
 </context>
 <context>
+    <name>korvane::AttributeSchema</name>
+    <message>
+        <source>Cannot open DBF sidecar for %1 — make sure .dbf exists next to the .shp.</source>
+        <translation>Nu se poate deschide fișierul DBF însoțitor pentru %1 — verificați că fișierul .dbf există lângă .shp.</translation>
+    </message>
+    <message>
+        <source>Cannot open attribute schema CSV: %1</source>
+        <translation>Nu se poate deschide fișierul CSV cu schema atributelor: %1</translation>
+    </message>
+    <message>
+        <source>Attribute name &quot;%1&quot; contains whitespace. Shapefile DBF column names cannot contain spaces — please replace them with an underscore (e.g. &quot;my_field&quot;) and try again.</source>
+        <translation>Numele atributului „%1” conține spații. Numele coloanelor DBF ale unui shapefile nu pot conține spații — înlocuiți-le cu o liniuță de subliniere (de ex. „my_field”) și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>Attribute name &quot;%1&quot; is %2 characters long. Shapefile DBF column names are limited to 10 characters — please shorten this name in the CSV and try again.</source>
+        <translation>Numele atributului „%1” are %2 caractere. Numele coloanelor DBF ale unui shapefile sunt limitate la 10 caractere — scurtați acest nume în CSV și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>Attribute name &quot;%1&quot; takes %2 bytes. Shapefile DBF column names are limited to 10 bytes, and letters such as Ü take two — please shorten this name in the CSV and try again.</source>
+        <translation>Numele atributului „%1” ocupă %2 octeți. Numele coloanelor DBF ale unui shapefile sunt limitate la 10 octeți, iar litere precum Ü ocupă doi — scurtați acest nume în CSV și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>Duplicate attribute name in CSV after normalisation: &quot;%1&quot;</source>
+        <translation>Nume de atribut duplicat în CSV după normalizare: „%1”</translation>
+    </message>
+</context>
+<context>
     <name>korvane::CadEntries</name>
     <message>
         <source>CAD Converter Missing</source>
@@ -2729,6 +2756,57 @@ Eroare: %2</translation>
     </message>
 </context>
 <context>
+    <name>korvane::LayerTable</name>
+    <message>
+        <source>unknown type letter &apos;%1&apos;</source>
+        <translation>literă de tip necunoscută „%1”</translation>
+    </message>
+    <message>
+        <source>type field is empty or contains no recognized letters</source>
+        <translation>câmpul tip este gol sau nu conține nicio literă recunoscută</translation>
+    </message>
+    <message>
+        <source>Layer codes file not found: %1</source>
+        <translation>Fișierul cu codurile straturilor nu a fost găsit: %1</translation>
+    </message>
+    <message>
+        <source>Cannot open layer codes file: %1</source>
+        <translation>Nu se poate deschide fișierul cu codurile straturilor: %1</translation>
+    </message>
+    <message>
+        <source>Row %1: expected 3 fields, got %2</source>
+        <translation>Rândul %1: se așteptau 3 câmpuri, s-au găsit %2</translation>
+    </message>
+    <message>
+        <source>Row %1: layer name field is empty</source>
+        <translation>Rândul %1: câmpul cu numele stratului este gol</translation>
+    </message>
+    <message>
+        <source>Row %1: layer type field is empty</source>
+        <translation>Rândul %1: câmpul cu tipul stratului este gol</translation>
+    </message>
+    <message>
+        <source>Row %1: layer code field is empty</source>
+        <translation>Rândul %1: câmpul cu codul stratului este gol</translation>
+    </message>
+    <message>
+        <source>Row %1: %2</source>
+        <translation>Rândul %1: %2</translation>
+    </message>
+    <message>
+        <source>Row %1: layer code &apos;%2&apos; is not a valid integer</source>
+        <translation>Rândul %1: codul de strat „%2” nu este un număr întreg valid</translation>
+    </message>
+    <message>
+        <source>Row %1: duplicate layer code %2 (first seen on row %3)</source>
+        <translation>Rândul %1: cod de strat duplicat %2 (apărut prima dată pe rândul %3)</translation>
+    </message>
+    <message>
+        <source>Layer codes file is empty</source>
+        <translation>Fișierul cu codurile straturilor este gol</translation>
+    </message>
+</context>
+<context>
     <name>korvane::LayersDataDialog</name>
     <message>
         <source>New Layer</source>
@@ -3646,10 +3724,6 @@ Close anyway? Changes since the last successful save will be lost.</source>
 Închideți oricum? Modificările de după ultima salvare reușită se vor pierde.</translation>
     </message>
     <message>
-        <source>(none)</source>
-        <translation>(niciunul)</translation>
-    </message>
-    <message>
         <source>Korvane closed unexpectedly</source>
         <translation>Korvane s-a închis neașteptat</translation>
     </message>
@@ -3840,6 +3914,145 @@ Hold 5 or T to snap while you move; press 4 once to keep Vertex + Line snapping 
     T  -  Aliniere la teren  (ținută apăsată)
 
 Țineți apăsat 5 sau T pentru a alinia în timp ce mișcați; apăsați 4 o dată pentru a păstra alinierea la vârf + linie, apăsați din nou pentru a o opri.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::McpActionTargetAdapter</name>
+    <message>
+        <source>No viewport.</source>
+        <translation>Nu există zonă de vizualizare.</translation>
+    </message>
+    <message>
+        <source>No visible clouds to frame; pass fitBox.</source>
+        <translation>Niciun nor vizibil de încadrat; transmiteți fitBox.</translation>
+    </message>
+    <message>
+        <source>Camera set.</source>
+        <translation>Camera a fost setată.</translation>
+    </message>
+    <message>
+        <source>The project has no point-cloud files.</source>
+        <translation>Proiectul nu are fișiere nor de puncte.</translation>
+    </message>
+    <message>
+        <source>Colour mode set on %1 point-cloud file(s).</source>
+        <translation>Modul de culoare a fost setat pe %1 fișiere nor de puncte.</translation>
+    </message>
+    <message>
+        <source>No control panel.</source>
+        <translation>Nu există panou de control.</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting is unavailable on this machine until Korvane is restarted.</source>
+        <translation>Eye-Dome-Lighting nu este disponibil pe acest calculator până la repornirea Korvane.</translation>
+    </message>
+    <message>
+        <source>Eye-Dome-Lighting updated.</source>
+        <translation>Eye-Dome-Lighting a fost actualizat.</translation>
+    </message>
+    <message>
+        <source>Could not encode the capture as PNG.</source>
+        <translation>Captura nu a putut fi codificată ca PNG.</translation>
+    </message>
+    <message>
+        <source>Captured %1x%2 (captureId %3).</source>
+        <translation>Capturat %1x%2 (captureId %3).</translation>
+    </message>
+    <message>
+        <source>Unknown or evicted captureId %1 (the last %2 captures are kept).</source>
+        <translation>captureId %1 necunoscut sau eliminat (se păstrează ultimele %2 capturi).</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pixels hit geometry.</source>
+        <translation>%1 din %2 pixeli ating geometria.</translation>
+    </message>
+    <message>
+        <source>The %1 was drawn, but no saved record of it was found in the current GDB or shapefile.</source>
+        <translation>Obiectul %1 a fost desenat, dar nicio înregistrare salvată a lui nu a fost găsită în GDB-ul sau shapefile-ul curent.</translation>
+    </message>
+    <message>
+        <source>No project is open.</source>
+        <translation>Niciun proiect nu este deschis.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create the polygon — it needs at least 3 points with different coordinates.</source>
+        <translation>Poligonul nu poate fi creat — are nevoie de cel puțin 3 puncte cu coordonate diferite.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create the polyline — it needs at least 2 points with different coordinates.</source>
+        <translation>Polilinia nu poate fi creată — are nevoie de cel puțin 2 puncte cu coordonate diferite.</translation>
+    </message>
+    <message>
+        <source>Unknown shape kind &apos;%1&apos;</source>
+        <translation>Tip de formă necunoscut „%1”</translation>
+    </message>
+    <message>
+        <source>The user is drawing a shape right now; try again after it is finished or cancelled.</source>
+        <translation>Utilizatorul desenează chiar acum o formă; încercați din nou după ce este terminată sau anulată.</translation>
+    </message>
+    <message>
+        <source>Auto-complete found no existing polygon to close the shape against (the points must start and end inside the same polygon); nothing was created.</source>
+        <translation>Completarea automată nu a găsit niciun poligon existent față de care să închidă forma (punctele trebuie să înceapă și să se termine în același poligon); nu s-a creat nimic.</translation>
+    </message>
+    <message>
+        <source>The points give a degenerate %1 (coincident or collinear points, or zero size); nothing was created.</source>
+        <translation>Punctele dau un %1 degenerat (puncte suprapuse sau coliniare, ori dimensiune zero); nu s-a creat nimic.</translation>
+    </message>
+    <message>
+        <source>no such geometry file</source>
+        <translation>nu există acest fișier de geometrie</translation>
+    </message>
+    <message>
+        <source>not a shapefile record</source>
+        <translation>nu este o înregistrare shapefile</translation>
+    </message>
+    <message>
+        <source>no such record</source>
+        <translation>nu există această înregistrare</translation>
+    </message>
+    <message>
+        <source>already deleted</source>
+        <translation>deja ștearsă</translation>
+    </message>
+    <message>
+        <source>not saved to the shapefile yet</source>
+        <translation>nu este încă salvată în shapefile</translation>
+    </message>
+    <message>
+        <source>%1: this window has no edit history.</source>
+        <translation>%1: această fereastră nu are istoric de editare.</translation>
+    </message>
+    <message>
+        <source>set_selection: this window has no selection.</source>
+        <translation>set_selection: această fereastră nu are selecție.</translation>
+    </message>
+    <message>
+        <source>Nothing was selected: %1 names no loaded record.</source>
+        <translation>Nu s-a selectat nimic: %1 nu numește nicio înregistrare încărcată.</translation>
+    </message>
+    <message>
+        <source>Only the first id was applied — selection is single-record.</source>
+        <translation>Doar primul id a fost aplicat — selecția cuprinde o singură înregistrare.</translation>
+    </message>
+    <message>
+        <source>Nothing was deleted. Invalid: %1</source>
+        <translation>Nu s-a șters nimic. Nevalide: %1</translation>
+    </message>
+    <message>
+        <source>Stopped at %1 after deleting %2 record(s); one undo reverts them.</source>
+        <translation>Oprit la %1 după ștergerea a %2 înregistrări; o singură anulare le restabilește.</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: layer code %1 is not in the project&apos;s layers.</source>
+        <translation>Nu s-a schimbat nimic: codul de strat %1 nu se află în straturile proiectului.</translation>
+    </message>
+    <message>
+        <source>Nothing was changed. Invalid: %1</source>
+        <translation>Nu s-a schimbat nimic. Nevalide: %1</translation>
+    </message>
+    <message>
+        <source>Failed to change layer for %1 after changing %2 record(s).</source>
+        <translation>Stratul nu a putut fi schimbat pentru %1 după schimbarea a %2 înregistrări.</translation>
     </message>
 </context>
 <context>
@@ -4063,6 +4276,25 @@ Adâncime octree: %4</translation>
     </message>
 </context>
 <context>
+    <name>korvane::OctreeConverter</name>
+    <message>
+        <source>Measuring bounds</source>
+        <translation>Se măsoară limitele</translation>
+    </message>
+    <message>
+        <source>Counting points</source>
+        <translation>Se numără punctele</translation>
+    </message>
+    <message>
+        <source>Creating chunks</source>
+        <translation>Se creează blocurile</translation>
+    </message>
+    <message>
+        <source>Indexing (chunk %1 of %2)</source>
+        <translation>Indexare (blocul %1 din %2)</translation>
+    </message>
+</context>
+<context>
     <name>korvane::OnlineServices</name>
     <message>
         <source>Signed out</source>
@@ -4269,6 +4501,22 @@ Conectați-vă din nou pentru a continua aici.</translation>
         <source>AI work in progress, please wait...</source>
         <translation>Asistentul AI lucrează, vă rugăm așteptați...</translation>
     </message>
+    <message>
+        <source>The 3D view needs OpenGL 3.3 (core profile), but the graphics driver offers OpenGL %1.%2 (%3) on &quot;%4&quot;; nothing will be drawn.</source>
+        <translation>Vederea 3D are nevoie de OpenGL 3.3 (profil core), dar driverul grafic oferă OpenGL %1.%2 (%3) pe „%4”; nu se va desena nimic.</translation>
+    </message>
+    <message>
+        <source>Viewport capture needs mono rendering; stereo is on.</source>
+        <translation>Captura vederii necesită randare mono; stereo este activ.</translation>
+    </message>
+    <message>
+        <source>The viewport is not visible (minimised or hidden).</source>
+        <translation>Vederea nu este vizibilă (minimizată sau ascunsă).</translation>
+    </message>
+    <message>
+        <source>The viewport did not render a frame within 5 seconds.</source>
+        <translation>Vederea nu a randat niciun cadru în 5 secunde.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::ProjectCommands</name>
@@ -4439,6 +4687,70 @@ Doriți să salvați înainte de închidere?</translation>
         <source>a whole number</source>
         <translation>un număr întreg</translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; was changed by another program, perhaps another copy of Korvane, since this project was opened. It was not overwritten, so nothing the other program added is lost.</source>
+        <translation>„%1” a fost modificat de alt program, poate de altă copie Korvane, de când a fost deschis acest proiect. Nu a fost suprascris, deci nu se pierde nimic din ce a adăugat celălalt program.</translation>
+    </message>
+    <message>
+        <source>The shapefile &apos;%1&apos; is incomplete (its .shp, .shx or .dbf is missing). It was left untouched; restore or remove it and try again.</source>
+        <translation>Shapefile-ul „%1” este incomplet (lipsește fișierul .shp, .shx sau .dbf). A fost lăsat neatins; restaurați-l sau eliminați-l și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>Cannot create the shapefile &apos;%1&apos;: %2</source>
+        <translation>Nu se poate crea shapefile-ul „%1”: %2</translation>
+    </message>
+    <message>
+        <source>The project needs at least one layer.</source>
+        <translation>Proiectul are nevoie de cel puțin un strat.</translation>
+    </message>
+    <message>
+        <source>The project name &apos;%1&apos; cannot be used: it must not be empty, &quot;.&quot; or &quot;..&quot;, and must not contain &quot;/&quot; or &quot;\&quot;.</source>
+        <translation>Numele de proiect „%1” nu poate fi folosit: nu trebuie să fie gol, „.” sau „..” și nu trebuie să conțină „/” sau „\”.</translation>
+    </message>
+    <message>
+        <source>A project file &apos;%1&apos; already exists.</source>
+        <translation>Există deja un fișier de proiect „%1”.</translation>
+    </message>
+    <message>
+        <source>Cannot create the project folder &apos;%1&apos;.</source>
+        <translation>Nu se poate crea folderul proiectului „%1”.</translation>
+    </message>
+    <message>
+        <source>This project file could not be read. It may be corrupt or created by an older version of Korvane whose format is no longer supported. Please recreate the project.
+
+Technical details: %1</source>
+        <translation>Acest fișier de proiect nu a putut fi citit. Poate fi deteriorat sau creat de o versiune mai veche a Korvane al cărei format nu mai este acceptat. Vă rugăm să recreați proiectul.
+
+Detalii tehnice: %1</translation>
+    </message>
+    <message>
+        <source>This project was created by an older version of Korvane and cannot be opened by this build. The current version stores drawn geometry as three separate shapefiles (one for polylines, one for polygons, one for points), which is incompatible with the previous single-file layout. Please recreate the project.</source>
+        <translation>Acest proiect a fost creat de o versiune mai veche a Korvane și nu poate fi deschis de această versiune. Versiunea curentă stochează geometria desenată în trei shapefile-uri separate (unul pentru polilinii, unul pentru poligoane, unul pentru puncte), ceea ce nu este compatibil cu vechiul format într-un singur fișier. Vă rugăm să recreați proiectul.</translation>
+    </message>
+    <message>
+        <source>Unsupported project version: %1. This application supports version %2.</source>
+        <translation>Versiune de proiect neacceptată: %1. Această aplicație acceptă versiunea %2.</translation>
+    </message>
+    <message>
+        <source>Project is missing the layer catalog. The file may be corrupt or created by an unsupported version.</source>
+        <translation>Proiectului îi lipsește catalogul de straturi. Fișierul poate fi deteriorat sau creat de o versiune neacceptată.</translation>
+    </message>
+    <message>
+        <source>Project is missing the layer catalog (layerCatalog is empty).</source>
+        <translation>Proiectului îi lipsește catalogul de straturi (layerCatalog este gol).</translation>
+    </message>
+    <message>
+        <source>Project layer catalog entry %1 has an empty name.</source>
+        <translation>Intrarea %1 din catalogul de straturi al proiectului are numele gol.</translation>
+    </message>
+    <message>
+        <source>Project layer catalog entry %1 has an invalid type mask.</source>
+        <translation>Intrarea %1 din catalogul de straturi al proiectului are o mască de tip nevalidă.</translation>
+    </message>
+    <message>
+        <source>No project is open.</source>
+        <translation>Niciun proiect nu este deschis.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::ProjectFileCommands</name>
@@ -4569,6 +4881,49 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     <message>
         <source>(unknown file)</source>
         <translation>(fișier necunoscut)</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ProjectFolderOps</name>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Nu se poate citi %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create %1: %2</source>
+        <translation>Nu se poate crea %1: %2</translation>
+    </message>
+    <message>
+        <source>Write error in %1: %2</source>
+        <translation>Eroare de scriere în %1: %2</translation>
+    </message>
+    <message>
+        <source>Read error in %1: %2</source>
+        <translation>Eroare de citire în %1: %2</translation>
+    </message>
+    <message>
+        <source>File not found: %1</source>
+        <translation>Fișierul nu a fost găsit: %1</translation>
+    </message>
+    <message>
+        <source>Project folder not found: %1</source>
+        <translation>Folderul proiectului nu a fost găsit: %1</translation>
+    </message>
+    <message>
+        <source>No free file name for %1 in %2</source>
+        <translation>Niciun nume de fișier liber pentru %1 în %2</translation>
+    </message>
+    <message>
+        <source>Nothing to copy</source>
+        <translation>Nimic de copiat</translation>
+    </message>
+    <message>
+        <source>Destination already exists: %1</source>
+        <translation>Destinația există deja: %1</translation>
+    </message>
+    <message>
+        <source>Cannot create folder %1</source>
+        <translation>Nu se poate crea folderul %1</translation>
     </message>
 </context>
 <context>
@@ -5538,6 +5893,17 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     </message>
 </context>
 <context>
+    <name>korvane::WriteFileBytes</name>
+    <message>
+        <source>Cannot write &apos;%1&apos;: %2</source>
+        <translation>Nu se poate scrie „%1”: %2</translation>
+    </message>
+    <message>
+        <source>no file name</source>
+        <translation>niciun nume de fișier</translation>
+    </message>
+</context>
+<context>
     <name>korvane::ZEdits</name>
     <message>
         <source>%1 of %2 records could not be written: %3</source>
@@ -6094,152 +6460,6 @@ Proiect: %1 nor(i), %2 puncte</translation>
     <message>
         <source>Quit</source>
         <translation>Ieșire</translation>
-    </message>
-</context>
-<context>
-    <name>korvane::ProjectDocument</name>
-    <message>
-        <source>&apos;%1&apos; was changed by another program, perhaps another copy of Korvane, since this project was opened. It was not overwritten, so nothing the other program added is lost.</source>
-        <translation>„%1” a fost modificat de alt program, poate de altă copie Korvane, de când a fost deschis acest proiect. Nu a fost suprascris, deci nu se pierde nimic din ce a adăugat celălalt program.</translation>
-    </message>
-</context>
-<context>
-    <name>korvane::McpActionTargetAdapter</name>
-    <message>
-        <source>No viewport.</source>
-        <translation>Nu există zonă de vizualizare.</translation>
-    </message>
-    <message>
-        <source>No visible clouds to frame; pass fitBox.</source>
-        <translation>Niciun nor vizibil de încadrat; transmiteți fitBox.</translation>
-    </message>
-    <message>
-        <source>Camera set.</source>
-        <translation>Camera a fost setată.</translation>
-    </message>
-    <message>
-        <source>The project has no point-cloud files.</source>
-        <translation>Proiectul nu are fișiere nor de puncte.</translation>
-    </message>
-    <message>
-        <source>Colour mode set on %1 point-cloud file(s).</source>
-        <translation>Modul de culoare a fost setat pe %1 fișiere nor de puncte.</translation>
-    </message>
-    <message>
-        <source>No control panel.</source>
-        <translation>Nu există panou de control.</translation>
-    </message>
-    <message>
-        <source>Eye-Dome-Lighting is unavailable on this machine until Korvane is restarted.</source>
-        <translation>Eye-Dome-Lighting nu este disponibil pe acest calculator până la repornirea Korvane.</translation>
-    </message>
-    <message>
-        <source>Eye-Dome-Lighting updated.</source>
-        <translation>Eye-Dome-Lighting a fost actualizat.</translation>
-    </message>
-    <message>
-        <source>Could not encode the capture as PNG.</source>
-        <translation>Captura nu a putut fi codificată ca PNG.</translation>
-    </message>
-    <message>
-        <source>Captured %1x%2 (captureId %3).</source>
-        <translation>Capturat %1x%2 (captureId %3).</translation>
-    </message>
-    <message>
-        <source>Unknown or evicted captureId %1 (the last %2 captures are kept).</source>
-        <translation>captureId %1 necunoscut sau eliminat (se păstrează ultimele %2 capturi).</translation>
-    </message>
-    <message>
-        <source>%1 of %2 pixels hit geometry.</source>
-        <translation>%1 din %2 pixeli ating geometria.</translation>
-    </message>
-    <message>
-        <source>The %1 was drawn, but no saved record of it was found in the current GDB or shapefile.</source>
-        <translation>Obiectul %1 a fost desenat, dar nicio înregistrare salvată a lui nu a fost găsită în GDB-ul sau shapefile-ul curent.</translation>
-    </message>
-    <message>
-        <source>No project is open.</source>
-        <translation>Niciun proiect nu este deschis.</translation>
-    </message>
-    <message>
-        <source>Can&apos;t create the polygon — it needs at least 3 points with different coordinates.</source>
-        <translation>Poligonul nu poate fi creat — are nevoie de cel puțin 3 puncte cu coordonate diferite.</translation>
-    </message>
-    <message>
-        <source>Can&apos;t create the polyline — it needs at least 2 points with different coordinates.</source>
-        <translation>Polilinia nu poate fi creată — are nevoie de cel puțin 2 puncte cu coordonate diferite.</translation>
-    </message>
-    <message>
-        <source>Unknown shape kind &apos;%1&apos;</source>
-        <translation>Tip de formă necunoscut „%1”</translation>
-    </message>
-    <message>
-        <source>The user is drawing a shape right now; try again after it is finished or cancelled.</source>
-        <translation>Utilizatorul desenează chiar acum o formă; încercați din nou după ce este terminată sau anulată.</translation>
-    </message>
-    <message>
-        <source>Auto-complete found no existing polygon to close the shape against (the points must start and end inside the same polygon); nothing was created.</source>
-        <translation>Completarea automată nu a găsit niciun poligon existent față de care să închidă forma (punctele trebuie să înceapă și să se termine în același poligon); nu s-a creat nimic.</translation>
-    </message>
-    <message>
-        <source>The points give a degenerate %1 (coincident or collinear points, or zero size); nothing was created.</source>
-        <translation>Punctele dau un %1 degenerat (puncte suprapuse sau coliniare, ori dimensiune zero); nu s-a creat nimic.</translation>
-    </message>
-    <message>
-        <source>no such geometry file</source>
-        <translation>nu există acest fișier de geometrie</translation>
-    </message>
-    <message>
-        <source>not a shapefile record</source>
-        <translation>nu este o înregistrare shapefile</translation>
-    </message>
-    <message>
-        <source>no such record</source>
-        <translation>nu există această înregistrare</translation>
-    </message>
-    <message>
-        <source>already deleted</source>
-        <translation>deja ștearsă</translation>
-    </message>
-    <message>
-        <source>not saved to the shapefile yet</source>
-        <translation>nu este încă salvată în shapefile</translation>
-    </message>
-    <message>
-        <source>%1: this window has no edit history.</source>
-        <translation>%1: această fereastră nu are istoric de editare.</translation>
-    </message>
-    <message>
-        <source>set_selection: this window has no selection.</source>
-        <translation>set_selection: această fereastră nu are selecție.</translation>
-    </message>
-    <message>
-        <source>Nothing was selected: %1 names no loaded record.</source>
-        <translation>Nu s-a selectat nimic: %1 nu numește nicio înregistrare încărcată.</translation>
-    </message>
-    <message>
-        <source>Only the first id was applied — selection is single-record.</source>
-        <translation>Doar primul id a fost aplicat — selecția cuprinde o singură înregistrare.</translation>
-    </message>
-    <message>
-        <source>Nothing was deleted. Invalid: %1</source>
-        <translation>Nu s-a șters nimic. Nevalide: %1</translation>
-    </message>
-    <message>
-        <source>Stopped at %1 after deleting %2 record(s); one undo reverts them.</source>
-        <translation>Oprit la %1 după ștergerea a %2 înregistrări; o singură anulare le restabilește.</translation>
-    </message>
-    <message>
-        <source>Nothing was changed: layer code %1 is not in the project&apos;s layers.</source>
-        <translation>Nu s-a schimbat nimic: codul de strat %1 nu se află în straturile proiectului.</translation>
-    </message>
-    <message>
-        <source>Nothing was changed. Invalid: %1</source>
-        <translation>Nu s-a schimbat nimic. Nevalide: %1</translation>
-    </message>
-    <message>
-        <source>Failed to change layer for %1 after changing %2 record(s).</source>
-        <translation>Stratul nu a putut fi schimbat pentru %1 după schimbarea a %2 înregistrări.</translation>
     </message>
 </context>
 </TS>

@@ -1,7 +1,9 @@
 #include "support/TestRegistry.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -25,6 +27,30 @@ private:
 
     // A single "&" marks the accelerator; "&&" is a literal ampersand.
     static bool HasAccelerator(QString text) { return text.remove(QStringLiteral("&&")).contains(QLatin1Char('&')); }
+
+    // Context and source of every entry still waiting for its translation.
+    static QStringList Unfinished(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {path + QStringLiteral(": ") + file.errorString()};
+        QXmlStreamReader xml(&file);
+        QStringList found;
+        QString context;
+        QString source;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("name"))
+                context = xml.readElementText();
+            else if (xml.name() == QLatin1String("source"))
+                source = xml.readElementText();
+            else if (xml.name() == QLatin1String("translation")
+                     && xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished"))
+                found << context + QStringLiteral(": ") + source;
+        }
+        return found;
+    }
 
 private slots:
     void everyRomanianEntryIsFinished()
@@ -66,6 +92,27 @@ private slots:
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QVERIFY(messages > 150);
+    }
+
+    // A text the sources show but the catalogue lacks stays English in the
+    // Romanian window: lupdate over the window's sources finds nothing new.
+    void theCatalogueHoldsEveryTextTheSourcesShow()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("korvane_ro.ts"));
+        QVERIFY(QFile::copy(QStringLiteral(KORVANE_RO_TS), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+        QProcess lupdate;
+        lupdate.setProcessChannelMode(QProcess::MergedChannels);
+        lupdate.start(QStringLiteral(KORVANE_LUPDATE),
+                      {QStringLiteral("@" KORVANE_TRANSLATED_SOURCES_LIST), QStringLiteral("-no-obsolete"),
+                       QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-ts"), copy});
+        QVERIFY2(lupdate.waitForFinished(300000), qPrintable(lupdate.errorString()));
+        const QString output = QString::fromUtf8(lupdate.readAll());
+        QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0, qPrintable(output));
+        const QStringList missing = Unfinished(copy);
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in the catalogue:\n") + missing.join('\n')));
+        QVERIFY2(output.contains(QLatin1String("(0 new")), qPrintable(output));
     }
 };
 
