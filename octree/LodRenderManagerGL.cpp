@@ -162,7 +162,11 @@ void LodRenderManagerGL::Update()
 
     for (const OctreeNode* node : selection) {
         const std::string& name = node->name;
-        if (m_ResidentNodes.contains(name) || m_PendingNodes.contains(name))
+        // A node without points, or one that came back as nothing, is asked
+        // for again only after Clear: otherwise every update would read it
+        // from disk once more and the view would never settle.
+        if (node->numPoints == 0 || m_ResidentNodes.contains(name) || m_PendingNodes.contains(name)
+            || m_NothingToDraw.contains(name))
             continue;
         NodeMeshDataPtr mesh = m_Cache ? m_Cache->Get(name) : nullptr;
         if (!mesh) {
@@ -200,8 +204,10 @@ void LodRenderManagerGL::Update()
 void LodRenderManagerGL::OnNodeMeshLoaded(std::string nodeKey, NodeMeshDataPtr meshData)
 {
     m_PendingNodes.erase(nodeKey);
-    if (!meshData)
+    if (!meshData) {
+        m_NothingToDraw.insert(nodeKey);
         return;
+    }
     if (m_Cache)
         m_Cache->Put(nodeKey, meshData);
     if (m_SelectedNodes.contains(nodeKey) && !m_ResidentNodes.contains(nodeKey) && CanUpload())
@@ -214,6 +220,7 @@ void LodRenderManagerGL::Clear()
     m_ResidentNodes.clear();
     m_SelectedNodes.clear();
     m_PendingNodes.clear();
+    m_NothingToDraw.clear();
     m_Stats = {};
 }
 

@@ -87,6 +87,7 @@ private:
     std::unordered_set<std::string> m_ResidentNodes;
     std::unordered_set<std::string> m_SelectedNodes;
     std::unordered_set<std::string> m_PendingNodes;
+    std::unordered_set<std::string> m_NothingToDraw; // loaded as nothing: empty or unreadable
     int m_UploadsThisUpdate = 0;
     LodStatisticsGL m_Stats;
     bool m_ShowNodeBoxes = false;

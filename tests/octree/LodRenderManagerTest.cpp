@@ -293,10 +293,15 @@ private slots:
         manager.OnNodeMeshLoaded("r", MeshOf(10));
         QCOMPARE(viewport.uploads, QStringList{"c/r"});
         QVERIFY(!manager.PendingNodes().contains("r"));
-        // A null mesh only clears the pending mark.
+        // A node that loads as nothing (unreadable) is not asked for again
+        // on the next updates; after Clear it is, as a rebuilt cloud may have it.
         manager.OnNodeMeshLoaded("r1", nullptr);
         QVERIFY(!manager.PendingNodes().contains("r1"));
         QVERIFY(!cloud.cache.Get("r1"));
+        manager.Update();
+        manager.Update();
+        QVERIFY(!manager.PendingNodes().contains("r1"));
+        QCOMPARE(manager.PendingNodes().size(), size_t(7));
 
         // Deselected meanwhile: cached, not uploaded, no longer pending.
         viewport.LookAway();
@@ -305,6 +310,24 @@ private slots:
         manager.OnNodeMeshLoaded("r2", MeshOf(10));
         QVERIFY(cloud.cache.Get("r2"));
         QCOMPARE(viewport.uploads, QStringList{"c/r"});
+
+        manager.Clear();
+        viewport.LookFrom(200);
+        manager.Update();
+        QVERIFY(manager.PendingNodes().contains("r1"));
+    }
+
+    void nodesWithoutPointsAreNeverRequested()
+    {
+        Cloud cloud;
+        QVERIFY(cloud.Make(9, 0));
+        FakeViewport viewport;
+        viewport.LookFrom(200);
+        LodRenderManagerGL manager(&viewport, &cloud.hierarchy, cloud.loader.get(), &cloud.cache, "c");
+        manager.Update();
+        QCOMPARE(manager.SelectedNodes().size(), size_t(9));
+        QVERIFY(manager.PendingNodes().empty());
+        QVERIFY(viewport.uploads.isEmpty());
     }
 
     void freezeKeepsTheSelection()
