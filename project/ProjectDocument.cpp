@@ -6,9 +6,11 @@
 #include "project/RecentProjects.h"
 #include "vectorstore/AttributeSchema.h"
 #include "vectorstore/BundleSlots.h"
+#include "vectorstore/ShapelibSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -40,12 +42,16 @@ bool IsSafeProjectName(const QString& name)
 
 // Which of a slot's three files exist; a slot is usable only with all three.
 struct SlotFiles {
+    QString stem;
     bool shp = false;
     bool shx = false;
     bool dbf = false;
+    // The .dbf has records, or could not be read to tell.
+    bool dbfRecords = false;
 
     bool Complete() const { return shp && shx && dbf; }
-    bool HoldsData() const { return shp || dbf; }
+    // A .dbf left without records keeps nothing that an empty slot would lose.
+    bool HoldsData() const { return shp || dbfRecords; }
 };
 
 SlotFiles FindSlotFiles(const QString& slotPath)
@@ -53,8 +59,13 @@ SlotFiles FindSlotFiles(const QString& slotPath)
     QString stem = slotPath;
     if (stem.endsWith(QStringLiteral(".shp"), Qt::CaseInsensitive))
         stem.chop(4);
-    return {QFileInfo::exists(slotPath), QFileInfo::exists(stem + QStringLiteral(".shx")),
-            QFileInfo::exists(stem + QStringLiteral(".dbf"))};
+    SlotFiles files{stem, QFileInfo::exists(slotPath), QFileInfo::exists(stem + QStringLiteral(".shx")),
+                    QFileInfo::exists(stem + QStringLiteral(".dbf"))};
+    if (files.dbf) {
+        const DbfPtr dbf = EditedGeometryShapeExporter::OpenDbf(stem.toStdString(), "rb");
+        files.dbfRecords = !dbf || DBFGetRecordCount(dbf.get()) > 0;
+    }
+    return files;
 }
 
 } // namespace
@@ -422,6 +433,9 @@ std::vector<std::string> ProjectDocument::RecreateMissingBundleSlots()
                                  << "the slot is incomplete and still holds data; it was left untouched";
             continue;
         }
+        // The creation refuses to replace a table; this one is empty.
+        if (present.dbf)
+            QFile::remove(present.stem + QStringLiteral(".dbf"));
         std::string reason;
         if (CreateSlotShapefile(slot, m_AttributeSchema, kind, &reason))
             recreated.push_back(slot);

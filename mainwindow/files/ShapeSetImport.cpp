@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -113,6 +115,15 @@ void ProjectFileCommands::AddShapefileSet(const ResolvedShapeSet& set)
         m_Files.SetAddingShapeSet(true);
         const auto reset = qScopeGuard([this] { m_Files.SetAddingShapeSet(false); });
         setId = m_Document.AddShapeSet(set.baseName, set.paths);
+        // The document only records the members; each is loaded as an added
+        // file is, so the set shows in the view.
+        std::vector<std::pair<std::string, QString>> members;
+        for (const ProjectFileEntry& file : m_Document.Files()) {
+            if (!setId.empty() && file.shapeSetId == setId)
+                members.emplace_back(file.id, m_Document.AbsolutePath(file.path));
+        }
+        for (const auto& [id, path] : members)
+            m_Files.LoadCloudEntry(id, path);
     }
     if (!setId.empty())
         emit ShapeSetAdded(setId);

@@ -3,12 +3,14 @@
 #include "WindowFixture.h"
 
 #include "core/Camera.h"
+#include "core/PendingEdits.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 #include "vectorstore/AttributeSchema.h"
 #include "vectorstore/BundleSlots.h"
+#include "vectorstore/PendingAppend.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -195,6 +197,17 @@ private slots:
             if (type != 15)
                 chosen << path;
         }
+        // Features in two members, so the set has something to show and frame.
+        const QString base = QDir(folder).filePath(QStringLiteral("roads"));
+        const GeometryBundlePaths members{.lines = (base + QStringLiteral("_polylines.shp")).toStdString(),
+                                          .polygons = {},
+                                          .points = (base + QStringLiteral("_points.shp")).toStdString()};
+        PendingEdits features;
+        features.polylines.push_back(PendingPolyline{1, {}, 0, -1, {500000, 600000, 10, 500100, 600050, 12}, false});
+        features.points.push_back(PendingPoint{1, {}, 0, -1, 500050, 600025, 11});
+        const ShapeWriteResult written =
+            EditedGeometryShapeExporter::AppendPendingEdits(members, features, {}, DefaultAttributeSchema());
+        QVERIFY2(written.ok, written.error.c_str());
         QString asked;
         window->Prompts().QueueDialog([&](QDialog& dialog) {
             asked = dialog.objectName();
@@ -210,11 +223,17 @@ private slots:
         QCOMPARE(int(project->Files().size()), files);
         if (sets == 1) {
             const std::string setId = project->ShapeSets().front().id;
+            PointCloudGLWidget* gl = window->Viewer()->GlWidget();
             for (const ProjectFileEntry& file : project->Files()) {
                 QCOMPARE(file.shapeSetId, setId);
-                QEXPECT_FAIL("as a set", "known fault: the members of a set added this way are not loaded", Abort);
                 QVERIFY2(FindLoadedCloud(window->Files().Clouds(), file.id), file.id.c_str());
+                // The members holding features are drawn.
+                if (file.localName != "roads_polygons.shp")
+                    QVERIFY2(gl->HasLineGeometry(file.id), file.localName.c_str());
             }
+            // The view is brought to the set as a whole.
+            const QString state = gl->DescribeState();
+            QVERIFY2(state.contains(QLatin1String("focal=(500050.000, 600025.000, 11.000)")), qPrintable(state));
         }
     }
 
@@ -261,7 +280,6 @@ private slots:
         QVERIFY(QFile::remove(points));
         const ToolOutcome saved = CallTool(*window, QStringLiteral("save_project"));
         QVERIFY2(saved.ok, qPrintable(saved.text));
-        QEXPECT_FAIL("", "known fault: a save without drawings to write does not recreate the missing slot", Abort);
         QVERIFY2(saved.text.contains(QLatin1String("Recreated missing slots")), qPrintable(saved.text));
         QVERIFY(QFileInfo::exists(points));
     }

@@ -1,6 +1,8 @@
 #include "ProjectFixtures.h"
 
+#include "core/PendingEdits.h"
 #include "project/ProjectDocument.h"
+#include "vectorstore/PendingAppend.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
@@ -394,6 +396,41 @@ private slots:
         QCOMPARE(recreated, std::vector<std::string>{doc.BundlePaths().lines});
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/site_polylines.dbf")));
         QCOMPARE(ReadAll(folder + QStringLiteral("/site_points.shp")), points);
+    }
+
+    // A slot that lost its .shp is made anew only when its .dbf has no
+    // records: drawn attributes are never replaced by an empty table.
+    void aSlotWithoutItsShpIsRecreatedOnlyWhenItsDbfIsEmpty_data()
+    {
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("empty dbf left") << false;
+        QTest::newRow("dbf with records left") << true;
+    }
+
+    void aSlotWithoutItsShpIsRecreatedOnlyWhenItsDbfIsEmpty()
+    {
+        QFETCH(bool, drawn);
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        ProjectDocument doc;
+        QVERIFY(CreateProject(doc, folder));
+        if (drawn) {
+            PendingEdits edits;
+            edits.points.push_back(PendingPoint{1, {}, 0, -1, 1, 2, 3});
+            QVERIFY(EditedGeometryShapeExporter::AppendPendingEdits(doc.BundlePaths(), edits, {}, doc.AttributeSchema()).ok);
+        }
+        const QString dbf = folder + QStringLiteral("/site_points.dbf");
+        const QByteArray attributes = ReadAll(dbf);
+        QVERIFY(QFile::remove(folder + QStringLiteral("/site_points.shp")));
+        if (drawn)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to recreate bundle slot .*site_points.shp")));
+        const std::vector<std::string> recreated = doc.RecreateMissingBundleSlots();
+        QCOMPARE(recreated.size(), std::size_t(drawn ? 0 : 1));
+        QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/site_points.shp")), !drawn);
+        if (drawn)
+            QCOMPARE(ReadAll(dbf), attributes);
+        else
+            QCOMPARE(recreated.front(), doc.BundlePaths().points);
     }
 };
 
