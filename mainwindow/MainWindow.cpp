@@ -157,6 +157,9 @@ const StartupTimeline& MainWindow::Startup() const
 
 MainWindow::~MainWindow()
 {
+    // A recording still running ends while everything it captures is whole.
+    if (d->sessionRecording)
+        d->sessionRecording->Stop();
     qApp->removeEventFilter(this);
     // The document outlives this block as a Qt child and finishes a pending
     // save as it ends; its news must not reach a window that is half gone.

@@ -148,6 +148,10 @@ void MainWindow::OnStartRecording()
     UnmaximizeForRecording();
     recording.LockSizes(d->controlPanelDock, dockWidth, panelWidth);
     CaptureCameraIntoProject();
+    // A change waiting for its autosave would be recorded as unsaved although
+    // it reaches the disk a moment later; the replay opens the saved project
+    // and could never start from that state.
+    d->project->FlushPendingSave();
 
     // Tools that act on mouse drags cannot be replayed into the same state.
     const ToolState& tools = d->tools;

@@ -4,10 +4,13 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "resources/IconRegistry.h"
+#include "sessions/SessionBundle.h"
 #include "sessions/SessionRecorderDock.h"
 #include "support/TestRegistry.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -155,6 +158,26 @@ private slots:
         // The window can be resized again.
         window->resize(1000, 700);
         QCOMPARE(window->size(), QSize(1000, 700));
+    }
+
+    // Closing the window ends a running recording with its final state, as
+    // Stop does; nothing it needs has gone by then.
+    void aWindowClosedWhileRecordingEndsTheBundle()
+    {
+        QTemporaryDir dir;
+        auto window = MakeWindow();
+        const QString folder = OpenProject(*window, dir);
+        QVERIFY(ShowRecorder(*window));
+        window->OnStartRecording();
+        const QStringList bundles =
+            QDir(folder).entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(bundles.size(), 1);
+        const SessionBundlePaths paths(folder + QLatin1Char('/') + bundles.first());
+        QVERIFY(QFileInfo::exists(paths.StateSnapshotFile(0)));
+        Find<QAction>(window.get(), "file.save-project")->trigger();
+        window.reset();
+        const QStringList snapshots = QDir(paths.StateSnapshotsDir()).entryList(QDir::Files);
+        QVERIFY2(snapshots.size() >= 2, qPrintable(snapshots.join(QLatin1Char(' '))));
     }
 
     void withoutAProjectNothingIsLocked()

@@ -126,6 +126,8 @@ private slots:
 
     // Opening a project with a cloud shows the load progress; the self-test
     // passes through it and replays the session recorded over that project.
+    // The cloud is first drawn, and its colour mode stored, while the
+    // recording starts: the project must not be recorded as unsaved then.
     void aSessionOverACloudPassesTheSelfTest()
     {
         QTemporaryDir dir;
@@ -151,7 +153,6 @@ private slots:
         QCOMPARE(manifest.projectPath, projectFolder + QStringLiteral("/survey.KVP"));
 
         const ChildRun passing = RunSelfTest(projectFolder, bundle, dir.path());
-        QEXPECT_FAIL("", "known fault: the replay of a project opened with its cloud does not pass yet", Abort);
         QVERIFY2(passing.exitCode == 0, qPrintable(passing.output));
         QList<SelfTestResult> results = Report(projectFolder);
         QCOMPARE(results.size(), 1);
@@ -167,6 +168,7 @@ private slots:
         results = Report(projectFolder);
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].firstFailingEventIndex, events.size());
+        QCOMPARE(results[0].diffFieldPath, QStringLiteral("stereoModeIndex"));
     }
 
     void replayedProjectEventsReachTheProject()
