@@ -103,7 +103,9 @@ public:
 
     // Draw object and View / Edit mode.
     void OnEditObjectChanged(int drawObject);
-    void SyncDrawingTool();
+    // `layerChange`: called for a new current layer, which puts no tool away
+    // in View mode.
+    void SyncDrawingTool(bool layerChange);
     void SetActiveDrawKind(std::uint16_t filter);
     void DiscardPendingDrawing();
     void OnCurrentLayerChanged(int code);

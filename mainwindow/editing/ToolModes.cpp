@@ -39,10 +39,10 @@ void ToolArming::OnEditObjectChanged(int drawObject)
         RevertPendingMove();
         ApplyInsertMode(false, false);
     }
-    SyncDrawingTool();
+    SyncDrawingTool(false);
 }
 
-void ToolArming::SyncDrawingTool()
+void ToolArming::SyncDrawingTool(bool layerChange)
 {
     const std::optional<DrawingKind> kind = DrawingKindForObject(m_State.drawObject);
     const bool edit = m_State.appMode == 1;
@@ -56,7 +56,10 @@ void ToolArming::SyncDrawingTool()
             viewport->SetPfpPreview({}, {});
         }
     }
-    if (view || kind || pick) {
+    // View mode puts the polygon and fence tools away when it is entered, not
+    // when the layer changes: the layer lists then offer only what the armed
+    // tool takes, and arming Join may itself have switched to a polygon layer.
+    if ((view && !layerChange) || kind || pick) {
         if (m_State.drawFenceArmed)
             SetDrawFenceArmed(false);
         if (m_State.explodeArmed)
@@ -184,7 +187,7 @@ void ToolArming::OnCurrentLayerChanged(int code)
 {
     if (m_Document.IsOpen())
         m_Document.SetCurrentLayerCode(code);
-    SyncDrawingTool();
+    SyncDrawingTool(true);
     if (!m_Document.IsOpen())
         return;
     if (const LayerDefinition* layer = m_Document.LayerCatalog().FindByCode(code)) {
@@ -226,7 +229,7 @@ void ToolArming::OnAppModeChanged(int mode)
 
     // Second half: the mode itself and the drawing tool.
     m_State.appMode = mode;
-    SyncDrawingTool();
+    SyncDrawingTool(false);
     PointCloudGLWidget* viewport = Viewport();
     if (mode != 1 || (viewport && viewport->IsEditingModeChangeFromProgram()))
         return;

@@ -263,6 +263,7 @@ private slots:
         QTest::newRow("move vertex") << QStringLiteral("move.vertex");
         QTest::newRow("draw fence") << QStringLiteral("draw.fence");
         QTest::newRow("explode polygon") << QStringLiteral("geometry.explode");
+        QTest::newRow("join polygons") << QStringLiteral("geometry.join");
         // Select: Any is armed from the start: another kind is what the user picks.
         QTest::newRow("select") << QStringLiteral("select.polyline");
     }

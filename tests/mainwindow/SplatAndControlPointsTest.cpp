@@ -138,14 +138,16 @@ private slots:
     {
         Bench bench;
         const QString source = bench.SplatFile(QStringLiteral("scan.splat"), 2000);
-        const std::string id = bench.document.AddFile(source, kRoleData);
+        // Added as the user adds it: an entry in the document alone loads nothing.
+        const std::vector<std::string> added = bench.files.AddFiles({source});
+        QCOMPARE(added.size(), std::size_t(1));
+        const std::string id = added.front();
         const auto opened = [&] {
             return QTest::qWaitFor([&] {
-                LoadedCloud* cloud = FindLoadedCloud(bench.clouds, id);
-                return (cloud && cloud->metadata) || bench.files.LoadErrors().contains(QString::fromStdString(id));
+                return FindLoadedOctree(bench.clouds, id)
+                       || bench.files.LoadErrors().contains(QString::fromStdString(id));
             }, 120000);
         };
-        QEXPECT_FAIL("", "known fault: the splat capture added here never finishes loading", Abort);
         QVERIFY(opened());
         QVERIFY(bench.files.LoadErrors().isEmpty());
 
@@ -154,7 +156,7 @@ private slots:
         QVERIFY(bench.files.LoadErrors().isEmpty());
         // The points snapping, picking and framing use sit where the splats
         // are drawn: centred on the target, twice as wide.
-        const LoadedCloud* cloud = FindLoadedCloud(bench.clouds, id);
+        const LoadedCloud* cloud = FindLoadedOctree(bench.clouds, id);
         const double* b = cloud->bounds;
         QVERIFY2(std::abs((b[0] + b[3]) / 2.0 - 1000.0) < 1.0 && std::abs((b[1] + b[4]) / 2.0 - 2000.0) < 1.0,
                  qPrintable(QStringLiteral("%1..%2 %3..%4").arg(b[0]).arg(b[3]).arg(b[1]).arg(b[4])));

@@ -3,6 +3,7 @@
 #include "support/TestRegistry.h"
 #include "WindowFixture.h"
 
+#include "core/BoundingBox.h"
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/editing/TopologyCommands.h"
@@ -12,8 +13,12 @@
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
 
+#include <QAction>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
 
 namespace korvane::test {
 
@@ -120,6 +125,61 @@ private slots:
         QCOMPARE(editing.History().UndoStack().size(), steps + 1);
         window->Undo();
         QCOMPARE(Live(*polygons.geometry), 1);
+    }
+
+    // Join pressed on the tool bar in View mode with a polyline layer current,
+    // as after looking around: it takes the polygon layer, stays armed, and
+    // the two squares clicked in the viewport become one.
+    void joinPolygonsArmedInViewModeJoinsTheTwoClicked()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
+        ProjectDocument& document = *window->findChild<ProjectDocument*>();
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        PolylineDrawingTool* tool = viewport->DrawingTool();
+        viewport->EnterEditingMode();
+        window->Tools().OnEditObjectChanged(2);
+        Draw(*tool, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+        Draw(*tool, {{10, 0}, {20, 0}, {20, 10}, {10, 10}});
+        window->Tools().OnEditObjectChanged(-1);
+        BoundingBox box;
+        box.maxX = 20.0;
+        box.maxY = 10.0;
+        box.maxZ = 2.0;
+        window->FrameCameraOnBoundingBox(box);
+        QTest::keyClick(viewport, Qt::Key_Space);
+        QCOMPARE(viewport->AppMode(), 0);
+        document.SetCurrentLayerCode(5);
+        EditingSession& editing = window->Editing();
+        const VectorFileRef polygons = editing.FindVectorFile("__bundle_polygons__");
+        QVERIFY(polygons);
+        QCOMPARE(Live(*polygons.geometry), 2);
+
+        QAction* join = ToolBarAction(window.get(), "DrawingToolBar", "geometry.join");
+        QVERIFY(join && join->isEnabled());
+        join->trigger();
+        QVERIFY(join->isChecked());
+        QVERIFY(window->Tools().State().joinArmed);
+        QCOMPARE(document.CurrentLayerCode(), 7);
+
+        QPointF left, right;
+        QVERIFY(viewport->ProjectToWidget({5.0, 5.0, 1.0}, left));
+        QVERIFY(viewport->ProjectToWidget({15.0, 5.0, 1.0}, right));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, left.toPoint());
+        QTRY_COMPARE(viewport->ViewportMessageText(), QStringLiteral("Join Polygons: now select the second polygon."));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, right.toPoint());
+        QTRY_COMPARE(Live(*polygons.geometry), 1);
+        const LinePolyline& merged = polygons.geometry->m_Polylines.back();
+        QCOMPARE(merged.m_LayerCode, 7);
+        double minX = merged.m_Coords[0], maxX = merged.m_Coords[0];
+        for (std::size_t i = 0; i < merged.m_Coords.size(); i += 3) {
+            minX = std::min(minX, merged.m_Coords[i]);
+            maxX = std::max(maxX, merged.m_Coords[i]);
+        }
+        QCOMPARE(minX, 0.0);
+        QCOMPARE(maxX, 20.0);
+        QVERIFY(join->isChecked());
     }
 };
 
