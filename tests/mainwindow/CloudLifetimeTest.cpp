@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -115,7 +116,7 @@ private slots:
         };
         const auto shown = [&](const QString& path) {
             const LoadedCloud* cloud = FindLoadedOctree(files.Clouds(), idOf(path));
-            return cloud && cloud->lod && !cloud->lod->ResidentNodes().empty() ? cloud : nullptr;
+            return cloud && cloud->lod ? cloud : nullptr;
         };
         QVERIFY(QTest::qWaitFor([&] { return shown(first) && shown(second); }, 120000));
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
@@ -192,11 +193,19 @@ private slots:
             stir(10);
         }
         // Both clouds are back on screen, each with the points of its file
-        // as it is now.
-        QVERIFY(QTest::qWaitFor([&] { return viewport->DrawnNodeCount() > 1 && !files.IsConverting(); }, 60000));
+        // as it is now (the stirring may have turned the camera away).
+        QVERIFY(QTest::qWaitFor([&] { return !files.IsConverting(); }, 60000));
+        QVERIFY(shown(first) && shown(second));
+        const double* a = shown(first)->bounds;
+        const double* b = shown(second)->bounds;
+        window->FrameCameraOnBoundingBox({std::min(a[0], b[0]), std::min(a[1], b[1]), std::min(a[2], b[2]),
+                                          std::max(a[3], b[3]), std::max(a[4], b[4]), std::max(a[5], b[5])});
+        QVERIFY(QTest::qWaitFor([&] {
+            return viewport->DrawnNodeCount() > 1 && !shown(first)->lod->ResidentNodes().empty()
+                && !shown(second)->lod->ResidentNodes().empty();
+        }, 60000));
         for (const QString& path : {first, second}) {
             const LoadedCloud* cloud = shown(path);
-            QVERIFY2(cloud, qPrintable(path));
             QVERIFY2(std::abs(cloud->lod->ClipBox().minX - westEdge[path]) < 1.0,
                      qPrintable(QStringLiteral("%1: west edge %2, file's %3")
                                     .arg(path)
