@@ -36,6 +36,36 @@ char g_QueuedHandOver = 0;
 
 } // namespace
 
+// A queued function that releases once it ran, and acquires before it is
+// freed: a blocking call frees it on the caller's thread.
+class ReleasingSlot : public QtPrivate::QSlotObjectBase
+{
+public:
+    explicit ReleasingSlot(QtPrivate::QSlotObjectBase* inner)
+        : QSlotObjectBase(&Impl)
+        , m_Inner(inner)
+    {
+    }
+
+private:
+    static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* result)
+    {
+        auto* slot = static_cast<ReleasingSlot*>(self);
+        if (which == Call) {
+            slot->m_Inner->call(receiver, args);
+            __tsan_release(&g_QueuedHandOver);
+        } else if (which == Destroy) {
+            __tsan_acquire(&g_QueuedHandOver);
+            slot->m_Inner->destroyIfLastRef();
+            delete slot;
+        } else if (result) {
+            *result = false;
+        }
+    }
+
+    QtPrivate::QSlotObjectBase* m_Inner;
+};
+
 // QMetaObject::invokeMethod with a function posts through here from our code
 // (Qt's own calls stay inside its library); the checker's runtime is found
 // first, so this definition stands in front of Qt's.
@@ -45,8 +75,9 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     using Real = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
     static const auto real = reinterpret_cast<Real>(
         dlsym(RTLD_NEXT, "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv"));
+    auto* releasing = new ReleasingSlot(slot);
     __tsan_release(&g_QueuedHandOver);
-    const bool invoked = real(object, slot, type, ret);
+    const bool invoked = real(object, releasing, type, ret);
     __tsan_acquire(&g_QueuedHandOver);
     return invoked;
 }
