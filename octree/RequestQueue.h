@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
-
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 
@@ -14,37 +12,40 @@ namespace korvane {
 // The request queue of a loader thread: served newest first, duplicates of
 // a queued request refused, and a worker that sleeps while there is nothing
 // to do. Stopping wakes the worker and drops what is still queued.
+// The standard mutex and condition are the ones the thread checker follows:
+// Qt's wait condition relocks its mutex inside a library built without it,
+// so every request handed over through it would be reported as a race.
 template <typename Key, typename Hash = std::hash<Key>>
 class RequestQueue
 {
 public:
     void Start()
     {
-        QMutexLocker lock(&m_Mutex);
+        std::unique_lock lock(m_Mutex);
         m_Running = true;
     }
 
     void Stop()
     {
-        QMutexLocker lock(&m_Mutex);
+        std::unique_lock lock(m_Mutex);
         m_Running = false;
         m_Queue.clear();
         m_Queued.clear();
-        m_Wake.wakeAll();
+        m_Wake.notify_all();
     }
 
     void Push(const Key& key)
     {
-        QMutexLocker lock(&m_Mutex);
+        std::unique_lock lock(m_Mutex);
         if (!m_Queued.insert(key).second)
             return;
         m_Queue.push_front(key);
-        m_Wake.wakeOne();
+        m_Wake.notify_one();
     }
 
     void Clear()
     {
-        QMutexLocker lock(&m_Mutex);
+        std::unique_lock lock(m_Mutex);
         m_Queue.clear();
         m_Queued.clear();
     }
@@ -52,11 +53,11 @@ public:
     // The newest request, waiting while none is queued; empty once stopped.
     std::optional<Key> TakeNewest()
     {
-        QMutexLocker lock(&m_Mutex);
+        std::unique_lock lock(m_Mutex);
         while (m_Queue.empty()) {
             if (!m_Running)
                 return std::nullopt;
-            m_Wake.wait(&m_Mutex);
+            m_Wake.wait(lock);
         }
         if (!m_Running)
             return std::nullopt;
@@ -67,8 +68,8 @@ public:
     }
 
 private:
-    QMutex m_Mutex;
-    QWaitCondition m_Wake;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
     bool m_Running = false;
     std::deque<Key> m_Queue;
     std::unordered_set<Key, Hash> m_Queued;

@@ -3,9 +3,9 @@
 #include "octree/NodeMeshCache.h"
 #include "octree/OctreeHierarchy.h"
 #include "octree/OctreeLoader.h"
+#include "support/ReceivedSignals.h"
 #include "support/TestRegistry.h"
 
-#include <QSignalSpy>
 #include <QtTest>
 
 using namespace korvane;
@@ -20,7 +20,7 @@ NodeMeshDataPtr MeshOf(uint64_t points)
     return mesh;
 }
 
-QStringList Names(const QSignalSpy& spy)
+QStringList Names(const ReceivedSignals& spy)
 {
     QStringList names;
     for (const auto& arguments : spy)
@@ -87,7 +87,7 @@ private slots:
     void servesNewestRequestFirst()
     {
         AsyncNodeLoader loader(m_Loader.get(), &m_Hierarchy);
-        QSignalSpy spy(&loader, &AsyncNodeLoader::NodeMeshLoaded);
+        ReceivedSignals spy(&loader, &AsyncNodeLoader::NodeMeshLoaded);
         // Queued before the thread runs, as when it is busy decoding.
         loader.RequestNode("r0");
         loader.RequestNode("r1");
@@ -136,13 +136,14 @@ private slots:
         QVERIFY(!loader.IsRunning());
 
         // A stop with a long queue does not serve it.
-        QSignalSpy spy(&loader, &AsyncNodeLoader::NodeMeshLoaded);
+        ReceivedSignals spy(&loader, &AsyncNodeLoader::NodeMeshLoaded);
         for (int i = 0; i < 8; ++i) {
             for (int j = 0; j < 8; ++j)
                 loader.RequestNode("r" + std::to_string(i) + std::to_string(j));
         }
         loader.Start();
         loader.Stop();
+        spy.Flush();
         const int served = spy.count();
         QVERIFY(served < 64);
         loader.Start();

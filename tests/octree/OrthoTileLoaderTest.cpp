@@ -1,12 +1,13 @@
 #include "octree/OrthoTileLoader.h"
+#include "support/ReceivedSignals.h"
 #include "support/TestRegistry.h"
 
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <tiffio.h>
 
 using namespace korvane;
+using korvane::test::ReceivedSignals;
 
 namespace {
 
@@ -92,7 +93,7 @@ private:
                                 const QString& path = {})
     {
         OrthoTileLoader loader((path.isEmpty() ? m_Tiff : path).toStdString(), placement);
-        QSignalSpy spy(&loader, &OrthoTileLoader::TileLoaded);
+        ReceivedSignals spy(&loader, &OrthoTileLoader::TileLoaded);
         for (const QPoint& t : tiles)
             loader.RequestTile(uint32_t(t.x()), uint32_t(t.y()));
         loader.Start();
@@ -153,7 +154,7 @@ private slots:
     void duplicateRequestsAreServedOnce()
     {
         OrthoTileLoader loader(m_Tiff.toStdString(), Placement());
-        QSignalSpy spy(&loader, &OrthoTileLoader::TileLoaded);
+        ReceivedSignals spy(&loader, &OrthoTileLoader::TileLoaded);
         loader.RequestTile(1, 2);
         loader.RequestTile(1, 2);
         loader.Start();

@@ -1,4 +1,5 @@
 #include "support/TestRegistry.h"
+#include "support/ThreadCheckerHandOver.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,6 +25,7 @@ std::vector<RegisteredTest>& Registry()
 // Usage: test_<folder> [-class <Name>] [QTest arguments...]
 int main(int argc, char** argv)
 {
+    korvane::test::TellThreadCheckerAboutQtQueues();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KorvaneTests"));
     QApplication::setApplicationName(QStringLiteral("KorvaneTests"));
