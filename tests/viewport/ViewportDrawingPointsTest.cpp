@@ -124,8 +124,25 @@ private slots:
         m_Window.reset();
     }
 
+    void pointsShowAsMarkersInTheirLayerColour_data()
+    {
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("built at once") << false;
+        // As a drawing of tens of thousands of points is: built on a worker
+        // and its buffers, the point indices among them, filled apart.
+        QTest::newRow("built on a worker") << true;
+    }
+
     void pointsShowAsMarkersInTheirLayerColour()
     {
+        QFETCH(bool, onWorker);
+        if (onWorker) {
+            m_Window->SetLineGeometryWorkerThreshold(0);
+            m_Window->SetLineGeometry("marks", m_Drawing);
+            m_Window->SetLineGeometryWorkerThreshold(5000);
+            QVERIFY(m_Window->IsLineGeometryPending("marks"));
+            QVERIFY(QTest::qWaitFor([&] { return !m_Window->IsLineGeometryPending("marks"); }, 30000));
+        }
         const QImage image = Shot();
         QVERIFY(!image.isNull());
         const QRgb colours[] = {kRed, kRed, kBlue, kBlue};
