@@ -602,10 +602,11 @@ private:
         GLuint colorBuffer = 0;
         GLsizei vertexCount = 0;
         std::vector<std::pair<GLint, GLsizei>> ranges;
-        std::vector<GLint> firsts;
         std::vector<GLsizei> counts;
+        std::vector<GLint> dotFirsts;
         std::vector<GLsizei> dotCounts;
-        std::vector<GLsizei> pointCounts;
+        GLuint pointIndexBuffer = 0; // the vertex of each point marker
+        GLsizei pointCount = 0;
         GLuint segmentArray = 0;
         GLuint segmentBuffer = 0;
         GLsizei segmentCount = 0;

@@ -25,12 +25,16 @@ namespace {
 constexpr size_t kUploadSliceBytes = size_t(2) << 20;
 
 // With fill false the storage is only reserved, to be filled in slices.
-GLuint CreateFloatBuffer(QOpenGLFunctions_3_3_Core& gl, const std::vector<float>& data, bool fill)
+// The point indices too are made through the array target: a buffer takes
+// its data through any binding point, and the element binding belongs to a
+// vertex array, which the upload thread has none of.
+template <class T>
+GLuint CreateBuffer(QOpenGLFunctions_3_3_Core& gl, const std::vector<T>& data, bool fill)
 {
     GLuint buffer = 0;
     gl.glGenBuffers(1, &buffer);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), fill ? data.data() : nullptr,
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(T)), fill ? data.data() : nullptr,
                     GL_STATIC_DRAW);
     return buffer;
 }
@@ -121,7 +125,7 @@ void PointCloudGLWidget::OnLineGeometryBuilt(const std::string& cloudId, uint64_
             if (TakeGlError(gl) == GL_NO_ERROR)
                 return true;
             const GLuint buffers[] = {staged->record.positionBuffer, staged->record.colorBuffer,
-                                      staged->record.segmentBuffer};
+                                      staged->record.segmentBuffer, staged->record.pointIndexBuffer};
             for (GLuint buffer : buffers) {
                 if (buffer)
                     gl.glDeleteBuffers(1, &buffer);
@@ -161,15 +165,23 @@ void PointCloudGLWidget::UploadLineGeometrySlice(const std::string& cloudId, uin
         return;
     PendingLineBuild::Staged& staged = *it->second.staged;
     const LineGeometryArrays& arrays = staged.build.arrays;
-    const std::pair<GLuint, const std::vector<float>*> parts[] = {{staged.record.positionBuffer, &arrays.positions},
-                                                                  {staged.record.colorBuffer, &arrays.colors},
-                                                                  {staged.record.segmentBuffer, &arrays.segments}};
+    struct Part {
+        GLuint buffer;
+        const void* data;
+        size_t bytes;
+    };
+    const auto part = [](GLuint buffer, const auto& data) {
+        return Part{buffer, data.data(), buffer ? data.size() * sizeof(data[0]) : 0};
+    };
+    const Part parts[] = {part(staged.record.positionBuffer, arrays.positions),
+                          part(staged.record.colorBuffer, arrays.colors),
+                          part(staged.record.segmentBuffer, arrays.segments),
+                          part(staged.record.pointIndexBuffer, arrays.pointVertices)};
     bool done = true;
     WithContext([&] {
         size_t budget = kUploadSliceBytes;
         size_t skip = staged.uploadedBytes;
-        for (const auto& [buffer, data] : parts) {
-            const size_t bytes = buffer ? data->size() * sizeof(float) : 0;
+        for (const auto& [buffer, data, bytes] : parts) {
             if (skip >= bytes) {
                 skip -= bytes;
                 continue;
@@ -177,7 +189,7 @@ void PointCloudGLWidget::UploadLineGeometrySlice(const std::string& cloudId, uin
             const size_t count = std::min(bytes - skip, budget);
             glBindBuffer(GL_ARRAY_BUFFER, buffer);
             glBufferSubData(GL_ARRAY_BUFFER, GLintptr(skip), GLsizeiptr(count),
-                            reinterpret_cast<const char*>(data->data()) + skip);
+                            static_cast<const char*>(data) + skip);
             staged.uploadedBytes += count;
             budget -= count;
             skip = 0;
@@ -186,8 +198,8 @@ void PointCloudGLWidget::UploadLineGeometrySlice(const std::string& cloudId, uin
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         size_t total = 0;
-        for (const auto& [buffer, data] : parts)
-            total += buffer ? data->size() * sizeof(float) : 0;
+        for (const Part& each : parts)
+            total += each.bytes;
         done = staged.uploadedBytes >= total;
     });
     if (!done) {
@@ -221,11 +233,14 @@ void PointCloudGLWidget::CreateLineGeometryBuffers(QOpenGLFunctions_3_3_Core& gl
                                                    const LineGeometryArrays& arrays, bool fill)
 {
     record.vertexCount = GLsizei(arrays.positions.size() / 3);
-    record.positionBuffer = CreateFloatBuffer(gl, arrays.positions, fill);
-    record.colorBuffer = CreateFloatBuffer(gl, arrays.colors, fill);
+    record.positionBuffer = CreateBuffer(gl, arrays.positions, fill);
+    record.colorBuffer = CreateBuffer(gl, arrays.colors, fill);
+    record.pointCount = GLsizei(arrays.pointVertices.size());
+    if (record.pointCount > 0)
+        record.pointIndexBuffer = CreateBuffer(gl, arrays.pointVertices, fill);
     record.segmentCount = GLsizei(arrays.segments.size() / 12);
     if (record.segmentCount > 0)
-        record.segmentBuffer = CreateFloatBuffer(gl, arrays.segments, fill);
+        record.segmentBuffer = CreateBuffer(gl, arrays.segments, fill);
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -246,6 +261,9 @@ void PointCloudGLWidget::CreateLineGeometryArrays(LineGeometryGpu& record)
     glBindBuffer(GL_ARRAY_BUFFER, record.colorBuffer);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    // Bound while the vertex array is, the point indices become part of it.
+    if (record.pointIndexBuffer)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, record.pointIndexBuffer);
     glBindVertexArray(0);
 
     if (record.segmentBuffer) {
@@ -272,10 +290,9 @@ void PointCloudGLWidget::InstallLineGeometry(const std::string& cloudId, LineGeo
     }
     LineGeometryArrays& arrays = build.arrays;
     record.ranges = std::move(arrays.ranges);
-    record.firsts = std::move(arrays.firsts);
     record.counts = std::move(arrays.counts);
+    record.dotFirsts = std::move(arrays.dotFirsts);
     record.dotCounts = std::move(arrays.dotCounts);
-    record.pointCounts = std::move(arrays.pointCounts);
     record.fill = std::move(build.fill);
     record.recordBoxes = std::move(build.recordBoxes);
     record.geometry = std::move(build.geometry);

@@ -36,7 +36,8 @@ void PointCloudGLWidget::RemoveLineGeometry(const std::string& cloudId, bool qui
 
 void PointCloudGLWidget::DeleteLineGeometryObjects(LineGeometryGpu& record)
 {
-    const GLuint buffers[] = {record.positionBuffer, record.colorBuffer, record.segmentBuffer};
+    const GLuint buffers[] = {record.positionBuffer, record.colorBuffer, record.segmentBuffer,
+                              record.pointIndexBuffer};
     for (GLuint buffer : buffers) {
         if (buffer)
             glDeleteBuffers(1, &buffer);

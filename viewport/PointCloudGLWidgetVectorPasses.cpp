@@ -185,21 +185,26 @@ void PointCloudGLWidget::RenderLineGeometry(const float viewProj[16])
         }
         glBindVertexArray(0);
     }
-    const auto drawPoints = [&](float radius, bool features) {
-        if (radius <= 0.0f || !UseMarkerProgram(viewProj, radius, 0, false))
-            return;
+    // Vertex dots of the lines, then the markers of the points: the same
+    // marker drawing as the drawn point layers, one call per file each.
+    if (m_VertexRadius > 0.0f && UseMarkerProgram(viewProj, m_VertexRadius, 0, false)) {
         for (const auto& [id, record] : m_LineGeometries) {
-            if (m_HiddenClouds.contains(id) || record.firsts.empty())
+            if (m_HiddenClouds.contains(id) || record.dotFirsts.empty())
                 continue;
             glBindVertexArray(record.vertexArray);
-            glMultiDrawArrays(GL_POINTS, record.firsts.data(),
-                              features ? record.pointCounts.data() : record.dotCounts.data(),
-                              GLsizei(record.firsts.size()));
+            glMultiDrawArrays(GL_POINTS, record.dotFirsts.data(), record.dotCounts.data(),
+                              GLsizei(record.dotFirsts.size()));
         }
-        glBindVertexArray(0);
-    };
-    drawPoints(m_VertexRadius, false);
-    drawPoints(m_PointRadius, true);
+    }
+    if (m_PointRadius > 0.0f && UseMarkerProgram(viewProj, m_PointRadius, 0, false)) {
+        for (const auto& [id, record] : m_LineGeometries) {
+            if (m_HiddenClouds.contains(id) || record.pointCount == 0)
+                continue;
+            glBindVertexArray(record.vertexArray);
+            glDrawElements(GL_POINTS, record.pointCount, GL_UNSIGNED_INT, nullptr);
+        }
+    }
+    glBindVertexArray(0);
     RenderSelectionHighlight(viewProj);
     glEnable(GL_DEPTH_TEST);
 }

@@ -92,10 +92,13 @@ LineGeometryArrays BuildLineGeometryArrays(const LineGeometry& geometry, const V
         const GLsizei visible = hiddenCodes.contains(line.m_LayerCode) ? 0 : n;
         const bool point = IsPointFeature(line);
         arrays.ranges.emplace_back(first, visible);
-        arrays.firsts.push_back(first);
         arrays.counts.push_back(visible);
-        arrays.dotCounts.push_back(point ? 0 : visible);
-        arrays.pointCounts.push_back(point && visible > 0 ? 1 : 0);
+        if (point && visible > 0) {
+            arrays.pointVertices.push_back(GLuint(first));
+        } else if (visible > 0) {
+            arrays.dotFirsts.push_back(first);
+            arrays.dotCounts.push_back(visible);
+        }
         first += n;
     }
     arrays.positions = RelativePositions(geometry, origin);

@@ -46,15 +46,17 @@ struct FillMesh {
 
 // The CPU side of one loaded vector file's buffers: one vertex per
 // polyline vertex (hidden ones included), the per-polyline ranges and
-// counts, and one 12-float instance per visible segment.
+// counts, and one 12-float instance per visible segment. Vertex dots and
+// point markers list only what is drawn, so a drawing of a million points
+// costs one indexed draw, not a million empty sub-draws.
 struct LineGeometryArrays {
     std::vector<float> positions; // relative to the origin
     std::vector<float> colors;
     std::vector<std::pair<GLint, GLsizei>> ranges; // first vertex, visible count
-    std::vector<GLint> firsts;
     std::vector<GLsizei> counts;
+    std::vector<GLint> dotFirsts; // visible records that are not points
     std::vector<GLsizei> dotCounts;
-    std::vector<GLsizei> pointCounts;
+    std::vector<GLuint> pointVertices; // the vertex of each visible point
     std::vector<float> segments; // posA, colorA, posB, colorB per instance
 };
 

@@ -1,7 +1,7 @@
 // Interaction figures of the viewport: snapping per mouse move with 10^5 and
 // 10^6 vector vertices over 8 million cached cloud points, the whole hover
-// handler, building line geometry, a vertex drag step and the double-click
-// re-centre.
+// handler, building line geometry, a vertex drag step, the double-click
+// re-centre, and the frame of a drawing of 10^5 and 10^6 points.
 
 #include "InteractionBench.h"
 #include "support/BenchSupport.h"
@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QOpenGLWindow>
 #include <QPointingDevice>
 
 #include <algorithm>
@@ -135,6 +136,51 @@ void MeasureLineGeometry(PointCloudGLWidget& window, const std::string& id, cons
                 stallMs, total.nsecsElapsed() / 1e6);
 }
 
+
+// A converted drawing of survey points: one closed record of two equal
+// vertices per point, on two layers, spread over a square of `extent` metres.
+LineGeometry RandomPoints(size_t count, double extent, Vec3d centre)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> position(-extent / 2, extent / 2);
+    LineGeometry geometry;
+    geometry.m_Styles = {{"marks", 0xFFFF2020u, 1}, {"levels", 0xFF20A0FFu, 1}};
+    geometry.m_Polylines.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        LinePolyline point;
+        point.m_StyleIndex = int(i % 2);
+        point.m_Closed = true;
+        const double x = centre.x + position(random);
+        const double y = centre.y + position(random);
+        point.m_Coords = {x, y, centre.z, x, y, centre.z};
+        geometry.m_Polylines.push_back(std::move(point));
+    }
+    for (int i = 0; i < 3; ++i) {
+        geometry.m_BoundsMin[i] = (&centre.x)[i] - extent;
+        geometry.m_BoundsMax[i] = (&centre.x)[i] + extent;
+    }
+    return geometry;
+}
+
+// Mean time of a shown frame over `frames` frames.
+double MeanFrameMs(PointCloudGLWidget& window, int frames)
+{
+    int swapped = 0;
+    const auto connection = QObject::connect(&window, &QOpenGLWindow::frameSwapped, [&] { ++swapped; });
+    QElapsedTimer timer;
+    for (int i = 0; i <= frames; ++i) {
+        if (i == 1)
+            timer.start();
+        const int before = swapped;
+        window.update();
+        QElapsedTimer wait;
+        wait.start();
+        while (swapped == before && wait.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QObject::disconnect(connection);
+    return timer.nsecsElapsed() / 1e6 / frames;
+}
 } // namespace
 
 void RunInteractionBench(PointCloudGLWidget& window)
@@ -259,6 +305,32 @@ void RunInteractionBench(PointCloudGLWidget& window)
     }
     MeasureLineGeometry(window, "areas", polygons, "10^4 filled polygons");
     window.RemoveLineGeometry("areas", true);
+
+    RunPointDrawingBench(window);
+}
+
+void RunPointDrawingBench(PointCloudGLWidget& window)
+{
+    // A drawing of points: every frame draws all their markers.
+    const Vec3d centre{500000.0, 4000000.0, 100.0};
+    Camera& camera = window.GetCamera();
+    camera.SetFocalPoint(centre.x, centre.y, centre.z);
+    camera.SetPosition(centre.x - 150, centre.y - 150, centre.z + 200);
+    camera.SetViewUp(0, 0, 1);
+    camera.SetClippingRange(1, 5000);
+    window.SetReferenceOrigin(centre.x, centre.y, centre.z);
+    const double emptyMs = MeanFrameMs(window, 10);
+    for (const size_t count : {size_t(100000), size_t(1000000)}) {
+        window.SetLineGeometry("points", RandomPoints(count, 300.0, centre));
+        while (window.IsLineGeometryPending("points"))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        std::printf("frame with a drawing of %zu points: %.1f ms (%.1f ms without it)\n", count,
+                    MeanFrameMs(window, 10), emptyMs);
+        window.SetPointRadius(0.0f);
+        std::printf("  the same without point markers: %.1f ms\n", MeanFrameMs(window, 10));
+        window.SetPointRadius(3.0f);
+        window.RemoveLineGeometry("points", true);
+    }
 }
 
 } // namespace korvane::bench

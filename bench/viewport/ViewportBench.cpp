@@ -4,7 +4,7 @@
 // full view after a jump, the stall of a colour-mode switch, and frame times
 // per stereo and shading mode. Saves the last capture as PNG.
 //
-//   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE] [--interaction-only] [--hand-over-only [RUNS]]
+//   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE] [--interaction-only | --drawing-points] [--hand-over-only [RUNS]]
 //   bench_viewport --many-clouds CACHE_FOLDER [--tiles N] [--tile-points N]
 //
 // --hand-over-only prints only the GUI-thread stalls of handing a 10^6-vertex
@@ -103,6 +103,7 @@ int main(int argc, char** argv)
     QString png = QStringLiteral("viewport-bench.png");
     qulonglong points = 20000000;
     bool interactionOnly = false;
+    bool drawingPoints = false;
     QString manyClouds;
     int tiles = 100;
     qulonglong tilePoints = 1000000;
@@ -111,6 +112,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--interaction-only")
             interactionOnly = true;
+        else if (args[i] == "--drawing-points")
+            interactionOnly = drawingPoints = true;
         else if (args[i] == "--hand-over-only")
             handOverRuns = i + 1 < args.size() && args[i + 1].toInt() > 0 ? args[++i].toInt() : 7;
         else if (args[i] == "--points" && i + 1 < args.size())
@@ -145,6 +148,8 @@ int main(int argc, char** argv)
         WaitFrame(window);
         if (handOverRuns > 0)
             bench::RunHandOverBench(window, handOverRuns);
+        else if (drawingPoints)
+            bench::RunPointDrawingBench(window);
         else
             bench::RunInteractionBench(window);
         return 0;

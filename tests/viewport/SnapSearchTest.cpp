@@ -452,8 +452,9 @@ private slots:
         const LineGeometryArrays arrays = BuildLineGeometryArrays(*geometry, {0, 0, 0}, {9});
         QCOMPARE(arrays.positions.size(), size_t(7 * 3)); // hidden vertices stay in the buffer
         QCOMPARE(arrays.counts, (std::vector<GLsizei>{3, 2, 0}));
-        QCOMPARE(arrays.dotCounts, (std::vector<GLsizei>{3, 0, 0}));
-        QCOMPARE(arrays.pointCounts, (std::vector<GLsizei>{0, 1, 0}));
+        QCOMPARE(arrays.dotFirsts, (std::vector<GLint>{0}));
+        QCOMPARE(arrays.dotCounts, (std::vector<GLsizei>{3}));
+        QCOMPARE(arrays.pointVertices, (std::vector<GLuint>{3}));
         // Two segments of the polyline and the point's zero-length one.
         QCOMPARE(arrays.segments.size(), size_t(3 * 12));
         QCOMPARE(arrays.segments[0 * 12 + 3], 1.0f); // style red

@@ -74,26 +74,26 @@ private slots:
             LineGeometry geometry;
             std::unordered_set<int> hidden;
             size_t segments;
-            std::vector<GLsizei> dots;
-            std::vector<GLsizei> points;
+            std::vector<GLsizei> dots; // vertex dots of the drawn records
+            std::vector<GLuint> points; // the vertex of each drawn point
             bool filled;
         };
         const std::vector<Case> cases{
-            {"two lines", Cross(), {}, 2, {2, 2}, {0, 0}, false},
-            {"hidden layer keeps vertices only", Cross(), {1}, 1, {0, 2}, {0, 0}, false},
-            {"point feature", Geometry({Line({1, 1, 0, 1, 1, 0})}), {}, 1, {0}, {1}, false},
-            {"hidden point feature", Geometry({Line({1, 1, 0, 1, 1, 0})}), {1}, 0, {0}, {0}, false},
+            {"two lines", Cross(), {}, 2, {2, 2}, {}, false},
+            {"hidden layer keeps vertices only", Cross(), {1}, 1, {2}, {}, false},
+            {"point feature", Geometry({Line({1, 1, 0, 1, 1, 0})}), {}, 1, {}, {0}, false},
+            {"hidden point feature", Geometry({Line({1, 1, 0, 1, 1, 0})}), {1}, 0, {}, {}, false},
             {"closed square fills", Geometry({Line({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 0}, 1, true)}), {}, 4,
-             {5}, {0}, true},
+             {5}, {}, true},
             {"hidden square is not filled",
-             Geometry({Line({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 0}, 1, true)}), {1}, 0, {0}, {0}, false},
+             Geometry({Line({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 0}, 1, true)}), {1}, 0, {}, {}, false},
         };
         for (const Case& c : cases) {
             const LineGeometryBuild build =
                 BuildLineGeometry(std::make_shared<LineGeometry>(c.geometry), kSiteCenter, c.hidden);
             QVERIFY2(build.arrays.segments.size() == c.segments * 12, c.name);
             QVERIFY2(build.arrays.dotCounts == c.dots, c.name);
-            QVERIFY2(build.arrays.pointCounts == c.points, c.name);
+            QVERIFY2(build.arrays.pointVertices == c.points, c.name);
             QVERIFY2(build.fill.vertices.empty() != c.filled, c.name);
             QVERIFY2(build.recordBoxes && build.recordBoxes->size() == c.geometry.m_Polylines.size(), c.name);
             // Positions are relative to the origin the build was made for.

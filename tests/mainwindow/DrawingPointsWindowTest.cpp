@@ -1,0 +1,164 @@
+// A DXF drawing with POINT entities, converted by the real korvane-cad-convert,
+// shows its points in the window's viewport as markers in their layers'
+// colours beside its lines.
+#include "support/TestRegistry.h"
+#include "WindowFixture.h"
+
+#include "mainwindow/clouds/LoadedCloud.h"
+#include "mainwindow/files/FileLoading.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/SnapSearch.h"
+#include "viewport/ViewerWidget.h"
+#include "viewport/ViewportCapture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace korvane::test {
+
+namespace {
+
+struct Mark {
+    double x, y;
+    const char* layer;
+};
+
+// Two points on layer RED (colour index 1), two on BLUE (5), a LINE on
+// GREEN (3) between them; everything at height 5.
+constexpr Mark kMarks[] = {{10, 30, "RED"}, {50, 30, "RED"}, {10, 10, "BLUE"}, {50, 10, "BLUE"}};
+
+// A DXF as small as a CAD program accepts: the layer table and the entities.
+QByteArray MarksDxf()
+{
+    QByteArray dxf;
+    const auto group = [&dxf](int code, const QByteArray& value) {
+        dxf += QByteArray::number(code) + '\n' + value + '\n';
+    };
+    group(0, "SECTION");
+    group(2, "TABLES");
+    group(0, "TABLE");
+    group(2, "LAYER");
+    for (const auto& [name, colour] : {std::pair{"RED", 1}, {"BLUE", 5}, {"GREEN", 3}}) {
+        group(0, "LAYER");
+        group(2, name);
+        group(70, "0");
+        group(62, QByteArray::number(colour));
+        group(6, "CONTINUOUS");
+    }
+    group(0, "ENDTAB");
+    group(0, "ENDSEC");
+    group(0, "SECTION");
+    group(2, "ENTITIES");
+    for (const Mark& mark : kMarks) {
+        group(0, "POINT");
+        group(8, mark.layer);
+        group(10, QByteArray::number(mark.x));
+        group(20, QByteArray::number(mark.y));
+        group(30, "5");
+    }
+    group(0, "LINE");
+    group(8, "GREEN");
+    group(10, "0");
+    group(20, "20");
+    group(30, "5");
+    group(11, "60");
+    group(21, "20");
+    group(31, "5");
+    group(0, "ENDSEC");
+    group(0, "EOF");
+    return dxf;
+}
+
+QColor ColorAt(const QImage& image, const PointCloudGLWidget& gl, const Vec3d& world, QPointF offset = {})
+{
+    const SnapProjector view(gl.GetCamera(), gl.ReferenceOrigin(), gl.width(), gl.height(), gl.devicePixelRatio());
+    float clip[4];
+    view.Clip(world, clip);
+    float x = 0;
+    float y = 0;
+    if (!view.ToScreen(clip, x, y))
+        return {};
+    const double scale = double(image.width()) / gl.width();
+    const int px = int((x + offset.x()) * scale);
+    const int py = int((y + offset.y()) * scale);
+    if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
+        return {};
+    return image.pixelColor(px, py);
+}
+
+bool Near(const QColor& seen, const QColor& wanted)
+{
+    return std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green())
+               + std::abs(seen.blue() - wanted.blue())
+           < 60;
+}
+
+} // namespace
+
+class DrawingPointsWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aDxfsPointsAreDrawnAsMarkers()
+    {
+        QTemporaryDir dir;
+        const QString drawing = dir.filePath(QStringLiteral("marks.dxf"));
+        QFile file(drawing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(MarksDxf());
+        file.close();
+        // The real tool converts it; the stand-in beside this test would only
+        // copy the bytes. The fresh cache is what the window then reads.
+        QProcess convert;
+        convert.start(QStringLiteral(KORVANE_CAD_CONVERT_PATH), {drawing, drawing + QStringLiteral(".kvlines")});
+        QVERIFY(convert.waitForFinished(60000));
+        QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        const std::vector<std::string> ids = window->Files().AddFiles({drawing});
+        QCOMPARE(ids.size(), std::size_t(1));
+        PointCloudGLWidget& gl = *window->Viewer()->GlWidget();
+        QVERIFY(QTest::qWaitFor([&] { return gl.HasLineGeometry(ids.front()); }, 30000));
+        QVERIFY2(window->Files().LoadErrors().isEmpty(),
+                 qPrintable(window->Files().LoadErrors().values().join('\n')));
+        const LoadedCloud* cloud = FindLoadedCloud(window->Files().Clouds(), ids.front());
+        QVERIFY(cloud && cloud->geometry);
+        QCOMPARE(cloud->geometry->m_Polylines.size(), std::size_t(5));
+
+        ViewportCapture capture;
+        QString error;
+        QVERIFY2(gl.CaptureViewport(false, capture, error), qPrintable(error));
+        if (const QByteArray shots = qgetenv("KORVANE_VIEWPORT_SHOTS"); !shots.isEmpty())
+            capture.image.save(QString::fromLocal8Bit(shots) + QStringLiteral("/drawing-points-window.png"));
+        const QColor red(255, 0, 0);
+        const QColor blue(0, 0, 255);
+        for (const Mark& mark : kMarks) {
+            const QColor wanted = QByteArray(mark.layer) == "RED" ? red : blue;
+            const Vec3d at{mark.x, mark.y, 5};
+            for (const QPointF offset : {QPointF(0, 0), QPointF(2, 0), QPointF(0, 2)}) {
+                const QColor seen = ColorAt(capture.image, gl, at, offset);
+                QVERIFY2(Near(seen, wanted), qPrintable(QStringLiteral("%1 point at %2,%3 shows %4")
+                                                            .arg(mark.layer)
+                                                            .arg(mark.x)
+                                                            .arg(mark.y)
+                                                            .arg(seen.name())));
+            }
+        }
+        // The line keeps its layer's colour along its length.
+        for (const double x : {5.0, 30.0, 55.0}) {
+            const QColor seen = ColorAt(capture.image, gl, {x, 20, 5});
+            QVERIFY2(Near(seen, QColor(0, 255, 0)), qPrintable(seen.name()));
+        }
+        window->Files().UnloadAll();
+    }
+};
+
+KORVANE_TEST(DrawingPointsWindowTest)
+
+} // namespace korvane::test
+
+#include "DrawingPointsWindowTest.moc"
