@@ -9,6 +9,7 @@
 #include "panels/ControlPanel.h"
 #include "vectorstore/AttributeSchema.h"
 #include "vectorstore/BundleSlots.h"
+#include "vectorstore/ShapefileReader.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -23,6 +24,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace korvane::test {
@@ -98,6 +100,49 @@ private slots:
             QVERIFY2(Find<QAction>(window.get(), name)->isEnabled() == !orthographic, name);
         QCOMPARE(Find<QComboBox>(window.get(), "rendering.stereo-mode")->isEnabled(), !orthographic);
         QCOMPARE(Find<QComboBox>(window.get(), "panel.rendering.stereo-mode")->isEnabled(), !orthographic);
+    }
+
+    // A close that comes while the drawn records are being written waits
+    // for that save and then closes with a save of its own, so a drawing
+    // that arrived meanwhile reaches the file too.
+    void aCloseDuringASaveWaitsAndLosesNothing()
+    {
+        QTemporaryDir dir;
+        auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        const std::string lines = window->findChild<ProjectDocument*>()->BundlePaths().lines;
+        constexpr int kRecords = 20000;
+        PendingEdits& pending = window->PendingDrawings();
+        for (int i = 0; i < kRecords; ++i) {
+            PendingPolyline line;
+            line.coords = {30.0 * i, 0.0, 1.0, 30.0 * i + 10.0, 5.0, 2.0};
+            pending.polylines.push_back(std::move(line));
+        }
+        bool closeAsked = false;
+        bool stayedOpen = false;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (closeAsked || !window->Projects().IsSaving())
+                return;
+            closeAsked = true;
+            PendingPolyline late;
+            late.coords = {-100.0, 0.0, 1.0, -90.0, 5.0, 2.0};
+            window->PendingDrawings().polylines.push_back(std::move(late));
+            window->close();
+            stayedOpen = window->isVisible();
+        });
+        timer.start();
+        QVERIFY(window->Projects().Save(false));
+        timer.stop();
+        QVERIFY(closeAsked);
+        QVERIFY(stayedOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
+        LineGeometry geometry;
+        QVERIFY(LoadShapefile(lines, geometry));
+        QCOMPARE(int(geometry.m_Polylines.size()), kRecords + 1);
+        QCOMPARE(geometry.m_Polylines.back().m_Coords.front(), -100.0);
+        QVERIFY(window->PendingDrawings().IsEmpty());
     }
 
     void aFailedBackgroundSaveIsShown()
