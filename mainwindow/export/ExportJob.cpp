@@ -32,13 +32,14 @@ bool StartJob(std::thread& worker, std::function<void()>& job, std::atomic<bool>
     return true;
 }
 
-// Serves the events `flags` admits until `done` is set. The loop may end
-// early (the application quitting ends every loop): the job still runs, so
-// it is entered again.
+// Serves the events `flags` admits until `done` is set; the job's end wakes
+// the wait. Not an exec(): once the application has been told to quit, every
+// exec() returns at once, and the window would stop painting while the job
+// still runs.
 void WaitFor(QEventLoop& loop, const std::atomic<bool>& done, QEventLoop::ProcessEventsFlags flags)
 {
     while (!done.load())
-        loop.exec(flags);
+        loop.processEvents(flags | QEventLoop::WaitForMoreEvents);
 }
 
 QProgressDialog* MakeBusyDialog(QWidget* parent, const QString& objectName, const QString& title,

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -141,11 +142,31 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("third"))));
     }
 
+    void aLargeSaveLeavesTheEventLoopTurning_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::newRow("running") << false;
+        // Told to quit, the application ends every event loop at once and
+        // starts none: the save must still turn the events it waits on.
+        QTest::newRow("quitting") << true;
+    }
+
     // The records are written while the event loop turns: a timer fires
     // during the save, a second save asked for then is refused with a
     // reason, and a drawing that arrives meanwhile waits for the next save.
     void aLargeSaveLeavesTheEventLoopTurning()
     {
+        QFETCH(bool, quitting);
+        if (quitting)
+            QCoreApplication::exit(0);
+        // The application's loop run once more clears the quit for the tests
+        // after this one.
+        const auto resume = qScopeGuard([quitting] {
+            if (!quitting)
+                return;
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        });
         QTemporaryDir dir;
         Workbench bench;
         QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
