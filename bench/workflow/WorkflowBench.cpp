@@ -6,6 +6,7 @@
 //   bench_workflow --splats [SPLATS]  (default 3000000)
 //   bench_workflow --draw-commit [RECORDS] [DRAWS]   (defaults 100000, 20)
 //   bench_workflow --move-preview [RECORDS] [MOVES]  (defaults 100000, 200)
+//   bench_workflow --save [RECORDS] [RUNS]   (defaults 1000000, 3)
 // Everything is made in a temporary folder (or FOLDER given with --folder) and
 // deleted at the end.
 #include "WindowProbe.h"
@@ -88,10 +89,12 @@ int main(int argc, char** argv)
     } else if (mode == QLatin1String("--move-preview")) {
         result = bench::RunTransformPreviewFigures(window, temp.path(), std::uint64_t(number(1, 1e5)),
                                                    int(number(2, 200)));
+    } else if (mode == QLatin1String("--save")) {
+        result = bench::RunSaveFigures(window, temp.path(), std::uint64_t(number(1, 1e6)), int(number(2, 3)));
     } else {
         std::fprintf(stderr, "usage: bench_workflow [--folder FOLDER] --export [RECORDS] [VERTICES] | "
                              "--export-pending [RECORDS] [VERTICES] | --move [GIB] | --splats [SPLATS] | "
-                             "--draw-commit [RECORDS] [DRAWS] | --move-preview [RECORDS] [MOVES]\n");
+                             "--draw-commit [RECORDS] [DRAWS] | --move-preview [RECORDS] [MOVES] | --save [RECORDS] [RUNS]\n");
     }
     window.close();
     return result;

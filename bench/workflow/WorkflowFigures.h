@@ -36,6 +36,10 @@ int RunDrawCommitFigures(MainWindow& window, const QString& folder, std::uint64_
 // `moves` mouse moves: the time of each until its preview is painted.
 int RunTransformPreviewFigures(MainWindow& window, const QString& folder, std::uint64_t records, int moves);
 
+// `runs` saves of `records` drawn road-survey records, each into a new
+// project: the longest stall of the GUI thread during each save.
+int RunSaveFigures(MainWindow& window, const QString& folder, std::uint64_t records, int runs);
+
 // A new project `name` inside `folder` with `layers`; false on failure.
 bool CreateProject(MainWindow& window, const QString& name, const QString& folder, LayerTable layers);
 

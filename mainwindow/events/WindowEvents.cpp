@@ -101,6 +101,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (d->projectCommands->IsSaving()) {
+        // The close comes back once the records are written, so it saves
+        // what is left and nothing drawn is lost.
+        connect(d->projectCommands, &ProjectCommands::SaveEnded, this, &QWidget::close,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection | Qt::UniqueConnection));
+        event->ignore();
+        return;
+    }
     if (d->recording && d->recording->IsRecording())
         d->recording->Stop();
     if (!SaveProjectBeforeClose()) {

@@ -5,6 +5,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -12,16 +13,18 @@ namespace korvane {
 
 namespace {
 
-// How often the waiting GUI thread looks at the job's done flag.
-constexpr int kPollIntervalMs = 30;
+// A busy dialog of a short job would only flash.
+constexpr int kBusyDialogDelayMs = 400;
 
-// Starts `job` on a thread that sets `done` when it returns.
-bool StartJob(std::thread& worker, std::function<void()>& job, std::atomic<bool>& done)
+// Starts `job` on a thread that sets `done` when it returns and then wakes
+// `loop` at once.
+bool StartJob(std::thread& worker, std::function<void()>& job, std::atomic<bool>& done, QEventLoop& loop)
 {
     try {
-        worker = std::thread([&job, &done] {
+        worker = std::thread([&job, &done, &loop] {
             job();
             done.exchange(true);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         return false;
@@ -29,20 +32,27 @@ bool StartJob(std::thread& worker, std::function<void()>& job, std::atomic<bool>
     return true;
 }
 
-// Serves the events `flags` admits until `done` is set.
-void WaitFor(const std::atomic<bool>& done, QEventLoop::ProcessEventsFlags flags)
+// Serves the events `flags` admits until `done` is set; the job's end wakes
+// the wait. Not an exec(): once the application has been told to quit, every
+// exec() returns at once, and the window would stop painting while the job
+// still runs.
+void WaitFor(QEventLoop& loop, const std::atomic<bool>& done, QEventLoop::ProcessEventsFlags flags)
 {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setInterval(kPollIntervalMs);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&done, &loop] {
-        if (done.load())
-            loop.quit();
-    });
-    timer.start();
-    if (!done.load())
-        loop.exec(flags);
-    timer.stop();
+    while (!done.load())
+        loop.processEvents(flags | QEventLoop::WaitForMoreEvents);
+}
+
+QProgressDialog* MakeBusyDialog(QWidget* parent, const QString& objectName, const QString& title,
+                                const QString& label)
+{
+    auto* dialog = new QProgressDialog(label, QString(), 0, 0, parent);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setCancelButton(nullptr);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    return dialog;
 }
 
 } // namespace
@@ -51,38 +61,56 @@ bool RunExportJob(QWidget* parent, const QString& title, const QString& label, s
                   std::atomic<bool>* cancel)
 {
     std::atomic<bool> done{false};
+    QEventLoop loop;
     std::thread worker;
-    if (!StartJob(worker, job, done))
+    if (!StartJob(worker, job, done, loop))
         return false;
 
-    QProgressDialog dialog(label, QString(), 0, 0, parent);
-    dialog.setObjectName(QStringLiteral("export.busy"));
-    dialog.setWindowTitle(title);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setCancelButton(nullptr);
+    const std::unique_ptr<QProgressDialog> dialog(
+        MakeBusyDialog(parent, QStringLiteral("export.busy"), title, label));
+    dialog->setMinimumDuration(0);
     if (cancel) {
-        dialog.setCancelButtonText(QCoreApplication::translate("korvane::ExportCommands", "Cancel"));
-        QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [cancel] { cancel->store(true); });
+        dialog->setCancelButtonText(QCoreApplication::translate("korvane::ExportCommands", "Cancel"));
+        QObject::connect(dialog.get(), &QProgressDialog::canceled, dialog.get(), [cancel] { cancel->store(true); });
     }
-    dialog.setMinimumDuration(0);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    dialog.show();
+    dialog->show();
 
-    WaitFor(done, QEventLoop::AllEvents);
+    WaitFor(loop, done, QEventLoop::AllEvents);
     worker.join();
-    dialog.hide();
+    dialog->hide();
     return true;
 }
 
 bool RunExportJobWithoutDialog(std::function<void()> job)
 {
     std::atomic<bool> done{false};
+    QEventLoop loop;
     std::thread worker;
-    if (!StartJob(worker, job, done))
+    if (!StartJob(worker, job, done, loop))
         return false;
-    WaitFor(done, QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    WaitFor(loop, done, QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     worker.join();
+    return true;
+}
+
+bool RunBusyJob(QWidget* parent, const QString& objectName, const QString& title, const QString& label,
+                std::function<void()> job)
+{
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    std::thread worker;
+    if (!StartJob(worker, job, done, loop))
+        return false;
+    const std::unique_ptr<QProgressDialog> dialog(MakeBusyDialog(parent, objectName, title, label));
+    dialog->setMinimumDuration(kBusyDialogDelayMs);
+    QTimer show;
+    show.setSingleShot(true);
+    QObject::connect(&show, &QTimer::timeout, dialog.get(), &QWidget::show);
+    show.start(kBusyDialogDelayMs);
+    WaitFor(loop, done, QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    show.stop();
+    worker.join();
+    dialog->hide();
     return true;
 }
 

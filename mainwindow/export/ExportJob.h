@@ -22,4 +22,11 @@ bool RunExportJob(QWidget* parent, const QString& title, const QString& label, s
 // input and serves no sockets until the job is done.
 bool RunExportJobWithoutDialog(std::function<void()> job);
 
+// Runs `job` on a thread of its own while the window keeps painting and
+// serving its timers; input and sockets wait until the job is done, so
+// nothing the job works on changes under it. The application-modal busy
+// dialog `objectName` shows only when the job takes longer than a blink.
+bool RunBusyJob(QWidget* parent, const QString& objectName, const QString& title, const QString& label,
+                std::function<void()> job);
+
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "core/PendingEdits.h"
 #include "core/logging/LogStream.h"
 #include "dialogs/ProjectLoadProgressDialog.h"
+#include "mainwindow/export/ExportJob.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/AttributeEditWrites.h"
 #include "mainwindow/project/RecordCompaction.h"
@@ -17,9 +18,39 @@
 #include <QScopeGuard>
 #include <QSettings>
 
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <system_error>
+#include <thread>
+
 namespace korvane {
 
 namespace {
+
+// Puts `later` behind what `into` holds.
+void AppendPending(PendingEdits& into, PendingEdits&& later)
+{
+    const auto move = [](auto& to, auto& from) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
+    move(into.points, later.points);
+    move(into.polylines, later.polylines);
+    move(into.polygons, later.polygons);
+    move(into.rectangles, later.rectangles);
+}
+
+// Millions of written records take a while to free: a thread of their own
+// does it, so the window does not wait for the allocator.
+void ReleaseOffThread(PendingEdits&& edits)
+{
+    if (edits.points.size() + edits.polylines.size() + edits.polygons.size() + edits.rectangles.size() < 10000)
+        return;
+    try {
+        std::thread([released = std::move(edits)] {}).detach();
+    } catch (const std::system_error&) {
+    }
+}
 
 LayerDbfInfoMap LayerRows(const LayerTable& catalog)
 {
@@ -103,8 +134,16 @@ bool ProjectCommands::Save(bool showFailure)
 {
     if (!m_Document.IsOpen())
         return false;
-    m_LastSaveError.clear();
     m_ShowSaveFailure = showFailure;
+    if (m_Saving) {
+        // Reached from the window's own events while the records are being
+        // written; the running save writes everything drawn so far.
+        Fail(QMessageBox::Information, tr("Save failed"),
+             tr("The project is still being saved into \"%1\". Try again once that save has finished.")
+                 .arg(QDir::toNativeSeparators(m_Document.ProjectFilePath())));
+        return false;
+    }
+    m_LastSaveError.clear();
     if (m_CaptureCamera)
         m_CaptureCamera();
     if (!WritePendingEdits())
@@ -194,10 +233,15 @@ bool ProjectCommands::WritePendingEdits()
         return false;
     if (m_Edits.IsEmpty())
         return true;
-    const ShapeWriteResult result = EditedGeometryShapeExporter::AppendPendingEdits(
-        targets, m_Edits, LayerRows(m_Document.LayerCatalog()), m_Document.AttributeSchema());
+    PendingEdits written = std::move(m_Edits);
+    m_Edits.Clear();
+    const ShapeWriteResult result = AppendOffThread(targets, written);
     ReportLostRecords(result.lostRecords);
     if (!result.ok) {
+        // They stay pending, with the identifiers already written, ahead of
+        // anything drawn since.
+        AppendPending(written, std::move(m_Edits));
+        m_Edits = std::move(written);
         Fail(QMessageBox::Critical, tr("Save failed"),
                       tr("Could not save geometry to the project bundle: %1 — the project file was not updated. Try "
                          "Project → Export Shape As... as a workaround.")
@@ -212,17 +256,36 @@ bool ProjectCommands::WritePendingEdits()
     if (m_AfterAppend) {
         // The loaded copies take the new records in place, so positions,
         // the selection and the undo history stay valid.
-        m_AfterAppend(targets, m_Edits);
-        m_Edits.Clear();
+        m_AfterAppend(targets, written);
+        ReleaseOffThread(std::move(written));
         m_Files.LoadBundleSlots();
         return true;
     }
-    m_Edits.Clear();
+    ReleaseOffThread(std::move(written));
     // The slots reloaded show what was written.
     for (const char* id : {"__bundle_lines__", "__bundle_polygons__", "__bundle_points__"})
         m_Files.UnloadEntry(id);
     m_Files.LoadBundleSlots();
     return true;
+}
+
+ShapeWriteResult ProjectCommands::AppendOffThread(const GeometryBundlePaths& targets, PendingEdits& edits)
+{
+    const LayerDbfInfoMap layers = LayerRows(m_Document.LayerCatalog());
+    const std::vector<QString> schema = m_Document.AttributeSchema();
+    const std::size_t records =
+        edits.points.size() + edits.polylines.size() + edits.polygons.size() + edits.rectangles.size();
+    ShapeWriteResult result;
+    m_Saving = true;
+    const bool ran = RunBusyJob(
+        m_DialogParent, QStringLiteral("project.save-progress"), tr("Save Project"),
+        tr("Saving %n drawn record(s) into the project…", nullptr, int(std::min<std::size_t>(records, INT_MAX))),
+        [&] { result = EditedGeometryShapeExporter::AppendPendingEdits(targets, edits, layers, schema); });
+    m_Saving = false;
+    emit SaveEnded();
+    if (!ran)
+        result.Fail(tr("no thread could be started for the save").toStdString());
+    return result;
 }
 
 bool ProjectCommands::SaveDocument()

@@ -20,6 +20,7 @@ class FileLoading;
 class ProjectDocument;
 class WindowPrompts;
 struct PendingEdits;
+struct ShapeWriteResult;
 
 // The project's lifecycle: new, open, save and close, and the question about
 // unsaved work before a switch. Every switch and every close runs the full
@@ -40,8 +41,12 @@ public:
     // Writes the pending drawings into the current sink, then the project
     // file. False when either fails: with a box naming the cause, or, when
     // `showFailure` is false, with the cause left in LastSaveError.
+    // The records are written on a worker thread while the window paints on
+    // and input waits; a save asked for meanwhile is refused.
     bool Save(bool showFailure = true);
     const QString& LastSaveError() const { return m_LastSaveError; }
+    // True while a save writes the drawn records into the sink's files.
+    bool IsSaving() const { return m_Saving; }
     // The open project is saved and closed first. Creates the project folder
     // `name` in `location` with the chosen layer catalog (read from
     // `catalogSource`) and attribute schema, then opens it.
@@ -81,6 +86,8 @@ signals:
     // Opened, created or closed: the window refreshes its title, actions and panels.
     void ProjectChanged();
     void Saved();
+    // A save has stopped writing, whether it succeeded or not.
+    void SaveEnded();
     // Everything loaded for the project was taken out of the window: undo
     // and redo steps that reach the old files must go too.
     void Unloaded();
@@ -101,6 +108,9 @@ private:
     // Tells the user which records the opening of a slot removed.
     void ReportLostRecords(const std::vector<std::string>& lost);
     bool WritePendingEdits();
+    // Appends `edits` to `targets` on a worker thread; the window's pending
+    // edits are empty meanwhile, so nothing reaches the records being written.
+    ShapeWriteResult AppendOffThread(const GeometryBundlePaths& targets, PendingEdits& edits);
     bool WriteAttributeEdits();
     bool CheckSinkTargets(GeometryBundlePaths& targets);
     bool SaveDocument();
@@ -116,6 +126,7 @@ private:
     QString m_LastOpenDir;
     bool m_OpeningForReplay = false;
     bool m_ShowSaveFailure = true;
+    bool m_Saving = false;
     QString m_LastSaveError;
     AfterAppend m_AfterAppend;
     QWidget* m_DialogParent = nullptr;

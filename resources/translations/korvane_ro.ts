@@ -4521,6 +4521,26 @@ Conectați-vă din nou pentru a continua aici.</translation>
 <context>
     <name>korvane::ProjectCommands</name>
     <message>
+        <source>Save Project</source>
+        <translation>Salvare proiect</translation>
+    </message>
+    <message numerus="yes">
+        <source>Saving %n drawn record(s) into the project…</source>
+        <translation>
+            <numerusform>Se salvează %n înregistrare desenată în proiect…</numerusform>
+            <numerusform>Se salvează %n înregistrări desenate în proiect…</numerusform>
+            <numerusform>Se salvează %n de înregistrări desenate în proiect…</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The project is still being saved into &quot;%1&quot;. Try again once that save has finished.</source>
+        <translation>Proiectul încă se salvează în „%1”. Încercați din nou după ce salvarea s-a încheiat.</translation>
+    </message>
+    <message>
+        <source>no thread could be started for the save</source>
+        <translation>nu s-a putut porni un fir de execuție pentru salvare</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; was changed by another program, perhaps another copy of Korvane, since this project was opened. Saving now replaces it and drops what the other program added there (such as files it added). Replace it?</source>
         <translation>„%1” a fost modificat de alt program, poate de altă copie Korvane, de când a fost deschis acest proiect. Salvarea acum îl înlocuiește și elimină ce a adăugat celălalt program (de exemplu fișierele adăugate). Îl înlocuiți?</translation>
     </message>

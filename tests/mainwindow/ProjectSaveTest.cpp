@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <shapefil.h>
 
@@ -138,6 +140,110 @@ private slots:
         QCOMPARE(bench.document.ProjectFilePath(), site);
         QCOMPARE(bench.edits.polylines.size(), std::size_t(1));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("third"))));
+    }
+
+    void aLargeSaveLeavesTheEventLoopTurning_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::newRow("running") << false;
+        // Told to quit, the application ends every event loop at once and
+        // starts none: the save must still turn the events it waits on.
+        QTest::newRow("quitting") << true;
+    }
+
+    // The records are written while the event loop turns: a timer fires
+    // during the save, a second save asked for then is refused with a
+    // reason, and a drawing that arrives meanwhile waits for the next save.
+    void aLargeSaveLeavesTheEventLoopTurning()
+    {
+        QFETCH(bool, quitting);
+        if (quitting)
+            QCoreApplication::exit(0);
+        // The application's loop run once more clears the quit for the tests
+        // after this one.
+        const auto resume = qScopeGuard([quitting] {
+            if (!quitting)
+                return;
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        });
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        constexpr int kRecords = 20000;
+        for (int i = 0; i < kRecords; ++i)
+            bench.edits.polylines.push_back(Line(30.0 * i));
+        int ticksWhileSaving = 0;
+        bool refused = false;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (!bench.commands.IsSaving())
+                return;
+            if (ticksWhileSaving++ == 0) {
+                bench.edits.polylines.push_back(Line(-100.0));
+                refused = !bench.commands.Save(false);
+            }
+        });
+        timer.start();
+        QVERIFY(bench.commands.Save());
+        timer.stop();
+        QVERIFY(ticksWhileSaving > 0);
+        QVERIFY(refused);
+        QVERIFY(bench.commands.LastSaveError().contains(QStringLiteral("still being saved")));
+        QVERIFY(!bench.commands.IsSaving());
+
+        const std::string lines = bench.document.BundlePaths().lines;
+        QCOMPARE(PolylineRecords(lines), kRecords);
+        QCOMPARE(bench.edits.polylines.size(), std::size_t(1));
+        QVERIFY(bench.commands.Save());
+        QCOMPARE(PolylineRecords(lines), kRecords + 1);
+        LineGeometry geometry;
+        QVERIFY(LoadShapefile(lines, geometry));
+        QCOMPARE(geometry.m_Polylines.back().m_Coords.front(), -100.0);
+        QCOMPARE(geometry.m_Polylines[kRecords - 1].m_Coords.front(), 30.0 * (kRecords - 1));
+    }
+
+    // A slot that cannot be written fails the save on the worker: the user
+    // is told which file, that slot's files stay as they were, and every
+    // drawing stays pending; the next save writes each record once.
+    void aFailedSaveKeepsTheOldFilesAndTheDrawings()
+    {
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(CreateLinesAndAreasProject(bench.commands, dir.path()));
+        bench.edits.polygons.push_back(PendingPolygon{7, {}, 0, -1, {0.0, 0.0, 1.0, 10.0, 0.0, 1.0, 10.0, 10.0, 1.0}});
+        QVERIFY(bench.commands.Save());
+        const GeometryBundlePaths bundle = bench.document.BundlePaths();
+        const QString areas = Base(bundle.polygons);
+        const QByteArray shpBefore = Digest(areas + QStringLiteral(".shp"));
+        const QByteArray dbfBefore = Digest(areas + QStringLiteral(".dbf"));
+
+        for (int i = 0; i < 3; ++i) {
+            PendingPolyline line = Line(100.0 * i);
+            line.layerCode = 5;
+            bench.edits.polylines.push_back(line);
+        }
+        bench.edits.polygons.push_back(PendingPolygon{7, {}, 0, -1, {50.0, 0.0, 1.0, 60.0, 0.0, 1.0, 60.0, 10.0, 1.0}});
+        // The slot's index cannot be opened for writing.
+        const QString shx = areas + QStringLiteral(".shx");
+        QVERIFY(QFile::rename(shx, shx + QStringLiteral(".aside")));
+        QVERIFY(QDir().mkdir(shx));
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        QVERIFY(!bench.commands.Save());
+        QVERIFY(bench.prompts.Asked().last().startsWith(QStringLiteral("Save failed: ")));
+        QVERIFY(bench.prompts.Asked().last().contains(QFileInfo(areas).fileName()));
+        QCOMPARE(Digest(areas + QStringLiteral(".shp")), shpBefore);
+        QCOMPARE(Digest(areas + QStringLiteral(".dbf")), dbfBefore);
+        QCOMPARE(bench.edits.polylines.size(), std::size_t(3));
+        QCOMPARE(bench.edits.polygons.size(), std::size_t(1));
+
+        QVERIFY(QDir().rmdir(shx));
+        QVERIFY(QFile::rename(shx + QStringLiteral(".aside"), shx));
+        QVERIFY(bench.commands.Save());
+        QVERIFY(bench.edits.IsEmpty());
+        QCOMPARE(PolylineRecords(bundle.lines), 3);
+        QCOMPARE(PolylineRecords(bundle.polygons), 2);
     }
 
     void onlyOwnOrEditedShapefilesAreCompacted()

@@ -11,6 +11,7 @@
 #include "vectorstore/AttributeSchema.h"
 #include "vectorstore/BundleSlots.h"
 #include "vectorstore/PendingAppend.h"
+#include "vectorstore/ShapefileReader.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -25,7 +26,10 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+
+#include <shapefil.h>
 
 namespace korvane::test {
 
@@ -100,6 +104,108 @@ private slots:
             QVERIFY2(Find<QAction>(window.get(), name)->isEnabled() == !orthographic, name);
         QCOMPARE(Find<QComboBox>(window.get(), "rendering.stereo-mode")->isEnabled(), !orthographic);
         QCOMPARE(Find<QComboBox>(window.get(), "panel.rendering.stereo-mode")->isEnabled(), !orthographic);
+    }
+
+    // A close that comes while the drawn records are being written waits
+    // for that save and then closes with a save of its own, so a drawing
+    // that arrived meanwhile reaches the file too.
+    void aCloseDuringASaveWaitsAndLosesNothing()
+    {
+        QTemporaryDir dir;
+        auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        const std::string lines = window->findChild<ProjectDocument*>()->BundlePaths().lines;
+        constexpr int kRecords = 20000;
+        PendingEdits& pending = window->PendingDrawings();
+        for (int i = 0; i < kRecords; ++i) {
+            PendingPolyline line;
+            line.coords = {30.0 * i, 0.0, 1.0, 30.0 * i + 10.0, 5.0, 2.0};
+            pending.polylines.push_back(std::move(line));
+        }
+        bool closeAsked = false;
+        bool stayedOpen = false;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (closeAsked || !window->Projects().IsSaving())
+                return;
+            closeAsked = true;
+            PendingPolyline late;
+            late.coords = {-100.0, 0.0, 1.0, -90.0, 5.0, 2.0};
+            window->PendingDrawings().polylines.push_back(std::move(late));
+            window->close();
+            stayedOpen = window->isVisible();
+        });
+        timer.start();
+        QVERIFY(window->Projects().Save(false));
+        timer.stop();
+        QVERIFY(closeAsked);
+        QVERIFY(stayedOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
+        LineGeometry geometry;
+        QVERIFY(LoadShapefile(lines, geometry));
+        QCOMPARE(int(geometry.m_Polylines.size()), kRecords + 1);
+        QCOMPARE(geometry.m_Polylines.back().m_Coords.front(), -100.0);
+        QVERIFY(window->PendingDrawings().IsEmpty());
+    }
+
+    // The viewport keeps painting frames while a large save writes its
+    // records, and afterwards every record is in the files, each shape with
+    // its attribute row and no append left open.
+    void theViewportPaintsWhileALargeSaveWrites()
+    {
+        QTemporaryDir dir;
+        auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        const GeometryBundlePaths bundle = window->findChild<ProjectDocument*>()->BundlePaths();
+        constexpr int kLines = 30000;
+        constexpr int kPoints = 10000;
+        PendingEdits& pending = window->PendingDrawings();
+        for (int i = 0; i < kLines; ++i) {
+            PendingPolyline line;
+            line.coords = {30.0 * i, 0.0, 1.0, 30.0 * i + 10.0, 5.0, 2.0};
+            pending.polylines.push_back(std::move(line));
+        }
+        for (int i = 0; i < kPoints; ++i)
+            pending.points.push_back(PendingPoint{1, {}, 0, -1, 3.0 * i, 7.0, 2.0});
+        PointCloudGLWidget* gl = window->Viewer()->GlWidget();
+        int framesWhileSaving = 0;
+        connect(gl, &QOpenGLWindow::frameSwapped, this, [&] {
+            if (window->Projects().IsSaving())
+                ++framesWhileSaving;
+        });
+        // Each turn of the loop during the save asks the viewport for a frame.
+        QTimer asker;
+        asker.setInterval(0);
+        connect(&asker, &QTimer::timeout, this, [&] {
+            if (window->Projects().IsSaving())
+                gl->update();
+        });
+        asker.start();
+        QVERIFY(window->Projects().Save(false));
+        asker.stop();
+        QVERIFY(framesWhileSaving > 0);
+
+        for (const auto& [shp, count] : {std::pair{bundle.lines, kLines}, std::pair{bundle.points, kPoints}}) {
+            SHPHandle shapes = SHPOpen(shp.c_str(), "rb");
+            QVERIFY(shapes);
+            int written = 0;
+            SHPGetInfo(shapes, &written, nullptr, nullptr, nullptr);
+            SHPClose(shapes);
+            QCOMPARE(written, count);
+            QString base = QString::fromStdString(shp);
+            base.chop(4);
+            DBFHandle rows = DBFOpen((base + QStringLiteral(".dbf")).toUtf8().constData(), "rb");
+            QVERIFY(rows);
+            QCOMPARE(DBFGetRecordCount(rows), count);
+            DBFClose(rows);
+            QVERIFY(!QFileInfo::exists(base + QStringLiteral(".kvappend")));
+        }
+        LineGeometry lines;
+        QVERIFY(LoadShapefile(bundle.lines, lines));
+        QCOMPARE(int(lines.m_Polylines.size()), kLines);
+        QCOMPARE(lines.m_Polylines.back().m_Coords.front(), 30.0 * (kLines - 1));
+        QVERIFY(window->PendingDrawings().IsEmpty());
     }
 
     void aFailedBackgroundSaveIsShown()
