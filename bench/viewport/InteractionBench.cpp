@@ -181,17 +181,23 @@ double MeanFrameMs(PointCloudGLWidget& window, int frames)
     QObject::disconnect(connection);
     return timer.nsecsElapsed() / 1e6 / frames;
 }
-} // namespace
-
-void RunInteractionBench(PointCloudGLWidget& window)
+// The view both benches draw and search in: obliquely down onto the survey.
+void LookDownAt(PointCloudGLWidget& window, const Vec3d& centre)
 {
-    const Vec3d centre{500000.0, 4000000.0, 100.0};
     Camera& camera = window.GetCamera();
     camera.SetFocalPoint(centre.x, centre.y, centre.z);
     camera.SetPosition(centre.x - 150, centre.y - 150, centre.z + 200);
     camera.SetViewUp(0, 0, 1);
     camera.SetClippingRange(1, 5000);
     window.SetReferenceOrigin(centre.x, centre.y, centre.z);
+}
+} // namespace
+
+void RunInteractionBench(PointCloudGLWidget& window)
+{
+    const Vec3d centre{500000.0, 4000000.0, 100.0};
+    LookDownAt(window, centre);
+    const Camera& camera = window.GetCamera();
 
     const auto meshes = CachedMeshes(centre);
     const std::vector<SnapNode> nodes = SnapNodes(meshes, centre);
@@ -313,12 +319,7 @@ void RunPointDrawingBench(PointCloudGLWidget& window)
 {
     // A drawing of points: every frame draws all their markers.
     const Vec3d centre{500000.0, 4000000.0, 100.0};
-    Camera& camera = window.GetCamera();
-    camera.SetFocalPoint(centre.x, centre.y, centre.z);
-    camera.SetPosition(centre.x - 150, centre.y - 150, centre.z + 200);
-    camera.SetViewUp(0, 0, 1);
-    camera.SetClippingRange(1, 5000);
-    window.SetReferenceOrigin(centre.x, centre.y, centre.z);
+    LookDownAt(window, centre);
     const double emptyMs = MeanFrameMs(window, 10);
     for (const size_t count : {size_t(100000), size_t(1000000)}) {
         window.SetLineGeometry("points", RandomPoints(count, 300.0, centre));

@@ -79,13 +79,8 @@ bool PrepareDrawings(MainWindow& window, PendingEdits edits, bool pending)
         return true;
     }
     WindowProbe probe(window);
-    probe.Start();
-    const bool saved = window.Projects().Save(false);
-    probe.Stop();
-    if (!saved) {
-        Print(QStringLiteral("saving failed: %1").arg(window.Projects().LastSaveError()));
+    if (!ProbedSave(window, probe))
         return false;
-    }
     Settle(500);
     window.UpdateProjectActions();
     Print(QStringLiteral("save of %1 records (%2 vertices) into the current sink: %3")

@@ -34,13 +34,8 @@ int RunSaveFigures(MainWindow& window, const QString& folder, std::uint64_t reco
         window.UpdateProjectActions();
         Settle(500);
         WindowProbe probe(window);
-        probe.Start();
-        const bool saved = window.Projects().Save(false);
-        probe.Stop();
-        if (!saved) {
-            Print(QStringLiteral("saving failed: %1").arg(window.Projects().LastSaveError()));
+        if (!ProbedSave(window, probe))
             return 1;
-        }
         stalls.push_back(probe.LongestStallMs());
         seconds.push_back(double(probe.ElapsedNs()) / 1e9);
         Print(QStringLiteral("save %1 of %2 drawn records: %3").arg(run + 1).arg(records).arg(probe.Summary()));

@@ -1,6 +1,7 @@
 #include "WindowProbe.h"
 
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/project/ProjectCommands.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
@@ -72,6 +73,16 @@ void Print(const QString& line)
 {
     QTextStream out(stdout);
     out << line << QStringLiteral("  [load %1]").arg(MachineLoad()) << Qt::endl;
+}
+
+bool ProbedSave(MainWindow& window, WindowProbe& probe)
+{
+    probe.Start();
+    const bool saved = window.Projects().Save(false);
+    probe.Stop();
+    if (!saved)
+        Print(QStringLiteral("saving failed: %1").arg(window.Projects().LastSaveError()));
+    return saved;
 }
 
 } // namespace korvane::bench

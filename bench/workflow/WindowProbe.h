@@ -52,6 +52,10 @@ private:
 // painting the current scene costs by itself, to compare a command with.
 void PrintIdleBaseline(MainWindow& window);
 
+// Saves the window's project while the probe watches; a failure is printed
+// with the save's own error.
+bool ProbedSave(MainWindow& window, WindowProbe& probe);
+
 // One line on stdout, flushed; with the machine load (see MachineLoad) so
 // figures from a busy machine can be told apart.
 void Print(const QString& line);
