@@ -147,7 +147,6 @@ bool MakeDisposableCopies(const SessionBundlePaths& paths, const QList<SessionFi
     DisposableCopies made;
     made.fixtures = fixtures;
     made.projectPath = recordedProjectPath;
-    made.recordedProjectPath = recordedProjectPath;
     made.recordedProjectFolder = recordedProjectPath.isEmpty() ? QString() : QFileInfo(recordedProjectPath).absolutePath();
 
     const QString bundleFixtures = paths.Root() + QStringLiteral("/fixtures");

@@ -35,8 +35,7 @@ struct DisposableCopies {
     QString projectPath;
     // Recorded path -> copy, for the tracked files copied.
     QHash<QString, QString> remapped;
-    // The project file and folder named by the recording.
-    QString recordedProjectPath;
+    // The folder of the project file named by the recording.
     QString recordedProjectFolder;
 
     bool HasProjectCopy() const { return projectCopy != nullptr; }
