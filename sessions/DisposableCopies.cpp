@@ -28,8 +28,8 @@ std::unique_ptr<QTemporaryDir> NewTemporaryFolder()
 QString CopyRefused(const QString& folder)
 {
     return QCoreApplication::translate("korvane::TutorialPlayer",
-                                       "Could not make a disposable copy of '%1'; the tutorial is not played, so that it cannot change "
-              "the original.")
+                                       "Could not make a disposable copy of '%1'; the session is not played, so that it cannot change "
+                                       "the original.")
         .arg(QDir::toNativeSeparators(folder));
 }
 
@@ -58,6 +58,25 @@ bool LinkFile(const QString& source, const QString& target)
     return !error;
 }
 
+bool LinkOrCopyFile(const QFileInfo& entry, const QString& destination, bool insideOctree)
+{
+    // A link across file systems is refused; the copy then takes longer but
+    // is just as safe.
+    if (IsSharedReadOnlyData(entry, insideOctree) && LinkFile(entry.absoluteFilePath(), destination))
+        return true;
+    return QFile::copy(entry.absoluteFilePath(), destination);
+}
+
+bool IsOctreeFolder(const QFileInfo& entry)
+{
+    return entry.fileName().endsWith(QLatin1String("_octree"), Qt::CaseInsensitive);
+}
+
+bool IsSessionBundle(const QFileInfo& entry)
+{
+    return entry.fileName().endsWith(QLatin1String(".kvsession"), Qt::CaseInsensitive);
+}
+
 bool CopyTree(const QString& source, const QString& target, bool skipSessionBundles, bool insideOctree)
 {
     const QDir from(source);
@@ -69,21 +88,50 @@ bool CopyTree(const QString& source, const QString& target, bool skipSessionBund
     for (const QFileInfo& entry : entries) {
         const QString destination = target + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
-            if (skipSessionBundles && entry.fileName().endsWith(QLatin1String(".kvsession"), Qt::CaseInsensitive))
+            if (skipSessionBundles && IsSessionBundle(entry))
                 continue;
-            const bool octree = insideOctree || entry.fileName().endsWith(QLatin1String("_octree"), Qt::CaseInsensitive);
-            if (!CopyTree(entry.absoluteFilePath(), destination, skipSessionBundles, octree))
+            if (!CopyTree(entry.absoluteFilePath(), destination, skipSessionBundles, insideOctree || IsOctreeFolder(entry)))
                 return false;
             continue;
         }
-        // A link across file systems is refused; the copy then takes longer
-        // but is just as safe.
-        if (IsSharedReadOnlyData(entry, insideOctree) && LinkFile(entry.absoluteFilePath(), destination))
-            continue;
-        if (!QFile::copy(entry.absoluteFilePath(), destination))
+        if (!LinkOrCopyFile(entry, destination, insideOctree))
             return false;
     }
     return true;
+}
+
+// Brings what the project names by relative path next to the snapshot's
+// project file. The project's own files stay as the snapshot holds them:
+// the live ones may have changed since the recording started.
+bool CopyProjectInputs(const QString& liveFolder, const QString& copyFolder)
+{
+    const QFileInfoList entries = QDir(liveFolder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        const QString destination = copyFolder + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            if (IsSessionBundle(entry) || QFileInfo::exists(destination))
+                continue;
+            if (!CopyTree(entry.absoluteFilePath(), destination, true, IsOctreeFolder(entry)))
+                return false;
+            continue;
+        }
+        if (IsProjectSnapshotFile(entry.fileName()) || QFileInfo::exists(destination))
+            continue;
+        if (!LinkOrCopyFile(entry, destination, false))
+            return false;
+    }
+    return true;
+}
+
+// The folder as given and as the file system resolves it: a window may hold
+// either form of a path it opened.
+QStringList FolderForms(const QString& folder)
+{
+    QStringList forms{QDir::cleanPath(folder)};
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty() && !forms.contains(canonical))
+        forms << canonical;
+    return forms;
 }
 
 } // namespace
@@ -99,6 +147,7 @@ bool MakeDisposableCopies(const SessionBundlePaths& paths, const QList<SessionFi
     DisposableCopies made;
     made.fixtures = fixtures;
     made.projectPath = recordedProjectPath;
+    made.recordedProjectFolder = recordedProjectPath.isEmpty() ? QString() : QFileInfo(recordedProjectPath).absolutePath();
 
     const QString bundleFixtures = paths.Root() + QStringLiteral("/fixtures");
     if (QFileInfo(bundleFixtures).isDir()) {
@@ -140,10 +189,32 @@ bool MakeDisposableCopies(const SessionBundlePaths& paths, const QList<SessionFi
         made.projectCopy = NewTemporaryFolder();
         if (!made.projectCopy || !CopyDirectoryRecursively(snapshot, made.projectCopy->path()))
             return Fail(error, CopyRefused(snapshot));
+        if (QFileInfo(made.recordedProjectFolder).isDir()
+            && !CopyProjectInputs(made.recordedProjectFolder, made.projectCopy->path()))
+            return Fail(error, CopyRefused(made.recordedProjectFolder));
         made.projectPath = made.projectCopy->path() + QLatin1Char('/') + QFileInfo(recordedProjectPath).fileName();
     }
     out = std::move(made);
     return true;
+}
+
+QString DisposableCopies::RecordedPath(const QString& path) const
+{
+    if (path.isEmpty())
+        return path;
+    for (auto it = remapped.constBegin(); it != remapped.constEnd(); ++it) {
+        if (it.value() == path)
+            return it.key();
+    }
+    if (!projectCopy)
+        return path;
+    for (const QString& folder : FolderForms(projectCopy->path())) {
+        if (path == folder)
+            return recordedProjectFolder;
+        if (path.startsWith(folder + QLatin1Char('/')))
+            return recordedProjectFolder + path.mid(folder.size());
+    }
+    return path;
 }
 
 void RemapProjectEvents(QList<SessionEvent>& events, const QHash<QString, QString>& remapped)

@@ -30,7 +30,18 @@ bool ReplayAction(const SessionEvent& event, QObject* root, const SessionAliasMa
     // own open, never through the file dialog this action would show.
     if (resolved == QLatin1String("file.open-project"))
         return true;
+    // A command may sit in a menu and on a tool bar under one name, and only
+    // one of them may be enabled at a time; the user could only have
+    // triggered an enabled one.
     auto* action = qobject_cast<QAction*>(FindObjectByName(root, resolved));
+    if (action && !action->isEnabled() && root) {
+        for (QAction* other : root->findChildren<QAction*>(resolved)) {
+            if (other->isEnabled()) {
+                action = other;
+                break;
+            }
+        }
+    }
     if (!action)
         return SetError(error, QStringLiteral("Action '%1' (resolved '%2') not found").arg(event.name, resolved));
     const logging::CommandSourceScope replaying(logging::CommandSource::Replay);

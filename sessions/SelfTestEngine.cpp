@@ -1,6 +1,7 @@
 #include "sessions/SelfTestEngine.h"
 
 #include "core/StateSnapshot.h"
+#include "sessions/DisposableCopies.h"
 #include "sessions/FileSha256.h"
 #include "sessions/ModalDialogGuard.h"
 #include "sessions/ReplayClock.h"
@@ -11,6 +12,7 @@
 #include "sessions/StateSnapshotFile.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -43,6 +45,15 @@ QString CheckFixtures(const QList<SessionFixture>& fixtures, const QString& fixt
     return {};
 }
 
+// A replay on the disposable copies sees the copies' paths; the recording
+// named the originals, and that is what the paths mean.
+void MapToRecordedPaths(StateSnapshot& observed, const DisposableCopies& copies)
+{
+    observed.projectPath = copies.RecordedPath(observed.projectPath);
+    for (SnapshotCloud& cloud : observed.clouds)
+        cloud.absolutePath = copies.RecordedPath(cloud.absolutePath);
+}
+
 // Keeps the replay clock running for one bundle and stops it on every return.
 class ReplayClockRun
 {
@@ -60,9 +71,11 @@ public:
 class SessionRun
 {
 public:
-    SessionRun(const SessionBundlePaths& paths, const SelfTestOptions& options, SelfTestResult& result)
+    SessionRun(const SessionBundlePaths& paths, const SelfTestOptions& options, const DisposableCopies& copies,
+               SelfTestResult& result)
         : m_Paths(paths)
         , m_Options(options)
+        , m_Copies(copies)
         , m_Result(result)
     {
     }
@@ -78,6 +91,7 @@ public:
         m_Stereo = recorded.stereoMode;
         StateSnapshot observed;
         m_Options.snapshotProvider->Capture(observed, eventNumber);
+        MapToRecordedPaths(observed, m_Copies);
         const SnapshotDiff diff = DiffStateSnapshots(recorded, observed);
         if (diff.equal)
             return true;
@@ -92,7 +106,7 @@ public:
         return false;
     }
 
-    bool Replay(const QList<SessionEvent>& events, const QList<SessionFixture>& fixtures)
+    bool Replay(const QList<SessionEvent>& events)
     {
         const ReplayClockRun clock;
         if (!CheckSnapshot(0))
@@ -102,8 +116,8 @@ public:
             ReplayClockMs = event.ts;
             QString error;
             ModalDialogGuard dialogs(m_Options.modalDialogGraceMs);
-            const bool ok = ReplaySessionEvent(event, m_Options.mainWindow, m_Options.aliases, m_Stereo, fixtures,
-                                               m_Options.fixturesDir, &error);
+            const bool ok = ReplaySessionEvent(event, m_Options.mainWindow, m_Options.aliases, m_Stereo,
+                                               m_Copies.fixtures, FixturesDir(), &error);
             if (ok)
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (!ok || dialogs.Rejected()) {
@@ -118,9 +132,13 @@ public:
         return true;
     }
 
+    // The bundle's own fixtures, copied, else the folder the caller named.
+    QString FixturesDir() const { return m_Copies.fixturesDir.isEmpty() ? m_Options.fixturesDir : m_Copies.fixturesDir; }
+
 private:
     const SessionBundlePaths& m_Paths;
     const SelfTestOptions& m_Options;
+    const DisposableCopies& m_Copies;
     SelfTestResult& m_Result;
     bool m_Stereo = false;
 };
@@ -159,17 +177,37 @@ SelfTestResult SelfTestEngine::RunSession(const QString& bundleRoot, const SelfT
         result.failureReason = error;
         return result;
     }
+    // Replayed edits and saves go to throw-away copies: a self-test must never
+    // change the user's project or the bundle.
+    DisposableCopies copies;
+    if (!MakeDisposableCopies(paths, manifest.fixtures, manifest.projectPath, copies, &error)) {
+        result.failureReason = error;
+        return result;
+    }
+    RemapProjectEvents(events, copies.remapped);
     if (!manifest.projectPath.isEmpty()) {
+        if (!copies.HasProjectCopy()) {
+            qWarning().noquote() << QStringLiteral("[self-test] %1 holds no project snapshot; the live project '%2' is "
+                                                   "replayed and may be changed")
+                                        .arg(result.sessionName, QDir::toNativeSeparators(manifest.projectPath));
+        }
         ModalDialogGuard dialogs(options.modalDialogGraceMs);
         QMetaObject::invokeMethod(options.mainWindow, "ReplayOpenProject", Qt::DirectConnection,
-                                  Q_ARG(QString, manifest.projectPath));
+                                  Q_ARG(QString, copies.projectPath));
         if (dialogs.Rejected()) {
             result.failureReason = dialogs.FailureText();
             return result;
         }
     }
-    SessionRun run(paths, options, result);
-    result.pass = run.Replay(events, manifest.fixtures);
+    SessionRun run(paths, options, copies, result);
+    result.pass = run.Replay(events);
+    // The window lets go of the copy before it is removed, so that nothing it
+    // saves later goes to a folder that is gone.
+    if (copies.HasProjectCopy() && options.mainWindow
+        && options.mainWindow->metaObject()->indexOfMethod("OnCloseProject()") >= 0) {
+        ModalDialogGuard dialogs(options.modalDialogGraceMs);
+        QMetaObject::invokeMethod(options.mainWindow, "OnCloseProject", Qt::DirectConnection);
+    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "sessions/JsonNumbers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,6 +63,12 @@ int ReadSize(JsonNumbers& numbers, const QJsonObject& object, const char* key)
 }
 
 } // namespace
+
+bool IsProjectSnapshotFile(const QString& fileName)
+{
+    static const QStringList suffixes{"kvp", "shp", "shx", "dbf", "prj", "cpg", "qix"};
+    return suffixes.contains(QFileInfo(fileName).suffix(), Qt::CaseInsensitive);
+}
 
 bool ReadSessionManifest(const QString& path, SessionManifest& manifest, QString* error)
 {

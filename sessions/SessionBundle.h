@@ -60,6 +60,11 @@ struct SessionManifest {
 };
 
 // A failed read leaves `manifest` as it was; a failed write leaves the file.
+// Whether a file of a project folder is one of the project's own (its project
+// file and shapefiles), which a bundle's "project-snapshot" folder holds as
+// they were when the recording started.
+bool IsProjectSnapshotFile(const QString& fileName);
+
 bool ReadSessionManifest(const QString& path, SessionManifest& manifest, QString* error = nullptr);
 bool WriteSessionManifest(const QString& path, const SessionManifest& manifest, QString* error = nullptr);
 

@@ -29,12 +29,6 @@ SemanticAppEvents& InertAppEvents()
     return inert;
 }
 
-bool IsProjectFile(const QFileInfo& file)
-{
-    static const QStringList suffixes{"kvp", "shp", "shx", "dbf", "prj", "cpg", "qix"};
-    return suffixes.contains(file.suffix(), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 SessionRecorder::SessionRecorder(QObject* parent)
@@ -127,7 +121,7 @@ void SessionRecorder::CopyProjectSnapshot(const QString& projectPath, const QStr
     const QDir folder = QFileInfo(projectPath).absoluteDir();
     bool madeDestination = false;
     for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        if (!IsProjectFile(file))
+        if (!IsProjectSnapshotFile(file.fileName()))
             continue;
         if (!madeDestination) {
             if (!QDir().mkpath(destination))

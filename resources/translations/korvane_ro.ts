@@ -5872,8 +5872,8 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
 <context>
     <name>korvane::TutorialPlayer</name>
     <message>
-        <source>Could not make a disposable copy of &apos;%1&apos;; the tutorial is not played, so that it cannot change the original.</source>
-        <translation>Nu s-a putut face o copie de lucru a „%1”; tutorialul nu este redat, ca să nu modifice originalul.</translation>
+        <source>Could not make a disposable copy of &apos;%1&apos;; the session is not played, so that it cannot change the original.</source>
+        <translation>Nu s-a putut face o copie de lucru a „%1”; sesiunea nu este redată, ca să nu modifice originalul.</translation>
     </message>
     <message>
         <source>This step couldn&apos;t be shown — continuing.</source>

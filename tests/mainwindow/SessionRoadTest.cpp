@@ -10,9 +10,14 @@
 #include "sessions/SessionEvent.h"
 #include "sessions/SessionRecorderDock.h"
 #include "sessions/StateSnapshotFile.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -71,6 +76,67 @@ QString RecordStereoChangeAndSave(MainWindow& window, const QString& projectFold
         return {};
     Named<QComboBox>(&window, "rendering.stereo-mode")->setCurrentIndex(1);
     Find<QAction>(&window, "file.save-project")->trigger();
+    QTest::mouseClick(stop, Qt::LeftButton);
+    const QStringList bundles =
+        QDir(projectFolder).entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    return bundles.size() == 1 ? bundles.first() : QString();
+}
+
+// Every file under the folder with its content's digest, but the report the
+// self-test writes there.
+QMap<QString, QByteArray> FolderDigest(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!path.endsWith(QLatin1String("/self-test-report.json")) && file.open(QIODevice::ReadOnly))
+            files.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    }
+    return files;
+}
+
+// Records what a surveyor does over a project with its cloud: the top view,
+// a point drawn where the cursor stands on the cloud, a class hidden and
+// Ctrl+S. The name of the one bundle written, or empty.
+QString RecordDrawingAndSave(MainWindow& window, const QString& projectFolder)
+{
+    Find<QAction>(&window, "tools.record-session")->trigger();
+    auto* dock = Named<SessionRecorderDock>(&window, "session-recorder-dock");
+    auto* start = dock ? Named<QPushButton>(dock, "session-recorder.start-button") : nullptr;
+    if (!start || !start->isEnabled())
+        return {};
+    QTest::mouseClick(start, Qt::LeftButton);
+    auto* stop = Named<QPushButton>(dock, "session-recorder.stop-button");
+    if (!stop->isEnabled())
+        return {};
+    Find<QAction>(&window, "nav.top")->trigger();
+    PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
+    ToolBarAction(&window, "DrawingToolBar", "object.point")->trigger();
+    if (!viewport->DrawingTool()->IsArmed())
+        return {};
+    // The cursor stands on the cloud where the user clicks.
+    const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+    QTest::mouseMove(viewport, centre);
+    viewport->SetCursorFromReplay({{"valid", true}, {"x", 500040.0}, {"y", 40.0}, {"z", 10.0}});
+    QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre);
+    QCheckBox* someClass = nullptr;
+    for (auto* check : window.findChildren<QCheckBox*>()) {
+        if (check->objectName().startsWith(QLatin1String("panel.classification.class-")) && check->isEnabled()) {
+            someClass = check;
+            break;
+        }
+    }
+    if (!someClass)
+        return {};
+    someClass->click();
+    // A window shortcut reaches only the active window.
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return {};
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     QTest::mouseClick(stop, Qt::LeftButton);
     const QStringList bundles =
         QDir(projectFolder).entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -169,6 +235,63 @@ private slots:
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].firstFailingEventIndex, events.size());
         QCOMPARE(results[0].diffFieldPath, QStringLiteral("stereoModeIndex"));
+    }
+
+    // A session that draws and saves replays on a disposable copy of the
+    // project as it was when the recording started: the live project already
+    // holds the drawing, and the self-test must leave it as it is. The cloud
+    // lies in the project folder, named by a relative path the copy must
+    // still resolve.
+    void aSessionThatDrawsAndSavesPassesWithoutTouchingTheProject()
+    {
+        QTemporaryDir dir;
+        QString bundle;
+        QString projectFolder;
+        {
+            const auto window = MakeWindow();
+            QVERIFY(CreateProject(*window, QStringLiteral("plot"), dir.path()));
+            projectFolder = dir.filePath(QStringLiteral("plot"));
+            window->AddFilesToProject({WriteLas(projectFolder + QStringLiteral("/scan.las"), 20000, 5)});
+            QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000));
+            window->OnSaveProject();
+            QVERIFY(window->Projects().OpenProjectAtPath(projectFolder + QStringLiteral("/plot.KVP"), false));
+            bundle = RecordDrawingAndSave(*window, projectFolder);
+            QVERIFY2(!bundle.isEmpty(), "no session was recorded");
+        }
+        const SessionBundlePaths paths(projectFolder + QLatin1Char('/') + bundle);
+        QList<SessionEvent> events;
+        QVERIFY(ReadSessionEvents(paths.EventsFile(), events));
+        StateSnapshot first;
+        StateSnapshot last;
+        QVERIFY(ReadStateSnapshot(paths.StateSnapshotFile(0), &first, nullptr));
+        QVERIFY(ReadStateSnapshot(paths.StateSnapshotFile(events.size()), &last, nullptr));
+        // The drawn point is in the saved project when the recording ends.
+        QCOMPARE(first.geometry.points + first.geometry.polylines, 0);
+        QCOMPARE(last.geometry.points + last.geometry.polylines, 1);
+        QVERIFY(!last.projectDirty);
+
+        const QMap<QString, QByteArray> before = FolderDigest(projectFolder);
+        QVERIFY(before.contains(projectFolder + QStringLiteral("/plot.KVP")));
+        const ChildRun passing = RunSelfTest(projectFolder, bundle, dir.path());
+        QVERIFY2(passing.exitCode == 0, qPrintable(passing.output));
+        QList<SelfTestResult> results = Report(projectFolder);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results[0].pass, qPrintable(results[0].failureReason));
+        QCOMPARE(results[0].eventsReplayed, int(events.size()));
+        const QMap<QString, QByteArray> after = FolderDigest(projectFolder);
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY2(after == before, "the self-test changed the project's files");
+
+        last.geometry.sha256 = QString(64, QLatin1Char('0'));
+        QVERIFY(WriteStateSnapshot(paths.StateSnapshotFile(events.size()), last, nullptr));
+        const QMap<QString, QByteArray> altered = FolderDigest(projectFolder);
+        const ChildRun failing = RunSelfTest(projectFolder, bundle, dir.path());
+        QCOMPARE(failing.exitCode, 1);
+        results = Report(projectFolder);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results[0].firstFailingEventIndex, events.size());
+        QCOMPARE(results[0].diffFieldPath, QStringLiteral("geometry.vertices"));
+        QVERIFY2(FolderDigest(projectFolder) == altered, "a failing self-test changed the project's files");
     }
 
     void replayedProjectEventsReachTheProject()

@@ -102,6 +102,18 @@ private slots:
         QCOMPARE(error, QStringLiteral("Action 'num' (resolved '') not found"));
         QVERIFY(Replay(Make(SessionEventType::Action, QStringLiteral("file.open-project")), &window));
 
+        // One command in a menu, disabled, and on a tool bar under the same
+        // name: the user's click went to the enabled one.
+        auto* menu = new QObject(&window);
+        auto* inMenu = new QAction(menu);
+        inMenu->setObjectName(QStringLiteral("object.point"));
+        inMenu->setEnabled(false);
+        auto* onToolBar = new QAction(&window);
+        onToolBar->setObjectName(QStringLiteral("object.point"));
+        QSignalSpy toolBarTriggered(onToolBar, &QAction::triggered);
+        QVERIFY(Replay(Make(SessionEventType::Action, QStringLiteral("object.point")), &window));
+        QCOMPARE(toolBarTriggered.count(), 1);
+
         auto* box = new QCheckBox(&window);
         box->setObjectName(QStringLiteral("panel.box"));
         QSignalSpy toggled(box, &QCheckBox::toggled);

@@ -67,6 +67,27 @@ QString MakeBundle(const QString& dir, const QString& name, const QStringList& a
     return paths.Root();
 }
 
+// Reports the project the window was last asked to open.
+class OpenedProject : public IStateSnapshotProvider
+{
+public:
+    explicit OpenedProject(const FakeMainWindow& window)
+        : m_Window(window)
+    {
+    }
+
+    void Capture(StateSnapshot& out, int eventIndex) override
+    {
+        out = Recorded(QStringLiteral("view"));
+        out.eventIndex = eventIndex;
+        const QStringList opened = m_Window.calls.filter(QRegularExpression(QStringLiteral("^open ")));
+        out.projectPath = opened.isEmpty() ? QString() : opened.last().mid(5);
+    }
+
+private:
+    const FakeMainWindow& m_Window;
+};
+
 class Harness
 {
 public:
@@ -239,6 +260,60 @@ private slots:
         QVERIFY2(result.pass, qPrintable(result.failureReason));
         QCOMPARE(result.eventsReplayed, 3);
         QVERIFY(stayedOpen);
+    }
+
+    // A replayed save must never reach the user's project: the replay opens a
+    // throw-away copy of the bundle's project snapshot, and the copy's path
+    // compares as the recorded one. An older bundle without a snapshot still
+    // opens the project it names, with a warning.
+    void theReplayOpensACopyOfTheRecordedProject_data()
+    {
+        QTest::addColumn<bool>("withSnapshot");
+        QTest::newRow("project snapshot") << true;
+        QTest::newRow("no project snapshot") << false;
+    }
+
+    void theReplayOpensACopyOfTheRecordedProject()
+    {
+        QFETCH(bool, withSnapshot);
+        QTemporaryDir temp;
+        const QString project = MakeTempDir(temp) + QStringLiteral("/site");
+        QVERIFY(QDir().mkpath(project));
+        const QString projectFile = project + QStringLiteral("/site.kvp");
+        QVERIFY(WriteBytes(projectFile, "live"));
+        const QString root = MakeBundle(project, QStringLiteral("s.kvsession"), {"view.a"});
+        const SessionBundlePaths paths(root);
+        SessionManifest manifest;
+        QVERIFY(ReadSessionManifest(paths.ManifestFile(), manifest));
+        manifest.projectPath = projectFile;
+        QVERIFY(WriteSessionManifest(paths.ManifestFile(), manifest));
+        StateSnapshot recorded = Recorded(QStringLiteral("view"));
+        recorded.projectPath = projectFile;
+        QVERIFY(WriteStateSnapshot(paths.StateSnapshotFile(0), recorded, nullptr));
+        if (withSnapshot) {
+            QVERIFY(QDir().mkpath(paths.ProjectSnapshotDir()));
+            QVERIFY(WriteBytes(paths.ProjectSnapshotDir() + QStringLiteral("/site.kvp"), "at start"));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no project snapshot.*site\\.kvp")));
+        }
+
+        Harness h;
+        OpenedProject opened(h.window);
+        h.options.snapshotProvider = &opened;
+        const SelfTestResult result = h.engine.RunSession(root, h.options);
+        QVERIFY2(result.pass, qPrintable(result.failureReason));
+        const QStringList opens = h.window.calls.filter(QRegularExpression(QStringLiteral("^open ")));
+        QCOMPARE(opens.size(), 1);
+        const QString openedPath = opens.first().mid(5);
+        if (withSnapshot) {
+            QVERIFY2(!openedPath.startsWith(project), qPrintable(openedPath));
+            QCOMPARE(QFileInfo(openedPath).fileName(), QStringLiteral("site.kvp"));
+            // The copy went with the run.
+            QVERIFY(!QFileInfo::exists(openedPath));
+        } else {
+            QCOMPARE(openedPath, projectFile);
+        }
+        QCOMPARE(ReadBytes(projectFile), QByteArray("live"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "TutorialBundles.h"
+#include "sessions/DisposableCopies.h"
 #include "sessions/TutorialPlayer.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
@@ -220,6 +221,56 @@ private slots:
 
         for (auto it = originals.begin(); it != originals.end(); ++it)
             QCOMPARE(ReadBytes(project + QLatin1Char('/') + it.key()), it.value());
+    }
+
+    // The snapshot holds only the project's own files as they were when the
+    // recording started; what the project names by relative path comes from
+    // its folder, large data linked. A path seen on the copy stands for the
+    // recorded one.
+    void theProjectCopyFindsWhatTheProjectNamesByRelativePath()
+    {
+        QTemporaryDir temp;
+        const QString project = MakeTempDir(temp) + QStringLiteral("/project");
+        const QMap<QString, QByteArray> live = {
+            {QStringLiteral("road.kvp"), "{\"saved\":\"later\"}"},
+            {QStringLiteral("drawn.shp"), "made after the start"},
+            {QStringLiteral("scan.las"), "points"},
+            {QStringLiteral("ortho.tif"), "image"},
+            {QStringLiteral("scan_octree/octree.bin"), "node points"},
+            {QStringLiteral("vectors/roads.shp"), "roads"},
+            {QStringLiteral("old.kvsession/manifest.json"), "{}"},
+        };
+        for (auto it = live.begin(); it != live.end(); ++it) {
+            QVERIFY(QDir().mkpath(QFileInfo(project + QLatin1Char('/') + it.key()).absolutePath()));
+            QVERIFY(WriteBytes(project + QLatin1Char('/') + it.key(), it.value()));
+        }
+        const SessionBundlePaths paths(project + QStringLiteral("/session-1.kvsession"));
+        TutorialBundle bundle;
+        bundle.manifest.projectPath = project + QStringLiteral("/road.kvp");
+        QVERIFY(bundle.Write(paths.Root()));
+        QVERIFY(QDir().mkpath(paths.ProjectSnapshotDir()));
+        QVERIFY(WriteBytes(paths.ProjectSnapshotDir() + QStringLiteral("/road.kvp"), "{\"saved\":\"at start\"}"));
+
+        DisposableCopies copies;
+        QString error;
+        QVERIFY2(MakeDisposableCopies(paths, {}, bundle.manifest.projectPath, copies, &error), qPrintable(error));
+        QVERIFY(copies.HasProjectCopy());
+        const QString copy = QFileInfo(copies.projectPath).absolutePath();
+        QVERIFY(!copy.startsWith(project));
+        QCOMPARE(ReadBytes(copies.projectPath), QByteArray("{\"saved\":\"at start\"}"));
+        for (const QString name : {QStringLiteral("scan.las"), QStringLiteral("ortho.tif"),
+                                   QStringLiteral("scan_octree/octree.bin"), QStringLiteral("vectors/roads.shp")})
+            QCOMPARE(ReadBytes(copy + QLatin1Char('/') + name), live.value(name));
+        std::error_code ignored;
+        QVERIFY(std::filesystem::equivalent((project + QStringLiteral("/scan.las")).toStdString(),
+                                            (copy + QStringLiteral("/scan.las")).toStdString(), ignored));
+        QVERIFY(!QFileInfo::exists(copy + QStringLiteral("/drawn.shp")));
+        QVERIFY(!QFileInfo::exists(copy + QStringLiteral("/old.kvsession")));
+        QVERIFY(!QFileInfo::exists(copy + QStringLiteral("/session-1.kvsession")));
+
+        QCOMPARE(copies.RecordedPath(copies.projectPath), bundle.manifest.projectPath);
+        QCOMPARE(copies.RecordedPath(copy + QStringLiteral("/scan.las")), project + QStringLiteral("/scan.las"));
+        QCOMPARE(copies.RecordedPath(QStringLiteral("/elsewhere/scan.las")), QStringLiteral("/elsewhere/scan.las"));
     }
 
     // Playing on the originals would let a replayed save change them for
