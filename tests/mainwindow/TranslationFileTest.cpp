@@ -1,7 +1,7 @@
+#include "../vectorstore/Oracles.h"
 #include "support/TestRegistry.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -102,17 +102,15 @@ private slots:
         const QString copy = dir.filePath(QStringLiteral("korvane_ro.ts"));
         QVERIFY(QFile::copy(QStringLiteral(KORVANE_RO_TS), copy));
         QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
-        QProcess lupdate;
-        lupdate.setProcessChannelMode(QProcess::MergedChannels);
-        lupdate.start(QStringLiteral(KORVANE_LUPDATE),
-                      {QStringLiteral("@" KORVANE_TRANSLATED_SOURCES_LIST), QStringLiteral("-no-obsolete"),
-                       QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-ts"), copy});
-        QVERIFY2(lupdate.waitForFinished(300000), qPrintable(lupdate.errorString()));
-        const QString output = QString::fromUtf8(lupdate.readAll());
-        QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0, qPrintable(output));
+        QString output;
+        QString errors;
+        const QStringList arguments{QStringLiteral("@" KORVANE_TRANSLATED_SOURCES_LIST), QStringLiteral("-no-obsolete"),
+                                    QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-ts"), copy};
+        QVERIFY2(korvane::test::RunProgram(QStringLiteral(KORVANE_LUPDATE), arguments, &output, &errors),
+                 qPrintable(output + errors));
         const QStringList missing = Unfinished(copy);
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in the catalogue:\n") + missing.join('\n')));
-        QVERIFY2(output.contains(QLatin1String("(0 new")), qPrintable(output));
+        QVERIFY2(output.contains(QLatin1String("(0 new")), qPrintable(output + errors));
     }
 };
 
