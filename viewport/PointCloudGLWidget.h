@@ -569,7 +569,7 @@ private:
     void RecolorAllClouds();
     void RebuildRelativeGeometry();
     void ReleaseRecycledBuffers();
-    std::vector<float> ComputeColors(const std::string& cloudId, const NodeMeshData& mesh) const;
+    NodeColoring ColoringOf(const std::string& cloudId) const;
 
     // Capture (PointCloudGLWidgetCapture.cpp)
     void GrabCaptureFrame(int width, int height);
