@@ -309,6 +309,14 @@ void PointCloudGLWidget::ReleaseRecycledBuffers()
 
 void PointCloudGLWidget::RebuildNodeDrawList()
 {
+    m_NodeDrawListStale = true;
+}
+
+const std::vector<const PointCloudGLWidget::NodeGpuBuffers*>& PointCloudGLWidget::NodeDrawList() const
+{
+    if (!m_NodeDrawListStale)
+        return m_NodeDrawList;
+    m_NodeDrawListStale = false;
     m_NodeDrawList.clear();
     m_NodeDrawList.reserve(m_NodeBuffers.size());
     // A control-point file shows as its markers, not as points.
@@ -319,6 +327,7 @@ void PointCloudGLWidget::RebuildNodeDrawList()
     }
     std::stable_sort(m_NodeDrawList.begin(), m_NodeDrawList.end(),
                      [](const NodeGpuBuffers* a, const NodeGpuBuffers* b) { return a->cloudId < b->cloudId; });
+    return m_NodeDrawList;
 }
 
 void PointCloudGLWidget::RecolorCloud(const std::string& cloudId)
