@@ -27,6 +27,21 @@ bool IsWellFormed(const GLUploadWorker::Request& request)
         && (request.classifications.empty() || request.classifications.size() == n);
 }
 
+// The point count stays the caller's, so a node shorter than it claims is
+// refused as malformed rather than read past its end.
+void FillFromMesh(GLUploadWorker::Request& request)
+{
+    const NodeMeshData& mesh = *request.mesh;
+    if (mesh.pointCount != request.pointCount || mesh.positions.size() < 3 * mesh.pointCount
+        || (!mesh.classifications.empty() && mesh.classifications.size() < mesh.pointCount))
+        return;
+    request.positions = RelativeNodePositions(mesh, request.origin);
+    request.colors = ComputeNodeColors(mesh, request.coloring);
+    if (!mesh.classifications.empty())
+        request.classifications.assign(mesh.classifications.begin(),
+                                       mesh.classifications.begin() + std::ptrdiff_t(mesh.pointCount));
+}
+
 GLUploadWorker::Result EmptyResult(const GLUploadWorker::Request& request)
 {
     GLUploadWorker::Result result;
@@ -180,6 +195,8 @@ void GLUploadWorker::Thread::WarnOnce(bool& warned, const char* text)
 
 void GLUploadWorker::Thread::Upload(Request& request)
 {
+    if (request.mesh)
+        FillFromMesh(request);
     Result result = EmptyResult(request);
     QOpenGLFunctions_3_3_Core& gl = *m_Functions;
     const std::uint64_t n = request.pointCount;

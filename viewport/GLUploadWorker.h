@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewport/NodeAttributes.h"
+
 #include <QObject>
 #include <qopengl.h>
 
@@ -41,6 +43,12 @@ public:
         std::vector<float> colors; // r, g, b per point, 0..1
         std::vector<std::uint8_t> classifications; // one per point, or empty
         std::uint64_t pointCount = 0;
+        // When set, positions, colors and classifications are made from the
+        // node on the upload thread (relative to origin, coloured by
+        // coloring), so the viewport's thread never walks its points.
+        NodeMeshDataPtr mesh;
+        Vec3d origin;
+        NodeColoring coloring;
         // Buffers to reuse (0: create one) and how many points each holds.
         GLuint positionBuffer = 0;
         GLuint colorBuffer = 0;

@@ -119,7 +119,7 @@ public:
     // Large objects (vector files, splat sets) being made on the upload
     // thread and not adopted yet.
     size_t ObjectsInFlight() const { return m_ObjectsInFlight.size(); }
-    size_t DrawnNodeCount() const { return m_NodeDrawList.size(); }
+    size_t DrawnNodeCount() const { return NodeDrawList().size(); }
     size_t RecycledBufferCount() const;
     // Uploads of the overlays kept between frames (fences, markers, guides,
     // previews, the edge overlay) since the window was created.
@@ -564,12 +564,16 @@ private:
                              const std::vector<float>& colors, const std::vector<uint8_t>& classes);
     void DeleteNodeBuffers(GLuint positionBuffer, GLuint colorBuffer, GLuint classBuffer);
     void RecycleNodeRecord(const NodeGpuBuffers& record, NodeBufferCapacity capacity);
+    // Marks the draw list out of date: it is rebuilt once when next read,
+    // however many nodes came and went since (a camera change hands over
+    // and releases hundreds).
     void RebuildNodeDrawList();
+    const std::vector<const NodeGpuBuffers*>& NodeDrawList() const;
     void RecolorCloud(const std::string& cloudId);
     void RecolorAllClouds();
     void RebuildRelativeGeometry();
     void ReleaseRecycledBuffers();
-    std::vector<float> ComputeColors(const std::string& cloudId, const NodeMeshData& mesh) const;
+    NodeColoring ColoringOf(const std::string& cloudId) const;
 
     // Capture (PointCloudGLWidgetCapture.cpp)
     void GrabCaptureFrame(int width, int height);
@@ -982,7 +986,9 @@ private:
 
     // 3. Clouds
     std::unordered_map<std::string, NodeGpuBuffers> m_NodeBuffers;
-    std::vector<const NodeGpuBuffers*> m_NodeDrawList;
+    // Points into m_NodeBuffers: read only through NodeDrawList().
+    mutable std::vector<const NodeGpuBuffers*> m_NodeDrawList;
+    mutable bool m_NodeDrawListStale = false;
     std::unordered_map<std::string, NodeMeshDataPtr> m_NodeMeshes;
     std::unordered_map<std::string, NodeBufferCapacity> m_NodeBufferCapacity;
     std::unordered_set<std::string> m_PendingUploads;

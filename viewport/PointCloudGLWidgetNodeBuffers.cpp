@@ -59,25 +59,19 @@ void PointCloudGLWidget::UploadNodeMesh(const std::string& cloudId, const std::s
     QueueNodeUpload(MakeNodeKey(cloudId, nodeName), std::move(mesh));
 }
 
-std::vector<float> PointCloudGLWidget::ComputeColors(const std::string& cloudId, const NodeMeshData& mesh) const
+NodeColoring PointCloudGLWidget::ColoringOf(const std::string& cloudId) const
 {
-    int mode = 0;
-    QColor layerColor(Qt::white);
-    const double* rangeMin = nullptr;
-    const double* rangeMax = nullptr;
-    if (!cloudId.empty()) {
-        mode = GetCloudColorMode(cloudId);
-        if (const auto it = m_CloudLayerColors.find(cloudId); it != m_CloudLayerColors.end())
-            layerColor = it->second;
-        if (const auto it = m_CloudElevationRanges.find(cloudId);
-            mode == int(CloudColorMode::Elevation) && it != m_CloudElevationRanges.end()) {
-            rangeMin = &it->second.first;
-            rangeMax = &it->second.second;
-        }
-    }
-    std::vector<float> colors(3 * mesh.pointCount, 0.0f);
-    ComputeNodePointColors(mesh, CloudColorMode(mode), m_ClassPalette, colors, rangeMin, rangeMax, layerColor);
-    return colors;
+    NodeColoring coloring;
+    coloring.palette = m_ClassPalette;
+    if (cloudId.empty())
+        return coloring;
+    coloring.mode = CloudColorMode(GetCloudColorMode(cloudId));
+    if (const auto it = m_CloudLayerColors.find(cloudId); it != m_CloudLayerColors.end())
+        coloring.layerColor = it->second;
+    if (const auto it = m_CloudElevationRanges.find(cloudId);
+        coloring.mode == CloudColorMode::Elevation && it != m_CloudElevationRanges.end())
+        coloring.elevationRange = it->second;
+    return coloring;
 }
 
 void PointCloudGLWidget::QueueNodeUpload(const std::string& nodeKey, NodeMeshDataPtr mesh)
@@ -100,34 +94,29 @@ void PointCloudGLWidget::QueueNodeUpload(const std::string& nodeKey, NodeMeshDat
         const Vec3d origin = cloudId.empty() ? m_ReferenceOrigin : m_CloudOrigins.try_emplace(cloudId, first).first->second;
         m_NodeMeshes[nodeKey] = mesh;
 
-        const uint64_t n = mesh->pointCount;
-        std::vector<float> positions(3 * n);
-        for (uint64_t i = 0; i < n; ++i) {
-            positions[3 * i] = float(mesh->positions[3 * i] - origin.x);
-            positions[3 * i + 1] = float(mesh->positions[3 * i + 1] - origin.y);
-            positions[3 * i + 2] = float(mesh->positions[3 * i + 2] - origin.z);
-        }
-        std::vector<float> colors = ComputeColors(cloudId, *mesh);
-
         if (!UploadWorkerReady()) {
             if (!m_WarnedSynchronousUploads) {
                 qWarning("[viewport] the GL upload thread is not available; node uploads run on the viewport's "
                          "own context");
                 m_WarnedSynchronousUploads = true;
             }
-            UploadSynchronously(nodeKey, positions, colors, mesh->classifications);
+            UploadSynchronously(nodeKey, RelativeNodePositions(*mesh, origin),
+                                ComputeNodeColors(*mesh, ColoringOf(cloudId)), mesh->classifications);
             return;
         }
+        // The points are made relative and coloured on the upload thread: a
+        // camera change that hands over hundreds of nodes must not walk their
+        // points here.
+        const uint64_t n = mesh->pointCount;
         const bool withClasses = !mesh->classifications.empty();
         const BufferReuse reuse = m_RecycledBuffers.TakeForUpload(withClasses);
         if (reuse.colorBufferToDelete)
             DeleteNodeBuffers(0, reuse.colorBufferToDelete, 0);
         GLUploadWorker::Request request;
         request.key = nodeKey;
-        request.positions = std::move(positions);
-        request.colors = std::move(colors);
-        if (withClasses)
-            request.classifications.assign(mesh->classifications.begin(), mesh->classifications.begin() + long(n));
+        request.mesh = mesh;
+        request.origin = origin;
+        request.coloring = ColoringOf(cloudId);
         request.pointCount = n;
         request.positionBuffer = reuse.positionBuffer;
         request.classBuffer = reuse.classBuffer;
@@ -320,6 +309,14 @@ void PointCloudGLWidget::ReleaseRecycledBuffers()
 
 void PointCloudGLWidget::RebuildNodeDrawList()
 {
+    m_NodeDrawListStale = true;
+}
+
+const std::vector<const PointCloudGLWidget::NodeGpuBuffers*>& PointCloudGLWidget::NodeDrawList() const
+{
+    if (!m_NodeDrawListStale)
+        return m_NodeDrawList;
+    m_NodeDrawListStale = false;
     m_NodeDrawList.clear();
     m_NodeDrawList.reserve(m_NodeBuffers.size());
     // A control-point file shows as its markers, not as points.
@@ -330,12 +327,22 @@ void PointCloudGLWidget::RebuildNodeDrawList()
     }
     std::stable_sort(m_NodeDrawList.begin(), m_NodeDrawList.end(),
                      [](const NodeGpuBuffers* a, const NodeGpuBuffers* b) { return a->cloudId < b->cloudId; });
+    return m_NodeDrawList;
 }
 
 void PointCloudGLWidget::RecolorCloud(const std::string& cloudId)
 {
     if (cloudId.empty())
         return;
+    // Uploads on their way carry the colouring of when they were queued.
+    // Queued again, they turn stale and are not adopted (OnUploadCompleted).
+    std::vector<std::pair<std::string, NodeMeshDataPtr>> inFlight;
+    for (const std::string& key : m_PendingUploads) {
+        if (const auto mesh = m_NodeMeshes.find(key); mesh != m_NodeMeshes.end() && KeyBelongsToCloud(key, cloudId))
+            inFlight.emplace_back(key, mesh->second);
+    }
+    for (auto& [key, mesh] : inFlight)
+        QueueNodeUpload(key, std::move(mesh));
     const bool levelOfDetail = GetCloudColorMode(cloudId) == int(CloudColorMode::LevelOfDetail);
     int maxLevel = 1;
     if (levelOfDetail) {
@@ -344,6 +351,7 @@ void PointCloudGLWidget::RecolorCloud(const std::string& cloudId)
                 maxLevel = std::max(maxLevel, NodeLevelOfKey(key));
         }
     }
+    const NodeColoring coloring = ColoringOf(cloudId);
     WithContext([&] {
         std::vector<float> colors;
         for (const auto& [key, mesh] : m_NodeMeshes) {
@@ -353,7 +361,7 @@ void PointCloudGLWidget::RecolorCloud(const std::string& cloudId)
             if (levelOfDetail)
                 FillLevelOfDetailColors(NodeLevelOfKey(key), maxLevel, mesh->pointCount, colors);
             else
-                colors = ComputeColors(cloudId, *mesh);
+                colors = ComputeNodeColors(*mesh, coloring);
             glBindBuffer(GL_ARRAY_BUFFER, record->second.colorBuffer);
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colors.size() * sizeof(float)), colors.data(), GL_STATIC_DRAW);
         }

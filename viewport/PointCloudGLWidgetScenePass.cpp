@@ -104,7 +104,7 @@ void PointCloudGLWidget::RenderPointNodes(const float viewProj[16])
     const bool perCloud = m_MatrixProvider && !m_CloudOrigins.empty();
     const std::string* currentCloud = nullptr;
     bool splatCloud = false;
-    for (const NodeGpuBuffers* node : m_NodeDrawList) {
+    for (const NodeGpuBuffers* node : NodeDrawList()) {
         if (!currentCloud || *currentCloud != node->cloudId) {
             currentCloud = &node->cloudId;
             splatCloud = DrawsCloudAsSplats(node->cloudId);

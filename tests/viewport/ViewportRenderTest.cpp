@@ -64,6 +64,45 @@ private:
         return capture.image;
     }
 
+    static void AddColourModeRows(bool withLevelOfDetail)
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QColor>("topLeft");
+        QTest::addColumn<QColor>("topRight");
+        QTest::addColumn<QColor>("bottomLeft");
+        QTest::addColumn<QColor>("bottomRight");
+        QTest::newRow("rgb") << 0 << QColor(255, 0, 0) << QColor(0, 255, 0) << QColor(0, 0, 255) << QColor(255, 255, 255);
+        QTest::newRow("color") << 1 << Gray(0.9) << Gray(0.9) << Gray(0.9) << Gray(0.9);
+        // Ramp of z within the cloud range 98..102: t = 0.5, pure green.
+        QTest::newRow("elevation") << 2 << QColor(0, 255, 0) << QColor(0, 255, 0) << QColor(0, 255, 0)
+                                   << QColor(0, 255, 0);
+        QTest::newRow("intensity") << 3 << Gray(0.25) << Gray(0.5) << Gray(0.75) << Gray(1.0);
+        QTest::newRow("classification") << 5 << QColor(153, 102, 51) << QColor(229, 51, 51) << QColor(0, 128, 255)
+                                        << QColor(153, 102, 51);
+        // One node at level 0 of at least 1: the start of the ramp.
+        if (withLevelOfDetail)
+            QTest::newRow("level of detail") << 9 << QColor(0, 0, 255) << QColor(0, 0, 255) << QColor(0, 0, 255)
+                                             << QColor(0, 0, 255);
+        QTest::newRow("phong") << 8 << Gray(0.15) << Gray(0.15) << Gray(0.15) << Gray(0.15);
+        QTest::newRow("layer") << 10 << QColor(10, 200, 90) << QColor(10, 200, 90) << QColor(10, 200, 90)
+                               << QColor(10, 200, 90);
+    }
+
+    // The quadrant colours of the current data row.
+    void CheckQuadrants(const QImage& image, const char* when)
+    {
+        QVERIFY2(!image.isNull(), when);
+        QFETCH(QColor, topLeft);
+        QFETCH(QColor, topRight);
+        QFETCH(QColor, bottomLeft);
+        QFETCH(QColor, bottomRight);
+        const QColor seen = PixelAt(image, kLeft, kTop);
+        QVERIFY2(ColorDistance(seen, topLeft) <= 2, qPrintable(QStringLiteral("%1: %2").arg(when, seen.name())));
+        QVERIFY2(ColorDistance(PixelAt(image, kRight, kTop), topRight) <= 2, when);
+        QVERIFY2(ColorDistance(PixelAt(image, kLeft, kBottom), bottomLeft) <= 2, when);
+        QVERIFY2(ColorDistance(PixelAt(image, kRight, kBottom), bottomRight) <= 2, when);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -94,25 +133,7 @@ private slots:
 
     void colourModes_data()
     {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QColor>("topLeft");
-        QTest::addColumn<QColor>("topRight");
-        QTest::addColumn<QColor>("bottomLeft");
-        QTest::addColumn<QColor>("bottomRight");
-        QTest::newRow("rgb") << 0 << QColor(255, 0, 0) << QColor(0, 255, 0) << QColor(0, 0, 255) << QColor(255, 255, 255);
-        QTest::newRow("color") << 1 << Gray(0.9) << Gray(0.9) << Gray(0.9) << Gray(0.9);
-        // Ramp of z within the cloud range 98..102: t = 0.5, pure green.
-        QTest::newRow("elevation") << 2 << QColor(0, 255, 0) << QColor(0, 255, 0) << QColor(0, 255, 0)
-                                   << QColor(0, 255, 0);
-        QTest::newRow("intensity") << 3 << Gray(0.25) << Gray(0.5) << Gray(0.75) << Gray(1.0);
-        QTest::newRow("classification") << 5 << QColor(153, 102, 51) << QColor(229, 51, 51) << QColor(0, 128, 255)
-                                        << QColor(153, 102, 51);
-        // One node at level 0 of at least 1: the start of the ramp.
-        QTest::newRow("level of detail") << 9 << QColor(0, 0, 255) << QColor(0, 0, 255) << QColor(0, 0, 255)
-                                         << QColor(0, 0, 255);
-        QTest::newRow("phong") << 8 << Gray(0.15) << Gray(0.15) << Gray(0.15) << Gray(0.15);
-        QTest::newRow("layer") << 10 << QColor(10, 200, 90) << QColor(10, 200, 90) << QColor(10, 200, 90)
-                               << QColor(10, 200, 90);
+        AddColourModeRows(true);
     }
 
     void colourModes()
@@ -135,6 +156,38 @@ private slots:
         QVERIFY(ColorDistance(PixelAt(image, kRight, kBottom), bottomRight) <= 2);
         // Outside the square the black background.
         QCOMPARE(PixelAt(image, 0.1, 0.1), QColor(0, 0, 0));
+    }
+
+    // Nodes are coloured on the upload thread: a node uploaded in a mode
+    // shows that mode's colours, and a mode set while the node is on its way
+    // wins over the one it was queued with. (Level-of-detail colours need
+    // the whole cloud and are applied when the cloud is recoloured.)
+    void uploadedNodesShowTheLatestMode_data()
+    {
+        AddColourModeRows(false);
+    }
+
+    void uploadedNodesShowTheLatestMode()
+    {
+        QFETCH(int, mode);
+        m_Window->SetCloudElevationRange("site", 98.0, 102.0);
+        m_Window->SetCloudLayerColor("site", QColor(10, 200, 90));
+        for (const bool changedInFlight : {false, true}) {
+            m_Window->ReleaseNodeBuffers("site", "r");
+            QCOMPARE(m_Window->DrawnNodeCount(), size_t(0));
+            // Queued in another mode, changed before the upload is answered.
+            m_Window->SetCloudColorMode("site", changedInFlight ? (mode == 1 ? 0 : 1) : mode);
+            m_Window->UploadNodeMesh("site", "r", GridMesh(kSiteCenter, 10.0, 0.05, Quadrants));
+            if (changedInFlight) {
+                QCOMPARE(m_Window->DrawnNodeCount(), size_t(0));
+                m_Window->SetCloudColorMode("site", mode);
+            }
+            QVERIFY(QTest::qWaitFor([&] { return m_Window->DrawnNodeCount() == 1 && m_Window->PendingUploadCount() == 0; },
+                                    30000));
+            CheckQuadrants(Shot(), changedInFlight ? "mode changed in flight" : "mode set before the upload");
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void hiddenClassIsGone()
