@@ -15,13 +15,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace korvane::test {
 
@@ -61,9 +61,10 @@ QList<SelfTestResult> Report(const QString& sessionsDir)
     return results;
 }
 
-// Records, in the real window, a session in which the user picks another
-// stereo mode and saves. The name of the one bundle written, or empty.
-QString RecordStereoChangeAndSave(MainWindow& window, const QString& projectFolder)
+// Records a session in the real window: the recorder started from its dock,
+// the user's steps, the recorder stopped. The name of the one bundle
+// written, or empty when a step could not be done.
+QString RecordSession(MainWindow& window, const QString& projectFolder, const std::function<bool()>& steps)
 {
     Find<QAction>(&window, "tools.record-session")->trigger();
     auto* dock = Named<SessionRecorderDock>(&window, "session-recorder-dock");
@@ -74,27 +75,23 @@ QString RecordStereoChangeAndSave(MainWindow& window, const QString& projectFold
     auto* stop = Named<QPushButton>(dock, "session-recorder.stop-button");
     if (!stop->isEnabled())
         return {};
-    Named<QComboBox>(&window, "rendering.stereo-mode")->setCurrentIndex(1);
-    Find<QAction>(&window, "file.save-project")->trigger();
+    if (!steps())
+        return {};
     QTest::mouseClick(stop, Qt::LeftButton);
     const QStringList bundles =
         QDir(projectFolder).entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot);
     return bundles.size() == 1 ? bundles.first() : QString();
 }
 
-// Every file under the folder with its content's digest, but the report the
-// self-test writes there.
-QMap<QString, QByteArray> FolderDigest(const QString& folder)
+// Records a session in which the user picks another
+// stereo mode and saves. The name of the one bundle written, or empty.
+QString RecordStereoChangeAndSave(MainWindow& window, const QString& projectFolder)
 {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!path.endsWith(QLatin1String("/self-test-report.json")) && file.open(QIODevice::ReadOnly))
-            files.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
-    }
-    return files;
+    return RecordSession(window, projectFolder, [&] {
+        Named<QComboBox>(&window, "rendering.stereo-mode")->setCurrentIndex(1);
+        Find<QAction>(&window, "file.save-project")->trigger();
+        return true;
+    });
 }
 
 // Records what a surveyor does over a project with its cloud: the top view,
@@ -102,45 +99,35 @@ QMap<QString, QByteArray> FolderDigest(const QString& folder)
 // Ctrl+S. The name of the one bundle written, or empty.
 QString RecordDrawingAndSave(MainWindow& window, const QString& projectFolder)
 {
-    Find<QAction>(&window, "tools.record-session")->trigger();
-    auto* dock = Named<SessionRecorderDock>(&window, "session-recorder-dock");
-    auto* start = dock ? Named<QPushButton>(dock, "session-recorder.start-button") : nullptr;
-    if (!start || !start->isEnabled())
-        return {};
-    QTest::mouseClick(start, Qt::LeftButton);
-    auto* stop = Named<QPushButton>(dock, "session-recorder.stop-button");
-    if (!stop->isEnabled())
-        return {};
-    Find<QAction>(&window, "nav.top")->trigger();
-    PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
-    ToolBarAction(&window, "DrawingToolBar", "object.point")->trigger();
-    if (!viewport->DrawingTool()->IsArmed())
-        return {};
-    // The cursor stands on the cloud where the user clicks.
-    const QPoint centre(viewport->width() / 2, viewport->height() / 2);
-    QTest::mouseMove(viewport, centre);
-    viewport->SetCursorFromReplay({{"valid", true}, {"x", 500040.0}, {"y", 40.0}, {"z", 10.0}});
-    QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre);
-    QCheckBox* someClass = nullptr;
-    for (auto* check : window.findChildren<QCheckBox*>()) {
-        if (check->objectName().startsWith(QLatin1String("panel.classification.class-")) && check->isEnabled()) {
-            someClass = check;
-            break;
+    return RecordSession(window, projectFolder, [&] {
+        Find<QAction>(&window, "nav.top")->trigger();
+        PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
+        ToolBarAction(&window, "DrawingToolBar", "object.point")->trigger();
+        if (!viewport->DrawingTool()->IsArmed())
+            return false;
+        // The cursor stands on the cloud where the user clicks.
+        const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+        QTest::mouseMove(viewport, centre);
+        viewport->SetCursorFromReplay({{"valid", true}, {"x", 500040.0}, {"y", 40.0}, {"z", 10.0}});
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre);
+        QCheckBox* someClass = nullptr;
+        for (auto* check : window.findChildren<QCheckBox*>()) {
+            if (check->objectName().startsWith(QLatin1String("panel.classification.class-")) && check->isEnabled()) {
+                someClass = check;
+                break;
+            }
         }
-    }
-    if (!someClass)
-        return {};
-    someClass->click();
-    // A window shortcut reaches only the active window.
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return {};
-    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
-    QTest::mouseClick(stop, Qt::LeftButton);
-    const QStringList bundles =
-        QDir(projectFolder).entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    return bundles.size() == 1 ? bundles.first() : QString();
+        if (!someClass)
+            return false;
+        someClass->click();
+        // A window shortcut reaches only the active window.
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        return true;
+    });
 }
 
 } // namespace
@@ -270,7 +257,7 @@ private slots:
         QCOMPARE(last.geometry.points + last.geometry.polylines, 1);
         QVERIFY(!last.projectDirty);
 
-        const QMap<QString, QByteArray> before = FolderDigest(projectFolder);
+        const QMap<QString, QByteArray> before = FolderDigest(projectFolder, QStringLiteral("self-test-report.json"));
         QVERIFY(before.contains(projectFolder + QStringLiteral("/plot.KVP")));
         const ChildRun passing = RunSelfTest(projectFolder, bundle, dir.path());
         QVERIFY2(passing.exitCode == 0, qPrintable(passing.output));
@@ -278,20 +265,20 @@ private slots:
         QCOMPARE(results.size(), 1);
         QVERIFY2(results[0].pass, qPrintable(results[0].failureReason));
         QCOMPARE(results[0].eventsReplayed, int(events.size()));
-        const QMap<QString, QByteArray> after = FolderDigest(projectFolder);
+        const QMap<QString, QByteArray> after = FolderDigest(projectFolder, QStringLiteral("self-test-report.json"));
         QCOMPARE(after.keys(), before.keys());
         QVERIFY2(after == before, "the self-test changed the project's files");
 
         last.geometry.sha256 = QString(64, QLatin1Char('0'));
         QVERIFY(WriteStateSnapshot(paths.StateSnapshotFile(events.size()), last, nullptr));
-        const QMap<QString, QByteArray> altered = FolderDigest(projectFolder);
+        const QMap<QString, QByteArray> altered = FolderDigest(projectFolder, QStringLiteral("self-test-report.json"));
         const ChildRun failing = RunSelfTest(projectFolder, bundle, dir.path());
         QCOMPARE(failing.exitCode, 1);
         results = Report(projectFolder);
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].firstFailingEventIndex, events.size());
         QCOMPARE(results[0].diffFieldPath, QStringLiteral("geometry.vertices"));
-        QVERIFY2(FolderDigest(projectFolder) == altered, "a failing self-test changed the project's files");
+        QVERIFY2(FolderDigest(projectFolder, QStringLiteral("self-test-report.json")) == altered, "a failing self-test changed the project's files");
     }
 
     void replayedProjectEventsReachTheProject()

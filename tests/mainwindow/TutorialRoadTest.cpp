@@ -14,8 +14,6 @@
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -24,20 +22,6 @@
 namespace korvane::test {
 
 namespace {
-
-// Every file under the folder with its content's digest.
-QMap<QString, QByteArray> FolderDigest(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
-    }
-    return files;
-}
 
 } // namespace
 

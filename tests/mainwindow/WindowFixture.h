@@ -9,7 +9,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
 #include <QDockWidget>
+#include <QMap>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
@@ -56,6 +60,21 @@ T* Find(QObject* window, const char* name)
 }
 
 // The project files tree's top-level row of that file, shape-set or fence id.
+// Every file under the folder with its content's digest, but those named
+// `except` (a report a run writes there, say).
+inline QMap<QString, QByteArray> FolderDigest(const QString& folder, const QString& except = QString())
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if ((except.isEmpty() || it.fileName() != except) && file.open(QIODevice::ReadOnly))
+            files.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    }
+    return files;
+}
+
 inline QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
 {
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
