@@ -61,6 +61,21 @@ QList<SelfTestResult> Report(const QString& sessionsDir)
     return results;
 }
 
+// A new project with a generated cloud of 20,000 points at cloudPath,
+// saved and opened again as a surveyor would, with its cloud.
+bool ReopenedWithCloud(MainWindow& window, const QString& name, const QString& location, const QString& cloudPath,
+                       int seed)
+{
+    if (!CreateProject(window, name, location))
+        return false;
+    window.AddFilesToProject({WriteLas(cloudPath, 20000, seed)});
+    if (!QTest::qWaitFor([&] { return !window.Files().IsConverting(); }, 120000))
+        return false;
+    window.OnSaveProject();
+    const QString projectFile = QDir(location).filePath(name + QLatin1Char('/') + name + QStringLiteral(".KVP"));
+    return window.Projects().OpenProjectAtPath(projectFile, false);
+}
+
 // Records a session in the real window: the recorder started from its dock,
 // the user's steps, the recorder stopped. The name of the one bundle
 // written, or empty when a step could not be done.
@@ -188,13 +203,9 @@ private slots:
         QString projectFolder;
         {
             const auto window = MakeWindow();
-            QVERIFY(CreateProject(*window, QStringLiteral("survey"), dir.path()));
             projectFolder = dir.filePath(QStringLiteral("survey"));
-            window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), 20000, 3)});
-            QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000));
-            window->OnSaveProject();
-            // The project is opened again as a surveyor would, with its cloud.
-            QVERIFY(window->Projects().OpenProjectAtPath(projectFolder + QStringLiteral("/survey.KVP"), false));
+            QVERIFY(ReopenedWithCloud(*window, QStringLiteral("survey"), dir.path(),
+                                      dir.filePath(QStringLiteral("scan.las")), 3));
             bundle = RecordStereoChangeAndSave(*window, projectFolder);
             QVERIFY2(!bundle.isEmpty(), "no session was recorded");
         }
@@ -236,12 +247,9 @@ private slots:
         QString projectFolder;
         {
             const auto window = MakeWindow();
-            QVERIFY(CreateProject(*window, QStringLiteral("plot"), dir.path()));
             projectFolder = dir.filePath(QStringLiteral("plot"));
-            window->AddFilesToProject({WriteLas(projectFolder + QStringLiteral("/scan.las"), 20000, 5)});
-            QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000));
-            window->OnSaveProject();
-            QVERIFY(window->Projects().OpenProjectAtPath(projectFolder + QStringLiteral("/plot.KVP"), false));
+            QVERIFY(ReopenedWithCloud(*window, QStringLiteral("plot"), dir.path(),
+                                      projectFolder + QStringLiteral("/scan.las"), 5));
             bundle = RecordDrawingAndSave(*window, projectFolder);
             QVERIFY2(!bundle.isEmpty(), "no session was recorded");
         }
