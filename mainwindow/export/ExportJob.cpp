@@ -5,7 +5,9 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 
@@ -16,15 +18,28 @@ namespace {
 // A busy dialog of a short job would only flash.
 constexpr int kBusyDialogDelayMs = 400;
 
-// Starts `job` on a thread that sets `done` when it returns and then wakes
-// `loop` at once.
-bool StartJob(std::thread& worker, std::function<void()>& job, std::atomic<bool>& done, QEventLoop& loop)
+// A job that ends within this long is waited for without serving events: it
+// ends before a missed frame shows, while a frame of a heavy scene painted
+// inside the wait would hold the caller for the whole frame.
+constexpr std::chrono::milliseconds kQuietWait{50};
+
+// One job on its own thread, and what the waiting GUI thread needs to know of
+// its end.
+struct JobRun {
+    std::binary_semaphore ended{0};
+    QEventLoop loop;
+    std::thread worker;
+};
+
+// Starts `job` on a thread that marks `run` ended when it returns and then
+// wakes its loop at once.
+bool StartJob(JobRun& run, std::function<void()>& job)
 {
     try {
-        worker = std::thread([&job, &done, &loop] {
+        run.worker = std::thread([&job, &run] {
             job();
-            done.exchange(true);
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            run.ended.release();
+            QMetaObject::invokeMethod(&run.loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         return false;
@@ -32,14 +47,16 @@ bool StartJob(std::thread& worker, std::function<void()>& job, std::atomic<bool>
     return true;
 }
 
-// Serves the events `flags` admits until `done` is set; the job's end wakes
-// the wait. Not an exec(): once the application has been told to quit, every
-// exec() returns at once, and the window would stop painting while the job
-// still runs.
-void WaitFor(QEventLoop& loop, const std::atomic<bool>& done, QEventLoop::ProcessEventsFlags flags)
+// Waits quietly for a short job, then serves the events `flags` admits until
+// the job is done; the job's end wakes the wait. Not an exec(): once the
+// application has been told to quit, every exec() returns at once, and the
+// window would stop painting while the job still runs.
+void WaitFor(JobRun& run, QEventLoop::ProcessEventsFlags flags)
 {
-    while (!done.load())
-        loop.processEvents(flags | QEventLoop::WaitForMoreEvents);
+    if (!run.ended.try_acquire_for(kQuietWait))
+        while (!run.ended.try_acquire())
+            run.loop.processEvents(flags | QEventLoop::WaitForMoreEvents);
+    run.worker.join();
 }
 
 QProgressDialog* MakeBusyDialog(QWidget* parent, const QString& objectName, const QString& title,
@@ -60,10 +77,8 @@ QProgressDialog* MakeBusyDialog(QWidget* parent, const QString& objectName, cons
 bool RunExportJob(QWidget* parent, const QString& title, const QString& label, std::function<void()> job,
                   std::atomic<bool>* cancel)
 {
-    std::atomic<bool> done{false};
-    QEventLoop loop;
-    std::thread worker;
-    if (!StartJob(worker, job, done, loop))
+    JobRun run;
+    if (!StartJob(run, job))
         return false;
 
     const std::unique_ptr<QProgressDialog> dialog(
@@ -75,31 +90,25 @@ bool RunExportJob(QWidget* parent, const QString& title, const QString& label, s
     }
     dialog->show();
 
-    WaitFor(loop, done, QEventLoop::AllEvents);
-    worker.join();
+    WaitFor(run, QEventLoop::AllEvents);
     dialog->hide();
     return true;
 }
 
 bool RunExportJobWithoutDialog(std::function<void()> job)
 {
-    std::atomic<bool> done{false};
-    QEventLoop loop;
-    std::thread worker;
-    if (!StartJob(worker, job, done, loop))
+    JobRun run;
+    if (!StartJob(run, job))
         return false;
-    WaitFor(loop, done, QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
-    worker.join();
+    WaitFor(run, QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     return true;
 }
 
 bool RunBusyJob(QWidget* parent, const QString& objectName, const QString& title, const QString& label,
                 std::function<void()> job)
 {
-    std::atomic<bool> done{false};
-    QEventLoop loop;
-    std::thread worker;
-    if (!StartJob(worker, job, done, loop))
+    JobRun run;
+    if (!StartJob(run, job))
         return false;
     const std::unique_ptr<QProgressDialog> dialog(MakeBusyDialog(parent, objectName, title, label));
     dialog->setMinimumDuration(kBusyDialogDelayMs);
@@ -107,9 +116,8 @@ bool RunBusyJob(QWidget* parent, const QString& objectName, const QString& title
     show.setSingleShot(true);
     QObject::connect(&show, &QTimer::timeout, dialog.get(), &QWidget::show);
     show.start(kBusyDialogDelayMs);
-    WaitFor(loop, done, QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    WaitFor(run, QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     show.stop();
-    worker.join();
     dialog->hide();
     return true;
 }
