@@ -567,7 +567,7 @@ private:
     // Marks the draw list out of date: it is rebuilt once when next read,
     // however many nodes came and went since (a camera change hands over
     // and releases hundreds).
-    void RebuildNodeDrawList();
+    void InvalidateNodeDrawList();
     const std::vector<const NodeGpuBuffers*>& NodeDrawList() const;
     void RecolorCloud(const std::string& cloudId);
     void RecolorAllClouds();
