@@ -1,10 +1,10 @@
 // Loaded vector files built on a worker, their buffers made on the upload
 // thread: the newest call wins, removals and vertex moves made while a build
-// is on its way are kept, and a build made for an old origin or hidden set
-// is redone.
+// is on its way are kept, a build made for an old origin or hidden set is
+// redone, and what the viewport keeps is the geometry as it was handed over.
 #include "ViewportFixture.h"
-#include "viewport/PackedLineGeometry.h"
 #include "support/TestRegistry.h"
+#include "viewport/PackedLineGeometry.h"
 
 #include <QSignalSpy>
 #include <QtTest>
