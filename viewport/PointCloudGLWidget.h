@@ -195,8 +195,8 @@ public:
                         double z);
     bool HasLineGeometry(const std::string& cloudId) const { return m_LineGeometries.contains(cloudId); }
     size_t LineSegmentCount(const std::string& cloudId) const;
-    // The geometry drawn for a file, vertex moves included; null while none
-    // is installed.
+    // The geometry drawn for a file, vertex moves included, without the
+    // records' attributes; null while none is installed.
     const LineGeometry* InstalledLineGeometry(const std::string& cloudId) const;
 
     // --- Vector appearance and selection
@@ -567,7 +567,7 @@ private:
     // Marks the draw list out of date: it is rebuilt once when next read,
     // however many nodes came and went since (a camera change hands over
     // and releases hundreds).
-    void RebuildNodeDrawList();
+    void InvalidateNodeDrawList();
     const std::vector<const NodeGpuBuffers*>& NodeDrawList() const;
     void RecolorCloud(const std::string& cloudId);
     void RecolorAllClouds();
@@ -655,7 +655,8 @@ private:
         std::vector<Move> moves;
         std::shared_ptr<Staged> staged;
     };
-    void StartLineGeometryBuild(const std::string& cloudId, std::shared_ptr<LineGeometry> geometry);
+    // Builds on a worker the geometry that `geometry` gives there.
+    void StartLineGeometryBuild(const std::string& cloudId, std::function<std::shared_ptr<LineGeometry>()> geometry);
     void OnLineGeometryBuilt(const std::string& cloudId, uint64_t generation, LineGeometryBuild build);
     void UploadLineGeometrySlice(const std::string& cloudId, uint64_t generation);
     void OnLineGeometryBuffersMade(const std::string& cloudId, uint64_t generation,

@@ -11,6 +11,7 @@
 #include "viewport/PointCloudGLWidget.h"
 
 #include "viewport/GlErrors.h"
+#include "viewport/PackedLineGeometry.h"
 
 #include <QFutureWatcher>
 #include <QTimer>
@@ -52,11 +53,10 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
         RemoveLineGeometry(cloudId, true);
         return;
     }
-    auto copy = std::make_shared<LineGeometry>(geometry);
     if (!m_ReferenceOriginSet) {
         Vec3d seed;
         bool nonFinite = false;
-        if (LineGeometrySeedOrigin(*copy, seed, nonFinite)) {
+        if (LineGeometrySeedOrigin(geometry, seed, nonFinite)) {
             m_ReferenceOrigin = seed;
             m_ReferenceOriginSet = true;
         }
@@ -67,11 +67,16 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
                      cloudId.c_str());
         }
     }
+    // The caller goes on editing its geometry, so the viewport keeps a copy;
+    // the packed one is all the GUI thread makes, the records are unpacked
+    // on the worker.
+    auto packed = std::make_shared<const PackedLineGeometry>(PackLineGeometry(geometry));
     if (total < m_LineBuildWorkerThreshold) {
         // A small file is built at once: a worker round trip would cost a
         // frame of delay for less than a few milliseconds of work.
         DropPendingLineBuild(cloudId);
-        LineGeometryBuild build = BuildLineGeometry(std::move(copy), m_ReferenceOrigin, m_HiddenLayerCodes);
+        LineGeometryBuild build = BuildLineGeometry(std::make_shared<LineGeometry>(UnpackLineGeometry(*packed)),
+                                                    m_ReferenceOrigin, m_HiddenLayerCodes);
         WithContext([&] {
             LineGeometryGpu record;
             CreateLineGeometryObjects(record, build.arrays, true);
@@ -82,10 +87,13 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
     PendingLineBuild& pending = m_PendingLineBuilds[cloudId];
     // Moves made before this call are part of the geometry given now.
     pending.moves.clear();
-    StartLineGeometryBuild(cloudId, std::move(copy));
+    StartLineGeometryBuild(cloudId, [packed = std::move(packed)] {
+        return std::make_shared<LineGeometry>(UnpackLineGeometry(*packed));
+    });
 }
 
-void PointCloudGLWidget::StartLineGeometryBuild(const std::string& cloudId, std::shared_ptr<LineGeometry> geometry)
+void PointCloudGLWidget::StartLineGeometryBuild(const std::string& cloudId,
+                                                std::function<std::shared_ptr<LineGeometry>()> geometry)
 {
     PendingLineBuild& pending = m_PendingLineBuilds[cloudId];
     DropStagedUpload(pending);
@@ -96,7 +104,10 @@ void PointCloudGLWidget::StartLineGeometryBuild(const std::string& cloudId, std:
         watcher->deleteLater();
         OnLineGeometryBuilt(cloudId, generation, watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(BuildLineGeometry, std::move(geometry), m_ReferenceOrigin, m_HiddenLayerCodes));
+    watcher->setFuture(QtConcurrent::run(
+        [geometry = std::move(geometry), origin = m_ReferenceOrigin, hidden = m_HiddenLayerCodes]() mutable {
+            return BuildLineGeometry(geometry(), origin, std::move(hidden));
+        }));
 }
 
 void PointCloudGLWidget::OnLineGeometryBuilt(const std::string& cloudId, uint64_t generation, LineGeometryBuild build)
@@ -216,7 +227,7 @@ void PointCloudGLWidget::FinishLineGeometryUpload(const std::string& cloudId)
     if (!(staged.build.origin == m_ReferenceOrigin) || staged.build.hiddenCodes != m_HiddenLayerCodes) {
         // The origin moved or layers were hidden while it was built: build
         // it again for what holds now, keeping the moves that wait for it.
-        StartLineGeometryBuild(cloudId, staged.build.geometry);
+        StartLineGeometryBuild(cloudId, [geometry = staged.build.geometry] { return geometry; });
         return;
     }
     const std::shared_ptr<PendingLineBuild::Staged> finished = std::move(it->second.staged);

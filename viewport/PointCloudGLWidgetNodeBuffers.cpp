@@ -171,7 +171,7 @@ void PointCloudGLWidget::UploadSynchronously(const std::string& key, const std::
     record = {CreateNodeVertexArray(buffers[0], buffers[1], buffers[2]), buffers[0], buffers[1], buffers[2], n,
               std::string(CloudIdOfKey(key))};
     m_NodeBufferCapacity[key] = {n, buffers[2] ? n : 0};
-    RebuildNodeDrawList();
+    InvalidateNodeDrawList();
 }
 
 void PointCloudGLWidget::OnUploadCompleted(const GLUploadWorker::Result& result)
@@ -216,7 +216,7 @@ void PointCloudGLWidget::OnUploadCompleted(const GLUploadWorker::Result& result)
                   uint32_t(result.pointCount),
                   std::string(CloudIdOfKey(result.key))};
         m_NodeBufferCapacity[result.key] = capacity;
-        RebuildNodeDrawList();
+        InvalidateNodeDrawList();
     });
     update();
 }
@@ -260,7 +260,7 @@ void PointCloudGLWidget::ReleaseNodeBuffersByKey(const std::string& nodeKey)
     if (capacity != m_NodeBufferCapacity.end())
         m_NodeBufferCapacity.erase(capacity);
     m_NodeBuffers.erase(it);
-    RebuildNodeDrawList();
+    InvalidateNodeDrawList();
 }
 
 void PointCloudGLWidget::ReleaseCloudNodeBuffers(const std::string& cloudId)
@@ -280,7 +280,7 @@ void PointCloudGLWidget::ReleaseCloudNodeBuffers(const std::string& cloudId)
     // colour mode its project holds then.
     m_FirstUploadClouds.erase(cloudId);
     m_CloudColorModes.erase(cloudId);
-    RebuildNodeDrawList();
+    InvalidateNodeDrawList();
 }
 
 void PointCloudGLWidget::ReleaseAllNodeBuffers()
@@ -298,7 +298,7 @@ void PointCloudGLWidget::ReleaseAllNodeBuffers()
     m_NodeMeshes.clear();
     m_PendingUploads.clear();
     m_ReferenceOriginSet = false;
-    RebuildNodeDrawList();
+    InvalidateNodeDrawList();
 }
 
 void PointCloudGLWidget::ReleaseRecycledBuffers()
@@ -307,7 +307,7 @@ void PointCloudGLWidget::ReleaseRecycledBuffers()
         DeleteArrayBuffers(*this, {set.positionBuffer, set.colorBuffer, set.classBuffer});
 }
 
-void PointCloudGLWidget::RebuildNodeDrawList()
+void PointCloudGLWidget::InvalidateNodeDrawList()
 {
     m_NodeDrawListStale = true;
 }

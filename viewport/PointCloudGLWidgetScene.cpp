@@ -15,7 +15,7 @@ void PointCloudGLWidget::SetCloudVisible(const std::string& cloudId, bool visibl
         m_HiddenClouds.erase(cloudId);
     else
         m_HiddenClouds.insert(cloudId);
-    RebuildNodeDrawList();
+    InvalidateNodeDrawList();
     update();
 }
 

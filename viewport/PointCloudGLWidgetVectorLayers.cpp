@@ -300,7 +300,7 @@ void PointCloudGLWidget::SetGcpMarkers(const std::string& cloudId, std::vector<d
             return;
         WithContext([&] { it->second.buffer.Release(*this); });
         m_GcpMarkers.erase(it);
-        RebuildNodeDrawList();
+        InvalidateNodeDrawList();
         update();
         return;
     }
@@ -310,7 +310,7 @@ void PointCloudGLWidget::SetGcpMarkers(const std::string& cloudId, std::vector<d
     set.size = sizePx;
     set.shape = shape;
     set.buffer.MarkDirty();
-    RebuildNodeDrawList();
+    InvalidateNodeDrawList();
     update();
 }
 

@@ -8,6 +8,7 @@
 #include "support/BenchSupport.h"
 
 #include "core/SplatSet.h"
+#include "viewport/PackedLineGeometry.h"
 #include "viewport/PointCloudGLWidget.h"
 
 #include <QCoreApplication>
@@ -96,16 +97,23 @@ void RunHandOverBench(PointCloudGLWidget& window, int runs)
     window.SetReferenceOrigin(centre.x, centre.y, centre.z);
     const LineGeometry lines = RandomLines(1000000, 300.0, centre);
     {
-        // What the call itself must do: take its own copy of the caller's geometry.
+        // What the call itself must do: take its own packed copy of the
+        // caller's geometry (before, a copy of every record).
         std::vector<double> copyMs;
+        std::vector<double> packMs;
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer timer;
             timer.start();
             const auto copy = std::make_shared<LineGeometry>(lines);
             copyMs.push_back(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            const auto packed = std::make_shared<const PackedLineGeometry>(PackLineGeometry(lines));
+            packMs.push_back(timer.nsecsElapsed() / 1e6);
         }
-        std::printf("copying a 10^6-vertex geometry: median %.1f ms, p99 %.1f ms\n", Percentile(copyMs, 0.5),
-                    Percentile(copyMs, 0.99));
+        std::printf("copying a 10^6-vertex geometry: median %.1f ms, p99 %.1f ms; packing it: median %.1f ms, p99 "
+                    "%.1f ms\n",
+                    Percentile(copyMs, 0.5), Percentile(copyMs, 0.99), Percentile(packMs, 0.5),
+                    Percentile(packMs, 0.99));
     }
     std::vector<HandOver> lineRuns;
     for (int i = 0; i < runs; ++i) {

@@ -1,9 +1,10 @@
 // Loaded vector files built on a worker, their buffers made on the upload
 // thread: the newest call wins, removals and vertex moves made while a build
-// is on its way are kept, and a build made for an old origin or hidden set
-// is redone.
+// is on its way are kept, a build made for an old origin or hidden set is
+// redone, and what the viewport keeps is the geometry as it was handed over.
 #include "ViewportFixture.h"
 #include "support/TestRegistry.h"
+#include "viewport/PackedLineGeometry.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -100,6 +101,60 @@ private slots:
             QVERIFY2(std::abs(build.arrays.positions[0] - float(c.geometry.m_Polylines[0].m_Coords[0]
                                                                 - kSiteCenter.x)) < 1e-6f,
                      c.name);
+        }
+    }
+
+    void packedCopyTable()
+    {
+        // Pure: what the viewport keeps of a file is every record in its
+        // place with its coordinates and flags, and no attributes.
+        LinePolyline attributed = Line({0, 0, 0, 1, 0, 0, 1, 1, 0}, 4);
+        attributed.m_Attributes = {QStringLiteral("kerb"), QStringLiteral("12")};
+        attributed.m_ObjectId = 17;
+        attributed.m_RecordIndex = 3;
+        attributed.m_StyleIndex = 1;
+        LinePolyline outer = Line({0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 0, 0}, 2, true);
+        LinePolyline hole = Line({1, 1, 0, 2, 1, 0, 2, 2, 0, 1, 1, 0}, 2, true);
+        outer.m_RecordIndex = hole.m_RecordIndex = 0;
+        LineGeometry bothKinds = Geometry({outer, hole, Line({}), Line({5, 5, 1, 5, 5, 1}), attributed});
+        bothKinds.m_Styles.push_back({"kerbs", 0xFF00FF00u, 1});
+        struct Case {
+            const char* name;
+            LineGeometry geometry;
+        };
+        const std::vector<Case> cases{
+            {"nothing", LineGeometry{}},
+            {"two lines", Cross()},
+            {"parts, an empty record, a point and attributes", bothKinds},
+        };
+        for (const Case& c : cases) {
+            const PackedLineGeometry packed = PackLineGeometry(c.geometry);
+            size_t total = 0;
+            for (const LinePolyline& line : c.geometry.m_Polylines)
+                total += line.m_Coords.size();
+            QVERIFY2(packed.coords.size() == total, c.name);
+            const LineGeometry back = UnpackLineGeometry(packed);
+            QVERIFY2(back.m_Polylines.size() == c.geometry.m_Polylines.size(), c.name);
+            for (size_t i = 0; i < back.m_Polylines.size(); ++i) {
+                const LinePolyline& was = c.geometry.m_Polylines[i];
+                const LinePolyline& is = back.m_Polylines[i];
+                QVERIFY2(is.m_Coords == was.m_Coords && is.m_Closed == was.m_Closed
+                             && is.m_LayerCode == was.m_LayerCode && is.m_StyleIndex == was.m_StyleIndex
+                             && is.m_ObjectId == was.m_ObjectId && is.m_RecordIndex == was.m_RecordIndex,
+                         c.name);
+                QVERIFY2(is.m_Attributes.empty(), c.name);
+            }
+            QVERIFY2(back.m_Styles.size() == c.geometry.m_Styles.size(), c.name);
+            for (size_t i = 0; i < back.m_Styles.size(); ++i) {
+                QVERIFY2(back.m_Styles[i].m_LayerName == c.geometry.m_Styles[i].m_LayerName
+                             && back.m_Styles[i].m_Color == c.geometry.m_Styles[i].m_Color
+                             && back.m_Styles[i].m_TypeMask == c.geometry.m_Styles[i].m_TypeMask,
+                         c.name);
+            }
+            for (int k = 0; k < 3; ++k) {
+                QVERIFY2(back.m_BoundsMin[k] == c.geometry.m_BoundsMin[k], c.name);
+                QVERIFY2(back.m_BoundsMax[k] == c.geometry.m_BoundsMax[k], c.name);
+            }
         }
     }
 
@@ -279,6 +334,35 @@ private slots:
         m_Window->SetLineGeometry("lines", LineGeometry{});
         QTest::qWait(300);
         QVERIFY(!m_Window->HasLineGeometry("lines"));
+    }
+
+    // The caller edits its geometry in place right after handing it over:
+    // the viewport shows what it was given, built at once or
+    // on the worker.
+    void callerEditsAfterTheCallStayOut()
+    {
+        for (const size_t threshold : {size_t(0), size_t(1000)}) {
+            m_Window->SetLineGeometryWorkerThreshold(threshold);
+            LineGeometry mine = Cross();
+            mine.m_Polylines[0].m_Attributes = {QStringLiteral("road")};
+            const LineGeometry given = mine;
+            m_Window->SetLineGeometry("lines", mine);
+            mine.m_Polylines[0].m_Coords[1] += 3.0;
+            mine.m_Polylines.push_back(Line({-4, -2, 0, 4, -2, 0}));
+            QVERIFY(WaitBuilt());
+            const LineGeometry* shown = m_Window->InstalledLineGeometry("lines");
+            QVERIFY(shown);
+            QCOMPARE(shown->m_Polylines.size(), given.m_Polylines.size());
+            for (size_t i = 0; i < given.m_Polylines.size(); ++i) {
+                QCOMPARE(shown->m_Polylines[i].m_Coords, given.m_Polylines[i].m_Coords);
+                QCOMPARE(shown->m_Polylines[i].m_LayerCode, given.m_Polylines[i].m_LayerCode);
+            }
+            QVERIFY(shown->m_Polylines[0].m_Attributes.empty());
+            QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(2));
+            QVERIFY(WestLineShown());
+            m_Window->RemoveLineGeometry("lines", true);
+        }
+        m_Window->SetLineGeometryWorkerThreshold(0);
     }
 
     void vertexMoveWhileBuildingIsReplayed()

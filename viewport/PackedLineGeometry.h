@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/LineGeometry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace korvane {
+
+// One record of a packed vector file: where its coordinates lie in the
+// shared array, and what the viewport needs of the record besides them.
+struct PackedLineRecord {
+    std::size_t firstCoord = 0;
+    std::size_t coordCount = 0;
+    std::int32_t styleIndex = 0;
+    std::int32_t layerCode = 0;
+    std::int32_t objectId = 0;
+    std::int32_t recordIndex = -1;
+    bool closed = false;
+};
+
+// A vector file as the viewport takes it over: every record's coordinates in
+// one array and a row per record, without the attributes. The caller keeps
+// editing its own geometry, so the viewport needs a copy; a record's own
+// vectors would cost an allocation per record on the GUI thread, this form
+// costs a few copies into arrays sized in advance.
+struct PackedLineGeometry {
+    std::vector<LineStyle> styles;
+    std::vector<PackedLineRecord> records;
+    std::vector<double> coords; // x, y, z per vertex
+    double boundsMin[3] = {0.0, 0.0, 0.0};
+    double boundsMax[3] = {0.0, 0.0, 0.0};
+};
+
+PackedLineGeometry PackLineGeometry(const LineGeometry& geometry);
+// The records again in their own form, attributes empty; run off the GUI
+// thread, since it allocates per record.
+LineGeometry UnpackLineGeometry(const PackedLineGeometry& packed);
+
+} // namespace korvane
