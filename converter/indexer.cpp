@@ -366,6 +366,8 @@ void doIndexing(const std::string& targetFolder, State& state, const Options& op
     }
     indexer.closeChunkRootsFile();
     korvane::logElapsedSeconds("chunks", startTime);
+    const double chunksDone = korvane::secondsSinceStart();
+    state.setValue("duration(indexing-chunks)", korvane::formatNumber(chunksDone - startTime, 3));
 
     const std::string chunkRootsPath = targetFolder + "/tmpChunkRoots.bin";
     {
@@ -386,6 +388,7 @@ void doIndexing(const std::string& targetFolder, State& state, const Options& op
                        context.onNodeDiscarded);
     context.onNodeCompleted(indexer.root.get());
     korvane::logElapsedSeconds("sampling", startTime);
+    state.setValue("duration(indexing-sampling)", korvane::formatNumber(korvane::secondsSinceStart() - chunksDone, 3));
 
     indexer.writer->finish();
     korvane::logElapsedSeconds("flushing", startTime);
