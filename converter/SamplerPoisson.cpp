@@ -63,14 +63,24 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
 
     const double spacing = baseSpacing / std::pow(2.0, node->level());
     const double squaredSpacing = spacing * spacing;
-    std::sort(gathered.begin(), gathered.end(), [](const SamplePoint& a, const SamplePoint& b) {
+    // Sorting small keys instead of the whole points moves less memory; the
+    // same comparisons on the same keys make the same order, ties included.
+    struct SortKey {
+        double squaredDistance;
+        std::uint32_t index;
+    };
+    std::vector<SortKey> order(gathered.size());
+    for (std::size_t i = 0; i < gathered.size(); ++i)
+        order[i] = {gathered[i].squaredDistance, static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
         return a.squaredDistance < b.squaredDistance;
     });
 
     std::vector<SamplePoint>& acceptedList = AcceptedList();
     acceptedList.clear();
     std::int64_t rejected[8] = {};
-    for (const SamplePoint& candidate : gathered) {
+    for (const SortKey& key : order) {
+        const SamplePoint& candidate = gathered[key.index];
         const double distance = std::sqrt(candidate.squaredDistance);
         bool accept = true;
         const std::int64_t n = static_cast<std::int64_t>(acceptedList.size());

@@ -142,7 +142,7 @@ struct Batch {
     std::size_t source = 0;     // index into the sources
     std::int64_t firstPoint = 0; // in its source
     std::int64_t numPoints = 0;
-    std::int64_t firstRecord = 0; // in the records file, over all sources
+    std::int64_t index = 0;       // over all sources, names its records file
 };
 
 // The points each batch of a file of `count` points gets: a multiple of the
@@ -162,7 +162,6 @@ std::int64_t BatchPointsFor(const std::string& path, std::uint64_t count)
 std::vector<Batch> MakeBatches(const std::vector<Source>& sources)
 {
     std::vector<Batch> batches;
-    std::int64_t records = 0;
     for (std::size_t s = 0; s < sources.size(); ++s) {
         const std::string& path = sources[s].path;
         std::uint64_t count = 0;
@@ -173,8 +172,8 @@ std::vector<Batch> MakeBatches(const std::vector<Source>& sources)
         const auto step = static_cast<std::uint64_t>(BatchPointsFor(path, count));
         for (std::uint64_t first = 0; first < count; first += step) {
             const auto num = static_cast<std::int64_t>(std::min<std::uint64_t>(step, count - first));
-            batches.push_back({path, s, static_cast<std::int64_t>(first), num, records});
-            records += num;
+            batches.push_back({path, s, static_cast<std::int64_t>(first), num,
+                               static_cast<std::int64_t>(batches.size())});
         }
     }
     return batches;
@@ -202,48 +201,53 @@ void ForEachGridPoint(LasReader& reader, const Batch& batch, const Attributes& a
     }
 }
 
-// The records of every point in the output layout, in source order: the
-// first pass decodes each point once and writes its record here, the second
-// reads the records back instead of decoding the sources again.
-class RecordsFile
+// The records of every point in the output layout: the first pass decodes
+// each point once and leaves its batch's records in a file of their own (so
+// workers never wait for each other's writes to one file), the second reads
+// them back instead of decoding the sources again and deletes the file, which
+// often spares the disk writing it at all.
+class BatchRecords
 {
 public:
-    explicit RecordsFile(std::string path) : m_path(std::move(path))
+    explicit BatchRecords(std::string folder) : m_folder(std::move(folder))
     {
-        std::ofstream create(m_path, std::ios::binary | std::ios::trunc);
-        if (!create)
-            throw std::runtime_error(korvane::ioErrorText("create", m_path));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
     }
-    RecordsFile(const RecordsFile&) = delete;
-    RecordsFile& operator=(const RecordsFile&) = delete;
-    ~RecordsFile()
+    BatchRecords(const BatchRecords&) = delete;
+    BatchRecords& operator=(const BatchRecords&) = delete;
+    ~BatchRecords()
     {
         std::error_code ignored;
-        fs::remove(m_path, ignored);
+        fs::remove_all(m_folder, ignored);
     }
 
-    // Each call has a stream of its own, so workers write and read disjoint
-    // ranges side by side.
-    void write(std::int64_t offset, const std::uint8_t* data, std::int64_t bytes) const
+    void write(const Batch& batch, const std::uint8_t* data, std::int64_t bytes) const
     {
-        std::fstream file(m_path, std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(static_cast<std::streamoff>(offset));
+        const std::string path = pathOf(batch);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(bytes));
         file.close();
         if (!file)
-            throw std::runtime_error(korvane::ioErrorText("write", m_path));
+            throw std::runtime_error(korvane::ioErrorText("write", path));
     }
-    void read(std::int64_t offset, std::uint8_t* data, std::int64_t bytes) const
+    void readAndRemove(const Batch& batch, std::uint8_t* data, std::int64_t bytes) const
     {
-        std::ifstream file(m_path, std::ios::binary);
-        file.seekg(static_cast<std::streamoff>(offset));
-        file.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(bytes));
-        if (!file || file.gcount() != bytes)
-            throw std::runtime_error("PotreeConverter: could not read '" + m_path + "'");
+        const std::string path = pathOf(batch);
+        {
+            std::ifstream file(path, std::ios::binary);
+            file.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(bytes));
+            if (!file || file.gcount() != bytes)
+                throw std::runtime_error("PotreeConverter: could not read '" + path + "'");
+        }
+        std::error_code ignored;
+        fs::remove(path, ignored);
     }
 
 private:
-    std::string m_path;
+    std::string pathOf(const Batch& batch) const { return m_folder + "/" + std::to_string(batch.index) + ".bin"; }
+
+    std::string m_folder;
 };
 
 // What the first pass shares between its batches.
@@ -254,7 +258,7 @@ struct DecodePass {
     CountGrid* grid = nullptr;
     Attributes* attributes = nullptr; // output layout; its statistics grow
     std::mutex statisticsMutex;
-    const RecordsFile* records = nullptr;
+    const BatchRecords* records = nullptr;
     std::atomic<std::int64_t> pointsDone{0};
     State* state = nullptr;
     MemoryBudget* budget = nullptr;
@@ -262,7 +266,7 @@ struct DecodePass {
 };
 
 // Decodes the batch into output records, counts them into the grid, writes
-// them to the records file and adds the batch's attribute ranges and
+// them to its records file and adds the batch's attribute ranges and
 // histograms to the shared ones.
 void DecodeBatch(const Batch& batch, DecodePass& pass)
 {
@@ -315,7 +319,7 @@ void DecodeBatch(const Batch& batch, DecodePass& pass)
                                  handler(i * bpp);
                          });
     }
-    pass.records->write(batch.firstRecord * bpp, data, bytes);
+    pass.records->write(batch, data, bytes);
 
     {
         std::lock_guard lock(pass.statisticsMutex);
@@ -407,10 +411,10 @@ std::string chunkNameForCell(int level, std::int64_t gridSize, std::int64_t x, s
 namespace {
 
 // The first pass: every point decoded once, counted into the grid and kept
-// in the records file.
+// in the batch records.
 CountGrid DecodeAndCount(const std::vector<Source>& sources, const Vector3& min, const Vector3& max,
                          std::int64_t gridSize, State& state, Attributes& attributes,
-                         const RecordsFile& records, MemoryBudget& budget)
+                         const BatchRecords& records, MemoryBudget& budget)
 {
     PrintBanner("=== COUNTING");
     const double tStart = secondsSinceStart();
@@ -462,9 +466,13 @@ NodeLUT createLUT(const CountGrid& grid, std::int64_t gridSize, std::int64_t max
         auto finerIndex = [finerSide](std::int64_t x, std::int64_t y, std::int64_t z) {
             return x + finerSide * (y + finerSide * z);
         };
-        for (std::int64_t x = 0; x < side; ++x) {
+        // The sums run along x, the grid's contiguous axis; the parents that
+        // split are then emitted in x, y, z order, which names the chunks'
+        // positions in the list.
+        std::vector<std::int64_t> splits;
+        for (std::int64_t z = 0; z < side; ++z) {
             for (std::int64_t y = 0; y < side; ++y) {
-                for (std::int64_t z = 0; z < side; ++z) {
+                for (std::int64_t x = 0; x < side; ++x) {
                     std::int64_t sum = 0;
                     bool blocked = false;
                     for (int i = 0; i < 8; ++i) {
@@ -478,17 +486,24 @@ NodeLUT createLUT(const CountGrid& grid, std::int64_t gridSize, std::int64_t max
                         next[index] = sum;
                         continue;
                     }
-                    for (int i = 0; i < 8; ++i) {
-                        const std::int64_t cx = 2 * x + ((i >> 2) & 1);
-                        const std::int64_t cy = 2 * y + ((i >> 1) & 1);
-                        const std::int64_t cz = 2 * z + (i & 1);
-                        const std::int64_t count = current[finerIndex(cx, cy, cz)];
-                        if (count > 0) {
-                            chunks.push_back({chunkNameForCell(level + 1, finerSide, cx, cy, cz), cx,
-                                              cy, cz, std::int64_t(1) << (levels - level - 1), count});
-                        }
-                    }
                     next[index] = -1;
+                    splits.push_back(z + side * (y + side * x));
+                }
+            }
+        }
+        std::sort(splits.begin(), splits.end());
+        for (const std::int64_t key : splits) {
+            const std::int64_t z = key % side;
+            const std::int64_t y = (key / side) % side;
+            const std::int64_t x = key / (side * side);
+            for (int i = 0; i < 8; ++i) {
+                const std::int64_t cx = 2 * x + ((i >> 2) & 1);
+                const std::int64_t cy = 2 * y + ((i >> 1) & 1);
+                const std::int64_t cz = 2 * z + (i & 1);
+                const std::int64_t count = current[finerIndex(cx, cy, cz)];
+                if (count > 0) {
+                    chunks.push_back({chunkNameForCell(level + 1, finerSide, cx, cy, cz), cx, cy, cz,
+                                      std::int64_t(1) << (levels - level - 1), count});
                 }
             }
         }
@@ -651,11 +666,11 @@ std::vector<AttributeHandler> createAttributeHandlers(laszip_header* header, std
 
 namespace {
 
-// The second pass: the records file read back batch by batch, each batch's
+// The second pass: the batch records read back one batch at a time, each batch's
 // records sorted by chunk and appended to the chunk files.
 void DistributeRecords(const std::vector<Source>& sources, const Vector3& min, const Vector3& max,
                        const std::string& targetDir, const NodeLUT& lut, const ChunkList& chunks,
-                       State& state, const Attributes& attributes, const RecordsFile& records,
+                       State& state, const Attributes& attributes, const BatchRecords& records,
                        MemoryBudget& budget)
 {
     PrintBanner("=== CREATING CHUNKS");
@@ -682,7 +697,7 @@ void DistributeRecords(const std::vector<Source>& sources, const Vector3& min, c
         MemoryReservation reservation(budget, 2 * bytes, state);
         auto batchBuffer = std::make_shared<Buffer>(bytes);
         std::uint8_t* data = batchBuffer->data;
-        records.read(batch.firstRecord * bpp, data, bytes);
+        records.readAndRemove(batch, data, bytes);
 
         // Counting sort of the records by chunk: count, allocate exactly, copy.
         std::vector<std::int32_t> chunkOf(static_cast<std::size_t>(batch.numPoints));
@@ -798,10 +813,10 @@ void buildChunks(const std::vector<Source>& sources, const std::string& targetDi
     const fs::path chunkDir = fs::path(targetDir) / "chunks";
     fs::create_directories(chunkDir);
     for (const fs::directory_entry& entry : fs::directory_iterator(chunkDir))
-        fs::remove(entry.path());
+        fs::remove_all(entry.path());
 
     MemoryBudget budget(memoryBudget > 0 ? memoryBudget : MemoryBudget::defaultBytes());
-    const RecordsFile records((chunkDir / ".records.tmp").string());
+    const BatchRecords records((chunkDir / ".records").string());
     const CountGrid grid = DecodeAndCount(sources, min, max, gridSize, state, attributes, records, budget);
     state.throwIfCancelled();
 

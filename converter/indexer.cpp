@@ -4,6 +4,7 @@
 #include "converter/HierarchyBuilder.h"
 #include "converter/WorkerPool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -158,10 +159,44 @@ void loadChunkRootPoints(const std::string& path, const WrittenChunkRoot& writte
     written.node->points = buffer;
 }
 
+// Samples the tree below `node` with `threads` threads: the unsampled subtrees
+// two levels down do not depend on each other, so they are sampled side by
+// side, and the few nodes above them after. The nodes come out as the
+// children-first walk of one thread makes them.
+void SampleSideBySide(const std::shared_ptr<Node>& node, const Attributes& attributes, DriverContext& context,
+                      int threads)
+{
+    constexpr int kSubtreeDepth = 2;
+    std::vector<std::shared_ptr<Node>> subtrees;
+    std::vector<std::shared_ptr<Node>> level{node};
+    for (int depth = 0; depth < kSubtreeDepth && threads > 1; ++depth) {
+        std::vector<std::shared_ptr<Node>> next;
+        for (const std::shared_ptr<Node>& parent : level) {
+            for (const std::shared_ptr<Node>& child : parent->children) {
+                if (child && !child->sampled)
+                    next.push_back(child);
+            }
+        }
+        level = std::move(next);
+    }
+    if (threads > 1 && level.size() > 1) {
+        korvane::WorkerPool pool(std::min<int>(threads, static_cast<int>(level.size())));
+        for (const std::shared_ptr<Node>& subtree : level) {
+            pool.add([&subtree, &attributes, &context] {
+                context.sampler->sample(subtree, attributes, context.indexer->spacing, context.onNodeCompleted,
+                                        context.onNodeDiscarded);
+            });
+        }
+        pool.close(true);
+    }
+    context.sampler->sample(node, attributes, context.indexer->spacing, context.onNodeCompleted,
+                            context.onNodeDiscarded);
+}
+
 // Samples the chunk roots merged into one entry of the top of the tree: their
 // records, read back from the chunk-roots file, become the entry's points.
 void sampleChunkRoots(const CRNode& entry, const std::string& chunkRootsPath, Indexer& indexer,
-                      DriverContext& context, korvane::MemoryBudget& budget)
+                      DriverContext& context, korvane::MemoryBudget& budget, int threads)
 {
     State& state = *context.state;
     state.throwIfCancelled();
@@ -181,8 +216,7 @@ void sampleChunkRoots(const CRNode& entry, const std::string& chunkRootsPath, In
         // aliasing pointer that the tree keeps alive.
         node = std::shared_ptr<Node>(indexer.root, entry.node);
     }
-    context.sampler->sample(node, indexer.attributes, indexer.spacing, context.onNodeCompleted,
-                            context.onNodeDiscarded);
+    SampleSideBySide(node, indexer.attributes, context, threads);
     for (auto& child : entry.node->children)
         child.reset();
 }
@@ -373,10 +407,15 @@ void doIndexing(const std::string& targetFolder, State& state, const Options& op
     {
         // The entries are disjoint subtrees below the root, so they are sampled
         // side by side; the root above them waits for all.
-        korvane::WorkerPool pool(korvane::hardwareThreads());
-        for (const CRNode& entry : indexer.processChunkRoots()) {
-            pool.add([entry, &indexer, &context, &budget, &chunkRootsPath] {
-                sampleChunkRoots(entry, chunkRootsPath, indexer, context, budget);
+        // Few entries (one below 5 M points in the chunk roots) would leave
+        // cores idle, so each entry gets its share of the threads.
+        const std::vector<CRNode> entries = indexer.processChunkRoots();
+        const int threads = korvane::hardwareThreads();
+        const int threadsPerEntry = std::max(1, threads / std::max(1, static_cast<int>(entries.size())));
+        korvane::WorkerPool pool(threads);
+        for (const CRNode& entry : entries) {
+            pool.add([entry, &indexer, &context, &budget, &chunkRootsPath, threadsPerEntry] {
+                sampleChunkRoots(entry, chunkRootsPath, indexer, context, budget, threadsPerEntry);
             });
         }
         pool.close(true);
@@ -384,8 +423,7 @@ void doIndexing(const std::string& targetFolder, State& state, const Options& op
     // A single chunk is handled like any other: its root hangs below "r", so
     // the root record always describes the whole cloud cube.
     if (!indexer.root->sampled)
-        sampler.sample(indexer.root, indexer.attributes, indexer.spacing, context.onNodeCompleted,
-                       context.onNodeDiscarded);
+        SampleSideBySide(indexer.root, indexer.attributes, context, korvane::hardwareThreads());
     context.onNodeCompleted(indexer.root.get());
     korvane::logElapsedSeconds("sampling", startTime);
     state.setValue("duration(indexing-sampling)", korvane::formatNumber(korvane::secondsSinceStart() - chunksDone, 3));

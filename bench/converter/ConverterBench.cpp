@@ -144,6 +144,8 @@ public:
             m_thread.join();
     }
     double Cores(int pass) const { return m_wall[pass] > 0 ? m_cpu[pass] / m_wall[pass] : 0.0; }
+    double PeakMiB(int pass) const { return m_peak[pass]; }
+    double CpuSeconds(int pass) const { return m_cpu[pass]; }
 
 private:
     static double ProcessCpuSeconds()
@@ -163,6 +165,7 @@ private:
             const double wall = double(clock.nsecsElapsed()) / 1e9;
             const double cpu = ProcessCpuSeconds();
             const int pass = std::clamp(m_state.currentPass.load(), 0, 3);
+            m_peak[pass] = std::max(m_peak[pass], korvane::bench::ResidentMemoryMiB());
             m_wall[pass] += wall - lastWall;
             m_cpu[pass] += cpu - lastCpu;
             lastWall = wall;
@@ -174,6 +177,7 @@ private:
     std::atomic<bool> m_running{true};
     double m_wall[4] = {};
     double m_cpu[4] = {};
+    double m_peak[4] = {};
     std::thread m_thread;
 };
 
@@ -188,6 +192,8 @@ struct TimedRun {
     double indexingSampling = 0.0;
     double indexingWriting = 0.0;
     double cores[4] = {};
+    double cpuSeconds[4] = {};
+    double passPeakMiB[4] = {};
     double peakMiB = 0.0;
 };
 
@@ -224,8 +230,11 @@ std::optional<TimedRun> ConvertPhased(const std::string& input, const std::strin
         run.indexingChunks = Seconds(state, "duration(indexing-chunks)");
         run.indexingSampling = Seconds(state, "duration(indexing-sampling)");
         run.indexingWriting = Seconds(state, "duration(indexing)") - run.indexingChunks - run.indexingSampling;
-        for (int pass = 1; pass <= 3; ++pass)
+        for (int pass = 1; pass <= 3; ++pass) {
             run.cores[pass] = meter.Cores(pass);
+            run.cpuSeconds[pass] = meter.CpuSeconds(pass);
+            run.passPeakMiB[pass] = meter.PeakMiB(pass);
+        }
         run.peakMiB = PeakResidentMiB();
         return run;
     } catch (const std::exception& error) {
@@ -247,7 +256,7 @@ int ConvertUserFile(const std::string& input, const std::string& output, int run
 {
     std::fprintf(stderr, "load before: %s\n", qPrintable(korvane::bench::MachineLoad()));
     std::vector<double> readRates, rates, ratios, totals, counting, lut, distribution, chunks, sampling,
-        writing, peaks, cores[4];
+        writing, peaks, cores[4], cpu[4], passPeaks[4];
     std::uint64_t points = 0;
     for (int r = 0; r < runs; ++r) {
         qint64 rawNs = 0;
@@ -277,8 +286,11 @@ int ConvertUserFile(const std::string& input, const std::string& output, int run
         sampling.push_back(run->indexingSampling);
         writing.push_back(run->indexingWriting);
         peaks.push_back(run->peakMiB);
-        for (int pass = 1; pass <= 3; ++pass)
+        for (int pass = 1; pass <= 3; ++pass) {
             cores[pass].push_back(run->cores[pass]);
+            cpu[pass].push_back(run->cpuSeconds[pass]);
+            passPeaks[pass].push_back(run->passPeakMiB[pass]);
+        }
     }
     const bool compressed = QString::fromStdString(input).endsWith(".laz", Qt::CaseInsensitive);
     std::fprintf(stderr, "%s, %llu points, %d runs, %d cores, load after: %s\n", input.c_str(),
@@ -297,6 +309,12 @@ int ConvertUserFile(const std::string& input, const std::string& output, int run
     PrintFigure("cores busy while counting", cores[1], "");
     PrintFigure("cores busy while distributing", cores[2], "");
     PrintFigure("cores busy while indexing", cores[3], "");
+    PrintFigure("CPU time of counting", cpu[1], "s");
+    PrintFigure("CPU time of distributing", cpu[2], "s");
+    PrintFigure("CPU time of indexing", cpu[3], "s");
+    PrintFigure("resident while counting (sampled)", passPeaks[1], "MiB");
+    PrintFigure("resident while distributing (sampled)", passPeaks[2], "MiB");
+    PrintFigure("resident while indexing (sampled)", passPeaks[3], "MiB");
     PrintFigure("peak memory", peaks, "MiB");
     const double median = korvane::bench::Percentile(compressed ? ratios : rates, 0.5);
     if (compressed) {
