@@ -36,13 +36,26 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
     const Vector3& offset = attributes.posOffset;
     const Vector3 centre = (node->min + node->max) * 0.5;
 
-    std::vector<SamplePoint> gathered;
+    // Only a key per point is sorted (16 bytes instead of the whole point):
+    // the same comparisons on the same keys make the same order, ties
+    // included, and each candidate's position is read again from its record.
+    struct SortKey {
+        double squaredDistance;
+        std::int32_t pointIndex;
+        std::int32_t childIndex;
+    };
+    auto positionOf = [&](const Node& child, std::int64_t i) {
+        std::int32_t xyz[3];
+        std::memcpy(xyz, child.points->data + i * recordSize, 12);
+        return Vector3{xyz[0] * scale.x + offset.x, xyz[1] * scale.y + offset.y, xyz[2] * scale.z + offset.z};
+    };
+    std::vector<SortKey> order;
     std::int64_t total = 0;
     for (const auto& child : node->children) {
         if (child)
             total += child->numPoints;
     }
-    gathered.reserve(static_cast<std::size_t>(total));
+    order.reserve(static_cast<std::size_t>(total));
     std::vector<std::vector<std::uint8_t>> accepted(node->children.size());
     for (std::size_t c = 0; c < node->children.size(); ++c) {
         Node* child = node->children[c].get();
@@ -50,28 +63,14 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
             continue;
         accepted[c].assign(static_cast<std::size_t>(child->numPoints), 0);
         for (std::int64_t i = 0; i < child->numPoints; ++i) {
-            std::int32_t xyz[3];
-            std::memcpy(xyz, child->points->data + i * recordSize, 12);
-            const double x = xyz[0] * scale.x + offset.x;
-            const double y = xyz[1] * scale.y + offset.y;
-            const double z = xyz[2] * scale.z + offset.z;
-            const double dx = x - centre.x, dy = y - centre.y, dz = z - centre.z;
-            gathered.push_back({x, y, z, dx * dx + dy * dy + dz * dz, static_cast<std::int32_t>(i),
-                                static_cast<std::int32_t>(c)});
+            const Vector3 p = positionOf(*child, i);
+            const double dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+            order.push_back({dx * dx + dy * dy + dz * dz, static_cast<std::int32_t>(i), static_cast<std::int32_t>(c)});
         }
     }
 
     const double spacing = baseSpacing / std::pow(2.0, node->level());
     const double squaredSpacing = spacing * spacing;
-    // Sorting small keys instead of the whole points moves less memory; the
-    // same comparisons on the same keys make the same order, ties included.
-    struct SortKey {
-        double squaredDistance;
-        std::uint32_t index;
-    };
-    std::vector<SortKey> order(gathered.size());
-    for (std::size_t i = 0; i < gathered.size(); ++i)
-        order[i] = {gathered[i].squaredDistance, static_cast<std::uint32_t>(i)};
     std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
         return a.squaredDistance < b.squaredDistance;
     });
@@ -80,7 +79,8 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
     acceptedList.clear();
     std::int64_t rejected[8] = {};
     for (const SortKey& key : order) {
-        const SamplePoint& candidate = gathered[key.index];
+        const Vector3 p = positionOf(*node->children[key.childIndex], key.pointIndex);
+        const SamplePoint candidate{p.x, p.y, p.z, key.squaredDistance, key.pointIndex, key.childIndex};
         const double distance = std::sqrt(candidate.squaredDistance);
         bool accept = true;
         const std::int64_t n = static_cast<std::int64_t>(acceptedList.size());

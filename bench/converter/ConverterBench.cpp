@@ -3,7 +3,7 @@
 // read rate of the same file. With an input path and an output folder it
 // converts that file exactly as the program does and keeps the octree.
 //
-//   bench_converter [--points N] [--format las|laz|both] [--keep FOLDER]
+//   bench_converter [--points N] [--format las|laz|both] [--keep FOLDER] [--generate-only]
 //   bench_converter INPUT.las|laz OUTPUT_FOLDER [--runs N]
 
 #include "SurveyGenerator.h"
@@ -343,13 +343,16 @@ int main(int argc, char** argv)
     std::uint64_t points = 2'000'000;
     QString formats = "both";
     QString keep;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
+    // Only writes the surveys (into --keep), for measuring them later as
+    // INPUT files with repeated runs.
+    const bool generateOnly = args.contains(QStringLiteral("--generate-only"));
+    for (int i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--points")
-            points = args[i + 1].toULongLong();
+            points = args[++i].toULongLong();
         else if (args[i] == "--format")
-            formats = args[i + 1];
+            formats = args[++i];
         else if (args[i] == "--keep")
-            keep = args[i + 1];
+            keep = args[++i];
     }
     QTemporaryDir scratch;
     const QString folder = keep.isEmpty() ? scratch.path() : keep;
@@ -371,6 +374,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "generated %s (%llu points) in %.1f s\n", qPrintable(input),
                          static_cast<unsigned long long>(points), double(timer.nsecsElapsed()) / 1e9);
         }
+        if (generateOnly)
+            continue;
         qint64 rawNs = 0;
         const std::uint64_t read = RawRead(input.toStdString(), &rawNs);
         const double rawRate = double(read) / (double(rawNs) / 1e9);
