@@ -250,6 +250,16 @@ private:
     std::string m_folder;
 };
 
+// The batch buffer of the calling worker, kept for its next batch: a fresh
+// block for every batch would be faulted in page by page each time.
+std::uint8_t* BatchScratch(std::int64_t bytes)
+{
+    thread_local std::vector<std::uint8_t> scratch;
+    if (static_cast<std::int64_t>(scratch.size()) < bytes)
+        scratch.resize(static_cast<std::size_t>(bytes));
+    return scratch.data();
+}
+
 // What the first pass shares between its batches.
 struct DecodePass {
     const std::vector<Attributes>* inputLayouts = nullptr; // per source
@@ -280,9 +290,8 @@ void DecodeBatch(const Batch& batch, DecodePass& pass)
     const std::int64_t bpp = attributes.bytes;
     const std::int64_t bytes = batch.numPoints * bpp;
     MemoryReservation reservation(*pass.budget, bytes, state);
-    auto buffer = std::make_shared<Buffer>(bytes);
-    std::memset(buffer->data, 0, static_cast<std::size_t>(bytes));
-    std::uint8_t* data = buffer->data;
+    std::uint8_t* data = BatchScratch(bytes);
+    std::memset(data, 0, static_cast<std::size_t>(bytes));
 
     Attributes local;
     {
@@ -695,8 +704,7 @@ void DistributeRecords(const std::vector<Source>& sources, const Vector3& min, c
             throw std::runtime_error(writer.firstError());
         // The batch and its per-chunk copies are held at once.
         MemoryReservation reservation(budget, 2 * bytes, state);
-        auto batchBuffer = std::make_shared<Buffer>(bytes);
-        std::uint8_t* data = batchBuffer->data;
+        std::uint8_t* data = BatchScratch(bytes);
         records.readAndRemove(batch, data, bytes);
 
         // Counting sort of the records by chunk: count, allocate exactly, copy.
@@ -735,7 +743,6 @@ void DistributeRecords(const std::vector<Source>& sources, const Vector3& min, c
         }
         for (std::int64_t i = 0; i < batch.numPoints; ++i)
             buffers[chunkOf[i]]->write(data + i * bpp, bpp);
-        batchBuffer.reset();
 
         state.pointsProcessed += batch.numPoints;
         state.bytesProcessed += bytes;
