@@ -5,6 +5,7 @@
 #include "converter/LasReader.h"
 #include "converter/WorkerPool.h"
 #include "importers/LasFileChecks.h"
+#include "platform/MemoryRelease.h"
 
 #include <nlohmann/json.hpp>
 
@@ -834,6 +835,9 @@ void buildChunks(const std::vector<Source>& sources, const std::string& targetDi
     state.currentPass = 2;
 
     DistributeRecords(sources, min, max, targetDir, lut, chunks, state, attributes, records, budget);
+    // The passes' batch and chunk buffers were freed on threads that are
+    // gone; the indexing would otherwise reach its peak on top of them.
+    korvane::platform::ReleaseFreedMemory();
     state.setValue("duration(chunking-distribute)", formatNumber(secondsSinceStart() - tLut, 3));
 
     const Cube cube = cubeOf(min, max);

@@ -3,6 +3,7 @@
 #include "converter/ConverterLog.h"
 #include "converter/HierarchyBuilder.h"
 #include "converter/WorkerPool.h"
+#include "platform/MemoryRelease.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -399,6 +400,9 @@ void doIndexing(const std::string& targetFolder, State& state, const Options& op
         pool.close(true);
     }
     indexer.closeChunkRootsFile();
+    // What the chunk tasks freed stays resident otherwise, under the chunk
+    // roots read back next.
+    korvane::platform::ReleaseFreedMemory();
     korvane::logElapsedSeconds("chunks", startTime);
     const double chunksDone = korvane::secondsSinceStart();
     state.setValue("duration(indexing-chunks)", korvane::formatNumber(chunksDone - startTime, 3));
