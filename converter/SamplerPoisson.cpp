@@ -36,26 +36,13 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
     const Vector3& offset = attributes.posOffset;
     const Vector3 centre = (node->min + node->max) * 0.5;
 
-    // Only a key per point is sorted (16 bytes instead of the whole point):
-    // the same comparisons on the same keys make the same order, ties
-    // included, and each candidate's position is read again from its record.
-    struct SortKey {
-        double squaredDistance;
-        std::int32_t pointIndex;
-        std::int32_t childIndex;
-    };
-    auto positionOf = [&](const Node& child, std::int64_t i) {
-        std::int32_t xyz[3];
-        std::memcpy(xyz, child.points->data + i * recordSize, 12);
-        return Vector3{xyz[0] * scale.x + offset.x, xyz[1] * scale.y + offset.y, xyz[2] * scale.z + offset.z};
-    };
-    std::vector<SortKey> order;
+    std::vector<SamplePoint> gathered;
     std::int64_t total = 0;
     for (const auto& child : node->children) {
         if (child)
             total += child->numPoints;
     }
-    order.reserve(static_cast<std::size_t>(total));
+    gathered.reserve(static_cast<std::size_t>(total));
     std::vector<std::vector<std::uint8_t>> accepted(node->children.size());
     for (std::size_t c = 0; c < node->children.size(); ++c) {
         Node* child = node->children[c].get();
@@ -63,24 +50,27 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
             continue;
         accepted[c].assign(static_cast<std::size_t>(child->numPoints), 0);
         for (std::int64_t i = 0; i < child->numPoints; ++i) {
-            const Vector3 p = positionOf(*child, i);
-            const double dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
-            order.push_back({dx * dx + dy * dy + dz * dz, static_cast<std::int32_t>(i), static_cast<std::int32_t>(c)});
+            std::int32_t xyz[3];
+            std::memcpy(xyz, child->points->data + i * recordSize, 12);
+            const double x = xyz[0] * scale.x + offset.x;
+            const double y = xyz[1] * scale.y + offset.y;
+            const double z = xyz[2] * scale.z + offset.z;
+            const double dx = x - centre.x, dy = y - centre.y, dz = z - centre.z;
+            gathered.push_back({x, y, z, dx * dx + dy * dy + dz * dz, static_cast<std::int32_t>(i),
+                                static_cast<std::int32_t>(c)});
         }
     }
 
     const double spacing = baseSpacing / std::pow(2.0, node->level());
     const double squaredSpacing = spacing * spacing;
-    std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
+    std::sort(gathered.begin(), gathered.end(), [](const SamplePoint& a, const SamplePoint& b) {
         return a.squaredDistance < b.squaredDistance;
     });
 
     std::vector<SamplePoint>& acceptedList = AcceptedList();
     acceptedList.clear();
     std::int64_t rejected[8] = {};
-    for (const SortKey& key : order) {
-        const Vector3 p = positionOf(*node->children[key.childIndex], key.pointIndex);
-        const SamplePoint candidate{p.x, p.y, p.z, key.squaredDistance, key.pointIndex, key.childIndex};
+    for (const SamplePoint& candidate : gathered) {
         const double distance = std::sqrt(candidate.squaredDistance);
         bool accept = true;
         const std::int64_t n = static_cast<std::int64_t>(acceptedList.size());
