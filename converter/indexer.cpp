@@ -168,7 +168,6 @@ void SampleSideBySide(const std::shared_ptr<Node>& node, const Attributes& attri
                       int threads)
 {
     constexpr int kSubtreeDepth = 2;
-    std::vector<std::shared_ptr<Node>> subtrees;
     std::vector<std::shared_ptr<Node>> level{node};
     for (int depth = 0; depth < kSubtreeDepth && threads > 1; ++depth) {
         std::vector<std::shared_ptr<Node>> next;
