@@ -410,11 +410,13 @@ void doIndexing(const std::string& targetFolder, State& state, const Options& op
     {
         // The entries are disjoint subtrees below the root, so they are sampled
         // side by side; the root above them waits for all.
-        // Few entries (one below 5 M points in the chunk roots) would leave
-        // cores idle, so each entry gets its share of the threads.
+        // A single entry (below 5 M points in the chunk roots) would leave
+        // the other cores idle, so it gets them all. Several entries already
+        // run side by side, and sampling inside each as well would hold the
+        // copies of more nodes at once than the budget allows for.
         const std::vector<CRNode> entries = indexer.processChunkRoots();
         const int threads = korvane::hardwareThreads();
-        const int threadsPerEntry = std::max(1, threads / std::max(1, static_cast<int>(entries.size())));
+        const int threadsPerEntry = entries.size() == 1 ? threads : 1;
         korvane::WorkerPool pool(threads);
         for (const CRNode& entry : entries) {
             pool.add([entry, &indexer, &context, &budget, &chunkRootsPath, threadsPerEntry] {
