@@ -5,6 +5,7 @@
 #include "converter/LasReader.h"
 #include "converter/WorkerPool.h"
 #include "importers/LasFileChecks.h"
+#include "platform/MemoryRelease.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <mutex>
@@ -138,8 +140,10 @@ std::int64_t CellIndex(double u, std::int64_t gridSize)
 
 struct Batch {
     std::string path;
-    std::int64_t firstPoint = 0;
+    std::size_t source = 0;     // index into the sources
+    std::int64_t firstPoint = 0; // in its source
     std::int64_t numPoints = 0;
+    std::int64_t index = 0;       // over all sources, names its records file
 };
 
 // The points each batch of a file of `count` points gets: a multiple of the
@@ -159,16 +163,18 @@ std::int64_t BatchPointsFor(const std::string& path, std::uint64_t count)
 std::vector<Batch> MakeBatches(const std::vector<Source>& sources)
 {
     std::vector<Batch> batches;
-    for (const Source& source : sources) {
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        const std::string& path = sources[s].path;
         std::uint64_t count = 0;
         {
-            LasReader reader(source.path);
+            LasReader reader(path);
             count = PointCountOf(reader.header());
         }
-        const auto step = static_cast<std::uint64_t>(BatchPointsFor(source.path, count));
+        const auto step = static_cast<std::uint64_t>(BatchPointsFor(path, count));
         for (std::uint64_t first = 0; first < count; first += step) {
             const auto num = static_cast<std::int64_t>(std::min<std::uint64_t>(step, count - first));
-            batches.push_back({source.path, static_cast<std::int64_t>(first), num});
+            batches.push_back({path, s, static_cast<std::int64_t>(first), num,
+                               static_cast<std::int64_t>(batches.size())});
         }
     }
     return batches;
@@ -196,27 +202,153 @@ void ForEachGridPoint(LasReader& reader, const Batch& batch, const Attributes& a
     }
 }
 
-void CountBatch(const Batch& batch, const Cube& cube, std::int64_t gridSize, CountGrid& grid,
-                std::atomic<std::int64_t>& pointsCounted, State& state,
-                const Attributes& attributes, double passStart)
+// The records of every point in the output layout: the first pass decodes
+// each point once and leaves its batch's records in a file of their own (so
+// workers never wait for each other's writes to one file), the second reads
+// them back instead of decoding the sources again and deletes the file, which
+// often spares the disk writing it at all.
+class BatchRecords
+{
+public:
+    explicit BatchRecords(std::string folder) : m_folder(std::move(folder))
+    {
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    BatchRecords(const BatchRecords&) = delete;
+    BatchRecords& operator=(const BatchRecords&) = delete;
+    ~BatchRecords()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    void write(const Batch& batch, const std::uint8_t* data, std::int64_t bytes) const
+    {
+        const std::string path = pathOf(batch);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+        file.close();
+        if (!file)
+            throw std::runtime_error(korvane::ioErrorText("write", path));
+    }
+    void readAndRemove(const Batch& batch, std::uint8_t* data, std::int64_t bytes) const
+    {
+        const std::string path = pathOf(batch);
+        {
+            std::ifstream file(path, std::ios::binary);
+            file.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(bytes));
+            if (!file || file.gcount() != bytes)
+                throw std::runtime_error("PotreeConverter: could not read '" + path + "'");
+        }
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+
+private:
+    std::string pathOf(const Batch& batch) const { return m_folder + "/" + std::to_string(batch.index) + ".bin"; }
+
+    std::string m_folder;
+};
+
+// The batch buffer of the calling worker, kept for its next batch: a fresh
+// block for every batch would be faulted in page by page each time.
+std::uint8_t* BatchScratch(std::int64_t bytes)
+{
+    thread_local std::vector<std::uint8_t> scratch;
+    if (static_cast<std::int64_t>(scratch.size()) < bytes)
+        scratch.resize(static_cast<std::size_t>(bytes));
+    return scratch.data();
+}
+
+// What the first pass shares between its batches.
+struct DecodePass {
+    const std::vector<Attributes>* inputLayouts = nullptr; // per source
+    const Cube* cube = nullptr;
+    std::int64_t gridSize = 0;
+    CountGrid* grid = nullptr;
+    Attributes* attributes = nullptr; // output layout; its statistics grow
+    std::mutex statisticsMutex;
+    const BatchRecords* records = nullptr;
+    std::atomic<std::int64_t> pointsDone{0};
+    State* state = nullptr;
+    MemoryBudget* budget = nullptr;
+    double start = 0.0;
+};
+
+// Decodes the batch into output records, counts them into the grid, writes
+// them to its records file and adds the batch's attribute ranges and
+// histograms to the shared ones.
+void DecodeBatch(const Batch& batch, DecodePass& pass)
 {
     CONVERTER_LOG_INFO("counting " + FileNameOf(batch.path) + ", first point: "
                        + formatNumber(batch.firstPoint) + ", num points: "
                        + formatNumber(batch.numPoints));
-    LasReader reader(batch.path);
-    reader.seek(batch.firstPoint);
-    const Vector3& scale = attributes.posScale;
-    const Vector3& offset = attributes.posOffset;
-    ForEachGridPoint(reader, batch, attributes, cube, state, [&](std::int64_t, const Vector3&, const std::int32_t q[3]) {
-        std::int64_t cell[3];
-        for (int a = 0; a < 3; ++a)
-            cell[a] = CellIndex(CubeFraction(q[a], scale[a], offset[a], cube.min[a], cube.size), gridSize);
-        grid[(cell[2] * gridSize + cell[1]) * gridSize + cell[0]].fetch_add(1, std::memory_order_relaxed);
-    });
-    const std::int64_t old = pointsCounted.fetch_add(batch.numPoints);
+    State& state = *pass.state;
+    const Attributes& attributes = *pass.attributes; // only its layout is read unlocked
+    const Cube& cube = *pass.cube;
+    const std::int64_t gridSize = pass.gridSize;
+    const std::int64_t bpp = attributes.bytes;
+    const std::int64_t bytes = batch.numPoints * bpp;
+    MemoryReservation reservation(*pass.budget, bytes, state);
+    std::uint8_t* data = BatchScratch(bytes);
+    std::memset(data, 0, static_cast<std::size_t>(bytes));
+
+    Attributes local;
+    {
+        std::lock_guard lock(pass.statisticsMutex);
+        local = attributes;
+    }
+    if (Attribute* classification = local.findByName("classification"))
+        classification->histogram.fill(0);
+    {
+        LasReader reader(batch.path);
+        reader.seek(batch.firstPoint);
+        std::vector<AttributeHandler> handlers = createAttributeHandlers(
+            reader.header(), data, reader.point(), (*pass.inputLayouts)[batch.source], local);
+        Attribute* position = local.findByName("position");
+        const Vector3& scale = attributes.posScale;
+        const Vector3& offset = attributes.posOffset;
+        CountGrid& grid = *pass.grid;
+        ForEachGridPoint(reader, batch, attributes, cube, state,
+                         [&](std::int64_t i, const Vector3& raw, const std::int32_t q[3]) {
+                             std::int64_t cell[3];
+                             for (int a = 0; a < 3; ++a)
+                                 cell[a] = CellIndex(CubeFraction(q[a], scale[a], offset[a], cube.min[a], cube.size),
+                                                     gridSize);
+                             grid[(cell[2] * gridSize + cell[1]) * gridSize + cell[0]].fetch_add(
+                                 1, std::memory_order_relaxed);
+                             std::memcpy(data + i * bpp, q, 12);
+                             if (position) {
+                                 for (int a = 0; a < 3; ++a) {
+                                     position->min[a] = std::min(position->min[a], raw[a]);
+                                     position->max[a] = std::max(position->max[a], raw[a]);
+                                 }
+                             }
+                             for (const AttributeHandler& handler : handlers)
+                                 handler(i * bpp);
+                         });
+    }
+    pass.records->write(batch, data, bytes);
+
+    {
+        std::lock_guard lock(pass.statisticsMutex);
+        Attributes& shared = *pass.attributes;
+        for (std::size_t a = 0; a < shared.list.size(); ++a) {
+            Attribute& total = shared.list[a];
+            const Attribute& mine = local.list[a];
+            for (int k = 0; k < 3; ++k) {
+                total.min[k] = std::min(total.min[k], mine.min[k]);
+                total.max[k] = std::max(total.max[k], mine.max[k]);
+            }
+            for (int b = 0; b < 256; ++b)
+                total.histogram[b] += mine.histogram[b];
+        }
+    }
+    const std::int64_t done = pass.pointsDone.fetch_add(batch.numPoints) + batch.numPoints;
     state.setName("COUNTING");
-    state.pointsProcessed = old + batch.numPoints;
-    state.duration = secondsSinceStart() - passStart;
+    state.pointsProcessed = done;
+    state.duration = secondsSinceStart() - pass.start;
 }
 
 void AppendNumbers(nlohmann::json& object, const char* key, const Vector3& v, int count)
@@ -286,23 +418,36 @@ std::string chunkNameForCell(int level, std::int64_t gridSize, std::int64_t x, s
     return name;
 }
 
-CountGrid countPointsInCells(const std::vector<Source>& sources, const Vector3& min,
-                             const Vector3& max, std::int64_t gridSize, State& state,
-                             const Attributes& attributes)
+namespace {
+
+// The first pass: every point decoded once, counted into the grid and kept
+// in the batch records.
+CountGrid DecodeAndCount(const std::vector<Source>& sources, const Vector3& min, const Vector3& max,
+                         std::int64_t gridSize, State& state, Attributes& attributes,
+                         const BatchRecords& records, MemoryBudget& budget)
 {
     PrintBanner("=== COUNTING");
     const double tStart = secondsSinceStart();
     CountGrid grid(static_cast<std::size_t>(gridSize * gridSize * gridSize));
-    std::atomic<std::int64_t> pointsCounted{0};
     const Cube cube = cubeOf(min, max);
+    std::vector<Attributes> inputLayouts;
+    for (const Source& source : sources)
+        inputLayouts.push_back(korvane::computeOutputAttributes({source}, {}));
+    DecodePass pass;
+    pass.inputLayouts = &inputLayouts;
+    pass.cube = &cube;
+    pass.gridSize = gridSize;
+    pass.grid = &grid;
+    pass.attributes = &attributes;
+    pass.records = &records;
+    pass.state = &state;
+    pass.budget = &budget;
+    pass.start = tStart;
     {
         korvane::WorkerPool pool(korvane::hardwareThreads());
         const double tAssembly = secondsSinceStart();
-        for (const Batch& batch : MakeBatches(sources)) {
-            pool.add([&, batch] {
-                CountBatch(batch, cube, gridSize, grid, pointsCounted, state, attributes, tStart);
-            });
-        }
+        for (const Batch& batch : MakeBatches(sources))
+            pool.add([&pass, batch] { DecodeBatch(batch, pass); });
         logElapsedSeconds("tStartTaskAssembly", tAssembly);
         pool.close(true);
     }
@@ -312,6 +457,8 @@ CountGrid countPointsInCells(const std::vector<Source>& sources, const Vector3& 
     state.setValue("duration(chunking-count)", formatNumber(elapsed, 3));
     return grid;
 }
+
+} // namespace
 
 NodeLUT createLUT(const CountGrid& grid, std::int64_t gridSize, std::int64_t maxPointsPerChunk,
                   ChunkList& chunks)
@@ -329,9 +476,13 @@ NodeLUT createLUT(const CountGrid& grid, std::int64_t gridSize, std::int64_t max
         auto finerIndex = [finerSide](std::int64_t x, std::int64_t y, std::int64_t z) {
             return x + finerSide * (y + finerSide * z);
         };
-        for (std::int64_t x = 0; x < side; ++x) {
+        // The sums run along x, the grid's contiguous axis; the parents that
+        // split are then emitted in x, y, z order, which names the chunks'
+        // positions in the list.
+        std::vector<std::int64_t> splits;
+        for (std::int64_t z = 0; z < side; ++z) {
             for (std::int64_t y = 0; y < side; ++y) {
-                for (std::int64_t z = 0; z < side; ++z) {
+                for (std::int64_t x = 0; x < side; ++x) {
                     std::int64_t sum = 0;
                     bool blocked = false;
                     for (int i = 0; i < 8; ++i) {
@@ -345,17 +496,24 @@ NodeLUT createLUT(const CountGrid& grid, std::int64_t gridSize, std::int64_t max
                         next[index] = sum;
                         continue;
                     }
-                    for (int i = 0; i < 8; ++i) {
-                        const std::int64_t cx = 2 * x + ((i >> 2) & 1);
-                        const std::int64_t cy = 2 * y + ((i >> 1) & 1);
-                        const std::int64_t cz = 2 * z + (i & 1);
-                        const std::int64_t count = current[finerIndex(cx, cy, cz)];
-                        if (count > 0) {
-                            chunks.push_back({chunkNameForCell(level + 1, finerSide, cx, cy, cz), cx,
-                                              cy, cz, std::int64_t(1) << (levels - level - 1), count});
-                        }
-                    }
                     next[index] = -1;
+                    splits.push_back(z + side * (y + side * x));
+                }
+            }
+        }
+        std::sort(splits.begin(), splits.end());
+        for (const std::int64_t key : splits) {
+            const std::int64_t z = key % side;
+            const std::int64_t y = (key / side) % side;
+            const std::int64_t x = key / (side * side);
+            for (int i = 0; i < 8; ++i) {
+                const std::int64_t cx = 2 * x + ((i >> 2) & 1);
+                const std::int64_t cy = 2 * y + ((i >> 1) & 1);
+                const std::int64_t cz = 2 * z + (i & 1);
+                const std::int64_t count = current[finerIndex(cx, cy, cz)];
+                if (count > 0) {
+                    chunks.push_back({chunkNameForCell(level + 1, finerSide, cx, cy, cz), cx, cy, cz,
+                                      std::int64_t(1) << (levels - level - 1), count});
                 }
             }
         }
@@ -516,9 +674,14 @@ std::vector<AttributeHandler> createAttributeHandlers(laszip_header* header, std
     return handlers;
 }
 
-void distributePoints(const std::vector<Source>& sources, const Vector3& min, const Vector3& max,
-                      const std::string& targetDir, const NodeLUT& lut, const ChunkList& chunks,
-                      State& state, Attributes& attributes, MemoryBudget& budget)
+namespace {
+
+// The second pass: the batch records read back one batch at a time, each batch's
+// records sorted by chunk and appended to the chunk files.
+void DistributeRecords(const std::vector<Source>& sources, const Vector3& min, const Vector3& max,
+                       const std::string& targetDir, const NodeLUT& lut, const ChunkList& chunks,
+                       State& state, const Attributes& attributes, const BatchRecords& records,
+                       MemoryBudget& budget)
 {
     PrintBanner("=== CREATING CHUNKS");
     const double tStart = secondsSinceStart();
@@ -527,61 +690,23 @@ void distributePoints(const std::vector<Source>& sources, const Vector3& min, co
     state.duration = 0;
 
     korvane::ChunkFileWriter writer(korvane::hardwareThreads(), state);
-    std::mutex statisticsMutex;
     const Cube cube = cubeOf(min, max);
     const std::int64_t gridSize = lut.gridSize;
     const std::int64_t bpp = attributes.bytes;
 
-    struct SourceLayout {
-        std::string path;
-        Attributes attributes;
-    };
-    std::vector<SourceLayout> layouts;
-    for (const Source& source : sources)
-        layouts.push_back({source.path, korvane::computeOutputAttributes({source}, {})});
-
-    auto runTask = [&](const Batch& batch, const Attributes& inputAttributes) {
+    auto runTask = [&](const Batch& batch) {
         const std::int64_t bytes = batch.numPoints * bpp;
         while (writer.pendingBytes() >= kWriterBacklogLimit) {
             state.throwIfCancelled();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        state.throwIfCancelled();
         if (writer.failed())
             throw std::runtime_error(writer.firstError());
         // The batch and its per-chunk copies are held at once.
         MemoryReservation reservation(budget, 2 * bytes, state);
-        auto batchBuffer = std::make_shared<Buffer>(bytes);
-        std::memset(batchBuffer->data, 0, static_cast<std::size_t>(bytes));
-        std::uint8_t* data = batchBuffer->data;
-
-        Attributes local;
-        {
-            std::lock_guard lock(statisticsMutex);
-            local = attributes;
-        }
-        if (Attribute* classification = local.findByName("classification"))
-            classification->histogram.fill(0);
-        {
-            LasReader reader(batch.path);
-            reader.seek(batch.firstPoint);
-            laszip_header* header = reader.header();
-            laszip_point* point = reader.point();
-            std::vector<AttributeHandler> handlers =
-                createAttributeHandlers(header, data, point, inputAttributes, local);
-            Attribute* position = local.findByName("position");
-            ForEachGridPoint(reader, batch, attributes, cube, state,
-                             [&](std::int64_t i, const Vector3& raw, const std::int32_t xyz[3]) {
-                                 std::memcpy(data + i * bpp, xyz, 12);
-                                 if (position) {
-                                     for (int a = 0; a < 3; ++a) {
-                                         position->min[a] = std::min(position->min[a], raw[a]);
-                                         position->max[a] = std::max(position->max[a], raw[a]);
-                                     }
-                                 }
-                                 for (const AttributeHandler& handler : handlers)
-                                     handler(i * bpp);
-                             });
-        }
+        std::uint8_t* data = BatchScratch(bytes);
+        records.readAndRemove(batch, data, bytes);
 
         // Counting sort of the records by chunk: count, allocate exactly, copy.
         std::vector<std::int32_t> chunkOf(static_cast<std::size_t>(batch.numPoints));
@@ -619,7 +744,6 @@ void distributePoints(const std::vector<Source>& sources, const Vector3& min, co
         }
         for (std::int64_t i = 0; i < batch.numPoints; ++i)
             buffers[chunkOf[i]]->write(data + i * bpp, bpp);
-        batchBuffer.reset();
 
         state.pointsProcessed += batch.numPoints;
         state.bytesProcessed += bytes;
@@ -628,28 +752,12 @@ void distributePoints(const std::vector<Source>& sources, const Vector3& min, co
             if (buffers[k])
                 writer.queue(targetDir + "/chunks/" + chunks[k].name + ".bin", std::move(buffers[k]));
         }
-
-        std::lock_guard lock(statisticsMutex);
-        for (std::size_t a = 0; a < attributes.list.size(); ++a) {
-            Attribute& shared = attributes.list[a];
-            const Attribute& mine = local.list[a];
-            for (int k = 0; k < 3; ++k) {
-                shared.min[k] = std::min(shared.min[k], mine.min[k]);
-                shared.max[k] = std::max(shared.max[k], mine.max[k]);
-            }
-            for (int b = 0; b < 256; ++b)
-                shared.histogram[b] += mine.histogram[b];
-        }
     };
 
     {
         korvane::WorkerPool pool(korvane::hardwareThreads());
-        for (const SourceLayout& layout : layouts) {
-            Source single;
-            single.path = layout.path;
-            for (const Batch& batch : MakeBatches({single}))
-                pool.add([&runTask, batch, &layout] { runTask(batch, layout.attributes); });
-        }
+        for (const Batch& batch : MakeBatches(sources))
+            pool.add([&runTask, batch] { runTask(batch); });
         try {
             pool.close(true);
         } catch (...) {
@@ -664,6 +772,8 @@ void distributePoints(const std::vector<Source>& sources, const Vector3& min, co
     const double elapsed = secondsSinceStart() - tStart;
     std::cout << "finished creating chunks in " << formatNumber(elapsed, 0) << "s\n" << kRule << std::endl;
 }
+
+} // namespace
 
 void writeChunkMetadata(const std::string& path, const Vector3& cubeMin, const Vector3& cubeMax,
                         const Attributes& attributes)
@@ -711,18 +821,23 @@ void buildChunks(const std::vector<Source>& sources, const std::string& targetDi
     const fs::path chunkDir = fs::path(targetDir) / "chunks";
     fs::create_directories(chunkDir);
     for (const fs::directory_entry& entry : fs::directory_iterator(chunkDir))
-        fs::remove(entry.path());
+        fs::remove_all(entry.path());
 
-    const CountGrid grid = countPointsInCells(sources, min, max, gridSize, state, attributes);
+    MemoryBudget budget(memoryBudget > 0 ? memoryBudget : MemoryBudget::defaultBytes());
+    const BatchRecords records((chunkDir / ".records").string());
+    const CountGrid grid = DecodeAndCount(sources, min, max, gridSize, state, attributes, records, budget);
     state.throwIfCancelled();
 
     const double tLut = secondsSinceStart();
     ChunkList chunks;
     const NodeLUT lut = createLUT(grid, gridSize, maxPointsPerChunk, chunks);
+    state.setValue("duration(chunking-lut)", formatNumber(secondsSinceStart() - tLut, 3));
     state.currentPass = 2;
 
-    MemoryBudget budget(memoryBudget > 0 ? memoryBudget : MemoryBudget::defaultBytes());
-    distributePoints(sources, min, max, targetDir, lut, chunks, state, attributes, budget);
+    DistributeRecords(sources, min, max, targetDir, lut, chunks, state, attributes, records, budget);
+    // The passes' batch and chunk buffers were freed on threads that are
+    // gone; the indexing would otherwise reach its peak on top of them.
+    korvane::platform::ReleaseFreedMemory();
     state.setValue("duration(chunking-distribute)", formatNumber(secondsSinceStart() - tLut, 3));
 
     const Cube cube = cubeOf(min, max);

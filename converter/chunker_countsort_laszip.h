@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-// The chunker: counts the points of the sources into a grid over their
-// bounding cube, merges grid cells into chunks of a bounded point count and
-// distributes the point records into one file per chunk.
+// The chunker: decodes the points of the sources once into records of the
+// output layout, counting them into a grid over their bounding cube, merges
+// grid cells into chunks of a bounded point count and distributes the records
+// into one file per chunk.
 namespace chunker_countsort_laszip {
 
 using korvane::Attributes;
@@ -60,18 +61,10 @@ bool quantizeToGrid(const Vector3& position, const Vector3& scale, const Vector3
 std::string chunkNameForCell(int level, std::int64_t gridSize, std::int64_t x, std::int64_t y,
                              std::int64_t z);
 
-CountGrid countPointsInCells(const std::vector<Source>& sources, const Vector3& min,
-                             const Vector3& max, std::int64_t gridSize, State& state,
-                             const Attributes& attributes);
-
 // Merges cells bottom-up while the merged count stays within maxPointsPerChunk
 // and appends the chunks to `chunks`.
 NodeLUT createLUT(const CountGrid& grid, std::int64_t gridSize, std::int64_t maxPointsPerChunk,
                   ChunkList& chunks);
-
-void distributePoints(const std::vector<Source>& sources, const Vector3& min, const Vector3& max,
-                      const std::string& targetDir, const NodeLUT& lut, const ChunkList& chunks,
-                      State& state, Attributes& attributes, korvane::MemoryBudget& budget);
 
 using AttributeHandler = std::function<void(std::int64_t offset)>;
 

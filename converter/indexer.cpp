@@ -3,7 +3,9 @@
 #include "converter/ConverterLog.h"
 #include "converter/HierarchyBuilder.h"
 #include "converter/WorkerPool.h"
+#include "platform/MemoryRelease.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -158,10 +160,43 @@ void loadChunkRootPoints(const std::string& path, const WrittenChunkRoot& writte
     written.node->points = buffer;
 }
 
+// Samples the tree below `node` with `threads` threads: the unsampled subtrees
+// two levels down do not depend on each other, so they are sampled side by
+// side, and the few nodes above them after. The nodes come out as the
+// children-first walk of one thread makes them.
+void SampleSideBySide(const std::shared_ptr<Node>& node, const Attributes& attributes, DriverContext& context,
+                      int threads)
+{
+    constexpr int kSubtreeDepth = 2;
+    std::vector<std::shared_ptr<Node>> level{node};
+    for (int depth = 0; depth < kSubtreeDepth && threads > 1; ++depth) {
+        std::vector<std::shared_ptr<Node>> next;
+        for (const std::shared_ptr<Node>& parent : level) {
+            for (const std::shared_ptr<Node>& child : parent->children) {
+                if (child && !child->sampled)
+                    next.push_back(child);
+            }
+        }
+        level = std::move(next);
+    }
+    if (threads > 1 && level.size() > 1) {
+        korvane::WorkerPool pool(std::min<int>(threads, static_cast<int>(level.size())));
+        for (const std::shared_ptr<Node>& subtree : level) {
+            pool.add([&subtree, &attributes, &context] {
+                context.sampler->sample(subtree, attributes, context.indexer->spacing, context.onNodeCompleted,
+                                        context.onNodeDiscarded);
+            });
+        }
+        pool.close(true);
+    }
+    context.sampler->sample(node, attributes, context.indexer->spacing, context.onNodeCompleted,
+                            context.onNodeDiscarded);
+}
+
 // Samples the chunk roots merged into one entry of the top of the tree: their
 // records, read back from the chunk-roots file, become the entry's points.
 void sampleChunkRoots(const CRNode& entry, const std::string& chunkRootsPath, Indexer& indexer,
-                      DriverContext& context, korvane::MemoryBudget& budget)
+                      DriverContext& context, korvane::MemoryBudget& budget, int threads)
 {
     State& state = *context.state;
     state.throwIfCancelled();
@@ -181,8 +216,7 @@ void sampleChunkRoots(const CRNode& entry, const std::string& chunkRootsPath, In
         // aliasing pointer that the tree keeps alive.
         node = std::shared_ptr<Node>(indexer.root, entry.node);
     }
-    context.sampler->sample(node, indexer.attributes, indexer.spacing, context.onNodeCompleted,
-                            context.onNodeDiscarded);
+    SampleSideBySide(node, indexer.attributes, context, threads);
     for (auto& child : entry.node->children)
         child.reset();
 }
@@ -365,16 +399,28 @@ void doIndexing(const std::string& targetFolder, State& state, const Options& op
         pool.close(true);
     }
     indexer.closeChunkRootsFile();
+    // What the chunk tasks freed stays resident otherwise, under the chunk
+    // roots read back next.
+    korvane::platform::ReleaseFreedMemory();
     korvane::logElapsedSeconds("chunks", startTime);
+    const double chunksDone = korvane::secondsSinceStart();
+    state.setValue("duration(indexing-chunks)", korvane::formatNumber(chunksDone - startTime, 3));
 
     const std::string chunkRootsPath = targetFolder + "/tmpChunkRoots.bin";
     {
         // The entries are disjoint subtrees below the root, so they are sampled
         // side by side; the root above them waits for all.
-        korvane::WorkerPool pool(korvane::hardwareThreads());
-        for (const CRNode& entry : indexer.processChunkRoots()) {
-            pool.add([entry, &indexer, &context, &budget, &chunkRootsPath] {
-                sampleChunkRoots(entry, chunkRootsPath, indexer, context, budget);
+        // A single entry (below 5 M points in the chunk roots) would leave
+        // the other cores idle, so it gets them all. Several entries already
+        // run side by side, and sampling inside each as well would hold the
+        // copies of more nodes at once than the budget allows for.
+        const std::vector<CRNode> entries = indexer.processChunkRoots();
+        const int threads = korvane::hardwareThreads();
+        const int threadsPerEntry = entries.size() == 1 ? threads : 1;
+        korvane::WorkerPool pool(threads);
+        for (const CRNode& entry : entries) {
+            pool.add([entry, &indexer, &context, &budget, &chunkRootsPath, threadsPerEntry] {
+                sampleChunkRoots(entry, chunkRootsPath, indexer, context, budget, threadsPerEntry);
             });
         }
         pool.close(true);
@@ -382,10 +428,10 @@ void doIndexing(const std::string& targetFolder, State& state, const Options& op
     // A single chunk is handled like any other: its root hangs below "r", so
     // the root record always describes the whole cloud cube.
     if (!indexer.root->sampled)
-        sampler.sample(indexer.root, indexer.attributes, indexer.spacing, context.onNodeCompleted,
-                       context.onNodeDiscarded);
+        SampleSideBySide(indexer.root, indexer.attributes, context, korvane::hardwareThreads());
     context.onNodeCompleted(indexer.root.get());
     korvane::logElapsedSeconds("sampling", startTime);
+    state.setValue("duration(indexing-sampling)", korvane::formatNumber(korvane::secondsSinceStart() - chunksDone, 3));
 
     indexer.writer->finish();
     korvane::logElapsedSeconds("flushing", startTime);

@@ -1,4 +1,5 @@
 #include "converter/ConvertLasToOctree.h"
+#include "converter/ConverterSupport.h"
 #include "octree/OctreeHierarchy.h"
 #include "octree/OctreeMetadata.h"
 
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
 using korvane::test::CheckedRecord;
@@ -48,6 +50,24 @@ void ConvertAndVerify(const QString& source, const QString& output, std::size_t 
     QVERIFY2(octree.records == expected, "the octree's records differ from the source's points");
     const QStringList leftovers = QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(leftovers, QStringList({"hierarchy.bin", "metadata.json", "octree.bin"}));
+}
+
+// Each node's records, sorted: what the octree holds, whatever order the
+// workers happened to write the nodes in.
+std::map<std::string, std::vector<QByteArray>> RecordsPerNode(const QString& folder, const OctreeContents& octree)
+{
+    QFile file(folder + "/octree.bin");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::map<std::string, std::vector<QByteArray>> nodes;
+    for (const auto& [name, node] : octree.nodes) {
+        std::vector<QByteArray>& records = nodes[name];
+        for (std::uint32_t i = 0; i < node.numPoints; ++i)
+            records.push_back(bytes.mid(node.byteOffset + qint64(i) * octree.recordSize, octree.recordSize));
+        std::sort(records.begin(), records.end());
+    }
+    return nodes;
 }
 
 QStringList TemporariesIn(const QString& folder)
@@ -152,6 +172,36 @@ private slots:
             QCOMPARE(loaded->numPoints, std::uint64_t(node.numPoints));
             QCOMPARE(loaded->byteOffset, node.byteOffset);
         }
+    }
+
+    // The passes split the work by the number of cores (batches, the top of
+    // the tree sampled subtree by subtree); one thread must make the same tree.
+    void sameOctreeOnOneThreadAndOnAll()
+    {
+        QTemporaryDir dir;
+        const QString folder = korvane::test::MakeTempDir(dir);
+        std::vector<FixturePoint> points = korvane::test::MakeRandomPoints(150000, 21, 3000, 3000, 60);
+        const std::vector<FixturePoint> cluster = korvane::test::MakeRandomPoints(100000, 22, 5, 5, 5, 501500, 4001500, 120);
+        points.insert(points.end(), cluster.begin(), cluster.end());
+        FixtureOptions options;
+        options.compressed = true;
+        options.pointFormat = 3;
+        QString error;
+        QVERIFY2(korvane::test::WriteLasFixture(folder + "/survey.laz", options, points, &error), qPrintable(error));
+        OctreeContents one, all;
+        korvane::setThreadLimit(1);
+        const std::string single = Convert(folder + "/survey.laz", folder + "/one");
+        korvane::setThreadLimit(0);
+        QVERIFY2(single.empty(), single.c_str());
+        ConvertAndVerify(folder + "/survey.laz", folder + "/all", points.size(), &all);
+        QVERIFY2(korvane::test::CheckOctreeFolder(folder + "/one", &one, &error), qPrintable(error));
+        QVERIFY(all.nodes.size() > 100);
+        QCOMPARE(one.metadata, all.metadata);
+        const auto oneNodes = RecordsPerNode(folder + "/one", one);
+        const auto allNodes = RecordsPerNode(folder + "/all", all);
+        QCOMPARE(oneNodes.size(), all.nodes.size());
+        for (const auto& [name, records] : allNodes)
+            QVERIFY2(oneNodes.count(name) && oneNodes.at(name) == records, name.c_str());
     }
 
     void tinyAndDegenerateClouds_data()
