@@ -127,7 +127,8 @@ void Place(Camera& camera, Vec3d target, double azimuth, double elevation, doubl
     camera.SetViewUp(0, 0, 1);
 }
 
-int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t pointsPerTile)
+int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t pointsPerTile,
+                       const ManyCloudsOptions& options)
 {
     const int columns = std::max(1, int(std::ceil(std::sqrt(double(tiles)))));
     if (!PrepareTiles(cacheFolder, tiles, pointsPerTile, columns))
@@ -183,7 +184,7 @@ int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t poin
             viewer.UpdateLod();
             return AllDrawn(clouds, window);
         },
-        60000);
+        options.settleMs);
     std::printf("%d clouds of %.1f M points: opened in %.0f ms, first frame after %.0f ms (goal under 2000 ms), "
                 "full view after %.0f ms%s (%zu nodes still pending, %zu uploads), %.1f M points resident (load %s)\n",
                 tiles, pointsPerTile / 1e6, openedMs, firstFrameMs, open.nsecsElapsed() / 1e6,
@@ -193,7 +194,7 @@ int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t poin
     // Level-of-detail selection per camera change: every manager's Update
     // for one step of an orbit closing in, with the loading going on.
     std::vector<double> selectMs;
-    const int steps = 200;
+    const int steps = options.steps;
     for (int i = 0; i < steps; ++i) {
         const double t = double(i) / steps;
         Place(camera, centre, 0.3 + std::numbers::pi * t, 0.7 - 0.4 * t, extent * (1.8 - 1.5 * t));
