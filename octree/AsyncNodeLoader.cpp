@@ -63,6 +63,11 @@ void AsyncNodeLoader::RequestNode(const std::string& name)
     d->requests.Push(name);
 }
 
+void AsyncNodeLoader::RequestNodes(std::span<const OctreeNode* const> nodes)
+{
+    d->requests.PushAll(nodes, [](const OctreeNode* node) -> const std::string& { return node->name; });
+}
+
 void AsyncNodeLoader::OnThreadStarted()
 {
     while (const std::optional<std::string> name = d->requests.TakeNewest()) {

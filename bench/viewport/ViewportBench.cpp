@@ -47,13 +47,6 @@ using namespace korvane;
 
 namespace {
 
-double ThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 // Runs the event loop until one frame has been shown.
 void WaitFrame(PointCloudGLWidget& window)
 {
@@ -231,11 +224,11 @@ int main(int argc, char** argv)
         double frameWall = 0;
         for (int i = 0; i < steps; ++i) {
             const double t = double(i) / steps;
-            const double cpuStart = ThreadCpuMs();
+            const double cpuStart = bench::ThreadCpuMs();
             bench::Place(camera, center, 0.3 + std::numbers::pi * t, 0.6 - 0.3 * t, radius * (1.8 - 1.3 * t));
             window.NotifyCameraChanged();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 0);
-            eventCpu += ThreadCpuMs() - cpuStart;
+            eventCpu += bench::ThreadCpuMs() - cpuStart;
             QElapsedTimer frame;
             frame.start();
             WaitFrame(window);

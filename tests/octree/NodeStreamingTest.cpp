@@ -103,6 +103,14 @@ private slots:
         loader.RequestNode("r1"); // taken already: queued anew
         QTRY_COMPARE(spy.count(), 5);
         QCOMPARE(Names(spy).last(), QString("r1"));
+
+        // A batch is queued whole before the thread takes from it: newest
+        // first, a name repeated in it keeps its first place.
+        const std::vector<const OctreeNode*> batch{m_Hierarchy.FindNode("r3"), m_Hierarchy.FindNode("r4"),
+                                                   m_Hierarchy.FindNode("r3"), m_Hierarchy.FindNode("r5")};
+        loader.RequestNodes(batch);
+        QTRY_COMPARE(spy.count(), 8);
+        QCOMPARE(Names(spy).mid(5), (QStringList{"r5", "r4", "r3"}));
         loader.Stop();
     }
 
