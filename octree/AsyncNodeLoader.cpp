@@ -3,6 +3,7 @@
 #include "octree/OctreeHierarchy.h"
 #include "octree/OctreeLoader.h"
 #include "octree/RequestQueue.h"
+#include "platform/ThreadPriority.h"
 
 #include <QThread>
 
@@ -70,6 +71,9 @@ void AsyncNodeLoader::RequestNodes(std::span<const OctreeNode* const> nodes)
 
 void AsyncNodeLoader::OnThreadStarted()
 {
+    // Every open cloud has a loader: with a hundred of them decoding, the
+    // window's threads would get a hundredth of the processor each.
+    platform::RunBelowWindowPriority();
     while (const std::optional<std::string> name = d->requests.TakeNewest()) {
         NodeMeshDataPtr mesh;
         const OctreeNode* node = d->hierarchy ? d->hierarchy->FindNode(*name) : nullptr;

@@ -205,7 +205,6 @@ int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t poin
         const double cpuStart = ThreadCpuMs();
         viewer.UpdateLod();
         selectCpuMs.push_back(ThreadCpuMs() - cpuStart);
-        if (qEnvironmentVariableIsSet("KD_TRACE")) std::fprintf(stderr, "step %d cpu %.2f uploads %zu\n", i, selectCpuMs.back(), window.PendingUploadCount());
         selectMs.push_back(timer.nsecsElapsed() / 1e6);
         for (const auto& cloud : clouds)
             selectedNodes += size_t(cloud->lod->Statistics().nodes);
