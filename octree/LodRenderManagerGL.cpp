@@ -43,16 +43,33 @@ void LodRenderManagerGL::SetDetailThreshold(double pixels)
     m_DetailThreshold = pixels > 0.0 ? pixels : 0.0;
 }
 
+const std::unordered_set<std::string>& LodRenderManagerGL::NamesWith(NameView& view, bool NodeState::*flag) const
+{
+    if (view.stale) {
+        view.stale = false;
+        view.names.clear();
+        // Resident and pending nodes are always among the selected ones.
+        for (const OctreeNode* node : m_Selection) {
+            if (m_NodeStates[node->index].*flag)
+                view.names.insert(node->name);
+        }
+    }
+    return view.names;
+}
+
 const std::unordered_set<std::string>& LodRenderManagerGL::SelectedNodes() const
 {
-    if (m_SelectedNodesStale) {
-        m_SelectedNodesStale = false;
-        m_SelectedNodes.clear();
-        m_SelectedNodes.reserve(m_Selection.size());
-        for (const OctreeNode* node : m_Selection)
-            m_SelectedNodes.insert(node->name);
-    }
-    return m_SelectedNodes;
+    return NamesWith(m_SelectedNames, &NodeState::selected);
+}
+
+const std::unordered_set<std::string>& LodRenderManagerGL::ResidentNodes() const
+{
+    return NamesWith(m_ResidentNames, &NodeState::resident);
+}
+
+const std::unordered_set<std::string>& LodRenderManagerGL::PendingNodes() const
+{
+    return NamesWith(m_PendingNames, &NodeState::pending);
 }
 
 void LodRenderManagerGL::SetClipBox(const BoundingBox& box)
@@ -69,6 +86,9 @@ void LodRenderManagerGL::ResetNodeTables()
     m_PreviousSelection.clear();
     m_SelectionValid = false;
     m_ResidentPoints = 0;
+    m_PendingCount = 0;
+    for (NameView* view : {&m_SelectedNames, &m_ResidentNames, &m_PendingNames})
+        *view = {};
     if (m_NodeCentres.size() == count)
         return;
     // Every walk needs each node's centre and size; the boxes never change.
@@ -106,20 +126,21 @@ void LodRenderManagerGL::HandToViewport(const OctreeNode& node, NodeMeshDataPtr 
     else
         m_Window->UploadNodeMesh(m_CloudId, node.name, std::move(mesh));
     StateOf(node).resident = true;
-    m_ResidentNodes.insert(node.name);
+    m_ResidentNames.stale = true;
     m_ResidentPoints += node.numPoints;
     ++m_UploadsThisUpdate;
 }
 
-void LodRenderManagerGL::SetPending(const OctreeNode& node, NodeState& state, bool pending)
+void LodRenderManagerGL::SetPending(NodeState& state, bool pending)
 {
     if (state.pending == pending)
         return;
     state.pending = pending;
+    m_PendingNames.stale = true;
     if (pending)
-        m_PendingNodes.insert(node.name);
+        ++m_PendingCount;
     else
-        m_PendingNodes.erase(node.name);
+        --m_PendingCount;
 }
 
 void LodRenderManagerGL::Release(const std::string& name)
@@ -184,7 +205,7 @@ void LodRenderManagerGL::Update()
 
     m_Stats.nodes = int32_t(m_Selection.size());
     m_Stats.gpuPoints = m_ResidentPoints;
-    m_Stats.pendingLoads = int32_t(m_PendingNodes.size());
+    m_Stats.pendingLoads = int32_t(m_PendingCount);
     m_Stats.budgetPercent =
         m_PointBudget < 1 ? 0.0f : float(double(m_Stats.gpuPoints) / double(m_PointBudget) * 100.0);
     emit StatisticsUpdated(m_Stats);
@@ -265,7 +286,7 @@ void LodRenderManagerGL::RequestAndHandOver()
             // have been handed over.
             state.cached = state.cached || (m_Cache && m_Cache->Contains(node->name));
             if (!state.cached) {
-                SetPending(*node, state, true);
+                SetPending(state, true);
                 m_Requests.push_back(node);
             }
             continue;
@@ -273,7 +294,7 @@ void LodRenderManagerGL::RequestAndHandOver()
         NodeMeshDataPtr mesh = m_Cache ? m_Cache->Get(node->name) : nullptr;
         state.cached = mesh != nullptr;
         if (!mesh) {
-            SetPending(*node, state, true);
+            SetPending(state, true);
             m_Requests.push_back(node);
         } else {
             HandToViewport(*node, std::move(mesh));
@@ -286,7 +307,10 @@ void LodRenderManagerGL::RequestAndHandOver()
 
 void LodRenderManagerGL::ApplySelection()
 {
-    m_SelectedNodesStale = true;
+    // The name sets are read from the new selection.
+    m_SelectedNames.stale = true;
+    m_ResidentNames.stale = true;
+    m_PendingNames.stale = true;
     for (const OctreeNode* node : m_PreviousSelection) {
         NodeState& state = StateOf(*node);
         if (state.selectedIn == m_SelectionPass)
@@ -295,10 +319,9 @@ void LodRenderManagerGL::ApplySelection()
         if (state.resident) {
             Release(node->name);
             state.resident = false;
-            m_ResidentNodes.erase(node->name);
             m_ResidentPoints -= node->numPoints;
         }
-        SetPending(*node, state, false);
+        SetPending(state, false);
     }
 }
 
@@ -312,7 +335,7 @@ void LodRenderManagerGL::OnNodeMeshLoaded(std::string nodeKey, NodeMeshDataPtr m
         return;
     }
     NodeState& state = StateOf(*node);
-    SetPending(*node, state, false);
+    SetPending(state, false);
     if (!meshData) {
         state.nothingToDraw = true;
         return;
@@ -328,10 +351,6 @@ void LodRenderManagerGL::OnNodeMeshLoaded(std::string nodeKey, NodeMeshDataPtr m
 void LodRenderManagerGL::Clear()
 {
     ReleaseAll();
-    m_ResidentNodes.clear();
-    m_SelectedNodes.clear();
-    m_SelectedNodesStale = false;
-    m_PendingNodes.clear();
     ResetNodeTables();
     m_Stats = {};
 }
@@ -358,7 +377,7 @@ void LodRenderManagerGL::AppendNodeBoxLines(std::vector<float>& positions, std::
     if (!m_Window || !m_ShowNodeBoxes || !m_Hierarchy)
         return;
     const Vec3d origin = m_Window->ReferenceOrigin();
-    for (const std::string& name : m_ResidentNodes) {
+    for (const std::string& name : ResidentNodes()) {
         const OctreeNode* node = m_Hierarchy->FindNode(name);
         if (!node)
             continue;

@@ -28,7 +28,7 @@ struct OctreeNode;
 //
 // A project may hold a hundred clouds, each updated on every camera change,
 // so an update touches each node in view a few times through flat per-node
-// tables, and the name sets below change only where the selection does.
+// tables; the name sets below are made only when read.
 class LodRenderManagerGL : public QObject
 {
     Q_OBJECT
@@ -61,11 +61,11 @@ public:
     // viewport's reference origin, coloured by level.
     void AppendNodeBoxLines(std::vector<float>& positions, std::vector<float>& colors) const;
 
-    // Built when first read after the selection changed: an update does not
-    // pay for names nobody reads.
+    // Built when first read after a change: an update does not pay for
+    // names nobody reads.
     const std::unordered_set<std::string>& SelectedNodes() const;
-    const std::unordered_set<std::string>& ResidentNodes() const { return m_ResidentNodes; }
-    const std::unordered_set<std::string>& PendingNodes() const { return m_PendingNodes; }
+    const std::unordered_set<std::string>& ResidentNodes() const;
+    const std::unordered_set<std::string>& PendingNodes() const;
     OctreeHierarchy* Hierarchy() const { return m_Hierarchy; }
     NodeMeshCache* Cache() const { return m_Cache; }
     const std::string& CloudId() const { return m_CloudId; }
@@ -102,12 +102,19 @@ private:
         bool inside; // wholly inside the frustum, and so are its children
     };
 
+    // The names of the selected nodes that have one flag.
+    struct NameView {
+        std::unordered_set<std::string> names;
+        bool stale = false;
+    };
+    const std::unordered_set<std::string>& NamesWith(NameView& view, bool NodeState::*flag) const;
+
     void ResetNodeTables();
     NodeState& StateOf(const OctreeNode& node);
     void Select(const SelectionInputs& inputs);
     void ApplySelection();
     void RequestAndHandOver();
-    void SetPending(const OctreeNode& node, NodeState& state, bool pending);
+    void SetPending(NodeState& state, bool pending);
     bool CanUpload() const;
     void HandToViewport(const OctreeNode& node, NodeMeshDataPtr mesh);
     void Release(const std::string& name);
@@ -122,10 +129,10 @@ private:
     int m_PointBudget = kDefaultPointBudget;
     double m_DetailThreshold = 10.0;
     bool m_Frozen = false;
-    std::unordered_set<std::string> m_ResidentNodes;
-    mutable std::unordered_set<std::string> m_SelectedNodes;
-    mutable bool m_SelectedNodesStale = false;
-    std::unordered_set<std::string> m_PendingNodes;
+    mutable NameView m_SelectedNames;
+    mutable NameView m_ResidentNames;
+    mutable NameView m_PendingNames;
+    size_t m_PendingCount = 0;
     std::vector<NodeState> m_NodeStates;          // by OctreeNode::index
     std::vector<double> m_NodeHalfDiagonals;      // by OctreeNode::index
     std::vector<Vec3d> m_NodeCentres;             // by OctreeNode::index
