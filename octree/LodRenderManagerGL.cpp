@@ -188,7 +188,7 @@ void LodRenderManagerGL::Update()
     if (m_Frozen)
         return;
     if (m_NodeStates.size() != m_Hierarchy->NodeCount())
-        Clear(); // the tree was read again: the tables name other nodes
+        Clear(); // tables made before the tree was read: never index past them
 
     // The periodic refresh and the updates after each delivery mostly see
     // the view of the last walk, which would select the same nodes again.

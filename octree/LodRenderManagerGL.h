@@ -38,8 +38,10 @@ public:
     static constexpr int kMinPointBudget = 100000;
     static constexpr int kMaxUploadsPerUpdate = 8;
 
-    // The five references are not owned and must outlive the manager. An
-    // empty cloudId makes the manager fit the camera's clip planes itself.
+    // The five references are not owned and must outlive the manager; the
+    // hierarchy is read before and not again (the manager keeps pointers to
+    // its nodes). An empty cloudId makes the manager fit the camera's clip
+    // planes itself.
     LodRenderManagerGL(LodViewport* window, OctreeHierarchy* hierarchy, AsyncNodeLoader* loader,
                        NodeMeshCache* cache, const std::string& cloudId, QObject* parent = nullptr);
     ~LodRenderManagerGL() override;
