@@ -3,6 +3,7 @@
 #include "octree/OctreeHierarchy.h"
 #include "octree/OctreeLoader.h"
 #include "octree/RequestQueue.h"
+#include "platform/ThreadPriority.h"
 
 #include <QThread>
 
@@ -63,8 +64,16 @@ void AsyncNodeLoader::RequestNode(const std::string& name)
     d->requests.Push(name);
 }
 
+void AsyncNodeLoader::RequestNodes(std::span<const OctreeNode* const> nodes)
+{
+    d->requests.PushAll(nodes, [](const OctreeNode* node) -> const std::string& { return node->name; });
+}
+
 void AsyncNodeLoader::OnThreadStarted()
 {
+    // Every open cloud has a loader: with a hundred of them decoding, the
+    // window's threads would get a hundredth of the processor each.
+    platform::RunBelowWindowPriority();
     while (const std::optional<std::string> name = d->requests.TakeNewest()) {
         NodeMeshDataPtr mesh;
         const OctreeNode* node = d->hierarchy ? d->hierarchy->FindNode(*name) : nullptr;

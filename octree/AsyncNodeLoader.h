@@ -5,12 +5,14 @@
 #include <QObject>
 
 #include <memory>
+#include <span>
 #include <string>
 
 namespace korvane {
 
 class OctreeHierarchy;
 class OctreeLoader;
+struct OctreeNode;
 
 // Decodes requested nodes of one octree on a thread of its own, newest
 // request first, so that after a camera move the nodes of the new view come
@@ -30,6 +32,8 @@ public:
     bool IsRunning() const;
     // Thread-safe; a name already queued keeps its place.
     void RequestNode(const std::string& name);
+    // As RequestNode for each in turn, with one lock and one wake-up.
+    void RequestNodes(std::span<const OctreeNode* const> nodes);
 
 signals:
     // Once per request taken from the queue, on the loader's thread; the mesh

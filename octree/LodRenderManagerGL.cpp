@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
 
 namespace korvane {
 
@@ -26,6 +25,7 @@ LodRenderManagerGL::LodRenderManagerGL(LodViewport* window, OctreeHierarchy* hie
         connect(m_Loader, &AsyncNodeLoader::NodeMeshLoaded, this, &LodRenderManagerGL::OnNodeMeshLoaded,
                 Qt::QueuedConnection);
     }
+    ResetNodeTables();
 }
 
 LodRenderManagerGL::~LodRenderManagerGL()
@@ -43,10 +43,75 @@ void LodRenderManagerGL::SetDetailThreshold(double pixels)
     m_DetailThreshold = pixels > 0.0 ? pixels : 0.0;
 }
 
+const std::unordered_set<std::string>& LodRenderManagerGL::NamesWith(NameView& view, bool NodeState::*flag) const
+{
+    if (view.stale) {
+        view.stale = false;
+        view.names.clear();
+        // Resident and pending nodes are always among the selected ones.
+        for (const OctreeNode* node : m_Selection) {
+            if (m_NodeStates[node->index].*flag)
+                view.names.insert(node->name);
+        }
+    }
+    return view.names;
+}
+
+const std::unordered_set<std::string>& LodRenderManagerGL::SelectedNodes() const
+{
+    return NamesWith(m_SelectedNames, &NodeState::selected);
+}
+
+const std::unordered_set<std::string>& LodRenderManagerGL::ResidentNodes() const
+{
+    return NamesWith(m_ResidentNames, &NodeState::resident);
+}
+
+const std::unordered_set<std::string>& LodRenderManagerGL::PendingNodes() const
+{
+    return NamesWith(m_PendingNames, &NodeState::pending);
+}
+
 void LodRenderManagerGL::SetClipBox(const BoundingBox& box)
 {
     m_ClipBox = box;
     m_ClipBoxValid = true;
+}
+
+void LodRenderManagerGL::ResetNodeTables()
+{
+    const size_t count = m_Hierarchy ? m_Hierarchy->NodeCount() : 0;
+    m_NodeStates.assign(count, {});
+    m_Selection.clear();
+    m_PreviousSelection.clear();
+    m_SelectionValid = false;
+    m_ResidentPoints = 0;
+    m_PendingCount = 0;
+    for (NameView* view : {&m_SelectedNames, &m_ResidentNames, &m_PendingNames})
+        *view = {};
+    if (m_NodeCentres.size() == count)
+        return;
+    // Every walk needs each node's centre and size; the boxes never change.
+    m_NodeCentres.assign(count, {});
+    m_NodeHalfDiagonals.assign(count, 0.0);
+    std::vector<const OctreeNode*> stack;
+    if (m_Hierarchy && m_Hierarchy->Root())
+        stack.push_back(m_Hierarchy->Root());
+    while (!stack.empty()) {
+        const OctreeNode* node = stack.back();
+        stack.pop_back();
+        m_NodeCentres[node->index] = node->box.Center();
+        m_NodeHalfDiagonals[node->index] = node->box.HalfDiagonal();
+        for (const OctreeNode* child : node->children) {
+            if (child)
+                stack.push_back(child);
+        }
+    }
+}
+
+LodRenderManagerGL::NodeState& LodRenderManagerGL::StateOf(const OctreeNode& node)
+{
+    return m_NodeStates[node.index];
 }
 
 bool LodRenderManagerGL::CanUpload() const
@@ -54,14 +119,28 @@ bool LodRenderManagerGL::CanUpload() const
     return m_Window && m_UploadsThisUpdate < kMaxUploadsPerUpdate && m_Window->CanAcceptUpload();
 }
 
-void LodRenderManagerGL::HandToViewport(const std::string& name, NodeMeshDataPtr mesh)
+void LodRenderManagerGL::HandToViewport(const OctreeNode& node, NodeMeshDataPtr mesh)
 {
     if (m_CloudId.empty())
-        m_Window->QueueNodeUpload(name, std::move(mesh));
+        m_Window->QueueNodeUpload(node.name, std::move(mesh));
     else
-        m_Window->UploadNodeMesh(m_CloudId, name, std::move(mesh));
-    m_ResidentNodes.insert(name);
+        m_Window->UploadNodeMesh(m_CloudId, node.name, std::move(mesh));
+    StateOf(node).resident = true;
+    m_ResidentNames.stale = true;
+    m_ResidentPoints += node.numPoints;
     ++m_UploadsThisUpdate;
+}
+
+void LodRenderManagerGL::SetPending(NodeState& state, bool pending)
+{
+    if (state.pending == pending)
+        return;
+    state.pending = pending;
+    m_PendingNames.stale = true;
+    if (pending)
+        ++m_PendingCount;
+    else
+        --m_PendingCount;
 }
 
 void LodRenderManagerGL::Release(const std::string& name)
@@ -108,39 +187,73 @@ void LodRenderManagerGL::Update()
         FitClipPlanes();
     if (m_Frozen)
         return;
+    if (m_NodeStates.size() != m_Hierarchy->NodeCount())
+        Clear(); // tables made before the tree was read: never index past them
 
-    const Camera& camera = m_Window->GetCamera();
-    const Frustum frustum = Frustum::FromCamera(camera);
-    const ProjectedSizer projectedSize(camera, height);
+    // The periodic refresh and the updates after each delivery mostly see
+    // the view of the last walk, which would select the same nodes again.
+    const SelectionInputs inputs{m_Window->GetCamera(), width, height, m_PointBudget, m_DetailThreshold};
+    const bool reselect = !m_SelectionValid || !(inputs == m_SelectedFor);
+    if (reselect) {
+        Select(inputs);
+        m_SelectedFor = inputs;
+        m_SelectionValid = true;
+    }
+    RequestAndHandOver();
+    if (reselect)
+        ApplySelection();
+
+    m_Stats.nodes = int32_t(m_Selection.size());
+    m_Stats.gpuPoints = m_ResidentPoints;
+    m_Stats.pendingLoads = int32_t(m_PendingCount);
+    m_Stats.budgetPercent =
+        m_PointBudget < 1 ? 0.0f : float(double(m_Stats.gpuPoints) / double(m_PointBudget) * 100.0);
+    emit StatisticsUpdated(m_Stats);
+}
+
+void LodRenderManagerGL::Select(const SelectionInputs& inputs)
+{
+    const Frustum frustum = Frustum::FromCamera(inputs.camera);
+    const ProjectedSizer projectedSize(inputs.camera, inputs.height);
+    auto sizeOf = [&](const OctreeNode& node) {
+        return projectedSize(m_NodeCentres[node.index], m_NodeHalfDiagonals[node.index]);
+    };
+    const OctreeNode* root = m_Hierarchy->Root();
 
     // A cloud that covers a small part of the window gets a smaller share of
     // its budget, never less than a tenth.
-    const double rootSize = projectedSize(root->box);
-    const double diagonal = std::hypot(double(width), double(height));
+    const double rootSize = sizeOf(*root);
+    const double diagonal = std::hypot(double(inputs.width), double(inputs.height));
     const uint64_t budget =
-        uint64_t(double(m_PointBudget) * std::min(1.0, std::max(0.1, rootSize / diagonal)));
+        uint64_t(double(inputs.pointBudget) * std::min(1.0, std::max(0.1, rootSize / diagonal)));
 
-    struct Candidate {
-        double size;
-        const OctreeNode* node;
-        bool inside; // wholly inside the frustum, and so are its children
-    };
+    std::swap(m_Selection, m_PreviousSelection);
+    m_Selection.clear();
+    ++m_SelectionPass;
+    // Largest projected size first.
     auto smaller = [](const Candidate& a, const Candidate& b) { return a.size < b.size; };
-    std::priority_queue<Candidate, std::vector<Candidate>, decltype(smaller)> queue(smaller);
+    m_Candidates.clear();
+    auto push = [&](Candidate candidate) {
+        m_Candidates.push_back(candidate);
+        std::push_heap(m_Candidates.begin(), m_Candidates.end(), smaller);
+    };
     if (const Frustum::Side side = frustum.Classify(root->box); side != Frustum::Side::Outside)
-        queue.push({rootSize, root, side == Frustum::Side::Inside});
+        push({rootSize, root, side == Frustum::Side::Inside});
 
-    std::vector<const OctreeNode*> selection;
     uint64_t selectedPoints = 0;
-    while (!queue.empty()) {
-        const Candidate candidate = queue.top();
+    while (!m_Candidates.empty()) {
+        std::pop_heap(m_Candidates.begin(), m_Candidates.end(), smaller);
+        const Candidate candidate = m_Candidates.back();
+        m_Candidates.pop_back();
         const OctreeNode* node = candidate.node;
-        queue.pop();
         // The top levels always take part, so a view never loses the
         // cloud's overview to a few large near nodes.
         if (node->level > 2 && selectedPoints >= budget)
             break;
-        selection.push_back(node);
+        m_Selection.push_back(node);
+        NodeState& state = StateOf(*node);
+        state.selectedIn = m_SelectionPass;
+        state.selected = true;
         selectedPoints += node->numPoints;
         for (const OctreeNode* child : node->children) {
             if (!child)
@@ -148,79 +261,97 @@ void LodRenderManagerGL::Update()
             const Frustum::Side side = candidate.inside ? Frustum::Side::Inside : frustum.Classify(child->box);
             if (side == Frustum::Side::Outside)
                 continue;
-            const double size = projectedSize(child->box);
-            if (node->level >= 3 && size <= m_DetailThreshold)
+            const double size = sizeOf(*child);
+            if (node->level >= 3 && size <= inputs.detailThreshold)
                 continue;
-            queue.push({size, child, side == Frustum::Side::Inside});
+            push({size, child, side == Frustum::Side::Inside});
         }
     }
+}
 
-    std::unordered_set<std::string> selected;
-    selected.reserve(selection.size() * 2);
-    for (const OctreeNode* node : selection)
-        selected.insert(node->name);
-
-    for (const OctreeNode* node : selection) {
-        const std::string& name = node->name;
+void LodRenderManagerGL::RequestAndHandOver()
+{
+    m_Requests.clear();
+    bool canUpload = CanUpload();
+    for (const OctreeNode* node : m_Selection) {
+        NodeState& state = StateOf(*node);
         // A node without points, or one that came back as nothing, is asked
         // for again only after Clear: otherwise every update would read it
         // from disk once more and the view would never settle.
-        if (node->numPoints == 0 || m_ResidentNodes.contains(name) || m_PendingNodes.contains(name)
-            || m_NothingToDraw.contains(name))
+        if (node->numPoints == 0 || state.resident || state.pending || state.nothingToDraw)
             continue;
-        NodeMeshDataPtr mesh = m_Cache ? m_Cache->Get(name) : nullptr;
+        if (!canUpload) {
+            // Waiting for the viewport: only what is not cached is asked for.
+            // A node the cache has dropped since is asked for when it would
+            // have been handed over.
+            state.cached = state.cached || (m_Cache && m_Cache->Contains(node->name));
+            if (!state.cached) {
+                SetPending(state, true);
+                m_Requests.push_back(node);
+            }
+            continue;
+        }
+        NodeMeshDataPtr mesh = m_Cache ? m_Cache->Get(node->name) : nullptr;
+        state.cached = mesh != nullptr;
         if (!mesh) {
-            m_PendingNodes.insert(name);
-            if (m_Loader)
-                m_Loader->RequestNode(name);
-        } else if (CanUpload()) {
-            HandToViewport(name, std::move(mesh));
-        }
-    }
-
-    for (auto it = m_ResidentNodes.begin(); it != m_ResidentNodes.end();) {
-        if (selected.contains(*it)) {
-            ++it;
+            SetPending(state, true);
+            m_Requests.push_back(node);
         } else {
-            Release(*it);
-            it = m_ResidentNodes.erase(it);
+            HandToViewport(*node, std::move(mesh));
+            canUpload = CanUpload();
         }
     }
-    std::erase_if(m_PendingNodes, [&selected](const std::string& name) { return !selected.contains(name); });
-    m_SelectedNodes = std::move(selected);
+    if (m_Loader && !m_Requests.empty())
+        m_Loader->RequestNodes(m_Requests);
+}
 
-    m_Stats.nodes = int32_t(m_SelectedNodes.size());
-    m_Stats.gpuPoints = 0;
-    for (const std::string& name : m_ResidentNodes) {
-        if (const OctreeNode* node = m_Hierarchy->FindNode(name))
-            m_Stats.gpuPoints += node->numPoints;
+void LodRenderManagerGL::ApplySelection()
+{
+    // The name sets are read from the new selection.
+    m_SelectedNames.stale = true;
+    m_ResidentNames.stale = true;
+    m_PendingNames.stale = true;
+    for (const OctreeNode* node : m_PreviousSelection) {
+        NodeState& state = StateOf(*node);
+        if (state.selectedIn == m_SelectionPass)
+            continue;
+        state.selected = false;
+        if (state.resident) {
+            Release(node->name);
+            state.resident = false;
+            m_ResidentPoints -= node->numPoints;
+        }
+        SetPending(state, false);
     }
-    m_Stats.pendingLoads = int32_t(m_PendingNodes.size());
-    m_Stats.budgetPercent =
-        m_PointBudget < 1 ? 0.0f : float(double(m_Stats.gpuPoints) / double(m_PointBudget) * 100.0);
-    emit StatisticsUpdated(m_Stats);
 }
 
 void LodRenderManagerGL::OnNodeMeshLoaded(std::string nodeKey, NodeMeshDataPtr meshData)
 {
-    m_PendingNodes.erase(nodeKey);
-    if (!meshData) {
-        m_NothingToDraw.insert(nodeKey);
+    const OctreeNode* node = m_Hierarchy ? m_Hierarchy->FindNode(nodeKey) : nullptr;
+    if (!node || node->index >= m_NodeStates.size()) {
+        // Not a node of this tree: nothing to select, only to keep.
+        if (meshData && m_Cache)
+            m_Cache->Put(nodeKey, std::move(meshData));
         return;
     }
-    if (m_Cache)
+    NodeState& state = StateOf(*node);
+    SetPending(state, false);
+    if (!meshData) {
+        state.nothingToDraw = true;
+        return;
+    }
+    if (m_Cache) {
         m_Cache->Put(nodeKey, meshData);
-    if (m_SelectedNodes.contains(nodeKey) && !m_ResidentNodes.contains(nodeKey) && CanUpload())
-        HandToViewport(nodeKey, std::move(meshData));
+        state.cached = true;
+    }
+    if (state.selected && !state.resident && CanUpload())
+        HandToViewport(*node, std::move(meshData));
 }
 
 void LodRenderManagerGL::Clear()
 {
     ReleaseAll();
-    m_ResidentNodes.clear();
-    m_SelectedNodes.clear();
-    m_PendingNodes.clear();
-    m_NothingToDraw.clear();
+    ResetNodeTables();
     m_Stats = {};
 }
 
@@ -246,7 +377,7 @@ void LodRenderManagerGL::AppendNodeBoxLines(std::vector<float>& positions, std::
     if (!m_Window || !m_ShowNodeBoxes || !m_Hierarchy)
         return;
     const Vec3d origin = m_Window->ReferenceOrigin();
-    for (const std::string& name : m_ResidentNodes) {
+    for (const std::string& name : ResidentNodes()) {
         const OctreeNode* node = m_Hierarchy->FindNode(name);
         if (!node)
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BoundingBox.h"
+#include "core/Camera.h"
 #include "core/LodStatistics.h"
 #include "octree/NodeMeshData.h"
 
@@ -16,6 +17,7 @@ class AsyncNodeLoader;
 class LodViewport;
 class NodeMeshCache;
 class OctreeHierarchy;
+struct OctreeNode;
 
 // Decides, for one loaded octree, which nodes the viewport draws: walks the
 // tree from the root by projected size, keeps the nodes in the view frustum
@@ -23,6 +25,10 @@ class OctreeHierarchy;
 // node-loading thread, hands cached meshes to the viewport (at most
 // kMaxUploadsPerUpdate per update) and releases the nodes no longer
 // selected. GUI thread only.
+//
+// A project may hold a hundred clouds, each updated on every camera change,
+// so an update touches each node in view a few times through flat per-node
+// tables; the name sets below are made only when read.
 class LodRenderManagerGL : public QObject
 {
     Q_OBJECT
@@ -32,8 +38,10 @@ public:
     static constexpr int kMinPointBudget = 100000;
     static constexpr int kMaxUploadsPerUpdate = 8;
 
-    // The five references are not owned and must outlive the manager. An
-    // empty cloudId makes the manager fit the camera's clip planes itself.
+    // The five references are not owned and must outlive the manager; the
+    // hierarchy is read before and not again (the manager keeps pointers to
+    // its nodes). An empty cloudId makes the manager fit the camera's clip
+    // planes itself.
     LodRenderManagerGL(LodViewport* window, OctreeHierarchy* hierarchy, AsyncNodeLoader* loader,
                        NodeMeshCache* cache, const std::string& cloudId, QObject* parent = nullptr);
     ~LodRenderManagerGL() override;
@@ -55,9 +63,11 @@ public:
     // viewport's reference origin, coloured by level.
     void AppendNodeBoxLines(std::vector<float>& positions, std::vector<float>& colors) const;
 
-    const std::unordered_set<std::string>& SelectedNodes() const { return m_SelectedNodes; }
-    const std::unordered_set<std::string>& ResidentNodes() const { return m_ResidentNodes; }
-    const std::unordered_set<std::string>& PendingNodes() const { return m_PendingNodes; }
+    // Built when first read after a change: an update does not pay for
+    // names nobody reads.
+    const std::unordered_set<std::string>& SelectedNodes() const;
+    const std::unordered_set<std::string>& ResidentNodes() const;
+    const std::unordered_set<std::string>& PendingNodes() const;
     OctreeHierarchy* Hierarchy() const { return m_Hierarchy; }
     NodeMeshCache* Cache() const { return m_Cache; }
     const std::string& CloudId() const { return m_CloudId; }
@@ -70,8 +80,45 @@ signals:
     void StatisticsUpdated(korvane::LodStatisticsGL stats);
 
 private:
+    // What the manager knows of one node of the hierarchy.
+    struct NodeState {
+        uint32_t selectedIn = 0; // the selection pass that last chose it
+        bool selected = false;
+        bool resident = false;
+        bool pending = false;
+        bool nothingToDraw = false; // loaded as nothing: empty or unreadable
+        bool cached = false;        // last seen in the mesh cache
+    };
+    // The inputs a selection depends on; the same inputs select the same nodes.
+    struct SelectionInputs {
+        Camera camera;
+        int width = 0;
+        int height = 0;
+        int pointBudget = 0;
+        double detailThreshold = 0.0;
+        friend bool operator==(const SelectionInputs&, const SelectionInputs&) = default;
+    };
+    struct Candidate {
+        double size;
+        const OctreeNode* node;
+        bool inside; // wholly inside the frustum, and so are its children
+    };
+
+    // The names of the selected nodes that have one flag.
+    struct NameView {
+        std::unordered_set<std::string> names;
+        bool stale = false;
+    };
+    const std::unordered_set<std::string>& NamesWith(NameView& view, bool NodeState::*flag) const;
+
+    void ResetNodeTables();
+    NodeState& StateOf(const OctreeNode& node);
+    void Select(const SelectionInputs& inputs);
+    void ApplySelection();
+    void RequestAndHandOver();
+    void SetPending(NodeState& state, bool pending);
     bool CanUpload() const;
-    void HandToViewport(const std::string& name, NodeMeshDataPtr mesh);
+    void HandToViewport(const OctreeNode& node, NodeMeshDataPtr mesh);
     void Release(const std::string& name);
     void ReleaseAll();
     void FitClipPlanes();
@@ -84,10 +131,21 @@ private:
     int m_PointBudget = kDefaultPointBudget;
     double m_DetailThreshold = 10.0;
     bool m_Frozen = false;
-    std::unordered_set<std::string> m_ResidentNodes;
-    std::unordered_set<std::string> m_SelectedNodes;
-    std::unordered_set<std::string> m_PendingNodes;
-    std::unordered_set<std::string> m_NothingToDraw; // loaded as nothing: empty or unreadable
+    mutable NameView m_SelectedNames;
+    mutable NameView m_ResidentNames;
+    mutable NameView m_PendingNames;
+    size_t m_PendingCount = 0;
+    std::vector<NodeState> m_NodeStates;          // by OctreeNode::index
+    std::vector<double> m_NodeHalfDiagonals;      // by OctreeNode::index
+    std::vector<Vec3d> m_NodeCentres;             // by OctreeNode::index
+    std::vector<const OctreeNode*> m_Selection;   // in order of priority
+    std::vector<const OctreeNode*> m_PreviousSelection;
+    std::vector<Candidate> m_Candidates;          // the walk's heap, kept for its capacity
+    std::vector<const OctreeNode*> m_Requests;    // asked for in one batch per update
+    uint32_t m_SelectionPass = 0;
+    SelectionInputs m_SelectedFor;
+    bool m_SelectionValid = false;
+    uint64_t m_ResidentPoints = 0;
     int m_UploadsThisUpdate = 0;
     LodStatisticsGL m_Stats;
     bool m_ShowNodeBoxes = false;

@@ -53,12 +53,12 @@ ProjectedSizer::ProjectedSizer(const Camera& camera, int windowHeight)
 {
 }
 
-double ProjectedSizer::operator()(const BoundingBox& box) const
+double ProjectedSizer::operator()(Vec3d center, double halfDiagonal) const
 {
-    const double distance = Length(box.Center() - m_Eye);
+    const double distance = Length(center - m_Eye);
     if (distance < 1e-10)
         return 1e10;
-    return m_PixelsPerUnitAtDistance1 * box.HalfDiagonal() / distance;
+    return m_PixelsPerUnitAtDistance1 * halfDiagonal / distance;
 }
 
 } // namespace korvane

@@ -34,7 +34,8 @@ class ProjectedSizer
 {
 public:
     ProjectedSizer(const Camera& camera, int windowHeight);
-    double operator()(const BoundingBox& box) const;
+    double operator()(const BoundingBox& box) const { return (*this)(box.Center(), box.HalfDiagonal()); }
+    double operator()(Vec3d center, double halfDiagonal) const;
 
 private:
     Vec3d m_Eye;

@@ -23,6 +23,8 @@ public:
 
     // The cached mesh or null; a hit becomes the most recently used.
     NodeMeshDataPtr Get(const std::string& name);
+    // Whether the name is cached, without making it the most recently used.
+    bool Contains(const std::string& name) const { return m_Index.contains(name); }
     void Put(const std::string& name, NodeMeshDataPtr mesh);
     std::unordered_map<std::string, NodeMeshDataPtr> Snapshot() const;
 

@@ -94,6 +94,7 @@ private:
     OctreeNode* AddNode(std::string name, uint32_t level, const BoundingBox& box)
     {
         OctreeNode& node = m_Nodes.emplace_back();
+        node.index = uint32_t(m_Nodes.size() - 1);
         node.name = std::move(name);
         node.level = level;
         node.box = box;

@@ -16,6 +16,7 @@ namespace korvane {
 // name followed by its child index digit (0..7).
 struct OctreeNode {
     std::string name;
+    uint32_t index = 0; // 0 .. NodeCount() - 1 in reading order, for per-node tables
     uint32_t level = 0;
     int64_t byteOffset = 0; // start of the node's records in octree.bin
     int64_t byteSize = 0;   // 0 for a proxy whose chunk was never resolved

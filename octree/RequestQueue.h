@@ -43,6 +43,23 @@ public:
         m_Wake.notify_one();
     }
 
+    // Push for each item's key in turn, under one lock.
+    template <typename Items, typename KeyOf>
+    void PushAll(const Items& items, KeyOf keyOf)
+    {
+        std::unique_lock lock(m_Mutex);
+        bool added = false;
+        for (const auto& item : items) {
+            const Key& key = keyOf(item);
+            if (m_Queued.insert(key).second) {
+                m_Queue.push_front(key);
+                added = true;
+            }
+        }
+        if (added)
+            m_Wake.notify_all();
+    }
+
     void Clear()
     {
         std::unique_lock lock(m_Mutex);

@@ -4,9 +4,11 @@
 #include <QEventLoop>
 #include <QFile>
 
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace korvane::bench {
 
@@ -37,6 +39,13 @@ double PeakMemoryMiB()
 double ResidentMemoryMiB()
 {
     return StatusMiB("VmRSS:");
+}
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 QString MachineLoad()

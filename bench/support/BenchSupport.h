@@ -17,6 +17,10 @@ double PeakMemoryMiB();
 // Resident memory of this process now, in MiB (0 where unknown).
 double ResidentMemoryMiB();
 
+// CPU time the calling thread has used, in ms: on a busy machine the part of
+// a wall-clock figure that is our own work.
+double ThreadCpuMs();
+
 // The machine load: uptime's 1-minute figure, "?" where unknown.
 QString MachineLoad();
 

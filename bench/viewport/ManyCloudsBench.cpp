@@ -127,7 +127,8 @@ void Place(Camera& camera, Vec3d target, double azimuth, double elevation, doubl
     camera.SetViewUp(0, 0, 1);
 }
 
-int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t pointsPerTile)
+int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t pointsPerTile,
+                       const ManyCloudsOptions& options)
 {
     const int columns = std::max(1, int(std::ceil(std::sqrt(double(tiles)))));
     if (!PrepareTiles(cacheFolder, tiles, pointsPerTile, columns))
@@ -183,7 +184,7 @@ int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t poin
             viewer.UpdateLod();
             return AllDrawn(clouds, window);
         },
-        60000);
+        options.settleMs);
     std::printf("%d clouds of %.1f M points: opened in %.0f ms, first frame after %.0f ms (goal under 2000 ms), "
                 "full view after %.0f ms%s (%zu nodes still pending, %zu uploads), %.1f M points resident (load %s)\n",
                 tiles, pointsPerTile / 1e6, openedMs, firstFrameMs, open.nsecsElapsed() / 1e6,
@@ -193,19 +194,28 @@ int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t poin
     // Level-of-detail selection per camera change: every manager's Update
     // for one step of an orbit closing in, with the loading going on.
     std::vector<double> selectMs;
-    const int steps = 200;
+    std::vector<double> selectCpuMs;
+    size_t selectedNodes = 0;
+    const int steps = options.steps;
     for (int i = 0; i < steps; ++i) {
         const double t = double(i) / steps;
         Place(camera, centre, 0.3 + std::numbers::pi * t, 0.7 - 0.4 * t, extent * (1.8 - 1.5 * t));
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = ThreadCpuMs();
         viewer.UpdateLod();
+        selectCpuMs.push_back(ThreadCpuMs() - cpuStart);
         selectMs.push_back(timer.nsecsElapsed() / 1e6);
+        for (const auto& cloud : clouds)
+            selectedNodes += size_t(cloud->lod->Statistics().nodes);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     char label[120];
     std::snprintf(label, sizeof label, "level-of-detail selection per camera change, %d clouds", tiles);
     PrintFigure(label, selectMs, "under 5 ms");
+    std::printf("  of which GUI-thread CPU: median %.2f ms, p99 %.2f ms\n", Percentile(selectCpuMs, 0.5),
+                Percentile(selectCpuMs, 0.99));
+    std::printf("  %.0f nodes selected per camera change over all clouds\n", double(selectedNodes) / steps);
 
     for (const auto& cloud : clouds) {
         window.UnregisterSnapCloud(cloud->lod.get());

@@ -32,10 +32,16 @@ struct OpenedOctree {
 // Looks at the target from an azimuth and elevation (radians) at a distance.
 void Place(Camera& camera, Vec3d target, double azimuth, double elevation, double distance);
 
+struct ManyCloudsOptions {
+    int steps = 200;       // camera changes timed
+    int settleMs = 60000;  // longest wait for the whole first view
+};
+
 // A project of many converted clouds: a tiled survey of `tiles` clouds of
 // `pointsPerTile` points, converted once into `cacheFolder` and reused.
 // Prints the first frame after opening them all and the level-of-detail
 // selection per camera change. Returns the exit code.
-int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t pointsPerTile);
+int RunManyCloudsBench(const QString& cacheFolder, int tiles, std::uint64_t pointsPerTile,
+                       const ManyCloudsOptions& options);
 
 } // namespace korvane::bench

@@ -5,10 +5,14 @@
 // per stereo and shading mode. Saves the last capture as PNG.
 //
 //   bench_viewport [OCTREE_FOLDER] [--points N] [--png FILE] [--interaction-only | --drawing-points] [--hand-over-only [RUNS]]
-//   bench_viewport --many-clouds CACHE_FOLDER [--tiles N] [--tile-points N]
+//   bench_viewport --many-clouds CACHE_FOLDER [--tiles N] [--tile-points N] [--steps N] [--settle SECONDS]
 //
 // --hand-over-only prints only the GUI-thread stalls of handing a 10^6-vertex
 // vector file and a 3 M-splat set to the viewport, over RUNS runs (default 7).
+//
+// --many-clouds times the selection over --steps camera changes (default 200;
+// each takes a frame, slow on llvmpipe) after waiting up to --settle seconds
+// (default 60) for the whole first view.
 //
 // Without a folder a generated survey of N points (default 20 million) is
 // written as LAS and converted first.
@@ -42,13 +46,6 @@
 using namespace korvane;
 
 namespace {
-
-double ThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 // Runs the event loop until one frame has been shown.
 void WaitFrame(PointCloudGLWidget& window)
@@ -107,6 +104,7 @@ int main(int argc, char** argv)
     QString manyClouds;
     int tiles = 100;
     qulonglong tilePoints = 1000000;
+    bench::ManyCloudsOptions manyOptions;
     int handOverRuns = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -124,6 +122,10 @@ int main(int argc, char** argv)
             tiles = args[++i].toInt();
         else if (args[i] == "--tile-points" && i + 1 < args.size())
             tilePoints = args[++i].toULongLong();
+        else if (args[i] == "--steps" && i + 1 < args.size())
+            manyOptions.steps = std::max(1, args[++i].toInt());
+        else if (args[i] == "--settle" && i + 1 < args.size())
+            manyOptions.settleMs = std::max(0, args[++i].toInt()) * 1000;
         else if (args[i] == "--png" && i + 1 < args.size())
             png = args[++i];
         else
@@ -131,7 +133,8 @@ int main(int argc, char** argv)
     }
 
     if (!manyClouds.isEmpty())
-        return bench::RunManyCloudsBench(manyClouds, std::max(1, tiles), std::max<qulonglong>(1000, tilePoints));
+        return bench::RunManyCloudsBench(manyClouds, std::max(1, tiles), std::max<qulonglong>(1000, tilePoints),
+                                         manyOptions);
 
     if (interactionOnly || handOverRuns > 0) {
         PointCloudGLWidget window;
@@ -221,11 +224,11 @@ int main(int argc, char** argv)
         double frameWall = 0;
         for (int i = 0; i < steps; ++i) {
             const double t = double(i) / steps;
-            const double cpuStart = ThreadCpuMs();
+            const double cpuStart = bench::ThreadCpuMs();
             bench::Place(camera, center, 0.3 + std::numbers::pi * t, 0.6 - 0.3 * t, radius * (1.8 - 1.3 * t));
             window.NotifyCameraChanged();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 0);
-            eventCpu += ThreadCpuMs() - cpuStart;
+            eventCpu += bench::ThreadCpuMs() - cpuStart;
             QElapsedTimer frame;
             frame.start();
             WaitFrame(window);

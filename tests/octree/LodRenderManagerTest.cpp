@@ -8,8 +8,12 @@
 #include "octree/OctreeLoader.h"
 #include "support/TestRegistry.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cmath>
+#include <queue>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -27,6 +31,7 @@ public:
     bool acceptUploads = true;
     QStringList uploads;
     QStringList releases;
+    QSet<QString> drawn; // what the uploads and releases leave on screen
 
     Camera& GetCamera() override { return camera; }
     int ViewportWidth() const override { return width; }
@@ -36,6 +41,7 @@ public:
     void UploadNodeMesh(const std::string& cloudId, const std::string& node, NodeMeshDataPtr) override
     {
         uploads << QString::fromStdString(cloudId + "/" + node);
+        drawn.insert(QString::fromStdString(node));
     }
     void QueueNodeUpload(const std::string& node, NodeMeshDataPtr) override
     {
@@ -44,11 +50,13 @@ public:
     void ReleaseNodeBuffers(const std::string& cloudId, const std::string& node) override
     {
         releases << QString::fromStdString(cloudId + "/" + node);
+        drawn.remove(QString::fromStdString(node));
     }
     void ReleaseNodeBuffersByKey(const std::string& node) override { releases << QString::fromStdString("/" + node); }
     void ReleaseCloudNodeBuffers(const std::string& cloudId) override
     {
         releases << QString::fromStdString(cloudId + "/*");
+        drawn.clear();
     }
     void ReleaseAllNodeBuffers() override { releases << "/*"; }
 
@@ -72,6 +80,48 @@ NodeMeshDataPtr MeshOf(uint64_t points)
     auto mesh = std::make_shared<NodeMeshData>();
     mesh->pointCount = points;
     return mesh;
+}
+
+// The selection rule written out plainly: largest projected size first,
+// levels 0 to 2 always, then nodes until the budget is used; below level 3
+// children no larger than the threshold are left out.
+QSet<QString> PlainSelection(const OctreeHierarchy& hierarchy, const Camera& camera, int width, int height,
+                             int pointBudget, double threshold)
+{
+    const Frustum frustum = Frustum::FromCamera(camera);
+    const ProjectedSizer size(camera, height);
+    const OctreeNode* root = hierarchy.Root();
+    const double share = std::min(1.0, std::max(0.1, size(root->box) / std::hypot(double(width), double(height))));
+    const auto budget = uint64_t(double(pointBudget) * share);
+    // Ties in size go the way the heap takes them, as in the manager.
+    using Entry = std::pair<double, const OctreeNode*>;
+    auto smaller = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+    std::priority_queue<Entry, std::vector<Entry>, decltype(smaller)> queue(smaller);
+    if (!frustum.IsOutside(root->box))
+        queue.push({size(root->box), root});
+    QSet<QString> selected;
+    uint64_t points = 0;
+    while (!queue.empty()) {
+        const OctreeNode* node = queue.top().second;
+        queue.pop();
+        if (node->level > 2 && points >= budget)
+            break;
+        selected.insert(QString::fromStdString(node->name));
+        points += node->numPoints;
+        for (const OctreeNode* child : node->children) {
+            if (child && !frustum.IsOutside(child->box) && (node->level < 3 || size(child->box) > threshold))
+                queue.push({size(child->box), child});
+        }
+    }
+    return selected;
+}
+
+QSet<QString> NamesOf(const std::unordered_set<std::string>& names)
+{
+    QSet<QString> set;
+    for (const std::string& name : names)
+        set.insert(QString::fromStdString(name));
+    return set;
 }
 
 } // namespace
@@ -254,6 +304,65 @@ private slots:
         QCOMPARE(manager.Statistics().budgetPercent, float(100.0 / 8000000 * 100));
         manager.Update();
         QCOMPARE(viewport.uploads.size(), 10); // resident nodes are not sent again
+    }
+
+    void selectionFollowsTheViewStepByStep()
+    {
+        // A camera path in and out of the cube, partly outside it, with
+        // deliveries, refused uploads and setting changes between updates:
+        // after each update the selection is what the plain rule selects for
+        // that view, the viewport shows exactly the resident nodes, and the
+        // statistics add up.
+        Cloud cloud;
+        QVERIFY(cloud.Make(4681, 400));
+        FakeViewport viewport;
+        LodRenderManagerGL manager(&viewport, &cloud.hierarchy, cloud.loader.get(), &cloud.cache, "c");
+        manager.SetPointBudget(300000);
+        const QSet<QString> unreadable{"r3", "r51", "r162"};
+        for (int step = 0; step < 60; ++step) {
+            const double angle = step * 0.37;
+            const double distance = 20 + 180 * std::abs(std::sin(step * 0.21));
+            viewport.camera.SetFocalPoint(32 + 30 * std::sin(step * 0.5), 32, 32);
+            viewport.camera.SetPosition(32 + distance * std::cos(angle), 32 + distance * std::sin(angle), 40);
+            viewport.acceptUploads = step % 4 != 3;
+            manager.Update();
+            // The same view again, or with one setting changed.
+            if (step == 20)
+                manager.SetDetailThreshold(40);
+            if (step == 35)
+                manager.SetPointBudget(2000000);
+            if (step == 45)
+                viewport.width = 300;
+            if (step % 5 == 0)
+                manager.Update();
+
+            const QSet<QString> selected = NamesOf(manager.SelectedNodes());
+            const QSet<QString> plain = PlainSelection(cloud.hierarchy, viewport.camera, viewport.width,
+                                                       viewport.height, manager.PointBudget(), manager.DetailThreshold());
+            if (selected != plain)
+                qWarning() << "step" << step << QSet<QString>(selected).subtract(plain) << QSet<QString>(plain).subtract(selected);
+            QCOMPARE(selected, plain);
+            const QSet<QString> resident = NamesOf(manager.ResidentNodes());
+            const QSet<QString> pending = NamesOf(manager.PendingNodes());
+            QCOMPARE(viewport.drawn, resident);
+            QVERIFY(selected.contains(resident));
+            QVERIFY(selected.contains(pending));
+            QVERIFY(!resident.intersects(pending));
+            uint64_t points = 0;
+            for (const QString& name : resident)
+                points += cloud.hierarchy.FindNode(name.toStdString())->numPoints;
+            QCOMPARE(manager.Statistics().gpuPoints, points);
+            QCOMPARE(manager.Statistics().nodes, int32_t(selected.size()));
+            QCOMPARE(manager.Statistics().pendingLoads, int32_t(pending.size()));
+
+            // Every other pending node arrives before the next update.
+            int i = 0;
+            for (const QString& name : pending) {
+                if (i++ % 2 == 0)
+                    manager.OnNodeMeshLoaded(name.toStdString(), unreadable.contains(name) ? nullptr : MeshOf(400));
+            }
+            QVERIFY(!NamesOf(manager.ResidentNodes()).intersects(unreadable));
+        }
     }
 
     void leavingTheViewReleasesEverything()

@@ -8,6 +8,13 @@
 
 #include <QtTest>
 
+#include <atomic>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -103,6 +110,14 @@ private slots:
         loader.RequestNode("r1"); // taken already: queued anew
         QTRY_COMPARE(spy.count(), 5);
         QCOMPARE(Names(spy).last(), QString("r1"));
+
+        // A batch is queued whole before the thread takes from it: newest
+        // first, a name repeated in it keeps its first place.
+        const std::vector<const OctreeNode*> batch{m_Hierarchy.FindNode("r3"), m_Hierarchy.FindNode("r4"),
+                                                   m_Hierarchy.FindNode("r3"), m_Hierarchy.FindNode("r5")};
+        loader.RequestNodes(batch);
+        QTRY_COMPARE(spy.count(), 8);
+        QCOMPARE(Names(spy).mid(5), (QStringList{"r5", "r4", "r3"}));
         loader.Stop();
     }
 
@@ -122,6 +137,30 @@ private slots:
         loader.RequestNode("r3");
         QTRY_VERIFY(mesh);
         QCOMPARE(deliveredOn, QThread::currentThread());
+    }
+
+    void decodesBelowTheWindowPriority()
+    {
+        // One loader per open cloud: with many decoding at once, the GUI
+        // thread must still come first.
+        AsyncNodeLoader loader(m_Loader.get(), &m_Hierarchy);
+        std::atomic<bool> below = false;
+        std::atomic<bool> delivered = false;
+        connect(&loader, &AsyncNodeLoader::NodeMeshLoaded, this,
+                [&](std::string, NodeMeshDataPtr) {
+#ifdef Q_OS_LINUX
+                    below = getpriority(PRIO_PROCESS, id_t(gettid())) > getpriority(PRIO_PROCESS, id_t(getpid()));
+#else
+                    below = QThread::currentThread()->priority() < QThread::NormalPriority;
+#endif
+                    delivered = true;
+                },
+                Qt::DirectConnection);
+        loader.Start();
+        loader.RequestNode("r");
+        QTRY_VERIFY(delivered);
+        QVERIFY(below);
+        loader.Stop();
     }
 
     void startAndStop()
