@@ -157,9 +157,9 @@ void BuildProvisionBatch(ProvisionBatch& batch, const PendingEdits& edits, Prepa
         batch.added.push_back(std::move(record));
     });
     batch.undoTo = undo.Count();
-    // Only the build needs the identifiers; a million of them are freed
-    // where the build ran.
-    batch.ids = {};
+    // Only the build needs the identifiers; a million of them, buckets
+    // included, are freed where the build ran.
+    std::unordered_set<int>().swap(batch.ids);
 }
 
 bool AdoptProvisionBatch(ProvisionBatch& batch, const VectorFileRef& file)
