@@ -146,9 +146,10 @@ bool ProjectCommands::Save(bool showFailure)
     m_LastSaveError.clear();
     if (m_CaptureCamera)
         m_CaptureCamera();
+    const bool writesRecords = !m_Edits.IsEmpty();
     if (!WritePendingEdits())
         return false;
-    if (!SaveDocument())
+    if (!SaveDocument(writesRecords))
         return false;
     emit Saved();
     return true;
@@ -304,7 +305,7 @@ bool ProjectCommands::RunSaveJob(const QString& label, std::function<void()> job
     return ran;
 }
 
-bool ProjectCommands::SaveDocument()
+bool ProjectCommands::SaveDocument(bool afterRecords)
 {
     if (m_Document.FileChangedOnDisk()) {
         const QString text = tr("\"%1\" was changed by another program, perhaps another copy of Korvane, since this "
@@ -323,12 +324,15 @@ bool ProjectCommands::SaveDocument()
         m_Document.AcceptDiskChanges();
     }
     QString error;
-    // The file is flushed to the disk before it replaces the old one, which
-    // can take a while right after the records were written.
+    // The file is flushed to the disk before it replaces the old one; right
+    // after the records were written that flush waits for their data too,
+    // so it is done on a worker then. A save of the project file alone stays
+    // on this thread and leaves the document as it wrote it.
     const auto writeOffThread = [this](const std::function<void()>& write) {
         return RunSaveJob(tr("Saving the project file…"), write);
     };
-    if (m_Document.SaveNow(&error, writeOffThread))
+    if (m_Document.SaveNow(&error, afterRecords ? ProjectDocument::WriteRunner(writeOffThread)
+                                                : ProjectDocument::WriteRunner()))
         return true;
     Fail(QMessageBox::Critical, tr("Error"), tr("Failed to save project.") + QLatin1Char('\n') + error);
     return false;

@@ -127,7 +127,8 @@ private:
     bool RunSaveJob(const QString& label, std::function<void()> job);
     bool WriteAttributeEdits();
     bool CheckSinkTargets(GeometryBundlePaths& targets);
-    bool SaveDocument();
+    // Writes the project file; on a worker when `afterRecords`.
+    bool SaveDocument(bool afterRecords);
     // Saves and tears down the open project; false when the save failed.
     bool SaveAndUnload();
     void LoadProjectFiles();
