@@ -3,6 +3,7 @@
 #include "core/logging/LogFormat.h"
 #include "core/logging/LogStream.h"
 #include "editing/EditingHost.h"
+#include "editing/ProvisionBatch.h"
 #include "editing/UndoHistory.h"
 #include "project/LayerTable.h"
 #include "vectorstore/BundleSlots.h"
@@ -13,41 +14,24 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cmath>
-#include <unordered_map>
-#include <unordered_set>
+#include <array>
 
 namespace korvane {
 
 namespace {
 
-struct ProvisionState {
-    std::unordered_set<int> ids;
-    std::unordered_map<int, int> slotByCode;
-    bool setBounds = false;
-};
-
-bool Differs(double a, double b)
-{
-    return !(a == b);
-}
-
-// A closed line or ring repeats its first vertex at the end, once.
-std::vector<double> ClosedIfNeeded(std::vector<double> coords, bool closed)
-{
-    const std::size_t n = coords.size() / 3;
-    if (closed && n >= 2) {
-        const std::size_t last = (n - 1) * 3;
-        if (Differs(coords[last], coords[0]) || Differs(coords[last + 1], coords[1])
-            || Differs(coords[last + 2], coords[2]))
-            coords.insert(coords.end(), {coords[0], coords[1], coords[2]});
-    }
-    return coords;
-}
-
 QString CanonicalPath(const std::string& path)
 {
     return QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+}
+
+// Each slot path of a save's target with the kinds it receives, in the order
+// they are provisioned.
+std::array<std::pair<const std::string*, int>, 3> SlotKinds(const GeometryBundlePaths& target)
+{
+    return {{{&target.lines, kProvisionPolylines},
+             {&target.polygons, kProvisionPolygons | kProvisionRectangles},
+             {&target.points, kProvisionPoints}}};
 }
 
 } // namespace
@@ -138,99 +122,83 @@ void RecordCopy::ProvisionCopiedRecords(const VectorFileRef& file, const Pending
 {
     if (!file)
         return;
-    LineGeometry& store = *file.geometry;
-    ProvisionState state;
-    for (const LinePolyline& record : store.m_Polylines) {
-        if (record.m_ObjectId > 0)
-            state.ids.insert(record.m_ObjectId);
-        if (static_cast<std::uint32_t>(record.m_StyleIndex) < store.m_Styles.size())
-            state.slotByCode.emplace(record.m_LayerCode, record.m_StyleIndex);
+    ProvisionBatch batch = TakeProvisionBatch(file, kindMask, m_Host.LayerCatalog(), true);
+    PreparedEdits undo = m_History.PlanRecordEdits();
+    BuildProvisionBatch(batch, edits, undo);
+    if (AdoptProvisionBatch(batch, file))
+        m_History.PushRecordEdits(std::move(undo));
+}
+
+VectorFileRef RecordCopy::LoadedFileAt(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    const QString canonical = CanonicalPath(path);
+    if (canonical.isEmpty())
+        return {};
+    for (const VectorFileRef& file : m_Host.VectorFiles()) {
+        if (file && EditedGeometryShapeExporter::EndsWithShp(file.path) && CanonicalPath(file.path) == canonical)
+            return file;
     }
-    state.setBounds = store.m_Polylines.empty();
-    const LayerTable* catalog = m_Host.LayerCatalog();
+    return {};
+}
 
-    const auto add = [&](int layerCode, const std::vector<QString>& attributes, int objectId, int recordIndex,
-                         std::vector<double> coords, bool closed) {
-        if (objectId < 1 || !state.ids.insert(objectId).second || coords.size() < 3)
-            return;
-        auto slot = state.slotByCode.find(layerCode);
-        if (slot == state.slotByCode.end()) {
-            const LayerDefinition* layer = catalog ? catalog->FindByCode(layerCode) : nullptr;
-            store.m_Styles.push_back(layer ? LineStyle{layer->name.toUtf8().toStdString(), layer->color.rgba(),
-                                                       static_cast<std::uint8_t>(layer->typeMask & 0xFF)}
-                                           : LineStyle{"Layer " + std::to_string(layerCode), 0xFFCCCCCCu, 0});
-            slot = state.slotByCode.emplace(layerCode, static_cast<int>(store.m_Styles.size()) - 1).first;
-        }
-        LinePolyline record;
-        record.m_StyleIndex = slot->second;
-        record.m_Closed = closed;
-        record.m_Coords = std::move(coords);
-        record.m_LayerCode = layerCode;
-        record.m_Attributes = attributes;
-        record.m_ObjectId = objectId;
-        record.m_RecordIndex = recordIndex;
-        for (std::size_t i = 0; i + 2 < record.m_Coords.size(); i += 3) {
-            for (int axis = 0; axis < 3; ++axis) {
-                const double value = record.m_Coords[i + static_cast<std::size_t>(axis)];
-                if (state.setBounds) {
-                    store.m_BoundsMin[axis] = store.m_BoundsMax[axis] = value;
-                } else {
-                    store.m_BoundsMin[axis] = std::min(store.m_BoundsMin[axis], value);
-                    store.m_BoundsMax[axis] = std::max(store.m_BoundsMax[axis], value);
-                }
-            }
-            state.setBounds = false;
-        }
-        store.m_Polylines.push_back(record);
-        if (recordIndex >= 0)
-            m_History.PushRecordEdit(RecordEdit{file.id, file.path, recordIndex, LinePolyline{}, record});
-    };
-
-    if (kindMask & kProvisionPolylines)
-        for (const PendingPolyline& r : edits.polylines)
-            add(r.layerCode, r.attributes, r.objectId, r.recordIndex, ClosedIfNeeded(r.coords, r.closed), r.closed);
-    if (kindMask & kProvisionPolygons)
-        for (const PendingPolygon& r : edits.polygons)
-            add(r.layerCode, r.attributes, r.objectId, r.recordIndex, ClosedIfNeeded(r.coords, true), true);
-    if (kindMask & kProvisionPoints)
-        for (const PendingPoint& r : edits.points)
-            add(r.layerCode, r.attributes, r.objectId, r.recordIndex, {r.x, r.y, r.z, r.x, r.y, r.z}, true);
-    if (kindMask & kProvisionRectangles)
-        for (const PendingRectangle& r : edits.rectangles)
-            add(r.layerCode, r.attributes, r.objectId, r.recordIndex,
-                {r.x0, r.y0, r.z, r.x1, r.y0, r.z, r.x1, r.y1, r.z, r.x0, r.y1, r.z, r.x0, r.y0, r.z}, true);
-
-    if (file.bounds) {
-        for (int axis = 0; axis < 3; ++axis) {
-            file.bounds[axis] = store.m_BoundsMin[axis];
-            file.bounds[axis + 3] = store.m_BoundsMax[axis];
-        }
+SaveProvision RecordCopy::PrepareAfterSave(const GeometryBundlePaths& target)
+{
+    SaveProvision provision;
+    provision.target = target;
+    for (const auto& [path, mask] : SlotKinds(target)) {
+        if (const VectorFileRef file = LoadedFileAt(*path))
+            provision.batches.push_back(TakeProvisionBatch(file, mask, m_Host.LayerCatalog(), false));
     }
+    provision.undo = m_History.PlanRecordEdits();
+    return provision;
+}
+
+void RecordCopy::BuildAfterSave(SaveProvision& provision, const PendingEdits& edits)
+{
+    for (ProvisionBatch& batch : provision.batches)
+        BuildProvisionBatch(batch, edits, provision.undo);
+    provision.undo.LeaveRoomForStack();
+}
+
+void RecordCopy::AdoptAfterSave(SaveProvision& provision, const PendingEdits& edits)
+{
+    if (edits.IsEmpty())
+        return;
+    // The files are matched again as they are after the write; a batch that
+    // does not fit its store any more is provisioned here after all, its
+    // entries taken out of the prepared ones (the rest keep their order).
+    std::vector<std::pair<VectorFileRef, int>> rebuilt;
+    std::vector<std::pair<std::size_t, std::size_t>> dropped;
+    std::vector<std::string> changed;
+    for (const auto& [path, mask] : SlotKinds(provision.target)) {
+        const VectorFileRef file = LoadedFileAt(*path);
+        if (file)
+            changed.push_back(file.id);
+        const auto batch = std::find_if(provision.batches.begin(), provision.batches.end(),
+                                        [mask = mask](const ProvisionBatch& b) { return b.kindMask == mask; });
+        const bool fits = file && batch != provision.batches.end() && batch->fileId == file.id
+                          && AdoptProvisionBatch(*batch, file);
+        if (!fits && batch != provision.batches.end())
+            dropped.emplace_back(batch->undoFrom, batch->undoTo);
+        if (file && !fits)
+            rebuilt.emplace_back(file, mask);
+    }
+    for (auto range = dropped.rbegin(); range != dropped.rend(); ++range)
+        provision.undo.Drop(range->first, range->second);
+    m_History.PushRecordEdits(std::move(provision.undo));
+    for (const auto& [file, mask] : rebuilt)
+        ProvisionCopiedRecords(file, edits, mask);
+    for (const std::string& id : changed)
+        m_Host.GeometryChanged(id);
 }
 
 void RecordCopy::ProvisionAfterSave(const GeometryBundlePaths& target, const PendingEdits& edits)
 {
-    if (edits.IsEmpty())
-        return;
-    const std::pair<const std::string*, int> slotPaths[] = {
-        {&target.lines, kProvisionPolylines},
-        {&target.polygons, kProvisionPolygons | kProvisionRectangles},
-        {&target.points, kProvisionPoints},
-    };
-    for (const auto& [path, mask] : slotPaths) {
-        if (path->empty())
-            continue;
-        const QString canonical = CanonicalPath(*path);
-        if (canonical.isEmpty())
-            continue;
-        for (const VectorFileRef& file : m_Host.VectorFiles()) {
-            if (file && EditedGeometryShapeExporter::EndsWithShp(file.path) && CanonicalPath(file.path) == canonical) {
-                ProvisionCopiedRecords(file, edits, mask);
-                m_Host.GeometryChanged(file.id);
-                break;
-            }
-        }
-    }
+    SaveProvision provision = PrepareAfterSave(target);
+    BuildAfterSave(provision, edits);
+    AdoptAfterSave(provision, edits);
 }
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "core/GeometryBundlePaths.h"
 #include "core/PendingEdits.h"
 #include "editing/EditTypes.h"
+#include "editing/ProvisionBatch.h"
 
 #include <vector>
 
@@ -12,12 +13,14 @@ class EditingHost;
 class UndoHistory;
 struct VectorFileRef;
 
-// Kinds of pending records to provision.
-enum ProvisionKind : int {
-    kProvisionPoints = 1,
-    kProvisionPolylines = 2,
-    kProvisionPolygons = 4,
-    kProvisionRectangles = 8,
+// What a save provisions, in three moves: the loaded files of its target are
+// taken before the write (GUI thread), the records and undo entries built
+// after the write beside it (the save's worker), and moved into the stores
+// at the end (GUI thread).
+struct SaveProvision {
+    GeometryBundlePaths target;
+    std::vector<ProvisionBatch> batches;
+    PreparedEdits undo; // planned before the write, filled by the build
 };
 
 // Adds every vertex's offset in place.
@@ -42,8 +45,16 @@ public:
     // the polygons and rectangles, and the points into the loaded file of
     // each slot path. The caller empties the container afterwards.
     void ProvisionAfterSave(const GeometryBundlePaths& target, const PendingEdits& edits);
+    // The same in three moves, see SaveProvision; the build runs on any
+    // thread while the stores and the history stay as they were taken.
+    SaveProvision PrepareAfterSave(const GeometryBundlePaths& target);
+    static void BuildAfterSave(SaveProvision& provision, const PendingEdits& edits);
+    void AdoptAfterSave(SaveProvision& provision, const PendingEdits& edits);
 
 private:
+    // The first loaded shapefile whose canonical path is `path`'s.
+    VectorFileRef LoadedFileAt(const std::string& path);
+
     EditingHost& m_Host;
     UndoHistory& m_History;
 };

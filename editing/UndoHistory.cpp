@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <iterator>
+
 namespace korvane {
 
 namespace {
@@ -75,11 +77,80 @@ void UndoHistory::EndEditGroup()
 
 void UndoHistory::PushRecordEdit(RecordEdit edit)
 {
-    if (m_GroupOpen && m_PendingGroup.size() >= static_cast<std::size_t>(kLoggedEntriesPerGroup))
-        ++m_UnloggedEdits;
+    PreparedEdits prepared = PlanRecordEdits();
+    PrepareRecordEdit(prepared, std::move(edit));
+    PushRecordEdits(std::move(prepared));
+}
+
+void UndoHistory::PrepareRecordEdit(PreparedEdits& prepared, RecordEdit edit)
+{
+    if (!prepared.forGroup) {
+        logging::LogInfoText(QStringLiteral("Edit: %1").arg(ChangeText(edit, edit.m_Before, edit.m_After)));
+        prepared.steps.push_back(UndoGroup{std::move(edit)});
+        return;
+    }
+    if (prepared.groupSize + prepared.entries.size() >= static_cast<std::size_t>(kLoggedEntriesPerGroup))
+        ++prepared.unlogged;
     else
         logging::LogInfoText(QStringLiteral("Edit: %1").arg(ChangeText(edit, edit.m_Before, edit.m_After)));
-    Append(std::move(edit));
+    prepared.entries.push_back(std::move(edit));
+}
+
+void PreparedEdits::Drop(std::size_t from, std::size_t to)
+{
+    if (forGroup)
+        entries.erase(entries.begin() + std::ptrdiff_t(from), entries.begin() + std::ptrdiff_t(to));
+    else
+        steps.erase(steps.begin() + std::ptrdiff_t(room + from), steps.begin() + std::ptrdiff_t(room + to));
+}
+
+void PreparedEdits::LeaveRoomForStack()
+{
+    if (forGroup || room > 0 || stackSize == 0 || steps.empty())
+        return;
+    steps.insert(steps.begin(), stackSize, UndoGroup{});
+    room = stackSize;
+}
+
+PreparedEdits UndoHistory::PlanRecordEdits() const
+{
+    PreparedEdits plan;
+    plan.forGroup = m_GroupOpen;
+    plan.groupSize = m_PendingGroup.size();
+    plan.stackSize = m_UndoStack.size();
+    return plan;
+}
+
+void UndoHistory::PushRecordEdits(PreparedEdits&& prepared)
+{
+    if (prepared.IsEmpty())
+        return;
+    if (prepared.room > 0 && (prepared.room != m_UndoStack.size() || m_GroupOpen)) {
+        prepared.steps.erase(prepared.steps.begin(), prepared.steps.begin() + std::ptrdiff_t(prepared.room));
+        prepared.room = 0;
+    }
+    if (prepared.forGroup && !m_GroupOpen) {
+        if (prepared.unlogged > 0)
+            logging::LogInfoText(QStringLiteral("Edit: \u2026 and %1 more").arg(prepared.unlogged));
+        prepared.unlogged = 0;
+        for (UndoEntry& entry : prepared.entries)
+            prepared.steps.push_back(UndoGroup{std::move(entry)});
+    } else if (!prepared.forGroup && m_GroupOpen) {
+        for (UndoGroup& step : prepared.steps)
+            std::move(step.begin(), step.end(), std::back_inserter(prepared.entries));
+    }
+    if (m_GroupOpen) {
+        std::move(prepared.entries.begin(), prepared.entries.end(), std::back_inserter(m_PendingGroup));
+        m_UnloggedEdits += prepared.unlogged;
+    } else if (prepared.room > 0 || m_UndoStack.empty()) {
+        std::move(m_UndoStack.begin(), m_UndoStack.end(), prepared.steps.begin());
+        m_UndoStack.swap(prepared.steps);
+    } else {
+        m_UndoStack.insert(m_UndoStack.end(), std::make_move_iterator(prepared.steps.begin()),
+                           std::make_move_iterator(prepared.steps.end()));
+    }
+    m_RedoStack.clear();
+    emit HistoryChanged();
 }
 
 void UndoHistory::PushOrthoZEdit(OrthoZEdit edit)

@@ -17,6 +17,31 @@ class RecordWriter;
 // "point", "polygon" or "polyline".
 QString FeatureKindName(const LinePolyline& record);
 
+// Entries made ready for the history away from it (on a save's worker), as
+// PushRecordEdit would record them one by one: outside a group each is a
+// step of its own, inside the group they join it. The history moves them in
+// at once.
+struct PreparedEdits {
+    bool forGroup = false;
+    std::size_t groupSize = 0;    // entries the open group held before these
+    std::size_t stackSize = 0;    // steps the undo stack held before these
+    std::vector<UndoGroup> steps; // outside a group: one step per entry
+    UndoGroup entries;            // inside a group
+    int unlogged = 0;             // entries of the group past the logged ones
+    // Empty places at the front of `steps` for the steps of the stack, which
+    // the history moves in instead of moving these out (LeaveRoomForStack).
+    std::size_t room = 0;
+
+    bool IsEmpty() const { return steps.size() == room && entries.empty(); }
+    // The number of entries prepared so far.
+    std::size_t Count() const { return forGroup ? entries.size() : steps.size() - room; }
+    // Drops the entries [from, to) of those counted by Count.
+    void Drop(std::size_t from, std::size_t to);
+    // Done where the entries were prepared, so that a million new steps land
+    // on the stack without the history allocating or moving them.
+    void LeaveRoomForStack();
+};
+
 // The project's one history of reversible edits, in steps (groups). Undo and
 // Redo rewrite the records in their shapefiles through the record writer.
 // There is no depth limit; the shell empties it when a project is closed or
@@ -35,6 +60,14 @@ public:
     bool IsGroupOpen() const { return m_GroupOpen; }
 
     void PushRecordEdit(RecordEdit edit);
+    // Where the next entries go, for PrepareRecordEdit.
+    PreparedEdits PlanRecordEdits() const;
+    // Logs the entry as PushRecordEdit does and adds it to `prepared`; runs
+    // on any thread.
+    static void PrepareRecordEdit(PreparedEdits& prepared, RecordEdit edit);
+    // Records the prepared entries; a group opened or closed since they were
+    // planned gets them as it now stands.
+    void PushRecordEdits(PreparedEdits&& prepared);
     void PushOrthoZEdit(OrthoZEdit edit);
 
     // Empties both stacks and discards an open group.

@@ -63,7 +63,12 @@ public:
     void Close();
 
     // --- saving ---
-    bool SaveNow(QString* error = nullptr);
+    // Runs `write` and returns once it is done, perhaps on another thread
+    // while the window goes on; false when it could not run it.
+    using WriteRunner = std::function<bool(const std::function<void()>& write)>;
+    // The explicit save. With `runWrite`, the file is written through it;
+    // a change requested meanwhile is written by the next background save.
+    bool SaveNow(QString* error = nullptr, const WriteRunner& runWrite = {});
     bool SaveCopyTo(const QString& path, QString* error = nullptr) const;
     bool WriteNow(QString* error = nullptr) const;
     // The project file holds other bytes than this document last read or
@@ -239,7 +244,7 @@ private:
     bool JoinWriter(QString* error = nullptr);
     void ReportWriteFailure(const QString& error);
     // Writes the document's own file unless another program changed it.
-    bool WriteOwnFile(const QByteArray& bytes, QString* error) const;
+    bool WriteOwnFile(const QByteArray& bytes, QString* error, const WriteRunner& runWrite = {}) const;
     void ResetToDefaults();
     bool CreateBundleSlots(QString* error);
 

@@ -56,14 +56,18 @@ bool ProjectDocument::JoinWriter(QString* error)
     return ok;
 }
 
-bool ProjectDocument::WriteOwnFile(const QByteArray& bytes, QString* error) const
+bool ProjectDocument::WriteOwnFile(const QByteArray& bytes, QString* error, const WriteRunner& runWrite) const
 {
     if (m_DiskStamp.ChangedOnDisk(m_ProjectFilePath)) {
         if (error)
             *error = ChangedOnDiskMessage(m_ProjectFilePath);
         return false;
     }
-    if (!WriteFileBytes(m_ProjectFilePath, bytes, error))
+    bool written = false;
+    const auto write = [&] { written = WriteFileBytes(m_ProjectFilePath, bytes, error); };
+    if (!runWrite || !runWrite(write))
+        write();
+    if (!written)
         return false;
     m_DiskStamp.Take(m_ProjectFilePath, bytes);
     return true;
@@ -167,7 +171,7 @@ void ProjectDocument::WriteDocumentNow()
     SetDirty(false);
 }
 
-bool ProjectDocument::SaveNow(QString* error)
+bool ProjectDocument::SaveNow(QString* error, const WriteRunner& runWrite)
 {
     if (!m_Open) {
         if (error)
@@ -178,14 +182,22 @@ bool ProjectDocument::SaveNow(QString* error)
     JoinWriter();
     m_SavePending = false;
     QString reason;
-    if (!WriteOwnFile(ToJson(), &reason)) {
+    // A background save asked for while the file is written elsewhere waits
+    // for it: two writes of one file never overlap.
+    m_WriteRunning = true;
+    const bool written = WriteOwnFile(ToJson(), &reason, runWrite);
+    m_WriteRunning = false;
+    if (!written) {
         m_SavePending = true;
         qWarning().noquote() << "[project] save failed:" << reason;
         if (error)
             *error = reason;
         return false;
     }
-    SetDirty(false);
+    if (m_SavePending)
+        m_SaveTimer.start(); // changed during the write: still dirty
+    else
+        SetDirty(false);
     return true;
 }
 

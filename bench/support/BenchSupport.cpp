@@ -120,6 +120,18 @@ int StallMeter::GapsOverHolding(double thresholdMs, const std::vector<qint64>& e
     return count;
 }
 
+double StallMeter::LongestMsHoldingNone(const std::vector<qint64>& events) const
+{
+    qint64 longest = 0;
+    for (std::size_t i = 0; i < m_Gaps.size(); ++i) {
+        const qint64 end = m_GapEnds[i];
+        const qint64 begin = end - m_Gaps[i];
+        if (std::none_of(events.begin(), events.end(), [&](qint64 t) { return t >= begin && t <= end; }))
+            longest = std::max(longest, m_Gaps[i]);
+    }
+    return double(longest) / 1e6;
+}
+
 int StallMeter::GapsOver(double thresholdMs) const
 {
     return int(std::count_if(m_Gaps.begin(), m_Gaps.end(),

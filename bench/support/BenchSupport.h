@@ -44,6 +44,8 @@ public:
     int GapsOver(double thresholdMs) const;
     // Of those, how many held one of `events` (times in ns on Clock()).
     int GapsOverHolding(double thresholdMs, const std::vector<qint64>& events) const;
+    // The longest gap, in ms, that held none of `events`.
+    double LongestMsHoldingNone(const std::vector<qint64>& events) const;
     const QElapsedTimer& Clock() const { return m_Clock; }
     // Since the last tick: called from a handler, how long the thread has
     // been busy on the work that led to it.

@@ -23,7 +23,7 @@ constexpr double kGoalMs = 100.0;
 
 int RunSaveFigures(MainWindow& window, const QString& folder, std::uint64_t records, int runs)
 {
-    std::vector<double> stalls, seconds;
+    std::vector<double> stalls, withoutFrame, seconds;
     for (int run = 0; run < runs; ++run) {
         const QString name = QStringLiteral("save_%1").arg(run);
         const QString location = QDir(folder).filePath(name);
@@ -37,21 +37,28 @@ int RunSaveFigures(MainWindow& window, const QString& folder, std::uint64_t reco
         if (!ProbedSave(window, probe))
             return 1;
         stalls.push_back(probe.LongestStallMs());
+        withoutFrame.push_back(probe.LongestStallWithoutFrameMs());
         seconds.push_back(double(probe.ElapsedNs()) / 1e9);
-        Print(QStringLiteral("save %1 of %2 drawn records: %3").arg(run + 1).arg(records).arg(probe.Summary()));
+        Print(QStringLiteral("save %1 of %2 drawn records: %3; longest stall without a viewport frame %4 ms")
+                  .arg(run + 1)
+                  .arg(records)
+                  .arg(probe.Summary())
+                  .arg(withoutFrame.back(), 0, 'f', 0));
         Settle(500);
         if (!window.Projects().CloseProject())
             return 1;
         QDir(location).removeRecursively();
     }
     Print(QStringLiteral("save of %1 drawn records, %2 runs: longest GUI stall median %3 ms, p99 %4 ms (goal under "
-                         "%5 ms); wall time median %6 s")
+                         "%5 ms); without a viewport frame median %7 ms, p99 %8 ms; wall time median %6 s")
               .arg(records)
               .arg(runs)
               .arg(Percentile(stalls, 0.5), 0, 'f', 0)
               .arg(Percentile(stalls, 0.99), 0, 'f', 0)
               .arg(kGoalMs, 0, 'f', 0)
-              .arg(Percentile(seconds, 0.5), 0, 'f', 1));
+              .arg(Percentile(seconds, 0.5), 0, 'f', 1)
+              .arg(Percentile(withoutFrame, 0.5), 0, 'f', 0)
+              .arg(Percentile(withoutFrame, 0.99), 0, 'f', 0));
     return 0;
 }
 

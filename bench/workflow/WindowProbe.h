@@ -31,6 +31,9 @@ public:
     qint64 ElapsedNs() const { return m_Elapsed; }
     double LongestStallMs() const { return m_Stalls.LongestMs(); }
     const StallMeter& Stalls() const { return m_Stalls; }
+    // The longest stall in which the viewport painted no frame: the work of
+    // the command itself rather than the renderer's.
+    double LongestStallWithoutFrameMs() const { return m_Stalls.LongestMsHoldingNone(m_FrameTimes); }
     // "1.2 s; longest GUI stall 12 ms (0 over 50 ms, 0 of them in a viewport
 // frame); 11 frames (9.2/s); RSS …"
     QString Summary() const;

@@ -104,11 +104,6 @@ void EditingSession::ShowRecordInInspector(const std::string& fileId, int positi
         OpenAttribsForRecord(fileId, position, true);
 }
 
-void EditingSession::ProvisionAfterSave(const GeometryBundlePaths& target, const PendingEdits& edits)
-{
-    m_Copy.ProvisionAfterSave(target, edits);
-}
-
 void EditingSession::ResetForProject()
 {
     m_History.Clear();

@@ -66,9 +66,6 @@ public:
     // Shows the record in the Edit Attributes dock and raises it: always with
     // `force`, else only while the project's edit-attributes setting is on.
     void OpenAttribsForRecord(const std::string& fileId, int position, bool force);
-    // After a save appended the drawn features to `target`: they join the
-    // loaded copies of those files as undoable added records.
-    void ProvisionAfterSave(const GeometryBundlePaths& target, const PendingEdits& edits);
     // A project was opened, created or closed: the history starts empty.
     void ResetForProject();
 

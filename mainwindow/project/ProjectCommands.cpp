@@ -146,9 +146,10 @@ bool ProjectCommands::Save(bool showFailure)
     m_LastSaveError.clear();
     if (m_CaptureCamera)
         m_CaptureCamera();
+    const bool writesRecords = !m_Edits.IsEmpty();
     if (!WritePendingEdits())
         return false;
-    if (!SaveDocument())
+    if (!SaveDocument(writesRecords))
         return false;
     emit Saved();
     return true;
@@ -235,7 +236,8 @@ bool ProjectCommands::WritePendingEdits()
         return true;
     PendingEdits written = std::move(m_Edits);
     m_Edits.Clear();
-    const ShapeWriteResult result = AppendOffThread(targets, written);
+    const AppendFollowUp followUp = m_AfterAppend ? m_AfterAppend(targets) : AppendFollowUp{};
+    const ShapeWriteResult result = AppendOffThread(targets, written, followUp.offThread);
     ReportLostRecords(result.lostRecords);
     if (!result.ok) {
         // They stay pending, with the identifiers already written, ahead of
@@ -248,15 +250,10 @@ bool ProjectCommands::WritePendingEdits()
                           .arg(QString::fromStdString(result.error)));
         return false;
     }
-    logging::LogInfoText(QStringLiteral("[project] saved %1 points, %2 polylines, %3 polygons, %4 rectangles")
-                             .arg(result.pointCount)
-                             .arg(result.polylineCount)
-                             .arg(result.polygonCount)
-                             .arg(result.rectangleCount));
-    if (m_AfterAppend) {
+    if (followUp.adopt) {
         // The loaded copies take the new records in place, so positions,
         // the selection and the undo history stay valid.
-        m_AfterAppend(targets, written);
+        followUp.adopt(written);
         ReleaseOffThread(std::move(written));
         m_Files.LoadBundleSlots();
         return true;
@@ -269,26 +266,46 @@ bool ProjectCommands::WritePendingEdits()
     return true;
 }
 
-ShapeWriteResult ProjectCommands::AppendOffThread(const GeometryBundlePaths& targets, PendingEdits& edits)
+ShapeWriteResult ProjectCommands::AppendOffThread(const GeometryBundlePaths& targets, PendingEdits& edits,
+                                                  const std::function<void(const PendingEdits&)>& afterWrite)
 {
     const LayerDbfInfoMap layers = LayerRows(m_Document.LayerCatalog());
     const std::vector<QString> schema = m_Document.AttributeSchema();
     const std::size_t records =
         edits.points.size() + edits.polylines.size() + edits.polygons.size() + edits.rectangles.size();
     ShapeWriteResult result;
-    m_Saving = true;
-    const bool ran = RunBusyJob(
-        m_DialogParent, QStringLiteral("project.save-progress"), tr("Save Project"),
+    const bool ran = RunSaveJob(
         tr("Saving %n drawn record(s) into the project…", nullptr, int(std::min<std::size_t>(records, INT_MAX))),
-        [&] { result = EditedGeometryShapeExporter::AppendPendingEdits(targets, edits, layers, schema); });
-    m_Saving = false;
-    emit SaveEnded();
+        [&] {
+            result = EditedGeometryShapeExporter::AppendPendingEdits(targets, edits, layers, schema);
+            if (!result.ok)
+                return;
+            // Logged here, ahead of the lines of the undo entries the
+            // follow-up logs.
+            logging::LogInfoText(QStringLiteral("[project] saved %1 points, %2 polylines, %3 polygons, %4 rectangles")
+                                     .arg(result.pointCount)
+                                     .arg(result.polylineCount)
+                                     .arg(result.polygonCount)
+                                     .arg(result.rectangleCount));
+            if (afterWrite)
+                afterWrite(edits);
+        });
     if (!ran)
         result.Fail(tr("no thread could be started for the save").toStdString());
     return result;
 }
 
-bool ProjectCommands::SaveDocument()
+bool ProjectCommands::RunSaveJob(const QString& label, std::function<void()> job)
+{
+    m_Saving = true;
+    const bool ran = RunBusyJob(m_DialogParent, QStringLiteral("project.save-progress"), tr("Save Project"), label,
+                                std::move(job));
+    m_Saving = false;
+    emit SaveEnded();
+    return ran;
+}
+
+bool ProjectCommands::SaveDocument(bool afterRecords)
 {
     if (m_Document.FileChangedOnDisk()) {
         const QString text = tr("\"%1\" was changed by another program, perhaps another copy of Korvane, since this "
@@ -307,7 +324,15 @@ bool ProjectCommands::SaveDocument()
         m_Document.AcceptDiskChanges();
     }
     QString error;
-    if (m_Document.SaveNow(&error))
+    // The file is flushed to the disk before it replaces the old one; right
+    // after the records were written that flush waits for their data too,
+    // so it is done on a worker then. A save of the project file alone stays
+    // on this thread and leaves the document as it wrote it.
+    const auto writeOffThread = [this](const std::function<void()>& write) {
+        return RunSaveJob(tr("Saving the project file…"), write);
+    };
+    if (m_Document.SaveNow(&error, afterRecords ? ProjectDocument::WriteRunner(writeOffThread)
+                                                : ProjectDocument::WriteRunner()))
         return true;
     Fail(QMessageBox::Critical, tr("Error"), tr("Failed to save project.") + QLatin1Char('\n') + error);
     return false;

@@ -45,7 +45,8 @@ public:
     // and input waits; a save asked for meanwhile is refused.
     bool Save(bool showFailure = true);
     const QString& LastSaveError() const { return m_LastSaveError; }
-    // True while a save writes the drawn records into the sink's files.
+    // True while a save writes the drawn records into the sink's files or
+    // the project file.
     bool IsSaving() const { return m_Saving; }
     // The open project is saved and closed first. Creates the project folder
     // `name` in `location` with the chosen layer catalog (read from
@@ -61,9 +62,17 @@ public:
     QString LastOpenDir() const { return m_LastOpenDir; }
     void RememberLastOpenDir(const QString& folder);
 
-    // Runs after the drawn features were appended to `target` and before the
-    // pending edits are emptied; without it the bundle slots are reloaded.
-    using AfterAppend = std::function<void(const GeometryBundlePaths& target, const PendingEdits& edits)>;
+    // What a save does for the loaded copies of the files it appends to,
+    // asked for on the GUI thread before the write: `offThread` runs on the
+    // save's worker right after a successful write, with the records as
+    // written (identifiers and record indices set); `adopt` then runs on the
+    // GUI thread, before the pending edits are emptied. Without it the bundle
+    // slots are reloaded.
+    struct AppendFollowUp {
+        std::function<void(const PendingEdits& written)> offThread;
+        std::function<void(const PendingEdits& written)> adopt;
+    };
+    using AfterAppend = std::function<AppendFollowUp(const GeometryBundlePaths& target)>;
     void SetAfterAppend(AfterAppend hook) { m_AfterAppend = std::move(hook); }
 
     // Set by replay: the open adds nothing to the recent list and compacts
@@ -108,12 +117,18 @@ private:
     // Tells the user which records the opening of a slot removed.
     void ReportLostRecords(const std::vector<std::string>& lost);
     bool WritePendingEdits();
-    // Appends `edits` to `targets` on a worker thread; the window's pending
-    // edits are empty meanwhile, so nothing reaches the records being written.
-    ShapeWriteResult AppendOffThread(const GeometryBundlePaths& targets, PendingEdits& edits);
+    // Appends `edits` to `targets` on a worker thread, then runs
+    // `afterWrite` there when the write succeeded; the window's pending edits
+    // are empty meanwhile, so nothing reaches the records being written.
+    ShapeWriteResult AppendOffThread(const GeometryBundlePaths& targets, PendingEdits& edits,
+                                     const std::function<void(const PendingEdits&)>& afterWrite);
+    // Runs `job` on a worker as a part of the save (see IsSaving), behind
+    // the save's busy dialog; false when no thread could be started.
+    bool RunSaveJob(const QString& label, std::function<void()> job);
     bool WriteAttributeEdits();
     bool CheckSinkTargets(GeometryBundlePaths& targets);
-    bool SaveDocument();
+    // Writes the project file; on a worker when `afterRecords`.
+    bool SaveDocument(bool afterRecords);
     // Saves and tears down the open project; false when the save failed.
     bool SaveAndUnload();
     void LoadProjectFiles();

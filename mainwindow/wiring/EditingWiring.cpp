@@ -174,9 +174,15 @@ void MainWindow::WireEditing()
     d->topology->setObjectName(QStringLiteral("topologyCommands"));
 
     // The save adds what it wrote to the loaded copies of the sink's files,
-    // each record an undoable step; a switch of project starts afresh.
-    d->projectCommands->SetAfterAppend([this](const GeometryBundlePaths& target, const PendingEdits& edits) {
-        d->editing->ProvisionAfterSave(target, edits);
+    // each record an undoable step, made on the save's worker and moved in at
+    // once; a switch of project starts afresh.
+    d->projectCommands->SetAfterAppend([this](const GeometryBundlePaths& target) {
+        auto provision = std::make_shared<SaveProvision>(d->editing->Copies().PrepareAfterSave(target));
+        return ProjectCommands::AppendFollowUp{
+            [provision](const PendingEdits& written) { RecordCopy::BuildAfterSave(*provision, written); },
+            [this, provision](const PendingEdits& written) {
+                d->editing->Copies().AdoptAfterSave(*provision, written);
+            }};
     });
     // No undo step or selection may reach the files of a project unloaded.
     connect(d->projectCommands, &ProjectCommands::Unloaded, d->editing.get(), &EditingSession::ResetForProject);

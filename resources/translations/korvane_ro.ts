@@ -4533,6 +4533,10 @@ Conectați-vă din nou pentru a continua aici.</translation>
         </translation>
     </message>
     <message>
+        <source>Saving the project file…</source>
+        <translation>Se salvează fișierul proiectului…</translation>
+    </message>
+    <message>
         <source>The project is still being saved into &quot;%1&quot;. Try again once that save has finished.</source>
         <translation>Proiectul încă se salvează în „%1”. Încercați din nou după ce salvarea s-a încheiat.</translation>
     </message>

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 #include <shapefil.h>
 
 using namespace korvane;
@@ -215,6 +217,108 @@ private slots:
         m_History->EndEditGroup();
         QCOMPARE(m_History->UndoStack().size(), std::size_t(2));
         QCOMPARE(m_History->UndoStack().back().size(), std::size_t(2));
+    }
+
+    // A save builds the records and undo steps on its worker and moves them
+    // in at the end: the store, the bounds, the style rows, the steps and
+    // their order come out as from the step-by-step provisioning, one step
+    // per record after those already on the stack.
+    void saveBuiltOnAWorker_landsAsStepByStep_data()
+    {
+        QTest::addColumn<bool>("inGroup");
+        QTest::newRow("outside a group") << false;
+        QTest::newRow("inside a group") << true;
+    }
+
+    void saveBuiltOnAWorker_landsAsStepByStep()
+    {
+        QFETCH(bool, inGroup);
+        const std::string lines = MakeSlotFile(m_Dir.path(), "lines", SHPT_ARCZ, {{0, 0, 1, 9, 9, 1}}, {1});
+        const std::string points = MakeSlotFile(m_Dir.path(), "points", SHPT_POINTZ, {{1, 1, 1}}, {4});
+        m_Host->Load("lines", lines);
+        m_Host->Load("points", points);
+        PendingEdits before;
+        before.polylines.push_back({1, {}, 0, -1, {0, 1, 1, 5, 5, 1}, false});
+        GeometryBundlePaths paths;
+        paths.lines = lines;
+        paths.points = points;
+        const LayerDbfInfoMap layers{{1, {"Road", 6, 0xFF010203u}}, {4, {"Tree", 1, 0xFF040506u}}};
+        QVERIFY(EditedGeometryShapeExporter::AppendPendingEdits(paths, before, layers, {}).ok);
+        m_Copy->ProvisionAfterSave(paths, before); // one step already on the stack
+
+        PendingEdits edits;
+        edits.polylines.push_back({1, {}, 0, -1, {0, 2, 1, 5, 6, 1}, false});
+        edits.polylines.push_back({7, {}, 0, -1, {-3, 2, 1, 5, 40, 8, 6, 2, 1}, true});
+        edits.points.push_back({4, {}, 0, -1, 2, 2, 2});
+        QVERIFY(EditedGeometryShapeExporter::AppendPendingEdits(paths, edits, layers, {}).ok);
+        if (inGroup)
+            m_History->BeginEditGroup();
+        LogCapture log;
+        SaveProvision provision = m_Copy->PrepareAfterSave(paths);
+        std::thread worker([&] { RecordCopy::BuildAfterSave(provision, edits); });
+        worker.join();
+        QCOMPARE(log.Lines("Edit: ").size(), 3); // told where they were built
+        const int changesBefore = m_Host->geometryChanges;
+        m_Copy->AdoptAfterSave(provision, edits);
+        m_History->EndEditGroup();
+        QCOMPARE(log.Lines("Edit: ").size(), 3);
+        QCOMPARE(m_Host->geometryChanges, changesBefore + 2);
+
+        const LineGeometry& store = m_Host->Store("lines");
+        QCOMPARE(store.m_Polylines.size(), std::size_t(4));
+        QCOMPARE(store.m_Polylines[2].m_ObjectId, 3);
+        QCOMPARE(store.m_Polylines[3].VertexCount(), std::size_t(4)); // closed here
+        QCOMPARE(store.m_Styles.size(), std::size_t(2));              // a row for layer 7
+        QCOMPARE(store.m_Styles[1].m_LayerName, std::string("Layer 7"));
+        QCOMPARE(store.m_Polylines[3].m_StyleIndex, 1);
+        QCOMPARE(store.m_Polylines[2].m_StyleIndex, store.m_Polylines[1].m_StyleIndex);
+        QCOMPARE(store.m_BoundsMin[0], -3.0);
+        QCOMPARE(store.m_BoundsMax[1], 40.0);
+        QCOMPARE(store.m_BoundsMax[2], 8.0);
+        QCOMPARE(m_Host->files[0].bounds[4], 40.0);
+        QCOMPARE(m_Host->Store("points").m_Polylines.size(), std::size_t(2));
+
+        std::vector<std::string> order;
+        for (const UndoGroup& step : m_History->UndoStack())
+            for (const UndoEntry& entry : step) {
+                const RecordEdit& edit = std::get<RecordEdit>(entry);
+                order.push_back(edit.m_CloudId + "#" + std::to_string(edit.m_RecordIndex));
+            }
+        QCOMPARE(order, (std::vector<std::string>{"lines#1", "lines#2", "lines#3", "points#1"}));
+        QCOMPARE(m_History->UndoStack().size(), std::size_t(inGroup ? 2 : 4));
+        m_History->Undo();
+        QVERIFY(m_Host->Store("points").m_Polylines[1].m_Coords.empty());
+        if (inGroup)
+            QVERIFY(ShpVertices(Base(lines), 3).empty());
+        else
+            QCOMPARE(ShpVertices(Base(lines), 3).size(), std::size_t(12));
+    }
+
+    // Whatever changed the store while the save was writing, the records
+    // land once, each with one step.
+    void storeChangedDuringTheSave_recordsLandOnce()
+    {
+        const std::string lines = MakeSlotFile(m_Dir.path(), "lines", SHPT_ARCZ, {{0, 0, 1, 9, 9, 1}}, {1});
+        m_Host->Load("lines", lines);
+        PendingEdits edits;
+        edits.polylines.push_back({1, {}, 0, -1, {0, 2, 1, 5, 6, 1}, false});
+        edits.polylines.push_back({1, {}, 0, -1, {0, 3, 1, 5, 7, 1}, false});
+        GeometryBundlePaths paths;
+        paths.lines = lines;
+        QVERIFY(EditedGeometryShapeExporter::AppendPendingEdits(paths, edits, {{1, {"Road", 6, 0xFF010203u}}}, {}).ok);
+        SaveProvision provision = m_Copy->PrepareAfterSave(paths);
+        RecordCopy::BuildAfterSave(provision, edits);
+        LinePolyline other;
+        other.m_Coords = {50, 50, 0, 60, 60, 0};
+        m_Host->Store("lines").m_Polylines.push_back(other);
+        m_Host->Store("lines").m_BoundsMax[0] = 60.0;
+        m_Copy->AdoptAfterSave(provision, edits);
+        const LineGeometry& store = m_Host->Store("lines");
+        QCOMPARE(store.m_Polylines.size(), std::size_t(4));
+        QCOMPARE(store.m_Polylines[2].m_ObjectId, 2);
+        QCOMPARE(store.m_Polylines[3].m_ObjectId, 3);
+        QCOMPARE(store.m_BoundsMax[0], 60.0);
+        QCOMPARE(m_History->UndoStack().size(), std::size_t(2));
     }
 
     void saveIntoUnloadedFile_recordsNothing()

@@ -9,6 +9,7 @@
 #include "vectorstore/RecordRewrite.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,6 +123,69 @@ private slots:
         QCOMPARE(m_History->RedoStack().size(), std::size_t(1)); // an empty group keeps the redo history
         m_History->PushRecordEdit(FakeEdit("unloaded", 3));
         QCOMPARE(m_History->RedoStack().size(), std::size_t(0)); // anything new clears it
+    }
+
+    // Entries prepared away from the history land as PushRecordEdit would
+    // have recorded them one by one, also when the stack or the group
+    // changed between the plan and the push.
+    void preparedEdits_landAsOneByOne_data()
+    {
+        QTest::addColumn<bool>("groupAtPlan");
+        QTest::addColumn<bool>("groupAtPush");
+        QTest::addColumn<int>("stepsAddedMeanwhile");
+        QTest::newRow("no group") << false << false << 0;
+        QTest::newRow("no group, a step added meanwhile") << false << false << 1;
+        QTest::newRow("group") << true << true << 0;
+        QTest::newRow("group opened meanwhile") << false << true << 0;
+        QTest::newRow("group closed meanwhile") << true << false << 0;
+    }
+
+    void preparedEdits_landAsOneByOne()
+    {
+        QFETCH(bool, groupAtPlan);
+        QFETCH(bool, groupAtPush);
+        QFETCH(int, stepsAddedMeanwhile);
+        m_History->PushRecordEdit(FakeEdit("unloaded", 0));
+        m_History->PushRecordEdit(FakeEdit("unloaded", 1));
+        m_History->Undo(); // a redo step, which the new entries clear
+        if (groupAtPlan)
+            m_History->BeginEditGroup();
+        LogCapture log;
+        PreparedEdits prepared = m_History->PlanRecordEdits();
+        for (int i = 10; i < 35; ++i)
+            UndoHistory::PrepareRecordEdit(prepared, FakeEdit("unloaded", i));
+        prepared.LeaveRoomForStack();
+        QCOMPARE(log.Lines("Edit: ").size(), groupAtPlan ? 20 : 25);
+        for (int i = 0; i < stepsAddedMeanwhile; ++i)
+            m_History->PushRecordEdit(FakeEdit("unloaded", 2 + i));
+        if (groupAtPush && !groupAtPlan)
+            m_History->BeginEditGroup();
+        if (!groupAtPush && groupAtPlan)
+            m_History->EndEditGroup();
+        m_History->PushRecordEdits(std::move(prepared));
+        m_History->EndEditGroup();
+        QVERIFY(m_History->RedoStack().empty());
+
+        std::vector<int> order;
+        for (const UndoGroup& step : m_History->UndoStack())
+            for (const UndoEntry& entry : step)
+                order.push_back(std::get<RecordEdit>(entry).m_RecordIndex);
+        std::vector<int> expected{0};
+        for (int i = 0; i < stepsAddedMeanwhile; ++i)
+            expected.push_back(2 + i);
+        for (int i = 10; i < 35; ++i)
+            expected.push_back(i);
+        QCOMPARE(order, expected);
+        const std::size_t steps = 1 + std::size_t(stepsAddedMeanwhile) + (groupAtPush ? 1 : 25);
+        QCOMPARE(m_History->UndoStack().size(), steps);
+        // Every entry is told once: logged, or counted in the closing line.
+        const QStringList lines = log.Lines("Edit: ");
+        int told = 0;
+        for (const QString& line : lines) {
+            const QRegularExpressionMatch more = QRegularExpression("\u2026 and (\\d+) more").match(line);
+            told += more.hasMatch() ? more.captured(1).toInt() : 1;
+        }
+        QCOMPARE(told, 25 + stepsAddedMeanwhile);
     }
 
     void deleteUndoRedo_rewritesTheFile()

@@ -4,6 +4,8 @@
 
 #include "core/Camera.h"
 #include "core/PendingEdits.h"
+#include "editing/UndoHistory.h"
+#include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/prompts/WindowPrompts.h"
@@ -206,6 +208,21 @@ private slots:
         QCOMPARE(int(lines.m_Polylines.size()), kLines);
         QCOMPARE(lines.m_Polylines.back().m_Coords.front(), 30.0 * (kLines - 1));
         QVERIFY(window->PendingDrawings().IsEmpty());
+
+        // The loaded slots took every record, the viewport draws them, and
+        // each record is an undo step of its own, the last drawn first.
+        const std::string linesSlot = "__bundle_lines__";
+        QVERIFY(QTest::qWaitFor(
+            [&] { return gl->HasLineGeometry(linesSlot) && !gl->IsLineGeometryPending(linesSlot); }, 60000));
+        QCOMPARE(gl->LineSegmentCount(linesSlot), std::size_t(kLines));
+        UndoHistory& history = window->Editing().History();
+        QCOMPARE(history.UndoStack().size(), std::size_t(kLines + kPoints));
+        const auto& last = std::get<RecordEdit>(history.UndoStack().back().front());
+        QCOMPARE(last.m_CloudId, std::string("__bundle_points__"));
+        QCOMPARE(last.m_After.m_Coords.front(), 3.0 * (kPoints - 1));
+        const auto& firstLine = std::get<RecordEdit>(history.UndoStack()[0].front());
+        QCOMPARE(firstLine.m_CloudId, linesSlot);
+        QCOMPARE(firstLine.m_RecordIndex, 0);
     }
 
     void aFailedBackgroundSaveIsShown()

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <thread>
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -101,6 +103,36 @@ private slots:
         const QByteArray bytes = ReadAll(doc.ProjectFilePath());
         QVERIFY(bytes.contains("\"lineWidth\": 9.5"));
         QVERIFY(FileHasVisibility(doc.ProjectFilePath(), false));
+    }
+
+    // The explicit save may write on another thread while the caller's
+    // events go on: a change made meanwhile waits for that write, keeps the
+    // document dirty and is written after it.
+    void explicitSaveWrittenElsewhereKeepsALaterChange()
+    {
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        ProjectDocument doc;
+        const std::string id = Setup(doc, folder);
+        doc.SetLineWidth(9.5f);
+        bool ran = false;
+        const auto writeElsewhere = [&](const std::function<void()>& write) {
+            doc.SetFileVisible(id, false);
+            std::thread worker([&] {
+                write();
+                ran = true;
+            });
+            QTest::qWait(700); // the background save's timer comes due meanwhile
+            worker.join();
+            return true;
+        };
+        QVERIFY(doc.SaveNow(nullptr, writeElsewhere));
+        QVERIFY(ran);
+        QVERIFY(ReadAll(doc.ProjectFilePath()).contains("\"lineWidth\": 9.5"));
+        QVERIFY(FileHasVisibility(doc.ProjectFilePath(), true));
+        QVERIFY(doc.IsDirty());
+        QTRY_VERIFY(FileHasVisibility(doc.ProjectFilePath(), false));
+        QTRY_VERIFY(!doc.IsDirty());
     }
 
     void failedWritesKeepTheDocumentDirty()
