@@ -88,45 +88,6 @@ std::uint64_t RawRead(const std::string& path, qint64* elapsedNs)
     return count;
 }
 
-// The passes of one conversion, timed one by one.
-bool ConvertTimed(const std::string& input, const std::string& output, int threads, double rawRate)
-{
-    korvane::setThreadLimit(threads);
-    QDir(QString::fromStdString(output)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(output));
-    ResetPeakMemory();
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        korvane::Vector3 headerMin, headerMax;
-        const auto sources = korvane::MakeLasSource(input, std::nullopt, &headerMin, &headerMax);
-        const korvane::Attributes layout = korvane::computeOutputAttributes(sources, {});
-        const korvane::SourceStats stats = korvane::ComputeSourceStats(sources);
-        korvane::State state;
-        state.pointsTotal = stats.totalPoints;
-        chunker_countsort_laszip::buildChunks(sources, output, stats.min, stats.max, state, layout);
-        korvane::Options options;
-        options.name = "bench";
-        korvane::SamplerPoisson sampler;
-        indexer::doIndexing(output, state, options, sampler);
-        const double total = double(timer.nsecsElapsed()) / 1e9;
-        const double points = double(stats.totalPoints);
-        const double count = Seconds(state, "duration(chunking-count)");
-        const double distribute = Seconds(state, "duration(chunking-distribute)");
-        const double index = Seconds(state, "duration(indexing)");
-        std::fprintf(stderr,
-                     "RESULT threads=%d points=%.0f total=%.2fs rate=%.3g pts/s (%.2fx raw read) | "
-                     "counting %.3g pts/s | chunking %.3g pts/s | indexing %.3g pts/s | peak %.0f MiB\n",
-                     threads, points, total, points / total, points / total / rawRate,
-                     points / std::max(count, 1e-9), points / std::max(distribute, 1e-9),
-                     points / std::max(index, 1e-9), PeakResidentMiB());
-        return true;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "conversion failed: %s\n", error.what());
-        return false;
-    }
-}
-
 // Wall and CPU seconds per pass (1 counting, 2 distribution, 3 indexing),
 // sampled on a thread of its own: CPU over wall is the cores a pass kept busy.
 class PassMeter
@@ -184,6 +145,7 @@ private:
 // One conversion as the program runs it (chunking, indexing, the tight box),
 // with the time of each phase and the cores each pass kept busy.
 struct TimedRun {
+    double points = 0.0;
     double total = 0.0;
     double counting = 0.0;
     double lut = 0.0;
@@ -223,6 +185,7 @@ std::optional<TimedRun> ConvertPhased(const std::string& input, const std::strin
         indexer::doIndexing(output, state, options, sampler);
         korvane::WriteTightBoundingBox(output + "/metadata.json", headerMin, headerMax);
         run.total = double(timer.nsecsElapsed()) / 1e9;
+        run.points = double(stats.totalPoints);
         meter.Stop();
         run.counting = Seconds(state, "duration(chunking-count)");
         run.lut = Seconds(state, "duration(chunking-lut)");
@@ -241,6 +204,24 @@ std::optional<TimedRun> ConvertPhased(const std::string& input, const std::strin
         std::fprintf(stderr, "conversion failed: %s\n", error.what());
         return std::nullopt;
     }
+}
+
+// One conversion on `threads` threads, printed on one line.
+bool ConvertTimed(const std::string& input, const std::string& output, int threads, double rawRate)
+{
+    korvane::setThreadLimit(threads);
+    const std::optional<TimedRun> run = ConvertPhased(input, output);
+    if (!run)
+        return false;
+    const double index = run->indexingChunks + run->indexingSampling + run->indexingWriting;
+    std::fprintf(stderr,
+                 "RESULT threads=%d points=%.0f total=%.2fs rate=%.3g pts/s (%.2fx raw read) | "
+                 "counting %.3g pts/s | chunking %.3g pts/s | indexing %.3g pts/s | peak %.0f MiB\n",
+                 threads, run->points, run->total, run->points / run->total, run->points / run->total / rawRate,
+                 run->points / std::max(run->counting, 1e-9),
+                 run->points / std::max(run->lut + run->distribution, 1e-9), run->points / std::max(index, 1e-9),
+                 run->peakMiB);
+    return true;
 }
 
 void PrintFigure(const char* name, const std::vector<double>& samples, const char* unit)
