@@ -1,12 +1,43 @@
 #include "viewport/PackedLineGeometry.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace korvane {
 
-PackedLineGeometry PackLineGeometry(const LineGeometry& geometry)
+namespace {
+
+// The arrays of the last packed copy released, kept for the next: one spare
+// holds memory of the size of the largest file handed over, no more.
+class SpareStorage
 {
-    PackedLineGeometry packed;
+public:
+    std::unique_ptr<PackedLineGeometry> Take()
+    {
+        const std::lock_guard lock(m_Mutex);
+        return m_Spare ? std::move(m_Spare) : std::make_unique<PackedLineGeometry>();
+    }
+    void Give(PackedLineGeometry* packed)
+    {
+        std::unique_ptr<PackedLineGeometry> owned(packed);
+        const std::lock_guard lock(m_Mutex);
+        if (!m_Spare || m_Spare->coords.capacity() < owned->coords.capacity())
+            m_Spare.swap(owned);
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::unique_ptr<PackedLineGeometry> m_Spare;
+};
+
+SpareStorage& Spares()
+{
+    static SpareStorage spares;
+    return spares;
+}
+
+void PackInto(const LineGeometry& geometry, PackedLineGeometry& packed)
+{
     packed.styles = geometry.m_Styles;
     std::copy(std::begin(geometry.m_BoundsMin), std::end(geometry.m_BoundsMin), packed.boundsMin);
     std::copy(std::begin(geometry.m_BoundsMax), std::end(geometry.m_BoundsMax), packed.boundsMax);
@@ -14,7 +45,11 @@ PackedLineGeometry PackLineGeometry(const LineGeometry& geometry)
     for (const LinePolyline& line : geometry.m_Polylines)
         total += line.m_Coords.size();
     packed.records.resize(geometry.m_Polylines.size());
-    packed.coords.reserve(total);
+    packed.coords.clear();
+    // Room to grow: a file handed over after each record drawn into it would
+    // otherwise outgrow the spare by a few coordinates every time.
+    if (packed.coords.capacity() < total)
+        packed.coords.reserve(total + total / 8);
     std::size_t first = 0;
     for (std::size_t i = 0; i < geometry.m_Polylines.size(); ++i) {
         const LinePolyline& line = geometry.m_Polylines[i];
@@ -23,7 +58,17 @@ PackedLineGeometry PackLineGeometry(const LineGeometry& geometry)
         packed.coords.insert(packed.coords.end(), line.m_Coords.begin(), line.m_Coords.end());
         first += line.m_Coords.size();
     }
-    return packed;
+}
+
+} // namespace
+
+std::shared_ptr<const PackedLineGeometry> PackLineGeometry(const LineGeometry& geometry)
+{
+    std::unique_ptr<PackedLineGeometry> packed = Spares().Take();
+    PackInto(geometry, *packed);
+    return {packed.release(), [](const PackedLineGeometry* released) {
+                Spares().Give(const_cast<PackedLineGeometry*>(released));
+            }};
 }
 
 LineGeometry UnpackLineGeometry(const PackedLineGeometry& packed)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korvane {
@@ -33,7 +34,12 @@ struct PackedLineGeometry {
     double boundsMax[3] = {0.0, 0.0, 0.0};
 };
 
-PackedLineGeometry PackLineGeometry(const LineGeometry& geometry);
+// The packed copy of `geometry`. Its arrays are those the last released copy
+// left behind where they can be: every edit hands its whole file over again,
+// and a copy into memory the process has already touched costs a fraction of
+// one into fresh pages, each of which faults on first write. Released on any
+// thread.
+std::shared_ptr<const PackedLineGeometry> PackLineGeometry(const LineGeometry& geometry);
 // The records again in their own form, attributes empty; run off the GUI
 // thread, since it allocates per record.
 LineGeometry UnpackLineGeometry(const PackedLineGeometry& packed);

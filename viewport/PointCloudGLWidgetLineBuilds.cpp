@@ -70,7 +70,7 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
     // The caller goes on editing its geometry, so the viewport keeps a copy;
     // the packed one is all the GUI thread makes, the records are unpacked
     // on the worker.
-    auto packed = std::make_shared<const PackedLineGeometry>(PackLineGeometry(geometry));
+    std::shared_ptr<const PackedLineGeometry> packed = PackLineGeometry(geometry);
     if (total < m_LineBuildWorkerThreshold) {
         // A small file is built at once: a worker round trip would cost a
         // frame of delay for less than a few milliseconds of work.

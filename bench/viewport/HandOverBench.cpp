@@ -107,7 +107,7 @@ void RunHandOverBench(PointCloudGLWidget& window, int runs)
             const auto copy = std::make_shared<LineGeometry>(lines);
             copyMs.push_back(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            const auto packed = std::make_shared<const PackedLineGeometry>(PackLineGeometry(lines));
+            const auto packed = PackLineGeometry(lines);
             packMs.push_back(timer.nsecsElapsed() / 1e6);
         }
         std::printf("copying a 10^6-vertex geometry: median %.1f ms, p99 %.1f ms; packing it: median %.1f ms, p99 "

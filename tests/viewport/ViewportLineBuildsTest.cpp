@@ -126,9 +126,13 @@ private slots:
             {"nothing", LineGeometry{}},
             {"two lines", Cross()},
             {"parts, an empty record, a point and attributes", bothKinds},
+            // Packed into the arrays the larger copies before it left behind.
+            {"two lines again", Cross()},
+            {"nothing again", LineGeometry{}},
         };
         for (const Case& c : cases) {
-            const PackedLineGeometry packed = PackLineGeometry(c.geometry);
+            const std::shared_ptr<const PackedLineGeometry> shared = PackLineGeometry(c.geometry);
+            const PackedLineGeometry& packed = *shared;
             size_t total = 0;
             for (const LinePolyline& line : c.geometry.m_Polylines)
                 total += line.m_Coords.size();
