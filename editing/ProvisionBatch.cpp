@@ -101,6 +101,7 @@ ProvisionBatch TakeProvisionBatch(const VectorFileRef& file, int kindMask, const
     std::copy(std::begin(store.m_BoundsMin), std::end(store.m_BoundsMin), batch.takenMin);
     std::copy(std::begin(store.m_BoundsMax), std::end(store.m_BoundsMax), batch.takenMax);
     for (const LinePolyline& record : store.m_Polylines) {
+        batch.coords += record.m_Coords.size();
         if (record.m_ObjectId > 0) {
             batch.highestId = std::max(batch.highestId, record.m_ObjectId);
             if (exactIds)

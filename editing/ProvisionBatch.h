@@ -36,6 +36,7 @@ struct ProvisionBatch {
     // The store as it was taken; the batch fits only that state.
     const LineGeometry* store = nullptr;
     std::size_t records = 0;
+    std::size_t coords = 0; // of all its records
     std::size_t styles = 0;
     double takenMin[3] = {0.0, 0.0, 0.0};
     double takenMax[3] = {0.0, 0.0, 0.0};

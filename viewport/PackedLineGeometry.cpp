@@ -32,8 +32,19 @@ private:
 
 SpareStorage& Spares()
 {
-    static SpareStorage spares;
-    return spares;
+    // Never destroyed: a build worker may release its copy while the
+    // program's statics are being torn down.
+    static SpareStorage* const spares = new SpareStorage;
+    return *spares;
+}
+
+// Room to grow: a file handed over after each record drawn into it would
+// otherwise outgrow the spare by a few coordinates every time.
+template <class T>
+void Reserve(std::vector<T>& values, std::size_t count)
+{
+    if (values.capacity() < count)
+        values.reserve(count + count / 8);
 }
 
 void PackInto(const LineGeometry& geometry, PackedLineGeometry& packed)
@@ -46,10 +57,7 @@ void PackInto(const LineGeometry& geometry, PackedLineGeometry& packed)
         total += line.m_Coords.size();
     packed.records.resize(geometry.m_Polylines.size());
     packed.coords.clear();
-    // Room to grow: a file handed over after each record drawn into it would
-    // otherwise outgrow the spare by a few coordinates every time.
-    if (packed.coords.capacity() < total)
-        packed.coords.reserve(total + total / 8);
+    Reserve(packed.coords, total);
     std::size_t first = 0;
     for (std::size_t i = 0; i < geometry.m_Polylines.size(); ++i) {
         const LinePolyline& line = geometry.m_Polylines[i];
@@ -69,6 +77,19 @@ std::shared_ptr<const PackedLineGeometry> PackLineGeometry(const LineGeometry& g
     return {packed.release(), [](const PackedLineGeometry* released) {
                 Spares().Give(const_cast<PackedLineGeometry*>(released));
             }};
+}
+
+void PrepareLineHandOver(std::size_t coords, std::size_t records)
+{
+    std::unique_ptr<PackedLineGeometry> spare = Spares().Take();
+    // Writing the whole capacity once maps every page of it.
+    Reserve(spare->coords, coords);
+    spare->coords.resize(spare->coords.capacity());
+    spare->coords.clear();
+    Reserve(spare->records, records);
+    spare->records.resize(spare->records.capacity());
+    spare->records.clear();
+    Spares().Give(spare.release());
 }
 
 LineGeometry UnpackLineGeometry(const PackedLineGeometry& packed)

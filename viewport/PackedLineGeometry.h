@@ -40,6 +40,10 @@ struct PackedLineGeometry {
 // one into fresh pages, each of which faults on first write. Released on any
 // thread.
 std::shared_ptr<const PackedLineGeometry> PackLineGeometry(const LineGeometry& geometry);
+// Makes the arrays the next packed copy takes hold `coords` coordinates and
+// `records` rows, and touches them: for a worker that has just grown a large
+// file, so that the GUI thread's copy of it lands in memory already mapped.
+void PrepareLineHandOver(std::size_t coords, std::size_t records);
 // The records again in their own form, attributes empty; run off the GUI
 // thread, since it allocates per record.
 LineGeometry UnpackLineGeometry(const PackedLineGeometry& packed);

@@ -18,6 +18,7 @@
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
+#include "viewport/PackedLineGeometry.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
@@ -179,7 +180,22 @@ void MainWindow::WireEditing()
     d->projectCommands->SetAfterAppend([this](const GeometryBundlePaths& target) {
         auto provision = std::make_shared<SaveProvision>(d->editing->Copies().PrepareAfterSave(target));
         return ProjectCommands::AppendFollowUp{
-            [provision](const PendingEdits& written) { RecordCopy::BuildAfterSave(*provision, written); },
+            [provision](const PendingEdits& written) {
+                RecordCopy::BuildAfterSave(*provision, written);
+                // The viewport copies the largest grown file once it is
+                // adopted; its arrays are mapped here, off the GUI thread.
+                std::size_t coords = 0, records = 0;
+                for (const ProvisionBatch& batch : provision->batches) {
+                    std::size_t added = 0;
+                    for (const LinePolyline& record : batch.added)
+                        added += record.m_Coords.size();
+                    if (batch.coords + added > coords) {
+                        coords = batch.coords + added;
+                        records = batch.records + batch.added.size();
+                    }
+                }
+                PrepareLineHandOver(coords, records);
+            },
             [this, provision](const PendingEdits& written) {
                 d->editing->Copies().AdoptAfterSave(*provision, written);
             }};
