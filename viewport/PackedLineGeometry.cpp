@@ -47,6 +47,18 @@ void Reserve(std::vector<T>& values, std::size_t count)
         values.reserve(count + count / 8);
 }
 
+// Arrays that already hold `count` were written by the copies before; grown
+// ones are written once over their whole capacity, which maps every page.
+template <class T>
+void ReserveMapped(std::vector<T>& values, std::size_t count)
+{
+    if (values.capacity() >= count)
+        return;
+    Reserve(values, count);
+    values.resize(values.capacity());
+    values.clear();
+}
+
 void PackInto(const LineGeometry& geometry, PackedLineGeometry& packed)
 {
     packed.styles = geometry.m_Styles;
@@ -82,13 +94,8 @@ std::shared_ptr<const PackedLineGeometry> PackLineGeometry(const LineGeometry& g
 void PrepareLineHandOver(std::size_t coords, std::size_t records)
 {
     std::unique_ptr<PackedLineGeometry> spare = Spares().Take();
-    // Writing the whole capacity once maps every page of it.
-    Reserve(spare->coords, coords);
-    spare->coords.resize(spare->coords.capacity());
-    spare->coords.clear();
-    Reserve(spare->records, records);
-    spare->records.resize(spare->records.capacity());
-    spare->records.clear();
+    ReserveMapped(spare->coords, coords);
+    ReserveMapped(spare->records, records);
     Spares().Give(spare.release());
 }
 
