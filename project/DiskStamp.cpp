@@ -17,11 +17,26 @@ QByteArray HashOf(const QByteArray& bytes)
 
 void DiskStamp::Take(const QString& path, const QByteArray& bytes)
 {
-    const QFileInfo info(path);
-    m_Valid = true;
-    m_Size = bytes.size();
-    m_Modified = info.lastModified();
-    m_Hash = HashOf(bytes);
+    BeginWrite(bytes);
+    EndWrite(path, true);
+}
+
+void DiskStamp::BeginWrite(const QByteArray& bytes)
+{
+    m_WritingSize = bytes.size();
+    m_WritingHash = HashOf(bytes);
+}
+
+void DiskStamp::EndWrite(const QString& path, bool written)
+{
+    if (written) {
+        m_Valid = true;
+        m_Size = m_WritingSize;
+        m_Modified = QFileInfo(path).lastModified();
+        m_Hash = m_WritingHash;
+    }
+    m_WritingSize = -1;
+    m_WritingHash.clear();
 }
 
 bool DiskStamp::ChangedOnDisk(const QString& path) const
@@ -36,7 +51,8 @@ bool DiskStamp::ChangedOnDisk(const QString& path) const
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false; // the write reports why it cannot reach the file
-    return HashOf(file.readAll()) != m_Hash;
+    const QByteArray hash = HashOf(file.readAll());
+    return hash != m_Hash && hash != m_WritingHash;
 }
 
 } // namespace korvane

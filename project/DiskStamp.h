@@ -14,8 +14,15 @@ class DiskStamp
 public:
     void Take(const QString& path, const QByteArray& bytes);
     void Clear() { m_Valid = false; }
-    // True when the file exists and holds other bytes than the ones taken;
-    // the size and time answer quickly, the content hash decides.
+    // A write of this document is under way: until it ends the file may
+    // hold either the stamped bytes or these, and neither is another
+    // program's change.
+    void BeginWrite(const QByteArray& bytes);
+    // The write ended; what it wrote becomes the stamp when it succeeded.
+    void EndWrite(const QString& path, bool written);
+    // True when the file exists and holds other bytes than the ones taken
+    // (or being written); the size and time answer quickly, the content
+    // hash decides.
     bool ChangedOnDisk(const QString& path) const;
 
 private:
@@ -23,6 +30,8 @@ private:
     qint64 m_Size = 0;
     QDateTime m_Modified;
     QByteArray m_Hash;
+    qint64 m_WritingSize = -1;
+    QByteArray m_WritingHash;
 };
 
 } // namespace korvane

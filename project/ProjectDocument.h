@@ -259,9 +259,6 @@ private:
     std::atomic<bool> m_WriteRunning{false};
     bool m_SavePending = false;
     mutable DiskStamp m_DiskStamp;
-    // What the background writer is writing, taken as the file's content
-    // once it succeeded.
-    QByteArray m_WritingBytes;
 
     std::vector<ProjectFileEntry> m_Files;
     std::vector<ProjectShapeSet> m_ShapeSets;

@@ -48,11 +48,13 @@ void ProjectDocument::OnSaveTimer()
 
 bool ProjectDocument::JoinWriter(QString* error)
 {
+    // An explicit save's write, run elsewhere, is not the writer's: the
+    // running flag stays with it.
+    if (!m_Writer->IsActive())
+        return true;
     const bool ok = m_Writer->Join(error);
     m_WriteRunning = false;
-    if (ok && !m_WritingBytes.isNull())
-        m_DiskStamp.Take(m_ProjectFilePath, m_WritingBytes);
-    m_WritingBytes = QByteArray();
+    m_DiskStamp.EndWrite(m_ProjectFilePath, ok);
     return ok;
 }
 
@@ -65,12 +67,11 @@ bool ProjectDocument::WriteOwnFile(const QByteArray& bytes, QString* error, cons
     }
     bool written = false;
     const auto write = [&] { written = WriteFileBytes(m_ProjectFilePath, bytes, error); };
+    m_DiskStamp.BeginWrite(bytes);
     if (!runWrite || !runWrite(write))
         write();
-    if (!written)
-        return false;
-    m_DiskStamp.Take(m_ProjectFilePath, bytes);
-    return true;
+    m_DiskStamp.EndWrite(m_ProjectFilePath, written);
+    return written;
 }
 
 bool ProjectDocument::FileChangedOnDisk() const
@@ -95,7 +96,7 @@ void ProjectDocument::StartAsyncSave()
     const QByteArray bytes = ToJson();
     m_SavePending = false;
     m_WriteRunning = true;
-    m_WritingBytes = bytes;
+    m_DiskStamp.BeginWrite(bytes);
     const std::uint64_t ticket = ++m_WriteTicket;
     // The document joins the writer before it is destroyed, so the guard is
     // still valid on the writer thread; Qt drops the queued call if the
@@ -113,7 +114,7 @@ void ProjectDocument::StartAsyncSave()
     if (!started) {
         // No thread available: write on this thread rather than lose the save.
         m_WriteRunning = false;
-        m_WritingBytes = QByteArray();
+        m_DiskStamp.EndWrite(m_ProjectFilePath, false);
         QString error;
         if (!WriteOwnFile(bytes, &error)) {
             ReportWriteFailure(error);
@@ -162,6 +163,14 @@ void ProjectDocument::SaveImmediately()
 
 void ProjectDocument::WriteDocumentNow()
 {
+    if (m_WriteRunning) {
+        // An explicit save is writing elsewhere while this thread's events
+        // go on: two writes of one file never overlap, so this change is
+        // written after that one.
+        m_SavePending = true;
+        SetDirty(true);
+        return;
+    }
     QString error;
     if (!WriteOwnFile(ToJson(), &error)) {
         ReportWriteFailure(error);

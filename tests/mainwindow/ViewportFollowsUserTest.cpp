@@ -244,7 +244,7 @@ private slots:
                  QVERIFY(slider->isEnabled());
              }},
             {"a reopened project shows what was stored", [](Site& s) {
-                 QVERIFY(s.window->Projects().Save());
+                 QVERIFY2(s.window->Projects().Save(), qPrintable(s.window->Projects().LastSaveError()));
                  QVERIFY(s.Reopen());
                  QCOMPARE(s.Viewport().GetCloudColorMode(s.cloudId), 2);
                  QVERIFY(s.Viewport().HiddenLayers().contains(7));

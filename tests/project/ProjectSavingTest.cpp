@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 using namespace korvane;
@@ -106,22 +107,43 @@ private slots:
     }
 
     // The explicit save may write on another thread while the caller's
-    // events go on: a change made meanwhile waits for that write, keeps the
-    // document dirty and is written after it.
+    // events go on: a change made meanwhile, saved in the background or at
+    // once, waits for that write, keeps the document dirty and is written
+    // after it.
+    void explicitSaveWrittenElsewhereKeepsALaterChange_data()
+    {
+        QTest::addColumn<bool>("savedAtOnce");
+        QTest::newRow("a change saved in the background") << false;
+        QTest::newRow("a change saved at once") << true;
+    }
+
     void explicitSaveWrittenElsewhereKeepsALaterChange()
     {
+        QFETCH(bool, savedAtOnce);
         QTemporaryDir dir;
         const QString folder = MakeTempDir(dir);
         ProjectDocument doc;
         const std::string id = Setup(doc, folder);
+        WriteAll(folder + QStringLiteral("/later.las"), "las");
         doc.SetLineWidth(9.5f);
+        const auto laterChangeOnDisk = [&] {
+            return savedAtOnce ? ReadAll(doc.ProjectFilePath()).contains("later.las")
+                               : FileHasVisibility(doc.ProjectFilePath(), false);
+        };
         bool ran = false;
         const auto writeElsewhere = [&](const std::function<void()>& write) {
-            doc.SetFileVisible(id, false);
+            std::atomic<bool> changed{false};
             std::thread worker([&] {
-                write();
+                while (!changed)
+                    std::this_thread::yield();
+                write(); // lands after the change, so it must not undo it
                 ran = true;
             });
+            if (savedAtOnce)
+                doc.AddFile(folder + QStringLiteral("/later.las"), 0);
+            else
+                doc.SetFileVisible(id, false);
+            changed = true;
             QTest::qWait(700); // the background save's timer comes due meanwhile
             worker.join();
             return true;
@@ -129,10 +151,46 @@ private slots:
         QVERIFY(doc.SaveNow(nullptr, writeElsewhere));
         QVERIFY(ran);
         QVERIFY(ReadAll(doc.ProjectFilePath()).contains("\"lineWidth\": 9.5"));
-        QVERIFY(FileHasVisibility(doc.ProjectFilePath(), true));
+        QVERIFY(!laterChangeOnDisk());
         QVERIFY(doc.IsDirty());
-        QTRY_VERIFY(FileHasVisibility(doc.ProjectFilePath(), false));
+        QTRY_VERIFY(laterChangeOnDisk());
         QTRY_VERIFY(!doc.IsDirty());
+        QVERIFY(!doc.FileChangedOnDisk());
+    }
+
+    // A background write that has ended, before its end is handled on this
+    // thread, put this document's own bytes there: an explicit save right
+    // then must not take them for another program's.
+    void aFinishedBackgroundWriteIsNotAnotherProgramsChange()
+    {
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        ProjectDocument doc;
+        const std::string id = Setup(doc, folder);
+        const QString path = doc.ProjectFilePath();
+        bool seenAsChanged = true;
+        // The document turns clean as it hands its bytes to the writer; the
+        // writer's end cannot be handled while this slot runs.
+        connect(&doc, &ProjectDocument::DirtyChanged, this, [&](bool dirty) {
+            if (dirty)
+                return;
+            QDeadlineTimer deadline(10000);
+            while (!FileHasVisibility(path, false) && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            seenAsChanged = doc.FileChangedOnDisk();
+        });
+        doc.SetFileVisible(id, false);
+        QTRY_VERIFY(!doc.IsDirty());
+        QVERIFY(FileHasVisibility(path, false));
+        QVERIFY(!seenAsChanged);
+        QVERIFY(!doc.FileChangedOnDisk());
+        doc.SetLineWidth(4.0f);
+        QVERIFY(doc.SaveNow());
+
+        // Another program's bytes are still told apart.
+        WriteAll(path, ReadAll(path) + " ");
+        QVERIFY(doc.FileChangedOnDisk());
+        doc.AcceptDiskChanges();
     }
 
     void failedWritesKeepTheDocumentDirty()
