@@ -8,6 +8,7 @@
 #include "vectorstore/SlotIndexCache.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QString>
 
 #include <algorithm>
@@ -59,6 +60,46 @@ bool RecordLivePaths(const std::string& basePath, const std::vector<std::string>
     for (const std::string& live : livePaths)
         names += QByteArray::fromStdString(live.substr(live.size() - 3) + "\n");
     return platform::ReplaceFileContents(QString::fromStdString(PurgeNamesPath(basePath)), names);
+}
+
+// Marks the records that stay: a deleted record is a null shape. Only the
+// type word of each record is read, through a mapping of the file, not every
+// shape with its vertices: closing a project scans every loaded slot, and a
+// read per record costs a seek per record.
+bool FindDeletedRecords(const std::string& basePath, const std::string& shpPath, std::vector<char>& keep, int& removed,
+                        std::string* error)
+{
+    ClearShapelibError();
+    ShpPtr shp = OpenShp(basePath, "rb");
+    QFile file(QString::fromStdString(shpPath));
+    if (!shp || !file.open(QIODevice::ReadOnly)) {
+        SetError(error, "Could not open " + shpPath);
+        return false;
+    }
+    const int count = std::max(shp->nRecords, 0);
+    const quint64 fileSize = static_cast<quint64>(file.size());
+    const uchar* data = fileSize > 0 ? file.map(0, file.size()) : nullptr;
+    if (count > 0 && !data) {
+        SetError(error, "Could not read " + shpPath);
+        return false;
+    }
+    keep.assign(static_cast<std::size_t>(count), 1);
+    removed = 0;
+    constexpr quint64 kHeaderBytes = 8; // record number and content length
+    constexpr quint64 kTypeBytes = 4;
+    for (int i = 0; i < count; ++i) {
+        const quint64 offset = shp->panRecOffset[i];
+        const quint64 end = offset + kHeaderBytes + std::max<quint64>(shp->panRecSize[i], kTypeBytes);
+        if (end > fileSize) {
+            SetError(error, "Corrupt record " + std::to_string(i) + " in " + shpPath + "; left unchanged");
+            return false;
+        }
+        if (qFromLittleEndian<qint32>(data + offset + kHeaderBytes) == SHPT_NULL) {
+            keep[static_cast<std::size_t>(i)] = 0;
+            ++removed;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -175,8 +216,6 @@ bool PurgeDeletedRecords(const std::string& shapefilePath, int* removedCount, st
     if (removedCount)
         *removedCount = 0;
     const std::string base = ShapefileBasePath(shapefilePath);
-    // Records go and the others move: what appending kept is void.
-    ForgetSlotIndex(base);
     if (!RecoverInterruptedPurge(base, error))
         return false;
 
@@ -190,32 +229,15 @@ bool PurgeDeletedRecords(const std::string& shapefilePath, int* removedCount, st
         return false;
     }
 
-    int count = 0;
     std::vector<char> keep;
     int removed = 0;
-    {
-        ClearShapelibError();
-        ShpPtr shp = OpenShp(base, "rb");
-        if (!shp) {
-            SetError(error, "Could not open " + shpPath);
-            return false;
-        }
-        SHPGetInfo(shp.get(), &count, nullptr, nullptr, nullptr);
-        keep.assign(static_cast<std::size_t>(std::max(count, 0)), 1);
-        for (int i = 0; i < count; ++i) {
-            ShpObjectPtr shape(SHPReadObject(shp.get(), i));
-            if (!shape) {
-                SetError(error, "Corrupt record " + std::to_string(i) + " in " + shpPath + "; left unchanged");
-                return false;
-            }
-            if (shape->nSHPType == SHPT_NULL) {
-                keep[static_cast<std::size_t>(i)] = 0;
-                ++removed;
-            }
-        }
-    }
+    if (!FindDeletedRecords(base, shpPath, keep, removed, error))
+        return false;
     if (removed == 0)
         return true;
+    // Records go and the others move: what appending kept is void.
+    ForgetSlotIndex(base);
+    const int count = static_cast<int>(keep.size());
     if (dbfPath.empty()) {
         SetError(error, "Attribute file missing for " + shpPath + "; left unchanged");
         return false;

@@ -8,6 +8,7 @@
 #include "mainwindow/project/ProjectCommands.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <limits>
 #include <vector>
@@ -23,7 +24,7 @@ constexpr double kGoalMs = 100.0;
 
 int RunSaveFigures(MainWindow& window, const QString& folder, std::uint64_t records, int runs)
 {
-    std::vector<double> stalls, withoutFrame, seconds;
+    std::vector<double> stalls, withoutFrame, seconds, closing;
     for (int run = 0; run < runs; ++run) {
         const QString name = QStringLiteral("save_%1").arg(run);
         const QString location = QDir(folder).filePath(name);
@@ -45,8 +46,14 @@ int RunSaveFigures(MainWindow& window, const QString& folder, std::uint64_t reco
                   .arg(probe.Summary())
                   .arg(withoutFrame.back(), 0, 'f', 0));
         Settle(500);
+        // Closing compacts the slots and lets the undo history go, all of
+        // it on the GUI thread unless the close hands it elsewhere.
+        QElapsedTimer close;
+        close.start();
         if (!window.Projects().CloseProject())
             return 1;
+        closing.push_back(double(close.nsecsElapsed()) / 1e6);
+        Print(QStringLiteral("closing the project after save %1: %2 ms").arg(run + 1).arg(closing.back(), 0, 'f', 0));
         QDir(location).removeRecursively();
     }
     Print(QStringLiteral("save of %1 drawn records, %2 runs: longest GUI stall median %3 ms, p99 %4 ms (goal under "
@@ -59,6 +66,9 @@ int RunSaveFigures(MainWindow& window, const QString& folder, std::uint64_t reco
               .arg(Percentile(seconds, 0.5), 0, 'f', 1)
               .arg(Percentile(withoutFrame, 0.5), 0, 'f', 0)
               .arg(Percentile(withoutFrame, 0.99), 0, 'f', 0));
+    Print(QStringLiteral("closing after the save: median %1 ms, max %2 ms")
+              .arg(Percentile(closing, 0.5), 0, 'f', 0)
+              .arg(Percentile(closing, 1.0), 0, 'f', 0));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "vectorstore/IdSidecar.h"
 #include "vectorstore/PendingAppend.h"
 #include "vectorstore/Purge.h"
+#include "vectorstore/RecordRewrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,35 @@ private slots:
         const ShapeWriteResult result = ex::AppendPendingEdits(paths, edits, {}, {});
         QVERIFY2(result.ok, result.error.c_str());
         QCOMPARE(edits.points[0].objectId, 5);
+    }
+
+    // What the editor leaves: records nulled where they lie and one rewritten
+    // longer, so its bytes moved to the file's end and the records are no
+    // longer in file order.
+    void recordsDeletedAndMovedInPlaceAreTold()
+    {
+        QTemporaryDir dir;
+        const std::string base = test::MakeTempDir(dir).toStdString() + "/site_lines";
+        std::vector<test::FixtureShape> shapes;
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < 5; ++i) {
+            shapes.push_back({SHPT_ARCZ, {0}, {double(i), 0, 0, double(i), 1, 0, double(i), 2, 1}});
+            rows.push_back({std::to_string(i + 1), "7", "1", "l" + std::to_string(i), "1", "#FF000000"});
+        }
+        QVERIFY(test::WriteShapefile(base, SHPT_ARCZ, shapes, kFields, rows));
+        std::string error;
+        const std::vector<double> longer{9, 0, 0, 9, 1, 0, 9, 2, 0, 9, 3, 0, 9, 4, 0};
+        QVERIFY2(RewriteShapefileRecord(base + ".shp", 3, longer, error), error.c_str());
+        for (const int nulled : {0, 2})
+            QVERIFY2(MarkNull(base + ".shp", nulled, error), error.c_str());
+        int removed = 0;
+        QVERIFY2(ex::PurgeDeletedRecords(base + ".shp", &removed, &error), error.c_str());
+        QCOMPARE(removed, 2);
+        QCOMPARE(test::ShpRecordCount(base), 3);
+        QCOMPARE(test::DbfInteger(base, 0, "ID"), 2);
+        QCOMPARE(test::DbfInteger(base, 1, "ID"), 4);
+        QCOMPARE(test::ShpVertices(base, 1), longer);
+        QCOMPARE(test::ShpVertices(base, 2), (std::vector<double>{4, 0, 0, 4, 1, 0, 4, 2, 1}));
     }
 
     void everyRecordDeletedKeepsTheFields()
