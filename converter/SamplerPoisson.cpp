@@ -7,21 +7,143 @@
 namespace korvane {
 namespace {
 
-struct SamplePoint {
-    double x, y, z;
-    double squaredDistance;
-    std::int32_t pointIndex;
-    std::int32_t childIndex;
-};
-
+// A candidate is checked against at most this many of the points accepted
+// last; nearer the centre it is checked against those not radially too far.
 constexpr int kLookBack = 10001;
 
-// The accepted list of this thread; it grows with the largest node seen, so a
-// node that accepts any number of points is handled.
-std::vector<SamplePoint>& AcceptedList()
+struct Candidate {
+    double squaredDistance;
+    std::uint32_t childIndex;
+    std::uint32_t pointIndex;
+};
+
+struct Position {
+    double x, y, z;
+};
+
+Position PositionOf(const std::uint8_t* record, const Vector3& scale, const Vector3& offset)
 {
-    thread_local std::vector<SamplePoint> accepted;
-    return accepted;
+    std::int32_t xyz[3];
+    std::memcpy(xyz, record, 12);
+    return {xyz[0] * scale.x + offset.x, xyz[1] * scale.y + offset.y, xyz[2] * scale.z + offset.z};
+}
+
+// The points a node accepted so far, in the order accepted (so by distance
+// from the centre), with a grid of cells at least twice the spacing wide: a
+// candidate looks only at the few cells within the spacing of it instead of
+// every accepted point of its radial band, and finds the same conflicts.
+class AcceptedPoints
+{
+public:
+    void Reset(const Vector3& min, const Vector3& max, double spacing)
+    {
+        m_origin = min;
+        m_spacing = spacing;
+        const Vector3 extent = max - min;
+        const double widest = std::max({extent.x, extent.y, extent.z});
+        m_inverseCell = 1.0 / std::max(2.0 * spacing, widest / kCellsPerAxis);
+        m_squaredDistance.clear();
+        m_position.clear();
+        m_previousInCell.clear();
+        // Only the cells used are cleared, so a node costs what it holds.
+        if (m_heads.empty())
+            m_heads.assign(std::size_t(kCellsPerAxis) * kCellsPerAxis * kCellsPerAxis, -1);
+        for (const std::int32_t cell : m_usedCells)
+            m_heads[cell] = -1;
+        m_usedCells.clear();
+    }
+
+    std::int64_t Count() const { return static_cast<std::int64_t>(m_position.size()); }
+
+    // Whether no accepted point the candidate must be checked against is
+    // nearer than the spacing: those among the last kLookBack accepted that
+    // are not radially too far inside.
+    bool IsFarFromAll(const Position& p, double squaredDistance) const
+    {
+        const double distance = std::sqrt(squaredDistance);
+        const double radial = distance - m_spacing;
+        const std::int64_t n = Count();
+        // The accepted points are ordered by distance from the centre, so
+        // those nearer the centre than `radial` are a prefix.
+        const std::int64_t radialFirst =
+            std::lower_bound(m_squaredDistance.begin(), m_squaredDistance.end(), radial * radial)
+            - m_squaredDistance.begin();
+        const std::int64_t first = std::max<std::int64_t>({0, n - kLookBack, radialFirst});
+        if (first >= n)
+            return true;
+        const double squaredSpacing = m_spacing * m_spacing;
+        // The margin keeps every point the distance test below could find
+        // inside the cells searched, whatever the rounding.
+        const double reach = m_spacing * 1.001;
+        const double coordinates[3] = {p.x, p.y, p.z};
+        int low[3], high[3];
+        for (int a = 0; a < 3; ++a) {
+            low[a] = CellCoordinate(coordinates[a] - reach, a);
+            high[a] = CellCoordinate(coordinates[a] + reach, a);
+        }
+        for (int cx = low[0]; cx <= high[0]; ++cx) {
+            for (int cy = low[1]; cy <= high[1]; ++cy) {
+                for (int cz = low[2]; cz <= high[2]; ++cz) {
+                    for (std::int32_t j = m_heads[CellIndex(cx, cy, cz)]; j >= first; j = m_previousInCell[j]) {
+                        const Position& other = m_position[j];
+                        const double dx = p.x - other.x, dy = p.y - other.y, dz = p.z - other.z;
+                        if (squaredSpacing > dx * dx + dy * dy + dz * dz)
+                            return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    void Add(const Position& p, double squaredDistance)
+    {
+        const std::int32_t index = static_cast<std::int32_t>(m_position.size());
+        m_squaredDistance.push_back(squaredDistance);
+        m_position.push_back(p);
+        const std::int32_t cell = CellIndex(CellCoordinate(p.x, 0), CellCoordinate(p.y, 1), CellCoordinate(p.z, 2));
+        if (m_heads[cell] < 0)
+            m_usedCells.push_back(cell);
+        m_previousInCell.push_back(m_heads[cell]);
+        m_heads[cell] = index;
+    }
+
+private:
+    static constexpr int kCellsPerAxis = 64;
+
+    int CellCoordinate(double value, int axis) const
+    {
+        const double cell = std::floor((value - m_origin[axis]) * m_inverseCell);
+        // Points on or beyond the box's faces share the outer cells; clamping
+        // keeps the order of cells, so such a point still lies in the range
+        // searched for it.
+        return static_cast<int>(std::clamp(cell, 0.0, double(kCellsPerAxis - 1)));
+    }
+
+    static std::int32_t CellIndex(int cx, int cy, int cz) { return (cx * kCellsPerAxis + cy) * kCellsPerAxis + cz; }
+
+    Vector3 m_origin;
+    double m_spacing = 1.0;
+    double m_inverseCell = 0.5;
+    std::vector<double> m_squaredDistance;
+    std::vector<Position> m_position;
+    std::vector<std::int32_t> m_previousInCell;
+    std::vector<std::int32_t> m_heads;
+    std::vector<std::int32_t> m_usedCells;
+};
+
+// What one thread reuses from node to node, so sampling allocates (and the
+// kernel maps) memory only for nodes larger than any before.
+struct Scratch {
+    std::vector<Candidate> candidates;
+    std::vector<std::uint8_t> accepted;
+    AcceptedPoints acceptedPoints;
+};
+
+Scratch& ThreadScratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
 }
 
 void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
@@ -36,78 +158,73 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
     const Vector3& offset = attributes.posOffset;
     const Vector3 centre = (node->min + node->max) * 0.5;
 
-    std::vector<SamplePoint> gathered;
+    Scratch& scratch = ThreadScratch();
+    std::vector<Candidate>& candidates = scratch.candidates;
+    candidates.clear();
+    std::int64_t firstOfChild[8] = {};
     std::int64_t total = 0;
-    for (const auto& child : node->children) {
-        if (child)
-            total += child->numPoints;
+    for (std::size_t c = 0; c < node->children.size(); ++c) {
+        firstOfChild[c] = total;
+        if (node->children[c])
+            total += node->children[c]->numPoints;
     }
-    gathered.reserve(static_cast<std::size_t>(total));
-    std::vector<std::vector<std::uint8_t>> accepted(node->children.size());
+    candidates.reserve(static_cast<std::size_t>(total));
     for (std::size_t c = 0; c < node->children.size(); ++c) {
         Node* child = node->children[c].get();
         if (!child)
             continue;
-        accepted[c].assign(static_cast<std::size_t>(child->numPoints), 0);
         for (std::int64_t i = 0; i < child->numPoints; ++i) {
-            std::int32_t xyz[3];
-            std::memcpy(xyz, child->points->data + i * recordSize, 12);
-            const double x = xyz[0] * scale.x + offset.x;
-            const double y = xyz[1] * scale.y + offset.y;
-            const double z = xyz[2] * scale.z + offset.z;
-            const double dx = x - centre.x, dy = y - centre.y, dz = z - centre.z;
-            gathered.push_back({x, y, z, dx * dx + dy * dy + dz * dz, static_cast<std::int32_t>(i),
-                                static_cast<std::int32_t>(c)});
+            const Position p = PositionOf(child->points->data + i * recordSize, scale, offset);
+            const double dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+            candidates.push_back({dx * dx + dy * dy + dz * dz, static_cast<std::uint32_t>(c),
+                                  static_cast<std::uint32_t>(i)});
         }
     }
 
     const double spacing = baseSpacing / std::pow(2.0, node->level());
-    const double squaredSpacing = spacing * spacing;
-    std::sort(gathered.begin(), gathered.end(), [](const SamplePoint& a, const SamplePoint& b) {
+    // Candidates at equal distances keep the order this sort gives them, so
+    // the points taken depend on it and on nothing else.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.squaredDistance < b.squaredDistance;
     });
 
-    std::vector<SamplePoint>& acceptedList = AcceptedList();
-    acceptedList.clear();
+    std::vector<std::uint8_t>& accepted = scratch.accepted;
+    accepted.assign(static_cast<std::size_t>(total), 0);
+    AcceptedPoints& acceptedPoints = scratch.acceptedPoints;
+    acceptedPoints.Reset(node->min, node->max, spacing);
     std::int64_t rejected[8] = {};
-    for (const SamplePoint& candidate : gathered) {
-        const double distance = std::sqrt(candidate.squaredDistance);
-        bool accept = true;
-        const std::int64_t n = static_cast<std::int64_t>(acceptedList.size());
-        const std::int64_t oldest = std::max<std::int64_t>(0, n - kLookBack);
-        for (std::int64_t j = n - 1; j >= oldest; --j) {
-            const SamplePoint& other = acceptedList[j];
-            const double radial = distance - spacing;
-            if (radial * radial > other.squaredDistance)
-                break;
-            const double dx = candidate.x - other.x, dy = candidate.y - other.y,
-                         dz = candidate.z - other.z;
-            if (squaredSpacing > dx * dx + dy * dy + dz * dz) {
-                accept = false;
-                break;
-            }
-        }
-        if (accept) {
-            acceptedList.push_back(candidate);
-            accepted[candidate.childIndex][candidate.pointIndex] = 1;
+    for (const Candidate& candidate : candidates) {
+        const Node* child = node->children[candidate.childIndex].get();
+        const Position p = PositionOf(child->points->data + std::int64_t(candidate.pointIndex) * recordSize,
+                                      scale, offset);
+        if (acceptedPoints.IsFarFromAll(p, candidate.squaredDistance)) {
+            acceptedPoints.Add(p, candidate.squaredDistance);
+            accepted[firstOfChild[candidate.childIndex] + candidate.pointIndex] = 1;
         } else {
             ++rejected[candidate.childIndex];
         }
     }
 
-    const std::int64_t acceptedCount = static_cast<std::int64_t>(acceptedList.size());
+    const std::int64_t acceptedCount = acceptedPoints.Count();
     auto nodeBuffer = std::make_shared<Buffer>(acceptedCount * recordSize);
     for (std::size_t c = 0; c < node->children.size(); ++c) {
         std::shared_ptr<Node> child = node->children[c];
         if (!child)
             continue;
-        auto childBuffer = std::make_shared<Buffer>(rejected[c] * recordSize);
+        // The records the parent did not take move to the front of the
+        // child's own buffer, in their order.
+        std::uint8_t* data = child->points ? child->points->data : nullptr;
+        const std::uint8_t* flags = accepted.data() + firstOfChild[c];
+        std::int64_t kept = 0;
         for (std::int64_t i = 0; i < child->numPoints; ++i) {
-            const std::uint8_t* record = child->points->data + i * recordSize;
-            if (accepted[c][i])
+            std::uint8_t* record = data + i * recordSize;
+            if (flags[i]) {
                 nodeBuffer->write(record, recordSize);
-            else
-                childBuffer->write(record, recordSize);
+            } else {
+                if (kept != i)
+                    std::memcpy(data + kept * recordSize, record, static_cast<std::size_t>(recordSize));
+                ++kept;
+            }
         }
         if (rejected[c] == 0) {
             if (child->isLeaf()) {
@@ -118,7 +235,8 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
             child->numPoints = 0;
             onNodeCompleted(child.get());
         } else {
-            child->points = childBuffer;
+            child->points->size = rejected[c] * recordSize;
+            child->points->pos = child->points->size;
             child->numPoints = rejected[c];
             onNodeCompleted(child.get());
         }

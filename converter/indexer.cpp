@@ -110,8 +110,9 @@ void chunkTask(const std::shared_ptr<Chunk>& chunk, DriverContext& context)
     const std::uintmax_t fileSize = fs::file_size(chunk->path, sizeError);
     if (sizeError)
         throw fs::filesystem_error("file_size", chunk->path, sizeError);
-    // A chunk's records exist up to three times while it is split (the loaded
-    // file, the sorted copy and the copies given to the new nodes).
+    // A chunk's records exist twice while it is split (the loaded file and
+    // the copies given to the new nodes); the third share covers the cell
+    // list of the split and the records the sampling gathers into inner nodes.
     korvane::MemoryReservation reservation(*context.budget, 3 * static_cast<std::int64_t>(fileSize),
                                            state);
 
