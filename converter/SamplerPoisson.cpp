@@ -11,20 +11,21 @@ namespace {
 // last; nearer the centre it is checked against those not radially too far.
 constexpr int kLookBack = 10001;
 
+// A record of a child as the sort and the distance test need it: its integer
+// position travels with it, so the test reads no record out of order.
 struct Candidate {
     double squaredDistance;
-    std::uint32_t childIndex;
-    std::uint32_t pointIndex;
+    std::int32_t xyz[3];
+    // The record's place counting through the children in order.
+    std::uint32_t index;
 };
 
 struct Position {
     double x, y, z;
 };
 
-Position PositionOf(const std::uint8_t* record, const Vector3& scale, const Vector3& offset)
+Position PositionOf(const std::int32_t xyz[3], const Vector3& scale, const Vector3& offset)
 {
-    std::int32_t xyz[3];
-    std::memcpy(xyz, record, 12);
     return {xyz[0] * scale.x + offset.x, xyz[1] * scale.y + offset.y, xyz[2] * scale.z + offset.z};
 }
 
@@ -174,10 +175,13 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
         if (!child)
             continue;
         for (std::int64_t i = 0; i < child->numPoints; ++i) {
-            const Position p = PositionOf(child->points->data + i * recordSize, scale, offset);
+            Candidate candidate;
+            std::memcpy(candidate.xyz, child->points->data + i * recordSize, 12);
+            const Position p = PositionOf(candidate.xyz, scale, offset);
             const double dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
-            candidates.push_back({dx * dx + dy * dy + dz * dz, static_cast<std::uint32_t>(c),
-                                  static_cast<std::uint32_t>(i)});
+            candidate.squaredDistance = dx * dx + dy * dy + dz * dz;
+            candidate.index = static_cast<std::uint32_t>(firstOfChild[c] + i);
+            candidates.push_back(candidate);
         }
     }
 
@@ -192,16 +196,11 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
     accepted.assign(static_cast<std::size_t>(total), 0);
     AcceptedPoints& acceptedPoints = scratch.acceptedPoints;
     acceptedPoints.Reset(node->min, node->max, spacing);
-    std::int64_t rejected[8] = {};
     for (const Candidate& candidate : candidates) {
-        const Node* child = node->children[candidate.childIndex].get();
-        const Position p = PositionOf(child->points->data + std::int64_t(candidate.pointIndex) * recordSize,
-                                      scale, offset);
+        const Position p = PositionOf(candidate.xyz, scale, offset);
         if (acceptedPoints.IsFarFromAll(p, candidate.squaredDistance)) {
             acceptedPoints.Add(p, candidate.squaredDistance);
-            accepted[firstOfChild[candidate.childIndex] + candidate.pointIndex] = 1;
-        } else {
-            ++rejected[candidate.childIndex];
+            accepted[candidate.index] = 1;
         }
     }
 
@@ -212,21 +211,26 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
         if (!child)
             continue;
         // The records the parent did not take move to the front of the
-        // child's own buffer, in their order.
+        // child's own buffer, in their order; both kinds are copied in runs.
         std::uint8_t* data = child->points ? child->points->data : nullptr;
         const std::uint8_t* flags = accepted.data() + firstOfChild[c];
         std::int64_t kept = 0;
-        for (std::int64_t i = 0; i < child->numPoints; ++i) {
-            std::uint8_t* record = data + i * recordSize;
-            if (flags[i]) {
-                nodeBuffer->write(record, recordSize);
+        for (std::int64_t i = 0; i < child->numPoints;) {
+            const std::uint8_t flag = flags[i];
+            std::int64_t end = i + 1;
+            while (end < child->numPoints && flags[end] == flag)
+                ++end;
+            const std::int64_t bytes = (end - i) * recordSize;
+            if (flag) {
+                nodeBuffer->write(data + i * recordSize, bytes);
             } else {
                 if (kept != i)
-                    std::memcpy(data + kept * recordSize, record, static_cast<std::size_t>(recordSize));
-                ++kept;
+                    std::memmove(data + kept * recordSize, data + i * recordSize, static_cast<std::size_t>(bytes));
+                kept += end - i;
             }
+            i = end;
         }
-        if (rejected[c] == 0) {
+        if (kept == 0) {
             if (child->isLeaf()) {
                 onNodeDiscarded(child.get());
                 node->children[c].reset();
@@ -235,9 +239,9 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
             child->numPoints = 0;
             onNodeCompleted(child.get());
         } else {
-            child->points->size = rejected[c] * recordSize;
+            child->points->size = kept * recordSize;
             child->points->pos = child->points->size;
-            child->numPoints = rejected[c];
+            child->numPoints = kept;
             onNodeCompleted(child.get());
         }
     }
