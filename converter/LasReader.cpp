@@ -52,7 +52,8 @@ constexpr std::size_t kStreamBufferBytes = 256 * 1024;
 LasReader::LasReader(const std::string& path)
     : m_path(path), m_streamBuffer(kStreamBufferBytes), m_stream(std::make_unique<std::ifstream>())
 {
-    // The buffer is set before opening, when every standard library honours it.
+    // libstdc++ takes a buffer only before opening; a library that ignores it
+    // reads through its own buffer, which is slower but reads the same.
     m_stream->rdbuf()->pubsetbuf(m_streamBuffer.data(), static_cast<std::streamsize>(m_streamBuffer.size()));
     m_stream->open(path, std::ios::binary);
     m_reader = chunker_countsort_laszip::openLasReader(path, *m_stream);
