@@ -1,6 +1,8 @@
 #include "converter/SamplerPoisson.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -135,11 +137,65 @@ private:
 
 // What one thread reuses from node to node, so sampling allocates (and the
 // kernel maps) memory only for nodes larger than any before.
+// Radix sort digits of the distances' bit patterns, which order as the
+// (never negative) distances do.
+constexpr int kDigitBits = 11;
+constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
+// Below this many candidates std::sort is as quick.
+constexpr std::size_t kRadixMinimum = 256;
+
 struct Scratch {
     std::vector<Candidate> candidates;
+    std::vector<Candidate> sorted;
+    std::array<std::array<std::uint32_t, kBuckets>, kDigits> counts;
     std::vector<std::uint8_t> accepted;
     AcceptedPoints acceptedPoints;
 };
+
+// Orders the candidates by distance from the centre with a radix sort; returns
+// false, leaving them in no particular order, where two are equally far.
+bool RadixSortByDistance(Scratch& scratch)
+{
+    std::vector<Candidate>& candidates = scratch.candidates;
+    const std::size_t n = candidates.size();
+    for (auto& digitCounts : scratch.counts)
+        digitCounts.fill(0);
+    for (const Candidate& candidate : candidates) {
+        const std::uint64_t key = std::bit_cast<std::uint64_t>(candidate.squaredDistance);
+        for (int d = 0; d < kDigits; ++d)
+            ++scratch.counts[d][(key >> (d * kDigitBits)) & (kBuckets - 1)];
+    }
+    scratch.sorted.resize(n);
+    Candidate* from = candidates.data();
+    Candidate* to = scratch.sorted.data();
+    const std::uint64_t firstKey = std::bit_cast<std::uint64_t>(candidates.front().squaredDistance);
+    for (int d = 0; d < kDigits; ++d) {
+        std::array<std::uint32_t, kBuckets>& digitCounts = scratch.counts[d];
+        const int shift = d * kDigitBits;
+        // A digit all candidates share leaves the order as it is.
+        if (digitCounts[(firstKey >> shift) & (kBuckets - 1)] == n)
+            continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& count : digitCounts) {
+            const std::uint32_t here = count;
+            count = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t key = std::bit_cast<std::uint64_t>(from[i].squaredDistance);
+            to[digitCounts[(key >> shift) & (kBuckets - 1)]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != candidates.data())
+        std::copy(from, from + n, candidates.data());
+    for (std::size_t i = 1; i < n; ++i) {
+        if (candidates[i - 1].squaredDistance == candidates[i].squaredDistance)
+            return false;
+    }
+    return true;
+}
 
 Scratch& ThreadScratch()
 {
@@ -161,7 +217,6 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
 
     Scratch& scratch = ThreadScratch();
     std::vector<Candidate>& candidates = scratch.candidates;
-    candidates.clear();
     std::int64_t firstOfChild[8] = {};
     std::int64_t total = 0;
     for (std::size_t c = 0; c < node->children.size(); ++c) {
@@ -169,28 +224,37 @@ void SampleNode(Node* node, const Attributes& attributes, double baseSpacing,
         if (node->children[c])
             total += node->children[c]->numPoints;
     }
-    candidates.reserve(static_cast<std::size_t>(total));
-    for (std::size_t c = 0; c < node->children.size(); ++c) {
-        Node* child = node->children[c].get();
-        if (!child)
-            continue;
-        for (std::int64_t i = 0; i < child->numPoints; ++i) {
-            Candidate candidate;
-            std::memcpy(candidate.xyz, child->points->data + i * recordSize, 12);
-            const Position p = PositionOf(candidate.xyz, scale, offset);
-            const double dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
-            candidate.squaredDistance = dx * dx + dy * dy + dz * dz;
-            candidate.index = static_cast<std::uint32_t>(firstOfChild[c] + i);
-            candidates.push_back(candidate);
+    auto gather = [&] {
+        candidates.clear();
+        candidates.reserve(static_cast<std::size_t>(total));
+        for (std::size_t c = 0; c < node->children.size(); ++c) {
+            Node* child = node->children[c].get();
+            if (!child)
+                continue;
+            for (std::int64_t i = 0; i < child->numPoints; ++i) {
+                Candidate candidate;
+                std::memcpy(candidate.xyz, child->points->data + i * recordSize, 12);
+                const Position p = PositionOf(candidate.xyz, scale, offset);
+                const double dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+                candidate.squaredDistance = dx * dx + dy * dy + dz * dz;
+                candidate.index = static_cast<std::uint32_t>(firstOfChild[c] + i);
+                candidates.push_back(candidate);
+            }
         }
-    }
+    };
+    gather();
 
     const double spacing = baseSpacing / std::pow(2.0, node->level());
-    // Candidates at equal distances keep the order this sort gives them, so
-    // the points taken depend on it and on nothing else.
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.squaredDistance < b.squaredDistance;
-    });
+    // Candidates at equal distances keep the order std::sort gives them from
+    // the gathered order, so the points taken depend on it; distinct
+    // distances have one order, which the radix sort finds sooner.
+    if (candidates.size() < kRadixMinimum || !RadixSortByDistance(scratch)) {
+        if (candidates.size() >= kRadixMinimum)
+            gather();
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.squaredDistance < b.squaredDistance;
+        });
+    }
 
     std::vector<std::uint8_t>& accepted = scratch.accepted;
     accepted.assign(static_cast<std::size_t>(total), 0);
