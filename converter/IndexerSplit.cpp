@@ -214,35 +214,44 @@ void buildHierarchy(Indexer* indexer, Node* node, std::shared_ptr<Buffer> points
         ++grid[m];
     }
 
+    // Every finest cell's records go straight to the node that takes the
+    // cell, in their order: the same records in the same order as a sorted
+    // copy cut into pieces, made in one copy.
+    std::vector<std::int64_t> offsets(grid.size());
     {
-        std::vector<std::int64_t> offsets(grid.size());
         std::int64_t sum = 0;
         for (std::size_t k = 0; k < grid.size(); ++k) {
             offsets[k] = sum;
             sum += grid[k];
         }
-        Buffer sorted(numPoints * recordSize);
-        for (std::int64_t i = 0; i < numPoints; ++i) {
-            const std::int64_t target = offsets[cellOf[i]]++;
-            std::memcpy(sorted.data + target * recordSize, data + i * recordSize, recordSize);
-        }
-        std::memcpy(points->data, sorted.data, static_cast<std::size_t>(numPoints * recordSize));
     }
-    cellOf.clear();
-    cellOf.shrink_to_fit();
-
     const Pyramid pyramid = buildCountPyramid(grid);
+    std::vector<std::uint8_t*> next(grid.size(), nullptr);
     std::vector<Node*> toSplit;
     std::int64_t deepest = 0;
     for (const CellNode& cell : collectCellNodes(pyramid, finestLevel)) {
         Node* target = ensureDescendant(node, cell.relativeName);
         target->numPoints = cell.pointCount;
         target->points = std::make_shared<Buffer>(cell.pointCount * recordSize);
-        target->points->write(points->data + cell.firstPoint * recordSize, cell.pointCount * recordSize);
+        target->points->pos = target->points->size;
+        const int shift = 3 * (kGridLevels - static_cast<int>(cell.level));
+        const std::uint64_t first = cellMortonIndex(std::uint32_t(cell.cellZ), std::uint32_t(cell.cellY),
+                                                    std::uint32_t(cell.cellX))
+            << shift;
+        const std::uint64_t end = first + (std::uint64_t(1) << shift);
+        for (std::uint64_t m = first; m < end; ++m)
+            next[m] = target->points->data + (offsets[m] - cell.firstPoint) * recordSize;
         if (target->numPoints > kMaxPointsPerLeaf)
             toSplit.push_back(target);
         deepest = std::max<std::int64_t>(deepest, target->level());
     }
+    for (std::int64_t i = 0; i < numPoints; ++i) {
+        std::uint8_t*& target = next[cellOf[i]];
+        std::memcpy(target, data + i * recordSize, static_cast<std::size_t>(recordSize));
+        target += recordSize;
+    }
+    cellOf.clear();
+    cellOf.shrink_to_fit();
     {
         std::lock_guard lock(indexer->depthMutex);
         indexer->octreeDepth = std::max(indexer->octreeDepth, deepest);

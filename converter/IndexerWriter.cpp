@@ -11,6 +11,12 @@
 namespace fs = std::filesystem;
 
 namespace indexer {
+namespace {
+
+// Enough for the copies to fill one buffer while the thread writes another.
+constexpr std::size_t kSpareBuffers = 2;
+
+} // namespace
 
 Writer::Writer(Indexer* owner) : m_owner(owner), m_path(owner->targetFolder + "/octree.bin")
 {
@@ -55,7 +61,16 @@ void Writer::writeAndUnload(Node* node)
                 m_wake.notify_all();
             }
             m_capacity = std::max(m_capacity, size);
-            m_currentBuffer = std::make_shared<Staging>(m_capacity);
+            std::shared_ptr<Buffer> block;
+            while (!block && !m_spareBuffers.empty()) {
+                if (m_spareBuffers.back()->size >= m_capacity)
+                    block = m_spareBuffers.back();
+                m_spareBuffers.pop_back();
+            }
+            if (!block)
+                block = std::make_shared<Buffer>(m_capacity);
+            block->pos = 0;
+            m_currentBuffer = std::make_shared<Staging>(std::move(block));
         }
         target = m_currentBuffer;
         at = target->buffer->pos;
@@ -82,6 +97,7 @@ void Writer::finish()
     if (m_thread.joinable())
         m_thread.join();
     lock.lock();
+    m_spareBuffers.clear();
     errno = 0;
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
@@ -120,6 +136,8 @@ void Writer::run()
             m_failed = true;
         }
         m_pendingBytes -= buffer.pos;
+        if (m_spareBuffers.size() < kSpareBuffers)
+            m_spareBuffers.push_back(staging->buffer);
     }
 }
 

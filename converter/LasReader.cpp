@@ -6,7 +6,7 @@
 
 namespace chunker_countsort_laszip {
 
-laszip_POINTER openLasReader(const std::string& path)
+laszip_POINTER openLasReader(const std::string& path, std::istream& stream)
 {
     std::string damage;
     if (!korvane::CheckLasHeaderAgainstFile(path, &damage))
@@ -20,7 +20,7 @@ laszip_POINTER openLasReader(const std::string& path)
                                  + path + "'");
     }
     laszip_BOOL compressed = 0;
-    if (laszip_open_reader(reader, path.c_str(), &compressed) != 0) {
+    if (!stream || laszip_open_reader_stream(reader, stream, &compressed) != 0) {
         const std::string reason = korvane::LaszipErrorText(reader);
         laszip_destroy(reader);
         throw std::runtime_error(
@@ -43,9 +43,20 @@ std::string LaszipErrorText(laszip_POINTER reader)
     return std::string(" (LASzip: ") + text + ")";
 }
 
+namespace {
+
+constexpr std::size_t kStreamBufferBytes = 256 * 1024;
+
+} // namespace
+
 LasReader::LasReader(const std::string& path)
-    : m_path(path), m_reader(chunker_countsort_laszip::openLasReader(path))
+    : m_path(path), m_streamBuffer(kStreamBufferBytes), m_stream(std::make_unique<std::ifstream>())
 {
+    // libstdc++ takes a buffer only before opening; a library that ignores it
+    // reads through its own buffer, which is slower but reads the same.
+    m_stream->rdbuf()->pubsetbuf(m_streamBuffer.data(), static_cast<std::streamsize>(m_streamBuffer.size()));
+    m_stream->open(path, std::ios::binary);
+    m_reader = chunker_countsort_laszip::openLasReader(path, *m_stream);
     if (laszip_get_header_pointer(m_reader, &m_header) != 0 || !m_header) {
         laszip_close_reader(m_reader);
         laszip_destroy(m_reader);

@@ -2,14 +2,18 @@
 
 #include <laszip/laszip_api.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace chunker_countsort_laszip {
 
-// An open LASzip reader in compatibility mode, opened only after the header
-// passed CheckLasHeaderAgainstFile; the caller closes it with
-// laszip_close_reader and frees it with laszip_destroy (or uses LasReader).
-laszip_POINTER openLasReader(const std::string& path);
+// An open LASzip reader in compatibility mode reading `stream` (the file at
+// `path`, which must outlive the reader), opened only after the header passed
+// CheckLasHeaderAgainstFile; the caller closes it with laszip_close_reader and
+// frees it with laszip_destroy (or uses LasReader).
+laszip_POINTER openLasReader(const std::string& path, std::istream& stream);
 
 } // namespace chunker_countsort_laszip
 
@@ -36,6 +40,10 @@ public:
 
 private:
     std::string m_path;
+    // LASzip reads the file a byte at a time: through a stream buffer of our
+    // own each byte is a pointer step, where a C stream locks per byte.
+    std::vector<char> m_streamBuffer;
+    std::unique_ptr<std::ifstream> m_stream;
     laszip_POINTER m_reader = nullptr;
     laszip_header* m_header = nullptr;
     laszip_point* m_point = nullptr;

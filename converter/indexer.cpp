@@ -110,8 +110,9 @@ void chunkTask(const std::shared_ptr<Chunk>& chunk, DriverContext& context)
     const std::uintmax_t fileSize = fs::file_size(chunk->path, sizeError);
     if (sizeError)
         throw fs::filesystem_error("file_size", chunk->path, sizeError);
-    // A chunk's records exist up to three times while it is split (the loaded
-    // file, the sorted copy and the copies given to the new nodes).
+    // A chunk's records exist twice while it is split (the loaded file and
+    // the copies given to the new nodes); the third share covers the cell
+    // list of the split and the records the sampling gathers into inner nodes.
     korvane::MemoryReservation reservation(*context.budget, 3 * static_cast<std::int64_t>(fileSize),
                                            state);
 
@@ -393,9 +394,19 @@ void doIndexing(const std::string& targetFolder, State& state, const Options& op
     state.chunksTotal = static_cast<std::int64_t>(context.chunks->items.size());
     state.chunksDone = 0;
     {
+        // The largest chunks start first, so no large one is left to run
+        // alone on one core at the end.
+        std::vector<std::pair<std::uintmax_t, std::shared_ptr<Chunk>>> bySize;
+        for (const auto& chunk : context.chunks->items) {
+            std::error_code sizeError;
+            const std::uintmax_t size = fs::file_size(chunk->path, sizeError);
+            bySize.emplace_back(sizeError ? 0 : size, chunk);
+        }
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
         korvane::WorkerPool pool(korvane::hardwareThreads() + 4);
-        for (const auto& chunk : context.chunks->items)
-            pool.add([chunk, &context] { chunkTask(chunk, context); });
+        for (const auto& entry : bySize)
+            pool.add([chunk = entry.second, &context] { chunkTask(chunk, context); });
         pool.close(true);
     }
     indexer.closeChunkRootsFile();

@@ -72,7 +72,7 @@ private:
     // A staging buffer and the block copies still running into it; the
     // writing thread waits for them before it writes the buffer.
     struct Staging {
-        explicit Staging(std::int64_t capacity) : buffer(std::make_shared<Buffer>(capacity)) {}
+        explicit Staging(std::shared_ptr<Buffer> block) : buffer(std::move(block)) {}
         std::shared_ptr<Buffer> buffer;
         std::atomic<int> copiesInFlight{0};
     };
@@ -83,6 +83,9 @@ private:
     std::int64_t m_capacity = 16 * 1024 * 1024;
     std::shared_ptr<Staging> m_currentBuffer;
     std::deque<std::shared_ptr<Staging>> m_pendingBuffers;
+    // Buffers written out, kept for the next staging: a fresh one would be
+    // faulted in page by page each time.
+    std::vector<std::shared_ptr<Buffer>> m_spareBuffers;
     std::atomic<std::int64_t> m_pendingBytes{0};
     bool m_finishRequested = false;
     bool m_abort = false;

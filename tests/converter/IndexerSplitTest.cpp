@@ -5,7 +5,9 @@
 
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 
 using korvane::Attribute;
@@ -125,6 +127,55 @@ private slots:
         Summarize(&node, &summary);
         QCOMPARE(summary.points, std::int64_t(20000));
         QCOMPARE(summary.longestName, std::size_t(indexer::kMaxNameLength));
+    }
+
+    // Every record lands in exactly one leaf, one whose box holds it, also
+    // where a dense cluster is split again below the first split.
+    void leavesHoldEachRecordOnce()
+    {
+        SplitFixture fixture;
+        std::mt19937 random(9);
+        std::uniform_int_distribution<std::int32_t> spread(0, 7999999), cluster(0, 99999);
+        const std::int64_t count = 60000;
+        std::vector<std::array<std::int32_t, 3>> input;
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (i % 3 == 0)
+                input.push_back({spread(random), spread(random), spread(random)});
+            else
+                input.push_back({4000000 + cluster(random), 4000000 + cluster(random), 4000000 + cluster(random)});
+        }
+        std::map<std::array<std::int32_t, 3>, std::int64_t> order;
+        for (std::int64_t i = 0; i < count; ++i)
+            QVERIFY2(order.emplace(input[i], i).second, "the fixture needs distinct positions");
+        Node root("r", {0, 0, 0}, {8000, 8000, 8000});
+        indexer::buildHierarchy(fixture.indexer.get(), &root,
+                                Records(count, [&input](std::int64_t i) { return input[i]; }), count);
+        std::vector<int> seen(static_cast<std::size_t>(count), 0);
+        std::int64_t deepest = 0;
+        std::function<void(const Node*)> check = [&](const Node* node) {
+            for (const auto& child : node->children) {
+                if (child)
+                    check(child.get());
+            }
+            if (!node->isLeaf())
+                return;
+            deepest = std::max<std::int64_t>(deepest, node->level());
+            for (std::int64_t i = 0; i < node->numPoints; ++i) {
+                std::array<std::int32_t, 3> xyz;
+                std::memcpy(xyz.data(), node->points->data + i * 12, 12);
+                const auto found = order.find(xyz);
+                QVERIFY(found != order.end());
+                ++seen[static_cast<std::size_t>(found->second)];
+                for (int a = 0; a < 3; ++a) {
+                    const double coordinate = xyz[a] * 0.001;
+                    QVERIFY(coordinate >= node->min[a] && coordinate <= node->max[a]);
+                }
+            }
+        };
+        check(&root);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(std::count(seen.begin(), seen.end(), 1), std::ptrdiff_t(count));
+        QVERIFY2(deepest > 5, "the cluster must be split below the first split");
     }
 };
 
