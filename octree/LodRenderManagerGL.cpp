@@ -86,6 +86,7 @@ void LodRenderManagerGL::ResetNodeTables()
     m_Selection.clear();
     m_PreviousSelection.clear();
     m_Unserved.clear();
+    m_Uncached.clear();
     m_Releases.clear();
     m_SelectionValid = false;
     m_ResidentPoints = 0;
@@ -218,7 +219,9 @@ void LodRenderManagerGL::FinishUpdate()
         return;
     // Handed over first, then released, as the viewport has always seen it.
     if (std::exchange(m_WalkDue, false)) {
-        RequestAndHandOver(m_Unserved);
+        // While the viewport takes no upload, which holds for the whole
+        // update, nodes seen cached wait and need no look.
+        RequestAndHandOver(CanUpload() ? m_Unserved : m_Uncached);
         if (!m_Releases.empty())
             m_Window->ReleaseNodeBuffers(m_CloudId, m_Releases);
     } else {
@@ -252,6 +255,7 @@ void LodRenderManagerGL::Select(const SelectionInputs& inputs)
     std::swap(m_Selection, m_PreviousSelection);
     m_Selection.clear();
     m_Unserved.clear();
+    m_Uncached.clear();
     ++m_SelectionPass;
     // Largest projected size first.
     auto smaller = [](const Candidate& a, const Candidate& b) { return a.size < b.size; };
@@ -277,8 +281,11 @@ void LodRenderManagerGL::Select(const SelectionInputs& inputs)
         NodeState& state = StateOf(*node);
         state.selectedIn = m_SelectionPass;
         state.selected = true;
-        if (node->numPoints != 0 && !state.resident && !state.pending && !state.nothingToDraw)
+        if (node->numPoints != 0 && !state.resident && !state.pending && !state.nothingToDraw) {
             m_Unserved.push_back(node);
+            if (!state.cached)
+                m_Uncached.push_back(node);
+        }
         selectedPoints += node->numPoints;
         const bool pruned = node->level >= 3;
         for (const OctreeNode* child : node->children) {

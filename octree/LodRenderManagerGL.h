@@ -154,6 +154,7 @@ private:
     // nodes that need it: those selected but neither drawn, nor on their way,
     // nor known to be empty, and those to release.
     std::vector<const OctreeNode*> m_Unserved;    // in order of priority
+    std::vector<const OctreeNode*> m_Uncached;    // those of them not seen cached
     std::vector<const OctreeNode*> m_Releases;    // released in one batch per update
     std::vector<const OctreeNode*> m_Requests;    // asked for in one batch per update
     uint32_t m_SelectionPass = 0;

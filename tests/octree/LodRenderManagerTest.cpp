@@ -504,6 +504,32 @@ private slots:
         QVERIFY(manager.PendingNodes().contains("r1"));
     }
 
+    void deliveredWhileRefusedGoesUpWithTheNextView()
+    {
+        // A node that arrives while the viewport takes no uploads waits in
+        // the cache: not asked for again while the view moves and uploads
+        // are still refused, handed over once they are taken again.
+        Cloud cloud;
+        QVERIFY(cloud.Make(9, 10));
+        FakeViewport viewport;
+        viewport.LookFrom(200);
+        LodRenderManagerGL manager(&viewport, &cloud.hierarchy, nullptr, &cloud.cache, "c");
+        manager.Update();
+        QCOMPARE(manager.PendingNodes().size(), size_t(9));
+        viewport.acceptUploads = false;
+        manager.OnNodeMeshLoaded("r0", MeshOf(10));
+        QVERIFY(viewport.uploads.isEmpty());
+        viewport.LookFrom(190);
+        manager.Update();
+        QVERIFY(viewport.uploads.isEmpty());
+        QVERIFY(!manager.PendingNodes().contains("r0"));
+        viewport.acceptUploads = true;
+        viewport.LookFrom(180);
+        manager.Update();
+        QCOMPARE(viewport.uploads, QStringList{"c/r0"});
+        QVERIFY(manager.ResidentNodes().contains("r0"));
+    }
+
     void nodesWithoutPointsAreNeverRequested()
     {
         Cloud cloud;
