@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvane {
 
@@ -84,6 +85,9 @@ void LodRenderManagerGL::ResetNodeTables()
     m_NodeStates.assign(count, {});
     m_Selection.clear();
     m_PreviousSelection.clear();
+    m_Unserved.clear();
+    m_Uncached.clear();
+    m_Releases.clear();
     m_SelectionValid = false;
     m_ResidentPoints = 0;
     m_PendingCount = 0;
@@ -143,14 +147,6 @@ void LodRenderManagerGL::SetPending(NodeState& state, bool pending)
         --m_PendingCount;
 }
 
-void LodRenderManagerGL::Release(const std::string& name)
-{
-    if (m_CloudId.empty())
-        m_Window->ReleaseNodeBuffersByKey(name);
-    else
-        m_Window->ReleaseNodeBuffers(m_CloudId, name);
-}
-
 void LodRenderManagerGL::ReleaseAll()
 {
     if (!m_Window)
@@ -175,33 +171,62 @@ void LodRenderManagerGL::FitClipPlanes()
 
 void LodRenderManagerGL::Update()
 {
+    if (BeginUpdate())
+        Walk();
+    FinishUpdate();
+}
+
+bool LodRenderManagerGL::BeginUpdate()
+{
     m_UploadsThisUpdate = 0;
+    m_UpdateBegun = false;
+    m_WalkDue = false;
     const OctreeNode* root = m_Hierarchy ? m_Hierarchy->Root() : nullptr;
     if (!root || !m_Window)
-        return;
+        return false;
     const int width = m_Window->ViewportWidth();
     const int height = m_Window->ViewportHeight();
     if (width <= 0 || height <= 0)
-        return;
+        return false;
     if (m_CloudId.empty())
         FitClipPlanes();
     if (m_Frozen)
-        return;
+        return false;
     if (m_NodeStates.size() != m_Hierarchy->NodeCount())
         Clear(); // tables made before the tree was read: never index past them
 
     // The periodic refresh and the updates after each delivery mostly see
     // the view of the last walk, which would select the same nodes again.
-    const SelectionInputs inputs{m_Window->GetCamera(), width, height, m_PointBudget, m_DetailThreshold};
-    const bool reselect = !m_SelectionValid || !(inputs == m_SelectedFor);
-    if (reselect) {
-        Select(inputs);
-        m_SelectedFor = inputs;
-        m_SelectionValid = true;
+    m_UpdateInputs = {m_Window->GetCamera(), width, height, m_PointBudget, m_DetailThreshold};
+    m_UpdateBegun = true;
+    m_WalkDue = !m_SelectionValid || !(m_UpdateInputs == m_SelectedFor);
+    return m_WalkDue;
+}
+
+void LodRenderManagerGL::Walk()
+{
+    if (!m_WalkDue)
+        return;
+    Select(m_UpdateInputs);
+    DropUnselected();
+    m_SelectedFor = m_UpdateInputs;
+    m_SelectionValid = true;
+}
+
+void LodRenderManagerGL::FinishUpdate()
+{
+    if (!std::exchange(m_UpdateBegun, false))
+        return;
+    // Handed over first, then released, as the viewport has always seen it.
+    if (std::exchange(m_WalkDue, false)) {
+        // While the viewport takes no upload, which holds for the whole
+        // update, nodes seen cached wait and need no look.
+        RequestAndHandOver(CanUpload() ? m_Unserved : m_Uncached);
+        if (!m_Releases.empty())
+            m_Window->ReleaseNodeBuffers(m_CloudId, m_Releases);
+    } else {
+        RequestAndHandOver(m_Selection);
     }
-    RequestAndHandOver();
-    if (reselect)
-        ApplySelection();
 
     m_Stats.nodes = int32_t(m_Selection.size());
     m_Stats.gpuPoints = m_ResidentPoints;
@@ -229,6 +254,8 @@ void LodRenderManagerGL::Select(const SelectionInputs& inputs)
 
     std::swap(m_Selection, m_PreviousSelection);
     m_Selection.clear();
+    m_Unserved.clear();
+    m_Uncached.clear();
     ++m_SelectionPass;
     // Largest projected size first.
     auto smaller = [](const Candidate& a, const Candidate& b) { return a.size < b.size; };
@@ -254,26 +281,33 @@ void LodRenderManagerGL::Select(const SelectionInputs& inputs)
         NodeState& state = StateOf(*node);
         state.selectedIn = m_SelectionPass;
         state.selected = true;
+        if (node->numPoints != 0 && !state.resident && !state.pending && !state.nothingToDraw) {
+            m_Unserved.push_back(node);
+            if (!state.cached)
+                m_Uncached.push_back(node);
+        }
         selectedPoints += node->numPoints;
+        const bool pruned = node->level >= 3;
         for (const OctreeNode* child : node->children) {
             if (!child)
                 continue;
-            const Frustum::Side side = candidate.inside ? Frustum::Side::Inside : frustum.Classify(child->box);
-            if (side == Frustum::Side::Outside)
-                continue;
+            // The size is cheaper than the frustum test and rules out most
+            // children of the deep levels.
             const double size = sizeOf(*child);
-            if (node->level >= 3 && size <= inputs.detailThreshold)
+            if (pruned && size <= inputs.detailThreshold)
                 continue;
-            push({size, child, side == Frustum::Side::Inside});
+            const Frustum::Side side = candidate.inside ? Frustum::Side::Inside : frustum.Classify(child->box);
+            if (side != Frustum::Side::Outside)
+                push({size, child, side == Frustum::Side::Inside});
         }
     }
 }
 
-void LodRenderManagerGL::RequestAndHandOver()
+void LodRenderManagerGL::RequestAndHandOver(const std::vector<const OctreeNode*>& nodes)
 {
     m_Requests.clear();
     bool canUpload = CanUpload();
-    for (const OctreeNode* node : m_Selection) {
+    for (const OctreeNode* node : nodes) {
         NodeState& state = StateOf(*node);
         // A node without points, or one that came back as nothing, is asked
         // for again only after Clear: otherwise every update would read it
@@ -305,19 +339,20 @@ void LodRenderManagerGL::RequestAndHandOver()
         m_Loader->RequestNodes(m_Requests);
 }
 
-void LodRenderManagerGL::ApplySelection()
+void LodRenderManagerGL::DropUnselected()
 {
     // The name sets are read from the new selection.
     m_SelectedNames.stale = true;
     m_ResidentNames.stale = true;
     m_PendingNames.stale = true;
+    m_Releases.clear();
     for (const OctreeNode* node : m_PreviousSelection) {
         NodeState& state = StateOf(*node);
         if (state.selectedIn == m_SelectionPass)
             continue;
         state.selected = false;
         if (state.resident) {
-            Release(node->name);
+            m_Releases.push_back(node);
             state.resident = false;
             m_ResidentPoints -= node->numPoints;
         }

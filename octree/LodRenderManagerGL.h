@@ -49,6 +49,16 @@ public:
     void Update();
     void Clear();
 
+    // Update in three steps, for a viewer that walks many clouds at once:
+    // BeginUpdate and FinishUpdate on the GUI thread, in the same order for
+    // every manager, and in between Walk, on any thread, for the managers
+    // whose BeginUpdate returned true. Walk touches only this manager's own
+    // tables and its read-only tree, so the walks of different managers may
+    // run side by side; the result is the one Update gives.
+    bool BeginUpdate();
+    void Walk();
+    void FinishUpdate();
+
     void SetPointBudget(int points);
     int PointBudget() const { return m_PointBudget; }
     void SetDetailThreshold(double pixels);
@@ -114,12 +124,11 @@ private:
     void ResetNodeTables();
     NodeState& StateOf(const OctreeNode& node);
     void Select(const SelectionInputs& inputs);
-    void ApplySelection();
-    void RequestAndHandOver();
+    void DropUnselected();
+    void RequestAndHandOver(const std::vector<const OctreeNode*>& nodes);
     void SetPending(NodeState& state, bool pending);
     bool CanUpload() const;
     void HandToViewport(const OctreeNode& node, NodeMeshDataPtr mesh);
-    void Release(const std::string& name);
     void ReleaseAll();
     void FitClipPlanes();
 
@@ -141,10 +150,19 @@ private:
     std::vector<const OctreeNode*> m_Selection;   // in order of priority
     std::vector<const OctreeNode*> m_PreviousSelection;
     std::vector<Candidate> m_Candidates;          // the walk's heap, kept for its capacity
+    // The walk, on whichever thread it runs, leaves the GUI thread only the
+    // nodes that need it: those selected but neither drawn, nor on their way,
+    // nor known to be empty, and those to release.
+    std::vector<const OctreeNode*> m_Unserved;    // in order of priority
+    std::vector<const OctreeNode*> m_Uncached;    // those of them not seen cached
+    std::vector<const OctreeNode*> m_Releases;    // released in one batch per update
     std::vector<const OctreeNode*> m_Requests;    // asked for in one batch per update
     uint32_t m_SelectionPass = 0;
     SelectionInputs m_SelectedFor;
     bool m_SelectionValid = false;
+    SelectionInputs m_UpdateInputs; // taken by BeginUpdate for Walk
+    bool m_UpdateBegun = false;
+    bool m_WalkDue = false;
     uint64_t m_ResidentPoints = 0;
     int m_UploadsThisUpdate = 0;
     LodStatisticsGL m_Stats;

@@ -4,9 +4,12 @@
 #include "core/Vec3d.h"
 #include "octree/NodeMeshData.h"
 
+#include <span>
 #include <string>
 
 namespace korvane {
+
+struct OctreeNode;
 
 // What a level-of-detail manager needs of the viewport: the camera and
 // window size to select nodes for, and the node buffer uploads and releases
@@ -30,8 +33,10 @@ public:
                                 NodeMeshDataPtr mesh) = 0;
     // Upload for a manager that is not bound to a cloud.
     virtual void QueueNodeUpload(const std::string& nodeName, NodeMeshDataPtr mesh) = 0;
-    virtual void ReleaseNodeBuffers(const std::string& cloudId, const std::string& nodeName) = 0;
-    virtual void ReleaseNodeBuffersByKey(const std::string& nodeName) = 0;
+    // Releases these nodes' buffers together, as a camera change leaves
+    // hundreds behind: the context made current once and one deletion for
+    // them all. An empty cloudId names nodes of a manager bound to no cloud.
+    virtual void ReleaseNodeBuffers(const std::string& cloudId, std::span<const OctreeNode* const> nodes) = 0;
     virtual void ReleaseCloudNodeBuffers(const std::string& cloudId) = 0;
     virtual void ReleaseAllNodeBuffers() = 0;
 };

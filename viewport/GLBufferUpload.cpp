@@ -61,6 +61,11 @@ bool UploadArrayBuffer(QOpenGLFunctions_3_3_Core& gl, GLuint& name, std::uint64_
 
 void DeleteArrayBuffers(QOpenGLFunctions_3_3_Core& gl, std::initializer_list<GLuint> names)
 {
+    DeleteArrayBuffers(gl, std::span<const GLuint>(names.begin(), names.size()));
+}
+
+void DeleteArrayBuffers(QOpenGLFunctions_3_3_Core& gl, std::span<const GLuint> names)
+{
     for (GLuint name : names) {
         if (name == 0)
             continue;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 class QOpenGLFunctions_3_3_Core;
 
@@ -28,5 +29,6 @@ std::uint64_t BufferBytes(std::uint64_t points, std::uint64_t bytesPerPoint);
 // array buffer. Shrinking first releases the storage at once on drivers that
 // would otherwise keep it until the name is reused.
 void DeleteArrayBuffers(QOpenGLFunctions_3_3_Core& gl, std::initializer_list<GLuint> names);
+void DeleteArrayBuffers(QOpenGLFunctions_3_3_Core& gl, std::span<const GLuint> names);
 
 } // namespace korvane

@@ -242,9 +242,10 @@ void GLUploadWorker::Thread::Upload(Request& request)
 
 void GLUploadWorker::Thread::Delete(const DeleteRequest& request)
 {
-    if (request.positionBuffer == 0 && request.colorBuffer == 0 && request.classBuffer == 0)
+    if (request.positionBuffer == 0 && request.colorBuffer == 0 && request.classBuffer == 0 && request.more.empty())
         return;
     DeleteArrayBuffers(*m_Functions, {request.positionBuffer, request.colorBuffer, request.classBuffer});
+    DeleteArrayBuffers(*m_Functions, request.more);
     m_Functions->glFlush();
 }
 

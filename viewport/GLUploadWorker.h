@@ -84,11 +84,13 @@ public:
         GLsync fence = nullptr; // set when made
     };
 
-    // Up to three buffer names, 0 where there is none.
+    // Up to three buffer names, 0 where there is none, and the buffers of a
+    // whole batch of released nodes, deleted with one request.
     struct DeleteRequest {
         GLuint positionBuffer = 0;
         GLuint colorBuffer = 0;
         GLuint classBuffer = 0;
+        std::vector<GLuint> more;
     };
 
     // Blocks until the upload thread has tried to make its context current,

@@ -75,8 +75,9 @@ public:
     bool CanAcceptUpload() const override;
     void UploadNodeMesh(const std::string& cloudId, const std::string& nodeName, NodeMeshDataPtr mesh) override;
     void QueueNodeUpload(const std::string& nodeKey, NodeMeshDataPtr mesh) override;
-    void ReleaseNodeBuffers(const std::string& cloudId, const std::string& nodeName) override;
-    void ReleaseNodeBuffersByKey(const std::string& nodeKey) override;
+    void ReleaseNodeBuffers(const std::string& cloudId, std::span<const OctreeNode* const> nodes) override;
+    void ReleaseNodeBuffers(const std::string& cloudId, const std::string& nodeName);
+    void ReleaseNodeBuffersByKey(const std::string& nodeKey);
     void ReleaseCloudNodeBuffers(const std::string& cloudId) override;
     void ReleaseAllNodeBuffers() override;
 
@@ -563,7 +564,14 @@ private:
     void UploadSynchronously(const std::string& key, const std::vector<float>& positions,
                              const std::vector<float>& colors, const std::vector<uint8_t>& classes);
     void DeleteNodeBuffers(GLuint positionBuffer, GLuint colorBuffer, GLuint classBuffer);
+    void DeleteNodeBufferList(std::vector<GLuint> buffers);
     void RecycleNodeRecord(const NodeGpuBuffers& record, NodeBufferCapacity capacity);
+    // Releasing in two steps, so that many nodes released together cost one
+    // context switch and one deletion: each node's record is taken out of
+    // the tables, then all of them are freed at once.
+    using DetachedNodeBuffers = std::vector<std::pair<NodeGpuBuffers, NodeBufferCapacity>>;
+    void DetachNodeBuffers(const std::string& nodeKey, DetachedNodeBuffers& detached);
+    void FreeDetachedNodeBuffers(DetachedNodeBuffers& detached);
     // Marks the draw list out of date: it is rebuilt once when next read,
     // however many nodes came and went since (a camera change hands over
     // and releases hundreds).

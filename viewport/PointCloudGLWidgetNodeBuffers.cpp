@@ -4,6 +4,7 @@
 #include "viewport/PointCloudGLWidget.h"
 
 #include "octree/LodRenderManagerGL.h"
+#include "octree/OctreeHierarchy.h"
 #include "viewport/GLBufferUpload.h"
 #include "viewport/NodeKey.h"
 #include "viewport/PointColors.h"
@@ -233,10 +234,31 @@ void PointCloudGLWidget::DeleteNodeBuffers(GLuint positionBuffer, GLuint colorBu
             return;
         QMetaObject::invokeMethod(m_UploadWorker.get(), "QueueDeleteBuffers", Qt::QueuedConnection,
                                   Q_ARG(korvane::GLUploadWorker::DeleteRequest,
-                                        (GLUploadWorker::DeleteRequest{positionBuffer, colorBuffer, classBuffer})));
+                                        (GLUploadWorker::DeleteRequest{positionBuffer, colorBuffer, classBuffer, {}})));
         return;
     }
     DeleteArrayBuffers(*this, {positionBuffer, colorBuffer, classBuffer});
+}
+
+void PointCloudGLWidget::DeleteNodeBufferList(std::vector<GLuint> buffers)
+{
+    if (buffers.empty())
+        return;
+    if (UploadWorkerReady()) {
+        QMetaObject::invokeMethod(m_UploadWorker.get(), "QueueDeleteBuffers", Qt::QueuedConnection,
+                                  Q_ARG(korvane::GLUploadWorker::DeleteRequest,
+                                        (GLUploadWorker::DeleteRequest{0, 0, 0, std::move(buffers)})));
+        return;
+    }
+    DeleteArrayBuffers(*this, std::span<const GLuint>(buffers));
+}
+
+void PointCloudGLWidget::ReleaseNodeBuffers(const std::string& cloudId, std::span<const OctreeNode* const> nodes)
+{
+    DetachedNodeBuffers detached;
+    for (const OctreeNode* node : nodes)
+        DetachNodeBuffers(cloudId.empty() ? node->name : MakeNodeKey(cloudId, node->name), detached);
+    FreeDetachedNodeBuffers(detached);
 }
 
 void PointCloudGLWidget::ReleaseNodeBuffers(const std::string& cloudId, const std::string& nodeName)
@@ -246,32 +268,59 @@ void PointCloudGLWidget::ReleaseNodeBuffers(const std::string& cloudId, const st
 
 void PointCloudGLWidget::ReleaseNodeBuffersByKey(const std::string& nodeKey)
 {
+    DetachedNodeBuffers detached;
+    DetachNodeBuffers(nodeKey, detached);
+    FreeDetachedNodeBuffers(detached);
+}
+
+void PointCloudGLWidget::DetachNodeBuffers(const std::string& nodeKey, DetachedNodeBuffers& detached)
+{
     m_PendingUploads.erase(nodeKey);
     m_NodeMeshes.erase(nodeKey);
     const auto it = m_NodeBuffers.find(nodeKey);
     if (it == m_NodeBuffers.end())
         return;
-    const auto capacity = m_NodeBufferCapacity.find(nodeKey);
-    WithContext([&] {
-        glDeleteVertexArrays(1, &it->second.vertexArray);
-        DeleteNodeBuffers(0, it->second.colorBuffer, 0);
-        RecycleNodeRecord(it->second, capacity == m_NodeBufferCapacity.end() ? NodeBufferCapacity{} : capacity->second);
-    });
-    if (capacity != m_NodeBufferCapacity.end())
-        m_NodeBufferCapacity.erase(capacity);
+    NodeBufferCapacity capacity;
+    if (const auto found = m_NodeBufferCapacity.find(nodeKey); found != m_NodeBufferCapacity.end()) {
+        capacity = found->second;
+        m_NodeBufferCapacity.erase(found);
+    }
+    detached.emplace_back(std::move(it->second), capacity);
     m_NodeBuffers.erase(it);
     InvalidateNodeDrawList();
 }
 
+void PointCloudGLWidget::FreeDetachedNodeBuffers(DetachedNodeBuffers& detached)
+{
+    if (detached.empty())
+        return;
+    WithContext([&] {
+        std::vector<GLuint> vertexArrays;
+        std::vector<GLuint> colorBuffers;
+        vertexArrays.reserve(detached.size());
+        colorBuffers.reserve(detached.size());
+        for (const auto& [record, capacity] : detached) {
+            vertexArrays.push_back(record.vertexArray);
+            colorBuffers.push_back(record.colorBuffer);
+            RecycleNodeRecord(record, capacity);
+        }
+        glDeleteVertexArrays(GLsizei(vertexArrays.size()), vertexArrays.data());
+        DeleteNodeBufferList(std::move(colorBuffers));
+    });
+    detached.clear();
+}
+
 void PointCloudGLWidget::ReleaseCloudNodeBuffers(const std::string& cloudId)
 {
+    DetachedNodeBuffers detached;
     std::vector<std::string> keys;
     for (const auto& [key, record] : m_NodeBuffers) {
         if (KeyBelongsToCloud(key, cloudId))
             keys.push_back(key);
     }
     for (const std::string& key : keys)
-        ReleaseNodeBuffersByKey(key);
+        DetachNodeBuffers(key, detached);
+    FreeDetachedNodeBuffers(detached);
     std::erase_if(m_PendingUploads, [&](const std::string& key) { return KeyBelongsToCloud(key, cloudId); });
     std::erase_if(m_NodeMeshes, [&](const auto& entry) { return KeyBelongsToCloud(entry.first, cloudId); });
     m_HiddenClouds.erase(cloudId);

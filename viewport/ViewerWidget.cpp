@@ -1,6 +1,7 @@
 #include "viewport/ViewerWidget.h"
 
 #include "octree/LodRenderManagerGL.h"
+#include "viewport/LodWalkPool.h"
 #include "viewport/PointCloudGLWidget.h"
 
 #include <QLayout>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <thread>
 
 namespace korvane {
 
@@ -33,6 +35,9 @@ struct ViewerWidget::Private {
     std::vector<LodRenderManagerGL*> managers;
     bool showOctreeBoxes = false;
     QTimer* refreshTimer = nullptr;
+    // A project of a hundred clouds walks them all on every camera change.
+    LodWalkPool walkPool{std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 3)};
+    std::vector<LodRenderManagerGL*> walks;
 };
 
 ViewerWidget::ViewerWidget(QWidget* parent)
@@ -81,6 +86,9 @@ void ViewerWidget::RefreshContainer()
 
 void ViewerWidget::AddLodManager(LodRenderManagerGL* manager)
 {
+    // Walked side by side, a manager listed twice would race with itself.
+    if (std::find(d->managers.begin(), d->managers.end(), manager) != d->managers.end())
+        return;
     d->managers.push_back(manager);
     manager->SetShowNodeBoxes(d->showOctreeBoxes);
     connect(manager, &LodRenderManagerGL::StatisticsUpdated, this, &ViewerWidget::LodStatisticsGLUpdated);
@@ -161,8 +169,14 @@ void ViewerWidget::UpdateLod()
             nearClip = std::max(nearClip, 0.1);
         camera.SetClippingRange(nearClip, farClip > nearClip ? farClip : nearClip + 1.0);
     }
+    d->walks.clear();
+    for (LodRenderManagerGL* manager : d->managers) {
+        if (manager->BeginUpdate())
+            d->walks.push_back(manager);
+    }
+    d->walkPool.Run(d->walks.size(), [this](size_t i) { d->walks[i]->Walk(); });
     for (LodRenderManagerGL* manager : d->managers)
-        manager->Update();
+        manager->FinishUpdate();
     RebuildOctreeBoxLines();
     window.update();
 }

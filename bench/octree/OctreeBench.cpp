@@ -37,8 +37,7 @@ public:
     bool CanAcceptUpload() const override { return true; }
     void UploadNodeMesh(const std::string&, const std::string&, NodeMeshDataPtr) override {}
     void QueueNodeUpload(const std::string&, NodeMeshDataPtr) override {}
-    void ReleaseNodeBuffers(const std::string&, const std::string&) override {}
-    void ReleaseNodeBuffersByKey(const std::string&) override {}
+    void ReleaseNodeBuffers(const std::string&, std::span<const OctreeNode* const>) override {}
     void ReleaseCloudNodeBuffers(const std::string&) override {}
     void ReleaseAllNodeBuffers() override {}
 };

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <queue>
+#include <thread>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -31,6 +32,7 @@ public:
     bool acceptUploads = true;
     QStringList uploads;
     QStringList releases;
+    int releaseBatches = 0;
     QSet<QString> drawn; // what the uploads and releases leave on screen
 
     Camera& GetCamera() override { return camera; }
@@ -47,12 +49,14 @@ public:
     {
         uploads << QString::fromStdString("/" + node);
     }
-    void ReleaseNodeBuffers(const std::string& cloudId, const std::string& node) override
+    void ReleaseNodeBuffers(const std::string& cloudId, std::span<const OctreeNode* const> nodes) override
     {
-        releases << QString::fromStdString(cloudId + "/" + node);
-        drawn.remove(QString::fromStdString(node));
+        ++releaseBatches;
+        for (const OctreeNode* node : nodes) {
+            releases << QString::fromStdString(cloudId + "/" + node->name);
+            drawn.remove(QString::fromStdString(node->name));
+        }
     }
-    void ReleaseNodeBuffersByKey(const std::string& node) override { releases << QString::fromStdString("/" + node); }
     void ReleaseCloudNodeBuffers(const std::string& cloudId) override
     {
         releases << QString::fromStdString(cloudId + "/*");
@@ -365,6 +369,79 @@ private slots:
         }
     }
 
+    void walksSideBySideSelectAsOneByOne()
+    {
+        // Three clouds updated one by one, and three like them whose walks
+        // run on threads of their own between BeginUpdate and FinishUpdate:
+        // along a camera path with deliveries and refused uploads, both sets
+        // select, stream and release the same nodes, and the viewport sees
+        // the same calls in the same order.
+        constexpr int kClouds = 3;
+        std::array<Cloud, kClouds> alone;
+        std::array<Cloud, kClouds> together;
+        FakeViewport aloneView;
+        FakeViewport togetherView;
+        std::vector<std::unique_ptr<LodRenderManagerGL>> aloneManagers;
+        std::vector<std::unique_ptr<LodRenderManagerGL>> togetherManagers;
+        for (int i = 0; i < kClouds; ++i) {
+            QVERIFY(alone[i].Make(585 + 800 * i, 300));
+            QVERIFY(together[i].Make(585 + 800 * i, 300));
+            const std::string id = "c" + std::to_string(i);
+            aloneManagers.push_back(std::make_unique<LodRenderManagerGL>(&aloneView, &alone[i].hierarchy, nullptr,
+                                                                        &alone[i].cache, id));
+            togetherManagers.push_back(std::make_unique<LodRenderManagerGL>(&togetherView, &together[i].hierarchy,
+                                                                           nullptr, &together[i].cache, id));
+            aloneManagers.back()->SetPointBudget(100000 + 60000 * i);
+            togetherManagers.back()->SetPointBudget(100000 + 60000 * i);
+        }
+        size_t walked = 0;
+        for (int step = 0; step < 30; ++step) {
+            for (FakeViewport* view : {&aloneView, &togetherView}) {
+                const double distance = 15 + 150 * std::abs(std::sin(step * 0.23));
+                view->camera.SetFocalPoint(32 + 25 * std::sin(step * 0.4), 32, 32);
+                view->camera.SetPosition(32 + distance * std::cos(step * 0.41), 32 + distance * std::sin(step * 0.41), 36);
+                view->camera.SetClippingRange(0.5, 1e6);
+                view->acceptUploads = step % 3 != 2;
+            }
+            for (auto& manager : aloneManagers)
+                manager->Update();
+            std::vector<LodRenderManagerGL*> due;
+            for (auto& manager : togetherManagers) {
+                if (manager->BeginUpdate())
+                    due.push_back(manager.get());
+            }
+            walked += due.size();
+            std::vector<std::thread> walks;
+            for (LodRenderManagerGL* manager : due)
+                walks.emplace_back([manager] { manager->Walk(); });
+            for (std::thread& walk : walks)
+                walk.join();
+            for (auto& manager : togetherManagers)
+                manager->FinishUpdate();
+
+            QCOMPARE(togetherView.uploads, aloneView.uploads);
+            QCOMPARE(togetherView.releases, aloneView.releases);
+            for (int i = 0; i < kClouds; ++i) {
+                const LodRenderManagerGL& a = *aloneManagers[i];
+                const LodRenderManagerGL& b = *togetherManagers[i];
+                QCOMPARE(NamesOf(b.SelectedNodes()), NamesOf(a.SelectedNodes()));
+                QCOMPARE(NamesOf(b.ResidentNodes()), NamesOf(a.ResidentNodes()));
+                QCOMPARE(NamesOf(b.PendingNodes()), NamesOf(a.PendingNodes()));
+                QCOMPARE(b.Statistics(), a.Statistics());
+                // Every other pending node arrives, at both.
+                int n = 0;
+                for (const QString& name : NamesOf(a.PendingNodes())) {
+                    if (n++ % 2 == 0) {
+                        aloneManagers[i]->OnNodeMeshLoaded(name.toStdString(), MeshOf(300));
+                        togetherManagers[i]->OnNodeMeshLoaded(name.toStdString(), MeshOf(300));
+                    }
+                }
+            }
+        }
+        QVERIFY(walked > 60);
+        QVERIFY(!aloneView.releases.isEmpty());
+    }
+
     void leavingTheViewReleasesEverything()
     {
         Cloud cloud;
@@ -382,6 +459,7 @@ private slots:
         QSignalSpy stats(&manager, &LodRenderManagerGL::StatisticsUpdated);
         manager.Update();
         QCOMPARE(viewport.releases.size(), 9);
+        QCOMPARE(viewport.releaseBatches, 1);
         QVERIFY(viewport.releases.contains("c/r7"));
         QVERIFY(manager.ResidentNodes().empty());
         QCOMPARE(stats.count(), 1);
@@ -424,6 +502,32 @@ private slots:
         viewport.LookFrom(200);
         manager.Update();
         QVERIFY(manager.PendingNodes().contains("r1"));
+    }
+
+    void deliveredWhileRefusedGoesUpWithTheNextView()
+    {
+        // A node that arrives while the viewport takes no uploads waits in
+        // the cache: not asked for again while the view moves and uploads
+        // are still refused, handed over once they are taken again.
+        Cloud cloud;
+        QVERIFY(cloud.Make(9, 10));
+        FakeViewport viewport;
+        viewport.LookFrom(200);
+        LodRenderManagerGL manager(&viewport, &cloud.hierarchy, nullptr, &cloud.cache, "c");
+        manager.Update();
+        QCOMPARE(manager.PendingNodes().size(), size_t(9));
+        viewport.acceptUploads = false;
+        manager.OnNodeMeshLoaded("r0", MeshOf(10));
+        QVERIFY(viewport.uploads.isEmpty());
+        viewport.LookFrom(190);
+        manager.Update();
+        QVERIFY(viewport.uploads.isEmpty());
+        QVERIFY(!manager.PendingNodes().contains("r0"));
+        viewport.acceptUploads = true;
+        viewport.LookFrom(180);
+        manager.Update();
+        QCOMPARE(viewport.uploads, QStringList{"c/r0"});
+        QVERIFY(manager.ResidentNodes().contains("r0"));
     }
 
     void nodesWithoutPointsAreNeverRequested()

@@ -272,13 +272,26 @@ private slots:
     void DeleteRequestDeletesOnlyNamedBuffers()
     {
         const auto a = Upload(MakeRequest("c/r", 10, true, 1.0f));
-        m_Worker->QueueDeleteBuffers({a.positionBuffer, 0, a.classBuffer});
+        m_Worker->QueueDeleteBuffers({a.positionBuffer, 0, a.classBuffer, {}});
         // Requests run in order: once a later upload is answered the
         // deletion has happened.
         Upload(MakeRequest("c/r6", 10, false, 1.0f));
         QVERIFY(!m_View->gl.glIsBuffer(a.positionBuffer));
         QVERIFY(!m_View->gl.glIsBuffer(a.classBuffer));
         QVERIFY(m_View->gl.glIsBuffer(a.colorBuffer));
+    }
+
+    // The buffers a camera change releases go in one request.
+    void DeleteRequestDeletesItsWholeList()
+    {
+        const auto a = Upload(MakeRequest("c/r", 10, true, 1.0f));
+        const auto b = Upload(MakeRequest("c/r1", 10, true, 1.0f));
+        m_Worker->QueueDeleteBuffers({0, a.colorBuffer, 0, {b.colorBuffer, 0, b.classBuffer, a.positionBuffer}});
+        Upload(MakeRequest("c/r6", 10, false, 1.0f));
+        for (const GLuint gone : {a.colorBuffer, b.colorBuffer, b.classBuffer, a.positionBuffer})
+            QVERIFY(!m_View->gl.glIsBuffer(gone));
+        for (const GLuint kept : {a.classBuffer, b.positionBuffer})
+            QVERIFY(m_View->gl.glIsBuffer(kept));
     }
 
     void MalformedRequestIsRefusedAndFreesWhatItCarried()
@@ -335,7 +348,7 @@ private slots:
         m_Results.clear();
         Listen(worker);
         worker.QueueUpload(MakeRequest("c/r", 10, true, 1.0f));
-        worker.QueueDeleteBuffers({1, 2, 3});
+        worker.QueueDeleteBuffers({1, 2, 3, {}});
         QVERIFY(WaitForResults(1));
         QCOMPARE(m_Results.size(), 1u);
         const auto result = m_Results.front();
@@ -379,7 +392,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(
             m_Worker.get(), "QueueDeleteBuffers", Qt::QueuedConnection,
             Q_ARG(korvane::GLUploadWorker::DeleteRequest,
-                  (GLUploadWorker::DeleteRequest{result.positionBuffer, result.colorBuffer, result.classBuffer}))));
+                  (GLUploadWorker::DeleteRequest{result.positionBuffer, result.colorBuffer, result.classBuffer, {}}))));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "ViewportFixture.h"
+#include "octree/OctreeHierarchy.h"
 #include "support/TestRegistry.h"
 #include "viewport/EdlFailureSimulation.h"
 #include "viewport/GlContextCheck.h"
@@ -132,6 +133,63 @@ private slots:
         QVERIFY(Length(camera.Position() - before) > 0.1);
         QVERIFY(std::abs(camera.GetDistance() - distance / 1.1) < 1e-9);
         QVERIFY(changed.count() >= 2);
+    }
+
+    // The nodes a camera change leaves behind are released in one call:
+    // exactly those go from the screen, their buffers kept for reuse, with or
+    // without the upload thread.
+    void releasedNodesGoTogether_data()
+    {
+        QTest::addColumn<bool>("uploadThread");
+        QTest::newRow("upload thread") << true;
+        QTest::newRow("viewport context") << false;
+    }
+
+    void releasedNodesGoTogether()
+    {
+        QFETCH(bool, uploadThread);
+        std::optional<ScopedEnv> env;
+        if (!uploadThread) {
+            env.emplace("KORVANE_DEBUG_NO_UPLOAD_THREAD", "1");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("upload thread is not available"));
+        }
+        auto window = MakeShownWindow(320, 240);
+        QVERIFY(window);
+        QCOMPARE(window->IsUploadWorkerReady(), uploadThread);
+        const auto square = [](double dx) {
+            // North of the focal point, off the lines its marker draws.
+            return GridMesh(kSiteCenter + Vec3d{dx, 10, 0}, 12.0, 0.05, [](double, double) { return PointStyle{}; });
+        };
+        window->UploadNodeMesh("site", "r", square(0));
+        window->UploadNodeMesh("site", "r0", square(20));
+        window->UploadNodeMesh("site", "r1", square(-20));
+        QVERIFY(QTest::qWaitFor([&] { return window->DrawnNodeCount() == 3 && window->PendingUploadCount() == 0; },
+                                30000));
+        window->SetPointSizeFloat(4.0f);
+        LookDown(window->GetCamera(), kSiteCenter, 100.0);
+        const QImage before = CaptureFrame(*window).image;
+        constexpr double kRow = 0.5 - 10.0 / (2.0 * 100.0 * 0.26795); // 10 m north, 30 degrees of view
+        for (const double x : {0.44, 0.22, 0.78})
+            QCOMPARE(PixelAt(before, x, kRow), QColor(255, 255, 255));
+        const size_t recycled = window->RecycledBufferCount();
+
+        OctreeNode r;
+        r.name = "r";
+        OctreeNode r1;
+        r1.name = "r1";
+        OctreeNode neverLoaded;
+        neverLoaded.name = "r5";
+        const std::array<const OctreeNode*, 3> released{&r, &neverLoaded, &r1};
+        window->ReleaseNodeBuffers("site", released);
+        QCOMPARE(window->DrawnNodeCount(), size_t(1));
+        QCOMPARE(window->RecycledBufferCount(), recycled + 2);
+        const QImage after = CaptureFrame(*window).image;
+        // The background's gradient runs top to bottom.
+        const QColor background = PixelAt(after, 0.02, kRow);
+        QCOMPARE(PixelAt(after, 0.44, kRow), background);
+        QCOMPARE(PixelAt(after, 0.22, kRow), background);
+        QCOMPARE(PixelAt(after, 0.78, kRow), QColor(255, 255, 255));
+        QCOMPARE(PendingGlError(*window), GLenum(GL_NO_ERROR));
     }
 
     void uploadsWithoutTheUploadThread()
