@@ -29,6 +29,8 @@
 #include <QComboBox>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 namespace korvane {
 
 // Creates the editing classes and connects them. The drawing tool's commit
@@ -179,24 +181,26 @@ void MainWindow::WireEditing()
     // once; a switch of project starts afresh.
     d->projectCommands->SetAfterAppend([this](const GeometryBundlePaths& target) {
         auto provision = std::make_shared<SaveProvision>(d->editing->Copies().PrepareAfterSave(target));
+        auto handOvers = std::make_shared<std::vector<std::shared_ptr<PreparedLineHandOver>>>();
         return ProjectCommands::AppendFollowUp{
-            [provision](const PendingEdits& written) {
+            [provision, handOvers](const PendingEdits& written) {
                 RecordCopy::BuildAfterSave(*provision, written);
-                // The viewport copies the largest grown file once it is
-                // adopted; its arrays are mapped here, off the GUI thread.
-                std::size_t coords = 0, records = 0;
+                // The viewport copies every grown file once it is adopted;
+                // the copy of the records built here is made here too, the
+                // largest file's first, into the arrays the last copy left.
+                std::vector<const ProvisionBatch*> grown;
                 for (const ProvisionBatch& batch : provision->batches) {
-                    std::size_t added = 0;
-                    for (const LinePolyline& record : batch.added)
-                        added += record.m_Coords.size();
-                    if (batch.coords + added > coords) {
-                        coords = batch.coords + added;
-                        records = batch.records + batch.added.size();
-                    }
+                    if (batch.store && !batch.unsure && !batch.added.empty())
+                        grown.push_back(&batch);
                 }
-                PrepareLineHandOver(coords, records);
+                std::stable_sort(grown.begin(), grown.end(), [](const ProvisionBatch* a, const ProvisionBatch* b) {
+                    return a->added.size() > b->added.size();
+                });
+                for (const ProvisionBatch* batch : grown)
+                    handOvers->push_back(PrepareLineHandOver(batch->store, batch->records, batch->coords, batch->added));
             },
-            [this, provision](const PendingEdits& written) {
+            [this, provision, handOvers](const PendingEdits& written) {
+                const LineHandOverOffer offer(std::move(*handOvers));
                 d->editing->Copies().AdoptAfterSave(*provision, written);
             }};
     });
