@@ -73,21 +73,19 @@ void CopyStylesAndBounds(const LineGeometry& geometry, PackedLineGeometry& packe
     std::copy(std::begin(geometry.m_BoundsMax), std::end(geometry.m_BoundsMax), packed.boundsMax);
 }
 
-// Every row and coordinate is written once, straight after the last: no
-// array is first filled with zeros.
 void PackInto(const LineGeometry& geometry, PackedLineGeometry& packed)
 {
     CopyStylesAndBounds(geometry, packed);
     std::size_t total = 0;
     for (const LinePolyline& line : geometry.m_Polylines)
         total += line.m_Coords.size();
-    packed.records.clear();
-    Reserve(packed.records, geometry.m_Polylines.size());
+    packed.records.resize(geometry.m_Polylines.size());
     packed.coords.clear();
     Reserve(packed.coords, total);
     packed.vertexCount = 0;
-    for (const LinePolyline& line : geometry.m_Polylines) {
-        packed.records.push_back(Row(line, packed.coords.size()));
+    for (std::size_t i = 0; i < geometry.m_Polylines.size(); ++i) {
+        const LinePolyline& line = geometry.m_Polylines[i];
+        packed.records[i] = Row(line, packed.coords.size());
         packed.coords.insert(packed.coords.end(), line.m_Coords.begin(), line.m_Coords.end());
         packed.vertexCount += line.VertexCount();
     }
@@ -259,6 +257,14 @@ std::shared_ptr<PreparedLineHandOver> PrepareLineHandOver(const LineGeometry* st
         prepared->tailArrays.push_back(line.m_Coords.data());
     }
     return prepared;
+}
+
+void PrepareLineHandOver(std::size_t coords, std::size_t records)
+{
+    std::unique_ptr<PackedLineGeometry> spare = Spares().Take();
+    ReserveMapped(spare->coords, coords);
+    ReserveMapped(spare->records, records);
+    Spares().Give(spare.release());
 }
 
 LineHandOverOffer::LineHandOverOffer(std::vector<std::shared_ptr<PreparedLineHandOver>> prepared)

@@ -62,6 +62,11 @@ struct PackedLineGeometry {
 // when it still fits. Released on any thread.
 std::shared_ptr<const PackedLineGeometry> PackLineGeometry(const LineGeometry& geometry);
 
+// Makes the arrays the next packed copy takes hold `coords` coordinates and
+// `records` rows, and touches them: for a worker that has just grown a large
+// file, so that the GUI thread's copy of it lands in memory already mapped.
+void PrepareLineHandOver(std::size_t coords, std::size_t records);
+
 // A packed copy begun off the GUI thread for a store about to grow by records
 // built there: their rows and coordinates are written after room for the
 // store's own records, which the hand-over packs as they then stand. Made by

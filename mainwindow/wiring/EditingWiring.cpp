@@ -188,16 +188,31 @@ void MainWindow::WireEditing()
                 // The viewport copies every grown file once it is adopted;
                 // the copy of the records built here is made here too, the
                 // largest file's first, into the arrays the last copy left.
+                // Not for a few records added to a large file: the room for
+                // its records would cost the worker more than the GUI thread
+                // saves, and a short save is waited for.
                 std::vector<const ProvisionBatch*> grown;
+                std::size_t largestCoords = 0, largestRecords = 0;
                 for (const ProvisionBatch& batch : provision->batches) {
-                    if (batch.store && !batch.unsure && !batch.added.empty())
+                    std::size_t added = 0;
+                    for (const LinePolyline& record : batch.added)
+                        added += record.m_Coords.size();
+                    if (batch.store && !batch.unsure && added > 0 && 8 * added >= batch.coords)
                         grown.push_back(&batch);
+                    else if (batch.coords + added > largestCoords) {
+                        largestCoords = batch.coords + added;
+                        largestRecords = batch.records + batch.added.size();
+                    }
                 }
                 std::stable_sort(grown.begin(), grown.end(), [](const ProvisionBatch* a, const ProvisionBatch* b) {
                     return a->added.size() > b->added.size();
                 });
                 for (const ProvisionBatch* batch : grown)
                     handOvers->push_back(PrepareLineHandOver(batch->store, batch->records, batch->coords, batch->added));
+                // The others are copied whole; the largest one's arrays are
+                // mapped here.
+                if (grown.empty())
+                    PrepareLineHandOver(largestCoords, largestRecords);
             },
             [this, provision, handOvers](const PendingEdits& written) {
                 const LineHandOverOffer offer(std::move(*handOvers));

@@ -129,6 +129,19 @@ private slots:
         }
     }
 
+    // A worker that grew a file prepares the arrays of its next packed copy,
+    // which the GUI thread's copy then takes without growing them.
+    void aPreparedHandOverIsWhatTheNextCopyFills()
+    {
+        const std::size_t coords = 3 * 100000;
+        PrepareLineHandOver(coords, 5000);
+        const std::shared_ptr<const PackedLineGeometry> packed = PackLineGeometry(Cross());
+        QVERIFY(packed->coords.capacity() >= coords);
+        QVERIFY(packed->records.capacity() >= 5000);
+        QCOMPARE(packed->records.size(), Cross().m_Polylines.size());
+        QCOMPARE(UnpackLineGeometry(*packed).m_Polylines[1].m_Coords, Cross().m_Polylines[1].m_Coords);
+    }
+
     // A worker that grew a file packs the records it built into the next
     // copy of that file; the hand-over packs only the records before them,
     // while the file holds exactly those records after them. Any other
