@@ -1,5 +1,6 @@
 #include "editing/UndoHistory.h"
 
+#include "core/ReleaseOffThread.h"
 #include "core/logging/Descriptions.h"
 #include "core/logging/LogFormat.h"
 #include "core/logging/LogStream.h"
@@ -28,6 +29,31 @@ QString ChangeText(const RecordEdit& edit, const LinePolyline& from, const LineP
                                            logging::FileRecordLabel(QString::fromStdString(edit.m_ShpPath), number),
                                            static_cast<int>(from.VertexCount()), static_cast<int>(to.VertexCount()),
                                            from.m_LayerCode, to.m_LayerCode);
+}
+
+// Entries let go of at once (a history cleared, a redo stack dropped) are
+// freed off the GUI thread once there are many: a save of a million records
+// leaves a million steps, which take the allocator about half a second.
+constexpr std::size_t kEntriesFreedInPlace = 10000;
+
+void Release(std::vector<UndoGroup>& steps)
+{
+    std::size_t entries = 0;
+    for (const UndoGroup& step : steps) {
+        entries += step.size();
+        if (entries >= kEntriesFreedInPlace) {
+            ReleaseOffThread(std::move(steps));
+            break;
+        }
+    }
+    steps.clear();
+}
+
+void Release(UndoGroup& group)
+{
+    if (group.size() >= kEntriesFreedInPlace)
+        ReleaseOffThread(std::move(group));
+    group.clear();
 }
 
 QString OrthoZText(bool has, double z)
@@ -71,7 +97,7 @@ void UndoHistory::EndEditGroup()
     if (group.empty())
         return;
     m_UndoStack.push_back(std::move(group));
-    m_RedoStack.clear();
+    Release(m_RedoStack);
     emit HistoryChanged();
 }
 
@@ -149,7 +175,7 @@ void UndoHistory::PushRecordEdits(PreparedEdits&& prepared)
         m_UndoStack.insert(m_UndoStack.end(), std::make_move_iterator(prepared.steps.begin()),
                            std::make_move_iterator(prepared.steps.end()));
     }
-    m_RedoStack.clear();
+    Release(m_RedoStack);
     emit HistoryChanged();
 }
 
@@ -165,15 +191,15 @@ void UndoHistory::Append(UndoEntry entry)
         m_PendingGroup.push_back(std::move(entry));
     else
         m_UndoStack.push_back(UndoGroup{std::move(entry)});
-    m_RedoStack.clear();
+    Release(m_RedoStack);
     emit HistoryChanged();
 }
 
 void UndoHistory::Clear()
 {
-    m_UndoStack.clear();
-    m_RedoStack.clear();
-    m_PendingGroup.clear();
+    Release(m_UndoStack);
+    Release(m_RedoStack);
+    Release(m_PendingGroup);
     m_GroupOpen = false;
     m_UnloggedEdits = 0;
     emit HistoryChanged();

@@ -46,9 +46,11 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
 {
     if (!m_GlReady || !isValid())
         return;
-    size_t total = 0;
-    for (const LinePolyline& line : geometry.m_Polylines)
-        total += line.VertexCount();
+    // The caller goes on editing its geometry, so the viewport keeps a copy;
+    // the packed one is all the GUI thread makes, the records are unpacked
+    // on the worker.
+    std::shared_ptr<const PackedLineGeometry> packed = PackLineGeometry(geometry);
+    const size_t total = packed->vertexCount;
     if (total == 0) {
         RemoveLineGeometry(cloudId, true);
         return;
@@ -56,7 +58,7 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
     if (!m_ReferenceOriginSet) {
         Vec3d seed;
         bool nonFinite = false;
-        if (LineGeometrySeedOrigin(geometry, seed, nonFinite)) {
+        if (LineGeometrySeedOrigin(*packed, seed, nonFinite)) {
             m_ReferenceOrigin = seed;
             m_ReferenceOriginSet = true;
         }
@@ -67,10 +69,6 @@ void PointCloudGLWidget::SetLineGeometry(const std::string& cloudId, const LineG
                      cloudId.c_str());
         }
     }
-    // The caller goes on editing its geometry, so the viewport keeps a copy;
-    // the packed one is all the GUI thread makes, the records are unpacked
-    // on the worker.
-    std::shared_ptr<const PackedLineGeometry> packed = PackLineGeometry(geometry);
     if (total < m_LineBuildWorkerThreshold) {
         // A small file is built at once: a worker round trip would cost a
         // frame of delay for less than a few milliseconds of work.

@@ -2,6 +2,7 @@
 
 #include "geometry/PolygonTriangulation.h"
 #include "project/LayerTable.h"
+#include "viewport/PackedLineGeometry.h"
 #include "viewport/SnapSearch.h"
 
 #include <cmath>
@@ -38,11 +39,6 @@ void PushRelative(std::vector<float>& out, const double* p, const Vec3d& origin)
 void PushColor(std::vector<float>& out, const Rgb& color)
 {
     out.insert(out.end(), color.begin(), color.end());
-}
-
-bool FiniteVertex(const double* p)
-{
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
 } // namespace
@@ -162,40 +158,24 @@ LineGeometryBuild BuildLineGeometry(std::shared_ptr<LineGeometry> geometry, cons
     return build;
 }
 
-bool LineGeometrySeedOrigin(const LineGeometry& geometry, Vec3d& origin, bool& hadNonFinite)
+bool LineGeometrySeedOrigin(const PackedLineGeometry& packed, Vec3d& origin, bool& hadNonFinite)
 {
-    hadNonFinite = false;
+    FiniteVertexBox box = packed.box;
+    for (std::size_t i = 0; i < packed.boxedFrom && i < packed.records.size(); ++i)
+        box.Add(packed.coords.data() + packed.records[i].firstCoord, packed.records[i].coordCount);
+    hadNonFinite = box.nonFinite;
     for (int i = 0; i < 3; ++i) {
-        if (!std::isfinite(geometry.m_BoundsMin[i]) || !std::isfinite(geometry.m_BoundsMax[i]))
+        if (!std::isfinite(packed.boundsMin[i]) || !std::isfinite(packed.boundsMax[i]))
             hadNonFinite = true;
     }
-    double low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                     std::numeric_limits<double>::max()};
-    double high[3] = {-low[0], -low[1], -low[2]};
-    bool any = false;
-    for (const LinePolyline& line : geometry.m_Polylines) {
-        for (size_t v = 0; v < line.VertexCount(); ++v) {
-            const double* p = &line.m_Coords[3 * v];
-            if (!FiniteVertex(p)) {
-                hadNonFinite = true;
-                continue;
-            }
-            any = true;
-            for (int i = 0; i < 3; ++i) {
-                low[i] = std::min(low[i], p[i]);
-                high[i] = std::max(high[i], p[i]);
-            }
-        }
-    }
     if (!hadNonFinite) {
-        origin = {(geometry.m_BoundsMin[0] + geometry.m_BoundsMax[0]) / 2,
-                  (geometry.m_BoundsMin[1] + geometry.m_BoundsMax[1]) / 2,
-                  (geometry.m_BoundsMin[2] + geometry.m_BoundsMax[2]) / 2};
+        origin = {(packed.boundsMin[0] + packed.boundsMax[0]) / 2, (packed.boundsMin[1] + packed.boundsMax[1]) / 2,
+                  (packed.boundsMin[2] + packed.boundsMax[2]) / 2};
         return true;
     }
-    if (!any)
+    if (!box.any)
         return false;
-    origin = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    origin = {(box.low[0] + box.high[0]) / 2, (box.low[1] + box.high[1]) / 2, (box.low[2] + box.high[2]) / 2};
     return true;
 }
 

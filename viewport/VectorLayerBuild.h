@@ -17,6 +17,7 @@
 namespace korvane {
 
 class LayerTable;
+struct PackedLineGeometry;
 
 using Rgb = std::array<float, 3>;
 
@@ -89,10 +90,11 @@ struct LineGeometryBuild {
 LineGeometryBuild BuildLineGeometry(std::shared_ptr<LineGeometry> geometry, const Vec3d& origin,
                                     std::unordered_set<int> hiddenCodes);
 
-// Where a geometry seeds the reference origin: the centre of its bounds, or
-// of its finite vertices when the bounds or vertices are not finite. False
-// when no vertex is finite.
-bool LineGeometrySeedOrigin(const LineGeometry& geometry, Vec3d& origin, bool& hadNonFinite);
+// Where a file seeds the reference origin: the centre of its bounds, or of
+// its finite vertices when the bounds or vertices are not finite. False when
+// no vertex is finite. Read from the packed copy, whose records packed off
+// the GUI thread were read there.
+bool LineGeometrySeedOrigin(const PackedLineGeometry& packed, Vec3d& origin, bool& hadNonFinite);
 
 // One draw range of the pending-edit layer buffer.
 struct VectorDrawRange {

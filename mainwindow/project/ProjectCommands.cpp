@@ -1,6 +1,7 @@
 #include "mainwindow/project/ProjectCommands.h"
 
 #include "core/PendingEdits.h"
+#include "core/ReleaseOffThread.h"
 #include "core/logging/LogStream.h"
 #include "dialogs/ProjectLoadProgressDialog.h"
 #include "mainwindow/export/ExportJob.h"
@@ -21,8 +22,6 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
-#include <system_error>
-#include <thread>
 
 namespace korvane {
 
@@ -40,16 +39,11 @@ void AppendPending(PendingEdits& into, PendingEdits&& later)
     move(into.rectangles, later.rectangles);
 }
 
-// Millions of written records take a while to free: a thread of their own
-// does it, so the window does not wait for the allocator.
-void ReleaseOffThread(PendingEdits&& edits)
+// Millions of written records take a while to free.
+void ReleaseWritten(PendingEdits&& edits)
 {
-    if (edits.points.size() + edits.polylines.size() + edits.polygons.size() + edits.rectangles.size() < 10000)
-        return;
-    try {
-        std::thread([released = std::move(edits)] {}).detach();
-    } catch (const std::system_error&) {
-    }
+    if (edits.points.size() + edits.polylines.size() + edits.polygons.size() + edits.rectangles.size() >= 10000)
+        ReleaseOffThread(std::move(edits));
 }
 
 LayerDbfInfoMap LayerRows(const LayerTable& catalog)
@@ -254,11 +248,11 @@ bool ProjectCommands::WritePendingEdits()
         // The loaded copies take the new records in place, so positions,
         // the selection and the undo history stay valid.
         followUp.adopt(written);
-        ReleaseOffThread(std::move(written));
+        ReleaseWritten(std::move(written));
         m_Files.LoadBundleSlots();
         return true;
     }
-    ReleaseOffThread(std::move(written));
+    ReleaseWritten(std::move(written));
     // The slots reloaded show what was written.
     for (const char* id : {"__bundle_lines__", "__bundle_polygons__", "__bundle_points__"})
         m_Files.UnloadEntry(id);

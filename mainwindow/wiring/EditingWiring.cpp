@@ -29,6 +29,8 @@
 #include <QComboBox>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 namespace korvane {
 
 // Creates the editing classes and connects them. The drawing tool's commit
@@ -179,24 +181,41 @@ void MainWindow::WireEditing()
     // once; a switch of project starts afresh.
     d->projectCommands->SetAfterAppend([this](const GeometryBundlePaths& target) {
         auto provision = std::make_shared<SaveProvision>(d->editing->Copies().PrepareAfterSave(target));
+        auto handOvers = std::make_shared<std::vector<std::shared_ptr<PreparedLineHandOver>>>();
         return ProjectCommands::AppendFollowUp{
-            [provision](const PendingEdits& written) {
+            [provision, handOvers](const PendingEdits& written) {
                 RecordCopy::BuildAfterSave(*provision, written);
-                // The viewport copies the largest grown file once it is
-                // adopted; its arrays are mapped here, off the GUI thread.
-                std::size_t coords = 0, records = 0;
+                // The viewport copies every grown file once it is adopted;
+                // the copy of the records built here is made here too, the
+                // largest file's first, into the arrays the last copy left.
+                // Not for a few records added to a large file: the room for
+                // its records would cost the worker more than the GUI thread
+                // saves, and a short save is waited for.
+                std::vector<const ProvisionBatch*> grown;
+                std::size_t largestCoords = 0, largestRecords = 0;
                 for (const ProvisionBatch& batch : provision->batches) {
                     std::size_t added = 0;
                     for (const LinePolyline& record : batch.added)
                         added += record.m_Coords.size();
-                    if (batch.coords + added > coords) {
-                        coords = batch.coords + added;
-                        records = batch.records + batch.added.size();
+                    if (batch.store && !batch.unsure && added > 0 && 8 * added >= batch.coords)
+                        grown.push_back(&batch);
+                    else if (batch.coords + added > largestCoords) {
+                        largestCoords = batch.coords + added;
+                        largestRecords = batch.records + batch.added.size();
                     }
                 }
-                PrepareLineHandOver(coords, records);
+                std::stable_sort(grown.begin(), grown.end(), [](const ProvisionBatch* a, const ProvisionBatch* b) {
+                    return a->added.size() > b->added.size();
+                });
+                for (const ProvisionBatch* batch : grown)
+                    handOvers->push_back(PrepareLineHandOver(batch->store, batch->records, batch->coords, batch->added));
+                // The others are copied whole; the largest one's arrays are
+                // mapped here.
+                if (grown.empty())
+                    PrepareLineHandOver(largestCoords, largestRecords);
             },
-            [this, provision](const PendingEdits& written) {
+            [this, provision, handOvers](const PendingEdits& written) {
+                const LineHandOverOffer offer(std::move(*handOvers));
                 d->editing->Copies().AdoptAfterSave(*provision, written);
             }};
     });

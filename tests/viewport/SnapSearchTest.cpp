@@ -1,5 +1,6 @@
 #include "support/TestRegistry.h"
 #include "viewport/EdgeOverlay.h"
+#include "viewport/PackedLineGeometry.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/SnapSearch.h"
 #include "viewport/VectorLayerBuild.h"
@@ -508,12 +509,12 @@ private slots:
         geometry->m_BoundsMin[0] = NAN;
         Vec3d origin;
         bool nonFinite = false;
-        QVERIFY(LineGeometrySeedOrigin(*geometry, origin, nonFinite));
+        QVERIFY(LineGeometrySeedOrigin(*PackLineGeometry(*geometry), origin, nonFinite));
         QVERIFY(nonFinite);
         QCOMPARE(origin.x, 11.0);
         QCOMPARE(origin.z, 31.0);
         auto empty = Geometry({Line({NAN, NAN, NAN})});
-        QVERIFY(!LineGeometrySeedOrigin(*empty, origin, nonFinite));
+        QVERIFY(!LineGeometrySeedOrigin(*PackLineGeometry(*empty), origin, nonFinite));
     }
 };
 

@@ -6,8 +6,14 @@
 #include "support/TestRegistry.h"
 #include "viewport/PackedLineGeometry.h"
 
+#include "viewport/VectorLayerBuild.h"
+
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -43,6 +49,25 @@ LineGeometry Geometry(std::vector<LinePolyline> lines)
 LineGeometry Cross()
 {
     return Geometry({Line({-4, 0, 0, 4, 0, 0}, 1), Line({3, -3, 0, 3, 3, 0}, 2)});
+}
+
+bool SamePacked(const PackedLineGeometry& a, const PackedLineGeometry& b)
+{
+    const auto sameRow = [](const PackedLineRecord& x, const PackedLineRecord& y) {
+        return x.firstCoord == y.firstCoord && x.coordCount == y.coordCount && x.styleIndex == y.styleIndex
+               && x.layerCode == y.layerCode && x.objectId == y.objectId && x.recordIndex == y.recordIndex
+               && x.closed == y.closed;
+    };
+    const auto sameStyle = [](const LineStyle& x, const LineStyle& y) {
+        return x.m_LayerName == y.m_LayerName && x.m_Color == y.m_Color && x.m_TypeMask == y.m_TypeMask;
+    };
+    // Compared bitwise, so that NaN coordinates count as equal.
+    return std::equal(a.records.begin(), a.records.end(), b.records.begin(), b.records.end(), sameRow)
+           && std::equal(a.styles.begin(), a.styles.end(), b.styles.begin(), b.styles.end(), sameStyle)
+           && a.coords.size() == b.coords.size()
+           && std::memcmp(a.coords.data(), b.coords.data(), a.coords.size() * sizeof(double)) == 0
+           && a.vertexCount == b.vertexCount && std::memcmp(a.boundsMin, b.boundsMin, sizeof a.boundsMin) == 0
+           && std::memcmp(a.boundsMax, b.boundsMax, sizeof a.boundsMax) == 0;
 }
 
 bool IsMagenta(const QColor& c)
@@ -115,6 +140,111 @@ private slots:
         QVERIFY(packed->records.capacity() >= 5000);
         QCOMPARE(packed->records.size(), Cross().m_Polylines.size());
         QCOMPARE(UnpackLineGeometry(*packed).m_Polylines[1].m_Coords, Cross().m_Polylines[1].m_Coords);
+    }
+
+    // A worker that grew a file packs the records it built into the next
+    // copy of that file; the hand-over packs only the records before them,
+    // while the file holds exactly those records after them. Any other
+    // state of the file is packed whole, so the copy always equals the file.
+    void aPreparedHandOverIsFinishedOnlyWhereItFits()
+    {
+        const auto tail = [] {
+            std::vector<LinePolyline> lines{Line({0, 0, 0, 1, 0, 0, 1, 1, 0}, 2, true), Line({2, 2, 1, 2, 2, 1}, 3),
+                                            Line({-1, 0, 0, -1, 2, 0, 0, 3, NAN}, 1)};
+            lines[0].m_StyleIndex = 1;
+            lines[0].m_ObjectId = 8;
+            lines[0].m_RecordIndex = 2;
+            lines[2].m_RecordIndex = 4;
+            return lines;
+        };
+        const auto moveIn = [](LineGeometry& store, std::vector<LinePolyline>& added) {
+            store.m_Polylines.insert(store.m_Polylines.end(), std::make_move_iterator(added.begin()),
+                                     std::make_move_iterator(added.end()));
+        };
+        struct Case {
+            const char* name;
+            LineGeometry store;
+            // What happens to the store after the worker prepared its copy.
+            std::function<void(LineGeometry&, std::vector<LinePolyline>&)> meanwhile;
+            bool finished; // the prepared copy was used
+        };
+        const std::vector<Case> cases{
+            {"records appended as prepared", Cross(), moveIn, true},
+            {"an empty store takes them all", Geometry({}), moveIn, true},
+            {"a record before them grew",
+             Cross(),
+             [&](LineGeometry& store, std::vector<LinePolyline>& added) {
+                 store.m_Polylines[0].m_Coords.insert(store.m_Polylines[0].m_Coords.end(), {1.0, 2.0, 3.0});
+                 moveIn(store, added);
+             },
+             false},
+            {"a record before them went",
+             Cross(),
+             [&](LineGeometry& store, std::vector<LinePolyline>& added) {
+                 store.m_Polylines.pop_back();
+                 moveIn(store, added);
+             },
+             false},
+            {"the same records made again elsewhere",
+             Cross(),
+             [](LineGeometry& store, std::vector<LinePolyline>& added) {
+                 store.m_Polylines.insert(store.m_Polylines.end(), added.begin(), added.end());
+             },
+             false},
+            {"a record added after them",
+             Cross(),
+             [&](LineGeometry& store, std::vector<LinePolyline>& added) {
+                 moveIn(store, added);
+                 store.m_Polylines.push_back(Line({5, 5, 0, 6, 6, 0}));
+             },
+             false},
+            {"a style and the bounds changed",
+             Cross(),
+             [&](LineGeometry& store, std::vector<LinePolyline>& added) {
+                 moveIn(store, added);
+                 store.m_Styles.push_back({"kerbs", 0xFF00FF00u, 1});
+                 store.m_BoundsMax[2] += 1.0;
+             },
+             true},
+        };
+        for (const Case& c : cases) {
+            LineGeometry store = c.store;
+            std::vector<LinePolyline> added = tail();
+            std::size_t headCoords = 0;
+            for (const LinePolyline& line : store.m_Polylines)
+                headCoords += line.m_Coords.size();
+            std::shared_ptr<PreparedLineHandOver> prepared =
+                PrepareLineHandOver(&store, store.m_Polylines.size(), headCoords, added);
+            const std::size_t head = store.m_Polylines.size();
+            c.meanwhile(store, added);
+            std::shared_ptr<const PackedLineGeometry> handedOver;
+            {
+                const LineHandOverOffer offer({prepared});
+                handedOver = PackLineGeometry(store);
+                // Offered once: the next hand-over packs the store again.
+                QVERIFY2(PackLineGeometry(store)->boxedFrom == store.m_Polylines.size(), c.name);
+            }
+            prepared.reset();
+            const std::shared_ptr<const PackedLineGeometry> whole = PackLineGeometry(store);
+            QVERIFY2(SamePacked(*handedOver, *whole), c.name);
+            // The worker's records were read where they were packed.
+            QVERIFY2(handedOver->boxedFrom == (c.finished ? head : store.m_Polylines.size()), c.name);
+            Vec3d fromHandOver, fromWhole;
+            bool nonFiniteHandOver = false, nonFiniteWhole = false;
+            QVERIFY2(LineGeometrySeedOrigin(*handedOver, fromHandOver, nonFiniteHandOver), c.name);
+            QVERIFY2(LineGeometrySeedOrigin(*whole, fromWhole, nonFiniteWhole), c.name);
+            QVERIFY2(nonFiniteHandOver && nonFiniteWhole, c.name);
+            QVERIFY2(fromHandOver.x == fromWhole.x && fromHandOver.y == fromWhole.y && fromHandOver.z == fromWhole.z,
+                     c.name);
+        }
+
+        // An offer that ended before the hand-over leaves the store packed whole.
+        LineGeometry store = Cross();
+        std::vector<LinePolyline> added = tail();
+        std::shared_ptr<PreparedLineHandOver> prepared = PrepareLineHandOver(&store, 2, 12, added);
+        moveIn(store, added);
+        { const LineHandOverOffer offer({prepared}); }
+        QCOMPARE(PackLineGeometry(store)->boxedFrom, store.m_Polylines.size());
     }
 
     void packedCopyTable()
