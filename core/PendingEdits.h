@@ -62,6 +62,11 @@ struct PendingEdits {
     std::vector<PendingPolygon> polygons;
     std::vector<PendingRectangle> rectangles;
 
+    std::size_t RecordCount() const
+    {
+        return points.size() + polylines.size() + polygons.size() + rectangles.size();
+    }
+
     bool IsEmpty() const
     {
         return points.empty() && polylines.empty() && polygons.empty() && rectangles.empty();

@@ -34,14 +34,12 @@ QString ChangeText(const RecordEdit& edit, const LinePolyline& from, const LineP
 // Entries let go of at once (a history cleared, a redo stack dropped) are
 // freed off the GUI thread once there are many: a save of a million records
 // leaves a million steps, which take the allocator about half a second.
-constexpr std::size_t kEntriesFreedInPlace = 10000;
-
 void Release(std::vector<UndoGroup>& steps)
 {
     std::size_t entries = 0;
     for (const UndoGroup& step : steps) {
         entries += step.size();
-        if (entries >= kEntriesFreedInPlace) {
+        if (entries >= kElementsFreedInPlace) {
             ReleaseOffThread(std::move(steps));
             break;
         }
@@ -51,7 +49,7 @@ void Release(std::vector<UndoGroup>& steps)
 
 void Release(UndoGroup& group)
 {
-    if (group.size() >= kEntriesFreedInPlace)
+    if (group.size() >= kElementsFreedInPlace)
         ReleaseOffThread(std::move(group));
     group.clear();
 }

@@ -69,8 +69,7 @@ bool TriggerExport(MainWindow& window, const char* id, bool split, const QString
 // the current sink as a user's Save would.
 bool PrepareDrawings(MainWindow& window, PendingEdits edits, bool pending)
 {
-    const std::uint64_t records =
-        edits.points.size() + edits.polylines.size() + edits.polygons.size() + edits.rectangles.size();
+    const std::uint64_t records = edits.RecordCount();
     const std::uint64_t vertices = CountVertices(edits);
     window.PendingDrawings() = std::move(edits);
     window.UpdateProjectActions();

@@ -42,7 +42,7 @@ void AppendPending(PendingEdits& into, PendingEdits&& later)
 // Millions of written records take a while to free.
 void ReleaseWritten(PendingEdits&& edits)
 {
-    if (edits.points.size() + edits.polylines.size() + edits.polygons.size() + edits.rectangles.size() >= 10000)
+    if (edits.RecordCount() >= kElementsFreedInPlace)
         ReleaseOffThread(std::move(edits));
 }
 
@@ -265,8 +265,7 @@ ShapeWriteResult ProjectCommands::AppendOffThread(const GeometryBundlePaths& tar
 {
     const LayerDbfInfoMap layers = LayerRows(m_Document.LayerCatalog());
     const std::vector<QString> schema = m_Document.AttributeSchema();
-    const std::size_t records =
-        edits.points.size() + edits.polylines.size() + edits.polygons.size() + edits.rectangles.size();
+    const std::size_t records = edits.RecordCount();
     ShapeWriteResult result;
     const bool ran = RunSaveJob(
         tr("Saving %n drawn record(s) into the project…", nullptr, int(std::min<std::size_t>(records, INT_MAX))),
