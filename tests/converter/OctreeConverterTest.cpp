@@ -94,7 +94,9 @@ private slots:
         converter.Convert(m_small.toStdString(), (m_folder + "/other_octree").toStdString());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(1).value<std::string>(), std::string("A conversion is already in progress"));
-        QVERIFY(phases.wait(30000));
+        // Cancel once the conversion is under way; a fast machine may
+        // finish it before any phase is reported.
+        QTRY_VERIFY_WITH_TIMEOUT(phases.count() > 0 || finished.count() > 1, 30000);
         converter.Cancel();
         QVERIFY(!converter.IsRunning());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
