@@ -1,5 +1,6 @@
 #include "CadTestSupport.h"
 #include "cadconvert/Dwg2004Compression.h"
+#include "cadconvert/Dwg2007Compression.h"
 #include "cadconvert/DwgReader.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
@@ -71,12 +72,23 @@ QList<qsizetype> DataPages(const QByteArray& bytes)
     return pages;
 }
 
-QByteArray Expand(const QByteArray& stream, std::size_t capacity, std::ptrdiff_t& written)
+using Decompressor = std::ptrdiff_t (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t);
+
+QByteArray Expand(const QByteArray& stream, std::size_t capacity, std::ptrdiff_t& written,
+                  Decompressor decompress = DwgDecompress2004)
 {
     QByteArray out(qsizetype(capacity), '\0');
-    written = DwgDecompress2004(reinterpret_cast<const std::uint8_t*>(stream.constData()), std::size_t(stream.size()),
-                                reinterpret_cast<std::uint8_t*>(out.data()), capacity);
+    written = decompress(reinterpret_cast<const std::uint8_t*>(stream.constData()), std::size_t(stream.size()),
+                         reinterpret_cast<std::uint8_t*>(out.data()), capacity);
     return out.left(written < 0 ? 0 : qsizetype(written));
+}
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int value : values)
+        bytes.append(char(value));
+    return bytes;
 }
 
 } // namespace
@@ -118,6 +130,56 @@ private slots:
         QFETCH(QByteArray, expanded);
         std::ptrdiff_t got = 0;
         const QByteArray out = Expand(stream, std::size_t(capacity), got);
+        QCOMPARE(int(got), written);
+        QCOMPARE(out, expanded);
+    }
+
+    // The compression of AutoCAD 2007 files: literal runs stored in pieces
+    // written back to front, copies that overlap what they write, the long
+    // length forms, and every step that would leave the input or the output
+    // refused.
+    void pageStreams2007ExpandWithinTheirBuffers_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QByteArray>("expanded");
+        QByteArray alphabet;
+        for (char c = 'a'; c <= 'z'; ++c)
+            alphabet.append(c);
+        alphabet += "ABCDEF"; // 32 bytes
+        QTest::newRow("eight literals") << (Bytes({0x00}) + "abcdefgh") << 16 << 8 << QByteArray("abcdefgh");
+        QTest::newRow("seven literals after a skipped start") << (Bytes({0x20, 0, 0, 0x07}) + "abcdefg") << 16 << 7
+                                                              << QByteArray("gfbcdea");
+        QTest::newRow("a group of 32") << (Bytes({0x0F, 9}) + alphabet) << 64 << 32
+                                       << QByteArray("yzABCDEFqrstuvwxijklmnopabcdefgh");
+        QTest::newRow("thirteen literals") << (Bytes({0x05}) + "abcdefghijklm") << 16 << 13
+                                           << QByteArray("mijklabcdefgh");
+        QTest::newRow("overlapping copy") << (Bytes({0x00}) + "abcdefgh" + Bytes({0x40, 0x00})) << 16 << 12
+                                          << QByteArray("abcdefghhhhh");
+        QTest::newRow("copy, then literals it names")
+            << (Bytes({0x00}) + "abcdefgh" + Bytes({0x32, 0x02}) + "xy") << 16 << 13 << QByteArray("abcdefghfghyx");
+        QTest::newRow("copies in a row, then a literal length")
+            << (Bytes({0x00}) + "abcdefgh" + Bytes({0x32, 0x00, 0xF0, 0x02, 0x00, 0x00}) + "12345678") << 64 << 38
+            << QByteArray("abcdefghfgh" "fghfghfghfghfghfghf" "12345678");
+        QTest::newRow("copy before the start") << (Bytes({0x00}) + "abcdefgh" + Bytes({0x4F, 0xF8})) << 64 << -1
+                                               << QByteArray();
+        QTest::newRow("past the capacity") << (Bytes({0x00}) + "abcdefgh") << 4 << -1 << QByteArray();
+        QTest::newRow("input cut in a literal run") << (Bytes({0x00}) + "abc") << 16 << -1 << QByteArray();
+        QTest::newRow("no first literals") << Bytes({0x20, 0, 0, 0x00}) << 16 << -1 << QByteArray();
+        QTest::newRow("copy where literals must start") << (Bytes({0x40, 0x00}) + "abcdefgh") << 16 << -1 << QByteArray();
+        QTest::newRow("endless length words") << (Bytes({0x0F, 0xFF}) + QByteArray(100000, '\xFF')) << 64 << -1
+                                              << QByteArray();
+        QTest::newRow("empty") << QByteArray() << 16 << -1 << QByteArray();
+    }
+    void pageStreams2007ExpandWithinTheirBuffers()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(int, capacity);
+        QFETCH(int, written);
+        QFETCH(QByteArray, expanded);
+        std::ptrdiff_t got = 0;
+        const QByteArray out = Expand(stream, std::size_t(capacity), got, DwgDecompress2007);
         QCOMPARE(int(got), written);
         QCOMPARE(out, expanded);
     }
@@ -176,9 +238,27 @@ private slots:
                 sizes[at + 11] = char(sizes[at + 11] ^ 0x40);
             QTest::newRow(qPrintable(name + " data page sizes")) << sizes << "a DWG data page is damaged";
         }
-        QTest::newRow("2007 is named") << r2007
-                                       << "DWG version AC1021 (AutoCAD 2007) cannot be read; save the drawing as "
-                                          "AutoCAD 2000 or 2004 DWG or as DXF";
+
+        // AutoCAD 2007: the file header's 3 code words are stored byte by
+        // byte across each other from 0x80, so its byte k is at 0x80 + 3k.
+        // In 2007_Line.dwg the page map starts at 0x480, the section map
+        // (page 19) at 0xFA80 and object pages at 0x85C0 and 0xB1A0.
+        auto flipped = [](QByteArray bytes, qsizetype at, int count) {
+            for (int i = 0; i < count; ++i)
+                bytes[at + i] = char(bytes[at + i] ^ 0x55);
+            return bytes;
+        };
+        QTest::newRow("2007 cut in the file header") << r2007.left(0x400) << "the DWG file header is cut short";
+        QTest::newRow("2007 header length") << flipped(r2007, 0x80 + 3 * 27, 1) << "the DWG file header is damaged";
+        QTest::newRow("2007 header data") << flipped(r2007, 0x80 + 3 * 40, 1) << "the DWG page map does not expand";
+        QTest::newRow("2007 cut in the page map") << r2007.left(0x480 + 500) << "the DWG page map lies outside the file";
+        QTest::newRow("2007 page map damaged") << flipped(r2007, 0x480, 1) << "the DWG page map does not expand";
+        QTest::newRow("2007 cut in the section map") << r2007.left(0xFA80 + 1000)
+                                                     << "the DWG section map lies outside the file";
+        QTest::newRow("2007 section map damaged") << flipped(r2007, 0xFA80, 64) << "the DWG section map does not expand";
+        QTest::newRow("2007 object page damaged") << flipped(r2007, 0x85C0, 64) << "a DWG data page does not expand";
+        QTest::newRow("2007 another object page damaged") << flipped(r2007, 0xB1A0, 64)
+                                                          << "a DWG data page does not expand";
     }
     void damagedDrawingsOfEachRelease()
     {
@@ -209,7 +289,7 @@ private slots:
     void randomDamageIsContained_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char* file : {"r14_v.dwg", "2004_Polyline.dwg", "2010_PolyLine3D.dwg", "2013_Point.dwg", "sample_2018.dwg"})
+        for (const char* file : {"r14_v.dwg", "example_r14.dwg", "2007_Line.dwg", "2007_Polyline.dwg", "2004_Polyline.dwg", "2010_PolyLine3D.dwg", "2013_Point.dwg", "sample_2018.dwg"})
             QTest::newRow(file) << QString(file);
     }
     void randomDamageIsContained()
