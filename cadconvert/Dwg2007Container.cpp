@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace korvane {
@@ -87,6 +88,8 @@ private:
     std::size_t m_Size;
     std::string& m_Error;
     std::unordered_map<std::int64_t, Page> m_Pages;
+    std::unordered_set<std::int64_t> m_Used;
+    bool m_PagesPastEnd = false; // the page map lists pages the file is too short for
 };
 
 bool Container::Deinterleave(std::uint64_t address, std::uint64_t words, std::size_t dataBytes,
@@ -139,7 +142,7 @@ bool Container::Read(DwgObjectSections& sections)
         return false;
     const auto found = m_Pages.find(Int64(fields.data() + 0xC0));
     if (found == m_Pages.end())
-        return Fail("the DWG section map is missing");
+        return Fail(m_PagesPastEnd ? "the DWG section map lies outside the file" : "the DWG section map is missing");
     std::vector<std::uint8_t> map;
     if (!ReadSystemPage(found->second.m_Address, sectionMap, "section map", map))
         return false;
@@ -182,9 +185,13 @@ bool Container::ReadPageMap(std::uint64_t address, const SystemPage& page)
         return false;
     std::uint64_t pageAddress = kFirstPageAddress;
     for (std::size_t at = 0; at + kPageMapRecord <= map.size(); at += kPageMapRecord) {
+        // Records past the file's end name nothing that can be read.
+        if (pageAddress >= m_Size) {
+            m_PagesPastEnd = true;
+            break;
+        }
         const std::int64_t size = Int64(map.data() + at);
         const std::int64_t id = Int64(map.data() + at + 8);
-        // Pages past the file's end are refused when they are read.
         if (size <= 0 || std::uint64_t(size) > kMaxExpansion * m_Size)
             return Fail("the DWG page map is damaged");
         if (id >= 0)
@@ -235,16 +242,25 @@ bool Container::ReadSection(const std::uint8_t* record, std::uint64_t pageCount,
     out.assign(dataSize, 0);
     std::vector<std::uint8_t> coded;
     std::vector<std::uint8_t> expanded;
+    // Pages follow one another in the section and each is read once, so the
+    // work stays within the section's size and the file's.
+    std::uint64_t filled = 0;
     for (std::uint64_t i = 0; i < pageCount; ++i) {
         const std::uint8_t* entry = record + i * kSectionPageRecord;
         const std::uint64_t offset = Le64(entry);
-        const auto found = m_Pages.find(Int64(entry + 16));
+        const std::int64_t id = Int64(entry + 16);
+        const auto found = m_Pages.find(id);
         const std::uint64_t size = Le64(entry + 24);
         const std::uint64_t compressed = Le64(entry + 32);
         if (found == m_Pages.end())
-            return Fail("the DWG section map names a page that is not in the file");
-        if (offset > dataSize || size > dataSize - offset || compressed == 0 || compressed > found->second.m_Size)
+            return Fail(m_PagesPastEnd ? "a DWG data page lies outside the file"
+                                       : "the DWG section map names a page that is not in the file");
+        if (offset < filled || offset > dataSize || size > dataSize - offset || compressed == 0
+            || compressed > found->second.m_Size)
             return Fail("the DWG section map is damaged (page sizes)");
+        if (!m_Used.insert(id).second)
+            return Fail("the DWG section map names a page twice");
+        filled = offset + size;
         const Page& page = found->second;
         if (page.m_Address > m_Size || page.m_Size > m_Size - page.m_Address)
             return Fail("a DWG data page lies outside the file");

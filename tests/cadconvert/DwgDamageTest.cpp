@@ -1,6 +1,7 @@
 #include "CadTestSupport.h"
 #include "cadconvert/Dwg2004Compression.h"
 #include "cadconvert/Dwg2007Compression.h"
+#include "cadconvert/DwgBits.h"
 #include "cadconvert/DwgReader.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
@@ -204,6 +205,27 @@ private slots:
         qToLittleEndian<quint32>(0x7FFFFFFF, sections.data() + 0x15);
         QTest::newRow("R14 huge section count") << sections << "the DWG file header is damaged";
         QTest::newRow("R14 cut in the file header") << r14.left(0x18) << "the DWG file header is cut short";
+        // example_r14.dwg's class section (locator 1) lies at 0x7CFA: its
+        // sentinel, the size of its records, the records, their CRC.
+        const QByteArray r14Classes = Fixture("example_r14.dwg");
+        QVERIFY(!r14Classes.isEmpty());
+        constexpr qsizetype kClasses = 0x7CFA;
+        QByteArray classCrc = r14Classes;
+        classCrc[kClasses + 100] = char(classCrc[kClasses + 100] ^ 0x08);
+        QTest::newRow("R14 class record damaged") << classCrc << "the DWG class section is damaged (CRC)";
+        // The first class number's high byte 0x01 (500) becomes 0 (244), the
+        // CRC made to match.
+        QByteArray classNumber = r14Classes;
+        classNumber[kClasses + 22] = char(classNumber[kClasses + 22] ^ 0x40);
+        const quint32 recordBytes = Le32(classNumber, kClasses + 16);
+        const std::uint16_t crc = DwgCrc(reinterpret_cast<const std::uint8_t*>(classNumber.constData()) + kClasses + 16,
+                                         4 + recordBytes, 0xC0C1);
+        qToLittleEndian<quint16>(crc, classNumber.data() + kClasses + 20 + recordBytes);
+        QTest::newRow("R14 class number below 500") << classNumber
+                                                    << "the DWG class section is damaged (class number 244)";
+        QByteArray classSize = r14Classes;
+        classSize[kClasses + 18] = char(0x7F);
+        QTest::newRow("R14 class records past the section") << classSize << "the DWG class section is damaged (size)";
 
         const QByteArray r2010 = Fixture("2010_Line.dwg");
         const QByteArray r2013 = Fixture("2013_Line.dwg");
@@ -255,6 +277,8 @@ private slots:
         QTest::newRow("2007 page map damaged") << flipped(r2007, 0x480, 1) << "the DWG page map does not expand";
         QTest::newRow("2007 cut in the section map") << r2007.left(0xFA80 + 1000)
                                                      << "the DWG section map lies outside the file";
+        QTest::newRow("2007 cut among the object pages") << r2007.left(0x85C0 + 1000)
+                                                         << "the DWG section map lies outside the file";
         QTest::newRow("2007 section map damaged") << flipped(r2007, 0xFA80, 64) << "the DWG section map does not expand";
         QTest::newRow("2007 object page damaged") << flipped(r2007, 0x85C0, 64) << "a DWG data page does not expand";
         QTest::newRow("2007 another object page damaged") << flipped(r2007, 0xB1A0, 64)
