@@ -124,13 +124,15 @@ bool Container::Read(DwgObjectSections& sections)
     if (m_Size < kFirstPageAddress)
         return Fail("the DWG file header is cut short");
     std::vector<std::uint8_t> block;
-    Deinterleave(kHeaderBlockOffset, 3, kSystemWordData, block);
+    if (!Deinterleave(kHeaderBlockOffset, 3, kSystemWordData, block))
+        return Fail("the DWG file header is cut short");
+    // A negative length stores the fields as they are.
     const auto length = static_cast<std::int32_t>(block[24] | (block[25] << 8) | (block[26] << 16)
                                                   | (std::uint32_t(block[27]) << 24));
-    const std::uint64_t stored = length < 0 ? -std::int64_t(length) : length;
+    const std::uint64_t stored = length < 0 ? std::uint64_t(-std::int64_t(length)) : std::uint64_t(length);
     std::vector<std::uint8_t> fields;
-    if (length == 0 || stored > block.size() - 32
-        || !Expand(block.data() + 32, length < 0 ? kHeaderFieldsSize : stored, kHeaderFieldsSize, fields))
+    if (length == 0 || stored > block.size() - 32 || (length < 0 && stored < kHeaderFieldsSize)
+        || !Expand(block.data() + 32, stored, kHeaderFieldsSize, fields))
         return Fail("the DWG file header is damaged");
     auto field = [&fields](std::size_t offset) { return Le64(fields.data() + offset); };
     const SystemPage pageMap{field(0x50), field(0x58), field(0x18)};
