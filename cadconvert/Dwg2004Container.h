@@ -7,8 +7,8 @@
 
 namespace korvane {
 
-// The two data sections an AutoCAD 2004 style file (AC1018, and AC1024 and
-// later) keeps its objects in, expanded from their pages: the object stream
+// The two data sections a paged file (AutoCAD 2004 and later) keeps its
+// objects in, expanded from their pages: the object stream
 // and the object map, whose offsets count from the stream's start.
 struct DwgObjectSections {
     std::vector<std::uint8_t> m_Objects;

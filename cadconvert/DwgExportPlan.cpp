@@ -3,20 +3,45 @@
 #include "cadconvert/CadColors.h"
 #include "core/LineGeometry.h"
 
+#include <QHash>
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace korvane {
 
-std::vector<std::string> UniqueLayerNames(const CadLayerTable& layers)
+namespace {
+
+QString CaseFolded(const std::string& name)
+{
+    return QString::fromStdString(name).toCaseFolded();
+}
+
+} // namespace
+
+std::vector<std::string> UniqueLayerNames(const CadLayerTable& layers, std::vector<DwgLayerRename>* renames)
 {
     std::vector<std::string> names;
     names.reserve(layers.Count());
     std::map<std::string, int> seen;
+    QHash<QString, std::size_t> taken; // folded written name -> its layer
     for (const CadLayer& layer : layers.Layers()) {
-        const int k = ++seen[layer.m_Name];
-        names.push_back(k == 1 ? layer.m_Name : layer.m_Name + " (" + std::to_string(k) + ")");
+        int k = ++seen[layer.m_Name];
+        auto numbered = [&layer](int n) { return n == 1 ? layer.m_Name : layer.m_Name + " (" + std::to_string(n) + ")"; };
+        std::string name = numbered(k);
+        const auto clash = taken.constFind(CaseFolded(name));
+        if (clash != taken.constEnd()) {
+            const std::size_t earlier = clash.value();
+            do
+                name = numbered(++k);
+            while (taken.contains(CaseFolded(name)));
+            if (renames)
+                renames->push_back({names.size(), name, names[earlier]});
+        }
+        taken.insert(CaseFolded(name), names.size());
+        names.push_back(std::move(name));
     }
     return names;
 }
@@ -24,7 +49,7 @@ std::vector<std::string> UniqueLayerNames(const CadLayerTable& layers)
 DwgExportPlan PlanDwgExport(const CadDocument& document)
 {
     DwgExportPlan plan;
-    const std::vector<std::string> names = UniqueLayerNames(document.m_Layers);
+    const std::vector<std::string> names = UniqueLayerNames(document.m_Layers, &plan.m_Renames);
     for (std::size_t i = 0; i < names.size(); ++i)
         plan.m_Layers.push_back({names[i], NearestAciColor(document.m_Layers[i].m_Color)});
 

@@ -23,13 +23,25 @@ struct DwgExportEntity {
     const CadPolyline* m_Source = nullptr; // its vertices, written as they are
 };
 
+// A layer whose name had to change further than the k-th-of-a-name rule
+// because an earlier layer's name equals it when letter case is ignored.
+struct DwgLayerRename {
+    std::size_t m_Layer = 0;
+    std::string m_Written; // the name it gets
+    std::string m_Earlier; // the name, as written, of the layer it would clash with
+};
+
 struct DwgExportPlan {
     std::vector<DwgExportLayer> m_Layers; // the document's layers, then "0" when none is named so
     std::vector<DwgExportEntity> m_Entities;
+    std::vector<DwgLayerRename> m_Renames;
 };
 
-// Layer names made unique: the k-th layer of a name (k > 1) becomes "name (k)".
-std::vector<std::string> UniqueLayerNames(const CadLayerTable& layers);
+// Layer names made unique without regard to letter case, as CAD programs
+// compare them: the k-th layer of a name (k > 1) becomes "name (k)", and a
+// name that still equals an earlier one but for case (or equals a name made
+// that way) takes the next free "name (k)", listed in `renames`.
+std::vector<std::string> UniqueLayerNames(const CadLayerTable& layers, std::vector<DwgLayerRename>* renames = nullptr);
 
 // A closed polyline of two equal vertices becomes a point; other polylines of
 // two or more vertices a 3D polyline of exactly those vertices; shorter ones

@@ -2,6 +2,8 @@
 
 #include "cadconvert/CadText.h"
 #include "cadconvert/Dwg2004Container.h"
+#include "cadconvert/Dwg2007Container.h"
+#include "cadconvert/DwgClasses.h"
 #include "cadconvert/DwgBits.h"
 #include "cadconvert/DwgLayout.h"
 #include "cadconvert/DwgVersion.h"
@@ -89,6 +91,8 @@ public:
     }
 
     void SetCodePage(std::uint16_t number) { m_Text.SetCodePage(CodePageName(number)); }
+    // Up to R14 lightweight polylines are a class, numbered by the drawing.
+    void SetLwPolylineClass(std::uint16_t number) { m_LwPolylineClass = number; }
     // Reads the object map, the tables and the entities; the map's offsets
     // count from the start of the objects given to the constructor.
     CadReadResult Run(const std::uint8_t* map, std::size_t mapSize);
@@ -127,6 +131,7 @@ private:
     std::unordered_map<std::uint64_t, const CadDrawingLayer*> m_Layers;
     std::unordered_map<std::uint64_t, CadSpace> m_BlockSpaces;
     std::uint32_t m_OwnedVertices = 0; // of the polyline being read, from AutoCAD 2004 on
+    std::uint16_t m_LwPolylineClass = 0;
 };
 
 CadReadResult DwgReader::Run(const std::uint8_t* map, std::size_t mapSize)
@@ -203,8 +208,11 @@ void DwgReader::ReadObjectMap(const std::uint8_t* map, std::size_t mapSize)
 
 std::uint16_t DwgReader::ReadType(DwgBitReader& bits) const
 {
-    if (!AtLeast(DwgRelease::R2010))
-        return bits.BS();
+    if (!AtLeast(DwgRelease::R2010)) {
+        const std::uint16_t type = bits.BS();
+        // The class's entities are encoded as the fixed type of later releases.
+        return m_LwPolylineClass != 0 && type == m_LwPolylineClass ? kDwgTypeLwPolyline : type;
+    }
     // From AutoCAD 2010 on: a 2-bit code, then one byte or a raw short.
     switch (bits.BB()) {
     case 0: return bits.RC();
@@ -712,17 +720,31 @@ CadReadResult ReadLocatorFile(DwgRelease release, const std::uint8_t* data, std:
         return Critical("the DWG file header is damaged (CRC)");
     std::uint64_t mapOffset = 0;
     std::uint64_t mapSize = 0;
+    std::uint64_t classesOffset = 0;
+    std::uint64_t classesSize = 0;
     for (std::uint32_t i = 0; i < sections; ++i) {
         const std::uint8_t* record = data + 0x19 + 9 * i;
         if (record[0] == kDwgSectionObjectMap) {
             mapOffset = Le32(record + 1);
             mapSize = Le32(record + 5);
+        } else if (record[0] == kDwgSectionClasses) {
+            classesOffset = Le32(record + 1);
+            classesSize = Le32(record + 5);
         }
     }
     if (mapSize == 0 || mapOffset > size || mapSize > size - mapOffset)
         return Critical("the DWG object map is missing or outside the file");
     DwgReader reader(release, data, size, visit);
     reader.SetCodePage(Le16(data + 0x13));
+    if (release <= DwgRelease::R14) {
+        if (classesOffset > size || classesSize > size - classesOffset)
+            return Critical("the DWG class section lies outside the file");
+        std::vector<DwgClass> classes;
+        std::string error;
+        if (classesSize != 0 && !ReadDwgClassSection(data + classesOffset, classesSize, classes, error))
+            return Critical(error);
+        reader.SetLwPolylineClass(DwgClassNumber(classes, "LWPOLYLINE"));
+    }
     return reader.Run(data + mapOffset, static_cast<std::size_t>(mapSize));
 }
 
@@ -731,7 +753,9 @@ CadReadResult ReadPagedFile(DwgRelease release, const std::uint8_t* data, std::s
 {
     DwgObjectSections sections;
     std::string error;
-    if (!ReadDwg2004Sections(data, size, sections, error))
+    const bool read = release == DwgRelease::R2007 ? ReadDwg2007Sections(data, size, sections, error)
+                                                   : ReadDwg2004Sections(data, size, sections, error);
+    if (!read)
         return Critical(error);
     DwgReader reader(release, sections.m_Objects.data(), sections.m_Objects.size(), visit);
     reader.SetCodePage(Le16(data + 0x13));
@@ -756,7 +780,7 @@ CadReadResult ReadDwgFile(const char* path, const CadEntityVisitor& visit)
     const std::string release = DwgReleaseName(version);
     static const std::unordered_map<std::string, DwgRelease> kReleases = {
         {"AC1012", DwgRelease::R13},   {"AC1014", DwgRelease::R14},   {"AC1015", DwgRelease::R2000},
-        {"AC1018", DwgRelease::R2004}, {"AC1024", DwgRelease::R2010}, {"AC1027", DwgRelease::R2013},
+        {"AC1018", DwgRelease::R2004}, {"AC1021", DwgRelease::R2007}, {"AC1024", DwgRelease::R2010}, {"AC1027", DwgRelease::R2013},
         {"AC1032", DwgRelease::R2018},
     };
     const auto known = kReleases.find(version);

@@ -246,7 +246,8 @@ void DwgFileWriter::Controls()
     auto control = [this](std::uint32_t handle, DwgType type, const std::vector<std::uint32_t>& entries) {
         DwgObjectEncoder object(type, handle);
         object.ObjectCommon(0);
-        object.Data().BS(static_cast<std::uint16_t>(entries.size()));
+        // A bit-long: a bit-short reads the same only below 256 entries.
+        object.Data().BL(static_cast<std::uint32_t>(entries.size()));
         if (type == kDwgTypeDimstyleControl)
             object.Data().RC(0); // no further owned styles follow the entries
         for (std::uint32_t entry : entries)
@@ -559,6 +560,11 @@ int WriteDwgFromKvlines(const char* outputPath, const CadDocument& document, int
     if (!FitsInDwg(plan)) {
         CadMessage("cannot write output: %s (too large for an AutoCAD 2000 drawing)", outputPath);
         return 1;
+    }
+    for (const DwgLayerRename& rename : plan.m_Renames) {
+        CadMessage("layer \"%s\" is written as \"%s\": CAD programs compare layer names without regard to letter "
+                   "case, and \"%s\" comes before it",
+                   document.m_Layers[rename.m_Layer].m_Name.c_str(), rename.m_Written.c_str(), rename.m_Earlier.c_str());
     }
     OutputFile out(outputPath);
     if (!out.Open()) {

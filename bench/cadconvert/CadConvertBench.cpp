@@ -154,6 +154,9 @@ int main(int argc, char** argv)
     Step("DWG in (DWG -> .kvlines)", n, [&] { return RunTool(dwg, folder + "/from-dwg.kvlines"); });
     Step("DXF in (DXF -> .kvlines)", n, [&] { return RunTool(dxf, folder + "/from-dxf.kvlines"); });
     FixtureLoop("DWG 2000 read, AutoCAD drawing", "example_2000.dwg");
+    FixtureLoop("DWG R14 read, AutoCAD drawing", "example_r14.dwg");
+    FixtureLoop("DWG 2007 read, AutoCAD drawing", "2007_Line.dwg");
+    FixtureLoop("DWG 2007 read, AutoCAD drawing", "2007_Polyline.dwg");
     FixtureLoop("DWG 2018 read, AutoCAD drawing", "sample_2018.dwg");
     FixtureLoop("DWG 2018 read, AutoCAD drawing", "2018_PolyLine3D.dwg");
     return 0;

@@ -1,5 +1,7 @@
 #include "CadTestSupport.h"
 #include "cadconvert/Dwg2004Compression.h"
+#include "cadconvert/Dwg2007Compression.h"
+#include "cadconvert/DwgBits.h"
 #include "cadconvert/DwgReader.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
@@ -71,12 +73,23 @@ QList<qsizetype> DataPages(const QByteArray& bytes)
     return pages;
 }
 
-QByteArray Expand(const QByteArray& stream, std::size_t capacity, std::ptrdiff_t& written)
+using Decompressor = std::ptrdiff_t (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t);
+
+QByteArray Expand(const QByteArray& stream, std::size_t capacity, std::ptrdiff_t& written,
+                  Decompressor decompress = DwgDecompress2004)
 {
     QByteArray out(qsizetype(capacity), '\0');
-    written = DwgDecompress2004(reinterpret_cast<const std::uint8_t*>(stream.constData()), std::size_t(stream.size()),
-                                reinterpret_cast<std::uint8_t*>(out.data()), capacity);
+    written = decompress(reinterpret_cast<const std::uint8_t*>(stream.constData()), std::size_t(stream.size()),
+                         reinterpret_cast<std::uint8_t*>(out.data()), capacity);
     return out.left(written < 0 ? 0 : qsizetype(written));
+}
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int value : values)
+        bytes.append(char(value));
+    return bytes;
 }
 
 } // namespace
@@ -122,6 +135,56 @@ private slots:
         QCOMPARE(out, expanded);
     }
 
+    // The compression of AutoCAD 2007 files: literal runs stored in pieces
+    // written back to front, copies that overlap what they write, the long
+    // length forms, and every step that would leave the input or the output
+    // refused.
+    void pageStreams2007ExpandWithinTheirBuffers_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QByteArray>("expanded");
+        QByteArray alphabet;
+        for (char c = 'a'; c <= 'z'; ++c)
+            alphabet.append(c);
+        alphabet += "ABCDEF"; // 32 bytes
+        QTest::newRow("eight literals") << (Bytes({0x00}) + "abcdefgh") << 16 << 8 << QByteArray("abcdefgh");
+        QTest::newRow("seven literals after a skipped start") << (Bytes({0x20, 0, 0, 0x07}) + "abcdefg") << 16 << 7
+                                                              << QByteArray("gfbcdea");
+        QTest::newRow("a group of 32") << (Bytes({0x0F, 9}) + alphabet) << 64 << 32
+                                       << QByteArray("yzABCDEFqrstuvwxijklmnopabcdefgh");
+        QTest::newRow("thirteen literals") << (Bytes({0x05}) + "abcdefghijklm") << 16 << 13
+                                           << QByteArray("mijklabcdefgh");
+        QTest::newRow("overlapping copy") << (Bytes({0x00}) + "abcdefgh" + Bytes({0x40, 0x00})) << 16 << 12
+                                          << QByteArray("abcdefghhhhh");
+        QTest::newRow("copy, then literals it names")
+            << (Bytes({0x00}) + "abcdefgh" + Bytes({0x32, 0x02}) + "xy") << 16 << 13 << QByteArray("abcdefghfghyx");
+        QTest::newRow("copies in a row, then a literal length")
+            << (Bytes({0x00}) + "abcdefgh" + Bytes({0x32, 0x00, 0xF0, 0x02, 0x00, 0x00}) + "12345678") << 64 << 38
+            << QByteArray("abcdefghfgh" "fghfghfghfghfghfghf" "12345678");
+        QTest::newRow("copy before the start") << (Bytes({0x00}) + "abcdefgh" + Bytes({0x4F, 0xF8})) << 64 << -1
+                                               << QByteArray();
+        QTest::newRow("past the capacity") << (Bytes({0x00}) + "abcdefgh") << 4 << -1 << QByteArray();
+        QTest::newRow("input cut in a literal run") << (Bytes({0x00}) + "abc") << 16 << -1 << QByteArray();
+        QTest::newRow("no first literals") << Bytes({0x20, 0, 0, 0x00}) << 16 << -1 << QByteArray();
+        QTest::newRow("copy where literals must start") << (Bytes({0x40, 0x00}) + "abcdefgh") << 16 << -1 << QByteArray();
+        QTest::newRow("endless length words") << (Bytes({0x0F, 0xFF}) + QByteArray(100000, '\xFF')) << 64 << -1
+                                              << QByteArray();
+        QTest::newRow("empty") << QByteArray() << 16 << -1 << QByteArray();
+    }
+    void pageStreams2007ExpandWithinTheirBuffers()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(int, capacity);
+        QFETCH(int, written);
+        QFETCH(QByteArray, expanded);
+        std::ptrdiff_t got = 0;
+        const QByteArray out = Expand(stream, std::size_t(capacity), got, DwgDecompress2007);
+        QCOMPARE(int(got), written);
+        QCOMPARE(out, expanded);
+    }
+
     // Damaged drawings of each release end with exit 3 and a message that
     // names the damage (or, for damage inside objects, a warning), never a
     // crash or an allocation the file does not justify.
@@ -142,6 +205,27 @@ private slots:
         qToLittleEndian<quint32>(0x7FFFFFFF, sections.data() + 0x15);
         QTest::newRow("R14 huge section count") << sections << "the DWG file header is damaged";
         QTest::newRow("R14 cut in the file header") << r14.left(0x18) << "the DWG file header is cut short";
+        // example_r14.dwg's class section (locator 1) lies at 0x7CFA: its
+        // sentinel, the size of its records, the records, their CRC.
+        const QByteArray r14Classes = Fixture("example_r14.dwg");
+        QVERIFY(!r14Classes.isEmpty());
+        constexpr qsizetype kClasses = 0x7CFA;
+        QByteArray classCrc = r14Classes;
+        classCrc[kClasses + 100] = char(classCrc[kClasses + 100] ^ 0x08);
+        QTest::newRow("R14 class record damaged") << classCrc << "the DWG class section is damaged (CRC)";
+        // The first class number's high byte 0x01 (500) becomes 0 (244), the
+        // CRC made to match.
+        QByteArray classNumber = r14Classes;
+        classNumber[kClasses + 22] = char(classNumber[kClasses + 22] ^ 0x40);
+        const quint32 recordBytes = Le32(classNumber, kClasses + 16);
+        const std::uint16_t crc = DwgCrc(reinterpret_cast<const std::uint8_t*>(classNumber.constData()) + kClasses + 16,
+                                         4 + recordBytes, 0xC0C1);
+        qToLittleEndian<quint16>(crc, classNumber.data() + kClasses + 20 + recordBytes);
+        QTest::newRow("R14 class number below 500") << classNumber
+                                                    << "the DWG class section is damaged (class number 244)";
+        QByteArray classSize = r14Classes;
+        classSize[kClasses + 18] = char(0x7F);
+        QTest::newRow("R14 class records past the section") << classSize << "the DWG class section is damaged (size)";
 
         const QByteArray r2010 = Fixture("2010_Line.dwg");
         const QByteArray r2013 = Fixture("2013_Line.dwg");
@@ -176,9 +260,29 @@ private slots:
                 sizes[at + 11] = char(sizes[at + 11] ^ 0x40);
             QTest::newRow(qPrintable(name + " data page sizes")) << sizes << "a DWG data page is damaged";
         }
-        QTest::newRow("2007 is named") << r2007
-                                       << "DWG version AC1021 (AutoCAD 2007) cannot be read; save the drawing as "
-                                          "AutoCAD 2000 or 2004 DWG or as DXF";
+
+        // AutoCAD 2007: the file header's 3 code words are stored byte by
+        // byte across each other from 0x80, so its byte k is at 0x80 + 3k.
+        // In 2007_Line.dwg the page map starts at 0x480, the section map
+        // (page 19) at 0xFA80 and object pages at 0x85C0 and 0xB1A0.
+        auto flipped = [](QByteArray bytes, qsizetype at, int count) {
+            for (int i = 0; i < count; ++i)
+                bytes[at + i] = char(bytes[at + i] ^ 0x55);
+            return bytes;
+        };
+        QTest::newRow("2007 cut in the file header") << r2007.left(0x400) << "the DWG file header is cut short";
+        QTest::newRow("2007 header length") << flipped(r2007, 0x80 + 3 * 27, 1) << "the DWG file header is damaged";
+        QTest::newRow("2007 header data") << flipped(r2007, 0x80 + 3 * 40, 1) << "the DWG page map does not expand";
+        QTest::newRow("2007 cut in the page map") << r2007.left(0x480 + 500) << "the DWG page map lies outside the file";
+        QTest::newRow("2007 page map damaged") << flipped(r2007, 0x480, 1) << "the DWG page map does not expand";
+        QTest::newRow("2007 cut in the section map") << r2007.left(0xFA80 + 1000)
+                                                     << "the DWG section map lies outside the file";
+        QTest::newRow("2007 cut among the object pages") << r2007.left(0x85C0 + 1000)
+                                                         << "the DWG section map lies outside the file";
+        QTest::newRow("2007 section map damaged") << flipped(r2007, 0xFA80, 64) << "the DWG section map does not expand";
+        QTest::newRow("2007 object page damaged") << flipped(r2007, 0x85C0, 64) << "a DWG data page does not expand";
+        QTest::newRow("2007 another object page damaged") << flipped(r2007, 0xB1A0, 64)
+                                                          << "a DWG data page does not expand";
     }
     void damagedDrawingsOfEachRelease()
     {
@@ -209,7 +313,7 @@ private slots:
     void randomDamageIsContained_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char* file : {"r14_v.dwg", "2004_Polyline.dwg", "2010_PolyLine3D.dwg", "2013_Point.dwg", "sample_2018.dwg"})
+        for (const char* file : {"r14_v.dwg", "example_r14.dwg", "2007_Line.dwg", "2007_Polyline.dwg", "2004_Polyline.dwg", "2010_PolyLine3D.dwg", "2013_Point.dwg", "sample_2018.dwg"})
             QTest::newRow(file) << QString(file);
     }
     void randomDamageIsContained()

@@ -1,4 +1,6 @@
 #include "CadTestSupport.h"
+#include "cadconvert/Dwg2007Container.h"
+#include "cadconvert/DwgReader.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
@@ -88,10 +90,11 @@ private slots:
     void cadDrawingsConvertAsExpected_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char* file : {"example_r13.dwg", "r14_v.dwg", "example_2000.dwg", "2004_Line.dwg", "2004_Polyline.dwg",
-                                 "2010_Line.dwg", "2010_PolyLine3D.dwg", "2013_Line.dwg", "2013_Point.dwg",
-                                 "2018_Line.dwg", "2018_PolyLine3D.dwg", "sample_2018.dwg"})
-            QTest::newRow(file) << QString(file);
+        // Every drawing of the folder, so none is left out.
+        const QStringList files = QDir(QStringLiteral(KORVANE_DWG_FIXTURES)).entryList({"*.dwg"}, QDir::Files);
+        QVERIFY(files.size() >= 15);
+        for (const QString& file : files)
+            QTest::newRow(qPrintable(file)) << file;
     }
     void cadDrawingsConvertAsExpected()
     {
@@ -106,18 +109,11 @@ private slots:
         CadDocument document;
         QVERIFY(ReadDocument(output, document));
 
-        // The independent reader takes a layer's colour index from the field
-        // that AutoCAD 2004 and later leave 0 and so reports index 0's grey;
-        // the drawing stores "Tavolo 1" as index 2 (value 0xC3000002).
-        QMap<QString, std::uint32_t> colourFromTheFile;
-        if (file == "sample_2018.dwg")
-            colourFromTheFile.insert("Tavolo 1", 0xFFFFFF00u);
-
         const QJsonArray layers = expected["layers"].toArray();
         std::size_t previous = 0;
         for (const QJsonValue& value : layers) {
             const QString name = value.toArray().at(0).toString();
-            const std::uint32_t colour = colourFromTheFile.value(name, value.toArray().at(1).toString().toUInt(nullptr, 16));
+            const std::uint32_t colour = value.toArray().at(1).toString().toUInt(nullptr, 16);
             bool found = false;
             for (std::size_t i = 0; i < document.m_Layers.Count() && !found; ++i) {
                 if (QString::fromStdString(document.m_Layers[i].m_Name) != name)
@@ -136,9 +132,7 @@ private slots:
         QCOMPARE(document.m_Polylines.Count(), total);
         std::size_t next = 0;
         for (qsizetype i = 0; i < model.size(); ++i) {
-            QJsonObject want = model.at(i).toObject();
-            if (colourFromTheFile.contains(want["layer"].toString()))
-                want["argb"] = double(colourFromTheFile.value(want["layer"].toString()));
+            const QJsonObject want = model.at(i).toObject();
             while (next < document.m_Polylines.Count() && !Matches(want, document.m_Polylines[next], document))
                 ++next;
             QVERIFY2(next < document.m_Polylines.Count(),
@@ -147,21 +141,56 @@ private slots:
         }
     }
 
-    // AutoCAD 2007 files have a container of their own that is not read: the
-    // tool says so, naming the version, exits 3 and writes nothing.
-    void autocad2007DrawingsAreRefusedByName()
+
+    // The AutoCAD 2007 container yields its sections at the sizes the
+    // section map gives, with every object the map lists, and the entity's
+    // coordinates exactly as stored.
+    void autocad2007SectionsAndEntities_data()
     {
-        for (const char* file : {"2007_Line.dwg", "2007_Polyline.dwg"}) {
-            QTemporaryDir dir;
-            const QString output = MakeTempDir(dir) + "/out.kvlines";
-            const QString input = FixturePath(file);
-            const ToolRun run = RunTool({input, output});
-            QCOMPARE(run.m_ExitCode, 3);
-            QCOMPARE(run.m_Stderr, ToolLine(input + ": DWG version AC1021 (AutoCAD 2007) cannot be read; save the "
-                                                    "drawing as AutoCAD 2000 or 2004 DWG or as DXF")
-                                       + ToolLine(QString("I/O error reading %1 (libredwg err=4096)").arg(input)));
-            QVERIFY(!QFile::exists(output));
-        }
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("objectBytes");
+        QTest::addColumn<int>("mapBytes");
+        QTest::addColumn<QList<double>>("first"); // x, y of the first vertex
+        QTest::addColumn<QList<double>>("last");
+        QTest::addColumn<int>("vertices");
+        QTest::newRow("line") << "2007_Line.dwg" << 197309 << 676 << QList<double>{21.607766723020987, 2.811923503435004}
+                              << QList<double>{11.030737292854425, 16.637544737991476} << 2;
+        QTest::newRow("polyline") << "2007_Polyline.dwg" << 201285 << 676
+                                  << QList<double>{9.005348630852552, 12.291278959468322}
+                                  << QList<double>{10.993230097486418, 2.2124385553025974} << 5;
+    }
+    void autocad2007SectionsAndEntities()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, objectBytes);
+        QFETCH(int, mapBytes);
+        QFETCH(QList<double>, first);
+        QFETCH(QList<double>, last);
+        QFETCH(int, vertices);
+        const QByteArray bytes = ReadFile(FixturePath(file));
+        DwgObjectSections sections;
+        std::string error;
+        QVERIFY2(ReadDwg2007Sections(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()),
+                                     sections, error),
+                 error.c_str());
+        QCOMPARE(int(sections.m_Objects.size()), objectBytes);
+        QCOMPARE(int(sections.m_Handles.size()), mapBytes);
+
+        std::vector<CadEntity> entities;
+        std::vector<std::string> layers; // the layer lives only as long as the read
+        const CadReadResult result =
+            ReadDwgFile(FixturePath(file).toLocal8Bit().constData(), [&entities, &layers](const CadEntity& entity) {
+                entities.push_back(entity);
+                layers.push_back(entity.m_Layer ? entity.m_Layer->m_Name : std::string());
+            });
+        QCOMPARE(result.m_Status, 0);
+        QCOMPARE(result.m_ObjectCount, std::uint64_t(211));
+        QCOMPARE(entities.size(), std::size_t(1));
+        const std::vector<CadVertex>& got = entities[0].m_Vertices;
+        QCOMPARE(int(got.size()), vertices);
+        QCOMPARE((QList<double>{got.front().m_Point.x, got.front().m_Point.y}), first);
+        QCOMPARE((QList<double>{got.back().m_Point.x, got.back().m_Point.y}), last);
+        QCOMPARE(layers[0], std::string("0"));
     }
 };
 

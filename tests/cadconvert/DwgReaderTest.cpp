@@ -393,9 +393,11 @@ private slots:
 
         QTest::newRow("clean") << good << 0 << 4 << "";
         QTest::newRow("empty") << QByteArray() << 0x1000 << 0 << "not a DWG drawing";
-        QTest::newRow("AutoCAD 2007") << QByteArray(good).replace(0, 6, "AC1021") << 0x1000 << 0
-                                      << "DWG version AC1021 (AutoCAD 2007) cannot be read; save the drawing as "
-                                         "AutoCAD 2000 or 2004 DWG or as DXF";
+        QTest::newRow("AutoCAD R12") << QByteArray(good).replace(0, 6, "AC1009") << 0x1000 << 0
+                                     << "DWG version AC1009 (AutoCAD R11/R12) cannot be read; save the drawing as "
+                                        "AutoCAD 2000 or 2004 DWG or as DXF";
+        QTest::newRow("AutoCAD 2007 name on a 2000 layout") << QByteArray(good).replace(0, 6, "AC1021") << 0x1000 << 0
+                                                            << "the DWG file header is damaged";
         QTest::newRow("AutoCAD 2004 name on a 2000 layout") << QByteArray(good).replace(0, 6, "AC1018") << 0x1000 << 0
                                                             << "the DWG file header is damaged";
         QTest::newRow("cut in the file header") << good.left(20) << 0x1000 << 0 << "the DWG file header is cut short";

@@ -1,5 +1,6 @@
 #include "CadTestSupport.h"
 #include "DrawingOracles.h"
+#include "cadconvert/CadColors.h"
 #include "cadconvert/KvlinesForCad.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
@@ -98,12 +99,11 @@ CadDocument SurveyDocument()
     return document;
 }
 
-// What every reader should take from SurveyDocument's drawing, in model-space
-// order: the document's polylines with their layer names; "0" is added as
-// every drawing has it.
-std::vector<OracleEntity> SurveyEntities(const CadDocument& document)
+// What every reader should take from a written drawing, in model-space
+// order: the document's polylines on the layers of the names they are
+// written with.
+std::vector<OracleEntity> WrittenEntities(const CadDocument& document, const QStringList& names)
 {
-    const QStringList names = {"Ground", "Kerb", "Survey points", "Țarc"};
     std::vector<OracleEntity> entities;
     for (const CadPolyline& polyline : document.m_Polylines.Polylines()) {
         OracleEntity entity;
@@ -140,16 +140,90 @@ bool SameEntities(const std::vector<OracleEntity>& got, const std::vector<Oracle
     return true;
 }
 
-const std::map<QString, int> kSurveyLayerColors = {
-    {"Ground", 1}, {"Kerb", 3}, {"Survey points", 2}, {"Țarc", 5}, {"0", 7}};
-
-bool HasSurveyLayers(const OracleDrawing& drawing, QString& difference)
+// Every wanted layer with its colour index, and no other layer.
+bool SameLayers(const OracleDrawing& drawing, const std::map<QString, int>& wanted, QString& difference)
 {
-    for (const auto& [name, color] : kSurveyLayerColors) {
+    for (const auto& [name, color] : wanted) {
         const auto found = drawing.m_LayerColors.find(name);
         if (found == drawing.m_LayerColors.end() || found->second != color) {
             difference = QString("layer '%1' with colour %2 is %3").arg(name).arg(color).arg(
                 found == drawing.m_LayerColors.end() ? QString("missing") : QString::number(found->second));
+            return false;
+        }
+    }
+    if (drawing.m_LayerColors.size() != wanted.size()) {
+        difference = QString("%1 layers read, %2 written").arg(drawing.m_LayerColors.size()).arg(wanted.size());
+        return false;
+    }
+    return true;
+}
+
+// LibreDWG, libdxfrw (and ezdxf on libdxfrw's DXF conversion) and GDAL take
+// the same layers, entities and coordinates from a written drawing; the
+// first difference is reported.
+bool OpensInEveryReader(const QString& dwg, const std::map<QString, int>& layers,
+                        const std::vector<OracleEntity>& wanted, QString& error, OracleDrawing* libredwgRead = nullptr,
+                        OracleDrawing* libdxfrwRead = nullptr)
+{
+    OracleDrawing libredwg;
+    OracleDrawing libdxfrw;
+    const QString dxf = dwg + ".dxf";
+    if (!ReadWithDwgOracles(dwg, dxf, libredwg, libdxfrw, error))
+        return false;
+    if (libredwgRead)
+        *libredwgRead = libredwg;
+    if (libdxfrwRead)
+        *libdxfrwRead = libdxfrw;
+    if (libredwg.m_ErrorCode != 0) {
+        error = QString("LibreDWG reports error bits %1").arg(libredwg.m_ErrorCode);
+        return false;
+    }
+    // LibreDWG's JavaScript conversion lists the vertices of an AutoCAD
+    // 2000 3D polyline up to the one its last-vertex reference names,
+    // that one left out: it reads AutoCAD's own example_2000.dwg the same
+    // way (its 3D polyline with 3 of the 4 vertices every other reader
+    // finds). Its vertex lists are compared without their last vertex.
+    std::vector<OracleEntity> wantedByLibredwg = wanted;
+    for (OracleEntity& entity : wantedByLibredwg) {
+        if (!entity.m_Point)
+            entity.m_Coords.resize(entity.m_Coords.size() - 3);
+    }
+    OracleDrawing ezdxf;
+    QString difference;
+    const bool same = (SameLayers(libredwg, layers, difference) || (difference.prepend("LibreDWG: "), false))
+                      && (SameEntities(libredwg.m_Entities, wantedByLibredwg, difference)
+                          || (difference.prepend("LibreDWG: "), false))
+                      && (SameLayers(libdxfrw, layers, difference) || (difference.prepend("libdxfrw: "), false))
+                      && (SameEntities(libdxfrw.m_Entities, wanted, difference) || (difference.prepend("libdxfrw: "), false));
+    if (!same) {
+        error = difference;
+        return false;
+    }
+    if (!ReadWithEzdxf(dxf, ezdxf, error))
+        return false;
+    // ezdxf adds the layer every drawing it loads has for dimension points.
+    if (!layers.count("Defpoints"))
+        ezdxf.m_LayerColors.erase("Defpoints");
+    if (!SameLayers(ezdxf, layers, difference) || !SameEntities(ezdxf.m_Entities, wanted, difference)) {
+        error = "ezdxf: " + difference;
+        return false;
+    }
+    OgrLayers gdal;
+    if (!ReadWithOgr(dwg, gdal, error))
+        return false;
+    std::map<QString, std::vector<std::vector<double>>> gdalWanted;
+    for (const OracleEntity& entity : wanted)
+        gdalWanted[entity.m_Layer].push_back(entity.m_Coords);
+    if (gdal.size() != gdalWanted.size()) {
+        error = QString("GDAL: %1 layers with features, %2 written").arg(gdal.size()).arg(gdalWanted.size());
+        return false;
+    }
+    for (const auto& [layer, features] : gdalWanted) {
+        std::vector<std::vector<double>> got;
+        for (const OgrFeature& feature : gdal[layer])
+            got.push_back(feature.m_Coords);
+        if (got != features) {
+            error = "GDAL: the features of layer '" + layer + "' differ";
             return false;
         }
     }
@@ -211,49 +285,79 @@ private slots:
         const ToolRun run = RunTool({folder + "/in.kvlines", folder + "/out.dwg"});
         QCOMPARE(run.m_Stderr, QByteArray());
         QCOMPARE(run.m_ExitCode, 0);
-        const std::vector<OracleEntity> wanted = SurveyEntities(document);
-
+        const std::map<QString, int> layers = {{"Ground", 1}, {"Kerb", 3}, {"Survey points", 2}, {"Țarc", 5}, {"0", 7}};
+        const std::vector<OracleEntity> wanted =
+            WrittenEntities(document, {"Ground", "Kerb", "Survey points", "Țarc"});
+        QString error;
         OracleDrawing libredwg;
         OracleDrawing libdxfrw;
-        QString error;
-        QVERIFY2(ReadWithDwgOracles(folder + "/out.dwg", folder + "/converted.dxf", libredwg, libdxfrw, error),
+        QVERIFY2(OpensInEveryReader(folder + "/out.dwg", layers, wanted, error, &libredwg, &libdxfrw),
                  qPrintable(error));
-        QCOMPARE(libredwg.m_ErrorCode, 0);
-        QVERIFY2(HasSurveyLayers(libredwg, error), qPrintable("LibreDWG: " + error));
         QCOMPARE(libredwg.m_Layouts, (QStringList{"Model", "Layout1"}));
         QCOMPARE(libredwg.m_Classes, (QStringList{"ACDBDICTIONARYWDFLT", "ACDBPLACEHOLDER", "LAYOUT", "DICTIONARYVAR"}));
-        // LibreDWG's JavaScript conversion lists the vertices of an AutoCAD
-        // 2000 3D polyline up to the one its last-vertex reference names,
-        // that one left out: it reads AutoCAD's own example_2000.dwg the same
-        // way (its 3D polyline with 3 of the 4 vertices every other reader
-        // finds). Its vertex lists are compared without their last vertex.
-        std::vector<OracleEntity> wantedByLibredwg = wanted;
-        for (OracleEntity& entity : wantedByLibredwg) {
-            if (!entity.m_Point)
-                entity.m_Coords.resize(entity.m_Coords.size() - 3);
-        }
-        QVERIFY2(SameEntities(libredwg.m_Entities, wantedByLibredwg, error), qPrintable("LibreDWG: " + error));
-        QVERIFY2(HasSurveyLayers(libdxfrw, error), qPrintable("libdxfrw: " + error));
-        QVERIFY2(SameEntities(libdxfrw.m_Entities, wanted, error), qPrintable("libdxfrw: " + error));
         libdxfrw.m_Layouts.sort(); // in no particular order
         QCOMPARE(libdxfrw.m_Layouts, (QStringList{"Layout1", "Model"}));
+    }
 
-        OracleDrawing ezdxf;
-        QVERIFY2(ReadWithEzdxf(folder + "/converted.dxf", ezdxf, error), qPrintable(error));
-        QVERIFY2(HasSurveyLayers(ezdxf, error), qPrintable("ezdxf: " + error));
-        QVERIFY2(SameEntities(ezdxf.m_Entities, wanted, error), qPrintable("ezdxf: " + error));
-
-        OgrLayers gdal;
-        QVERIFY2(ReadWithOgr(folder + "/out.dwg", gdal, error), qPrintable(error));
-        std::map<QString, std::vector<std::vector<double>>> gdalWanted;
-        for (const OracleEntity& entity : wanted)
-            gdalWanted[entity.m_Layer].push_back(entity.m_Coords);
-        QCOMPARE(gdal.size(), gdalWanted.size());
-        for (const auto& [layer, features] : gdalWanted) {
-            QCOMPARE(gdal[layer].size(), features.size());
-            for (std::size_t i = 0; i < features.size(); ++i)
-                QCOMPARE(gdal[layer][i].m_Coords, features[i]);
+    // A table of 256 entries or more: the readers take the layer table's
+    // count as a bit-long, which a bit-short reads the same only below 256.
+    // Every layer of 300 arrives with its colour and its own entity.
+    void drawingOfManyLayersOpensInEveryReader()
+    {
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        CadDocument document;
+        QStringList names;
+        std::map<QString, int> layers = {{"0", 7}};
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QString("Catalogue %1").arg(i, 3, 10, QChar('0'));
+            const std::uint32_t argb = AciToArgb(1 + i % 15);
+            document.m_Layers.Append(name.toStdString(), argb);
+            names << name;
+            layers[name] = NearestAciColor(argb);
+            const double x = 500000.0 + i * 1.25;
+            if (i % 2 == 0)
+                document.m_Polylines.Add(i, 1).m_Coords = {x, 4400000.5, 100.0 + i, x, 4400000.5, 100.0 + i};
+            else
+                document.m_Polylines.Add(i, 0).m_Coords = {x, 4400000.0, 1.0, x + 0.5, 4400001.0, 2.0, x, 4400002.0, 3.0};
         }
+        QCOMPARE(WriteKvlinesForCad((folder + "/in.kvlines").toLocal8Bit().constData(), document), 0);
+        const ToolRun run = RunTool({folder + "/in.kvlines", folder + "/out.dwg"});
+        QCOMPARE(run.m_Stderr, QByteArray());
+        QCOMPARE(run.m_ExitCode, 0);
+        QString error;
+        QVERIFY2(OpensInEveryReader(folder + "/out.dwg", layers, WrittenEntities(document, names), error),
+                 qPrintable(error));
+    }
+
+    // CAD programs compare layer names without regard to letter case, so
+    // names equal but for case are written apart (the later with a number,
+    // said on the error stream) and no reader merges two layers.
+    void layerNamesEqualButForCaseStayApart()
+    {
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        CadDocument document;
+        for (const char* name : {"Road", "ROAD", "Kerb", "road", "ROAD (2)"})
+            document.m_Layers.Append(name, 0xFFFF0000u);
+        for (std::uint32_t i = 0; i < 5; ++i)
+            document.m_Polylines.Add(i, 1).m_Coords = {10.0 * i, 1, 2, 10.0 * i, 1, 2};
+        QCOMPARE(WriteKvlinesForCad((folder + "/in.kvlines").toLocal8Bit().constData(), document), 0);
+        const ToolRun run = RunTool({folder + "/in.kvlines", folder + "/out.dwg"});
+        QCOMPARE(run.m_ExitCode, 0);
+        const QStringList names = {"Road", "ROAD (2)", "Kerb", "road (3)", "ROAD (2) (2)"};
+        std::map<QString, int> layers = {{"0", 7}};
+        for (const QString& name : names)
+            layers[name] = 1;
+        QString error;
+        QVERIFY2(OpensInEveryReader(folder + "/out.dwg", layers, WrittenEntities(document, names), error),
+                 qPrintable(error));
+        const QString reason = "CAD programs compare layer names without regard to letter case, and ";
+        QCOMPARE(run.m_Stderr, ToolLine("layer \"ROAD\" is written as \"ROAD (2)\": " + reason + "\"Road\" comes before it")
+                                   + ToolLine("layer \"road\" is written as \"road (3)\": " + reason
+                                              + "\"Road\" comes before it")
+                                   + ToolLine("layer \"ROAD (2)\" is written as \"ROAD (2) (2)\": " + reason
+                                              + "\"ROAD (2)\" comes before it"));
     }
 
     // Layer names CAD programs refuse and coordinates that are no numbers

@@ -191,12 +191,43 @@ private slots:
         QCOMPARE(NearestAciColor(argb), index);
     }
 
+    // Unique as CAD programs compare names, without regard to letter case
+    // (beyond ASCII too); a name made by numbering is not reused.
+    void layerNamesAreMadeUnique_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QList<int>>("renamed");
+        QTest::newRow("repeated") << QStringList{"A", "B", "A", "A"} << QStringList{"A", "B", "A (2)", "A (3)"}
+                                  << QList<int>{};
+        QTest::newRow("a numbered name given later") << QStringList{"A", "A", "A (2)"}
+                                                     << QStringList{"A", "A (2)", "A (2) (2)"} << QList<int>{2};
+        QTest::newRow("case") << QStringList{"Road", "ROAD", "road", "Road"}
+                              << QStringList{"Road", "ROAD (2)", "road (3)", "Road (4)"} << QList<int>{1, 2, 3};
+        QTest::newRow("beyond ASCII") << QStringList{"Țarc", "ȚARC", "țarc"} << QStringList{"Țarc", "ȚARC (2)", "țarc (3)"}
+                                      << QList<int>{1, 2};
+        QTest::newRow("different names") << QStringList{"0", "Road", "Roads"} << QStringList{"0", "Road", "Roads"}
+                                         << QList<int>{};
+    }
     void layerNamesAreMadeUnique()
     {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, written);
+        QFETCH(QList<int>, renamed);
         CadLayerTable layers;
-        for (const char* name : {"A", "B", "A", "A", "A (2)"})
-            layers.Append(name, 0xFFFFFFFFu);
-        QCOMPARE(UniqueLayerNames(layers), (std::vector<std::string>{"A", "B", "A (2)", "A (3)", "A (2)"}));
+        for (const QString& name : names)
+            layers.Append(name.toStdString(), 0xFFFFFFFFu);
+        std::vector<DwgLayerRename> renames;
+        QStringList got;
+        for (const std::string& name : UniqueLayerNames(layers, &renames))
+            got << QString::fromStdString(name);
+        QCOMPARE(got, written);
+        QList<int> gotRenamed;
+        for (const DwgLayerRename& rename : renames) {
+            gotRenamed << int(rename.m_Layer);
+            QCOMPARE(QString::fromStdString(rename.m_Written), written[int(rename.m_Layer)]);
+        }
+        QCOMPARE(gotRenamed, renamed);
     }
 
     // Exactly the polyline's vertices are written; points, stray layer
