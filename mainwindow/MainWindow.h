@@ -96,8 +96,13 @@ public:
     void BeginFileCopy(std::shared_ptr<std::atomic<bool>> cancel);
     void EndFileCopy();
 
-    // "Korvane 5.60.0", behind the open project's name ("*" when unsaved).
+    // "Korvane 5.60.0", behind the open project's name ("*" when unsaved:
+    // a project change not yet in the project file, or drawn features not
+    // yet in their shapefiles).
     void UpdateWindowTitle();
+    // The title's mark and the status bar's count of drawn features that
+    // no save has written yet.
+    void ShowUnsavedFeatures();
     // Offers, once per crashed session, to report the previous session that
     // did not end normally; runs a few seconds after start.
     void OfferReportAfterCrash();

@@ -111,6 +111,8 @@ struct MainWindow::Private {
     QComboBox* layerCombo = nullptr;
     QPushButton* goToButton = nullptr;
     QLabel* coordinatesLabel = nullptr;
+    // How many drawn features wait for a save; hidden when none.
+    QLabel* unsavedLabel = nullptr;
 
     bool stereoModeOn = false;
     // The 3D cursor's glyph and colour last chosen; each change sends both.

@@ -73,6 +73,16 @@ std::vector<IndexEntry> ReadIndex(const std::string& shx)
     return entries;
 }
 
+// Whether entry i points at a whole record of the shape file: inside it,
+// behind the file header, with the record header it announces.
+bool PointsAtRecord(QFile& file, const IndexEntry& entry, std::size_t i)
+{
+    char header[8];
+    return entry.offset >= kShapeHeaderBytes && entry.contentBytes >= 0 && entry.End() <= file.size()
+           && file.seek(entry.offset) && file.read(header, 8) == 8 && qFromBigEndian<qint32>(header) == qint32(i + 1)
+           && qint64(qFromBigEndian<qint32>(header + 4)) * 2 == entry.contentBytes;
+}
+
 // How many of the entries from `first` on point at whole records in the
 // shape file, counting up to the first one that does not.
 int WholeRecords(const std::string& shp, const std::vector<IndexEntry>& entries, int first)
@@ -80,18 +90,33 @@ int WholeRecords(const std::string& shp, const std::vector<IndexEntry>& entries,
     QFile file(Q(shp));
     if (!file.open(QIODevice::ReadOnly))
         return first;
-    const qint64 size = file.size();
     int whole = first;
     for (std::size_t i = static_cast<std::size_t>(first); i < entries.size(); ++i) {
-        const IndexEntry& entry = entries[i];
-        char header[8];
-        if (entry.offset < kShapeHeaderBytes || entry.End() > size || !file.seek(entry.offset)
-            || file.read(header, 8) != 8 || qFromBigEndian<qint32>(header) != qint32(i + 1)
-            || qint64(qFromBigEndian<qint32>(header + 4)) * 2 != entry.contentBytes)
+        if (!PointsAtRecord(file, entries[i], i))
             break;
         ++whole;
     }
     return whole;
+}
+
+// The entries of the records that were there before the append were not
+// written by it, so they are not taken on trust: each must lie inside the
+// shape file (a record rewritten in place may have moved behind later ones),
+// and the last must point at its record, as the cut is made where it ends.
+bool EarlierRecordsHold(const std::string& shp, const std::vector<IndexEntry>& entries, int before)
+{
+    if (before == 0)
+        return true;
+    QFile file(Q(shp));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (int i = 0; i < before; ++i) {
+        const IndexEntry& entry = entries[static_cast<std::size_t>(i)];
+        if (entry.offset < kShapeHeaderBytes || entry.contentBytes < 0 || entry.End() > file.size())
+            return false;
+    }
+    const std::size_t last = static_cast<std::size_t>(before - 1);
+    return PointsAtRecord(file, entries[last], last);
 }
 
 const char* ShapeKindName(qint32 type)
@@ -204,6 +229,13 @@ QByteArray BigEndian32(qint64 value)
     return bytes;
 }
 
+// A repair only takes away the tail an append left: it never makes a file
+// longer, whatever its headers claim.
+bool CutTo(QFile& file, qint64 end)
+{
+    return end <= file.size() && file.resize(end);
+}
+
 bool CutDbf(const std::string& dbf, const DbfLayout& layout, int rows)
 {
     QFile file(Q(dbf));
@@ -212,20 +244,26 @@ bool CutDbf(const std::string& dbf, const DbfLayout& layout, int rows)
     QByteArray count(4, '\0');
     qToLittleEndian<quint32>(static_cast<quint32>(rows), count.data());
     const qint64 end = layout.headerBytes + qint64(rows) * layout.rowBytes;
-    return file.resize(end) && Patch(file, end, QByteArray(1, '\x1a')) && Patch(file, 4, count) && file.flush();
+    // The end-of-file mark goes where a byte of the cut tail was.
+    const bool marked = end < file.size();
+    return CutTo(file, marked ? end + 1 : end) && (!marked || Patch(file, end, QByteArray(1, '\x1a')))
+        && Patch(file, 4, count) && file.flush();
 }
 
 // Cuts the index and the shape file after `records` records, with their
 // lengths in the headers.
 bool CutShapes(const std::string& shp, const std::string& shx, const std::vector<IndexEntry>& entries, int records)
 {
-    const qint64 shpEnd = records == 0 ? kShapeHeaderBytes : entries[static_cast<std::size_t>(records - 1)].End();
+    // A record rewritten in place may lie behind those after it.
+    qint64 shpEnd = kShapeHeaderBytes;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(records); ++i)
+        shpEnd = std::max(shpEnd, entries[i].End());
     const qint64 shxEnd = kShapeHeaderBytes + qint64(records) * kIndexEntryBytes;
     QFile index(Q(shx));
     QFile shapes(Q(shp));
-    return index.open(QIODevice::ReadWrite) && index.resize(shxEnd) && Patch(index, 24, BigEndian32(shxEnd / 2))
-        && index.flush() && shapes.open(QIODevice::ReadWrite) && shapes.resize(shpEnd)
-        && Patch(shapes, 24, BigEndian32(shpEnd / 2)) && shapes.flush();
+    return index.open(QIODevice::ReadWrite) && shapes.open(QIODevice::ReadWrite) && shpEnd <= shapes.size()
+        && CutTo(index, shxEnd) && Patch(index, 24, BigEndian32(shxEnd / 2)) && index.flush()
+        && CutTo(shapes, shpEnd) && Patch(shapes, 24, BigEndian32(shpEnd / 2)) && shapes.flush();
 }
 
 // The extent in both headers, from the records that stay.
@@ -318,6 +356,9 @@ bool RepairInterruptedAppend(const std::string& slotPath, SlotRepair* repair, st
         return fail("its .dbf cannot be read");
     if (static_cast<int>(entries.size()) < before || layout.Rows() < before)
         return fail("it holds fewer than the " + std::to_string(before) + " records it had before that save");
+    if (!EarlierRecordsHold(shp, entries, before))
+        return fail("the index of the " + std::to_string(before)
+                    + " records it had before that save does not match its .shp; it was left as it is");
     const int shapes = WholeRecords(shp, entries, before);
     const int rows = static_cast<int>(std::min<qint64>(layout.Rows(), std::numeric_limits<int>::max()));
     const int keep = std::min(shapes, rows);

@@ -5,9 +5,12 @@
 #include "vectorstore/RingOrientation.h"
 
 #include <QDebug>
+#include <QFile>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <map>
 #include <optional>
 
 namespace korvane::EditedGeometryShapeExporter {
@@ -138,6 +141,51 @@ bool PrepareSlot(BundleSlot& slot, const std::vector<QString>& schema, ShapeWrit
     }
     slot.opened = true;
     return true;
+}
+
+// Whether `records` more identifiers fit above the slot's highest one;
+// otherwise the save fails naming the slot before it writes anything.
+bool HasRoomForIds(const BundleSlot& slot, std::size_t records, ShapeWriteResult& result)
+{
+    const std::size_t room = static_cast<std::size_t>(std::numeric_limits<int>::max() - std::max(slot.lastId, 0));
+    if (records <= room)
+        return true;
+    result.Fail("No record can be added to " + slot.path + ": its identifiers (the " + kIdColumn
+                + " column or its .kvid file) have reached " + std::to_string(slot.lastId) + ", and "
+                + std::to_string(records) + " more would pass " + std::to_string(std::numeric_limits<int>::max())
+                + ", the highest a record can have. Save the drawing into another shapefile set.");
+    return false;
+}
+
+// After a failed append: a slot whose files the write left out of step is
+// put back at once, and how many of its records stay is returned. Without a
+// repair, only the records it had before are sure to stay. Nothing is
+// reported as lost: what the cut takes is still pending.
+int SettleSlot(const BundleSlot& slot, int before)
+{
+    if (!QFile::exists(QString::fromStdString(AppendJournalPath(slot.path))))
+        return std::numeric_limits<int>::max();
+    SlotRepair repair;
+    std::string error;
+    if (RepairInterruptedAppend(slot.path, &repair, &error))
+        return repair.keptRecords;
+    qWarning().noquote() << QString::fromStdString(error);
+    return before;
+}
+
+// A record the failed append did not keep counts as not written: no
+// identifier, no position, so the caller keeps it pending and the next save
+// writes it; the records kept stay written and counted.
+template <typename Records>
+void ForgetUnkept(Records& records, int kept, std::int32_t& counter)
+{
+    for (auto& record : records) {
+        if (record.recordIndex >= kept) {
+            record.recordIndex = -1;
+            record.objectId = 0;
+            --counter;
+        }
+    }
 }
 
 } // namespace
@@ -322,6 +370,9 @@ bool AppendRecordToSlot(BundleSlot& slot, int recordKind, int layerCode, const s
             return true;
         }
     }
+    // Refused before anything is written: the next number does not fit.
+    if (!HasRoomForIds(slot, 1, result))
+        return false;
     const LayerDbfInfo layer = LookupLayerDbfInfo(layers, layerCode);
     ClearShapelibError();
     const int r = SHPWriteObject(slot.shp.get(), -1, shape.get());
@@ -394,10 +445,19 @@ ShapeWriteResult AppendPendingEdits(const GeometryBundlePaths& slotPaths, Pendin
         if (!PrepareSlot(*slot, schema, result))
             return result;
     }
+    const std::size_t incoming[3] = {edits.polylines.size(), edits.polygons.size() + edits.rectangles.size(),
+                                     edits.points.size()};
+    for (BundleSlot* slot : needed) {
+        const std::size_t records = slot == &polylines ? incoming[0] : slot == &polygons ? incoming[1] : incoming[2];
+        if (!HasRoomForIds(*slot, records, result))
+            return result;
+    }
     std::vector<BundleSlot*> journalled;
+    std::vector<int> countsBefore;
     for (BundleSlot* slot : needed) {
         int count = 0;
         SHPGetInfo(slot->shp.get(), &count, nullptr, nullptr, nullptr);
+        countsBefore.push_back(count);
         std::string error;
         if (!BeginSlotAppend(slot->path, count, &error)) {
             result.Fail(std::move(error));
@@ -445,6 +505,15 @@ ShapeWriteResult AppendPendingEdits(const GeometryBundlePaths& slotPaths, Pendin
     // stays only for a slot that did not reach the disk in step.
     for (BundleSlot* slot : journalled)
         CloseBundleSlot(*slot, result);
+    if (result.ok)
+        return result;
+    std::map<const BundleSlot*, int> kept;
+    for (std::size_t i = 0; i < journalled.size(); ++i)
+        kept[journalled[i]] = SettleSlot(*journalled[i], countsBefore[i]);
+    ForgetUnkept(edits.points, kept[&points], result.pointCount);
+    ForgetUnkept(edits.polylines, kept[&polylines], result.polylineCount);
+    ForgetUnkept(edits.polygons, kept[&polygons], result.polygonCount);
+    ForgetUnkept(edits.rectangles, kept[&polygons], result.rectangleCount);
     return result;
 }
 

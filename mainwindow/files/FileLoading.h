@@ -57,6 +57,8 @@ public:
     }
     // Loads the bundle's three slots under their fixed identifiers.
     void LoadBundleSlots();
+    // Reads a loaded shapefile entry again from its file, leaving the camera.
+    void ReloadShapefileEntry(const std::string& id, const QString& path) { LoadShapefileEntry(id, path, false); }
 
     // Stops the file's conversion and frees what it holds in the window.
     void UnloadEntry(const std::string& id);

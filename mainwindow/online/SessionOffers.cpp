@@ -31,7 +31,9 @@ void MainWindow::UpdateWindowTitle()
         setWindowTitle(base);
         return;
     }
-    const QString dirty = d->project->IsDirty() ? QStringLiteral("*") : QString();
+    // A project file saved on its own does not save the drawn features.
+    const bool unsaved = d->project->IsDirty() || !d->pendingEdits.IsEmpty();
+    const QString dirty = unsaved ? QStringLiteral("*") : QString();
     setWindowTitle(QStringLiteral("%1%2 - %3").arg(dirty, d->project->Name(), base));
 }
 

@@ -11,6 +11,7 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
+#include "vectorstore/AppendJournal.h"
 #include "vectorstore/BundleSlots.h"
 #include "vectorstore/PendingAppend.h"
 
@@ -37,6 +38,24 @@ void AppendPending(PendingEdits& into, PendingEdits&& later)
     move(into.polylines, later.polylines);
     move(into.polygons, later.polygons);
     move(into.rectangles, later.rectangles);
+}
+
+// Moves the records that a failed save still wrote (they have a record
+// position) out of `edits`, in their order.
+PendingEdits TakeWritten(PendingEdits& edits)
+{
+    PendingEdits written;
+    const auto split = [](auto& from, auto& to) {
+        auto stays = std::stable_partition(from.begin(), from.end(),
+                                           [](const auto& record) { return record.recordIndex < 0; });
+        to.insert(to.end(), std::make_move_iterator(stays), std::make_move_iterator(from.end()));
+        from.erase(stays, from.end());
+    };
+    split(edits.points, written.points);
+    split(edits.polylines, written.polylines);
+    split(edits.polygons, written.polygons);
+    split(edits.rectangles, written.rectangles);
+    return written;
 }
 
 // Millions of written records take a while to free.
@@ -107,21 +126,58 @@ void ProjectCommands::Fail(QMessageBox::Icon icon, const QString& title, const Q
         m_Prompts.Ask(icon, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void ProjectCommands::ReportLostRecords(const std::vector<std::string>& lost)
+void ProjectCommands::ReportLostRecords(const std::vector<std::string>& lost, bool show)
 {
     if (lost.empty())
         return;
     QStringList lines;
     for (const std::string& line : lost)
-        lines.append(QString::fromStdString(line));
-    const QString text = tr("A save that was interrupted earlier had left these records half written; they were "
-                            "removed so that every shape keeps its own attributes. Draw them again if they are "
-                            "missing:\n%1")
+        lines.append(QStringLiteral("\u2022 ") + QString::fromStdString(line));
+    const QString text = tr("A save that was interrupted earlier (the program was stopped while it wrote) had left "
+                            "records half written. They were removed, so that every shape keeps its own "
+                            "attributes:\n\n%1\n\nDraw them again if you still need them.")
                              .arg(lines.join(QLatin1Char('\n')));
     logging::LogInfoText(QStringLiteral("[project] %1").arg(text));
-    if (m_ShowSaveFailure)
-        m_Prompts.Ask(QMessageBox::Warning, tr("Half-written records removed"), text, QMessageBox::Ok,
-                      QMessageBox::Ok);
+    if (show)
+        m_Prompts.AskNamed(QStringLiteral("project.records-repaired"), QMessageBox::Warning,
+                       tr("Half-written records removed"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+std::vector<std::string> ProjectCommands::ProjectShapefiles() const
+{
+    std::vector<std::string> shapefiles;
+    const GeometryBundlePaths bundle = m_Document.BundlePaths();
+    for (const std::string& slot : {bundle.lines, bundle.polygons, bundle.points}) {
+        if (!slot.empty())
+            shapefiles.push_back(slot);
+    }
+    for (const ProjectFileEntry& file : m_Document.Files()) {
+        if (file.format == "shp")
+            shapefiles.push_back(m_Document.AbsolutePath(file.path).toStdString());
+    }
+    return shapefiles;
+}
+
+void ProjectCommands::RepairInterruptedSaves()
+{
+    std::vector<std::string> lost;
+    QStringList failures;
+    for (const std::string& path : ProjectShapefiles()) {
+        EditedGeometryShapeExporter::SlotRepair repair;
+        std::string error;
+        if (!EditedGeometryShapeExporter::RepairInterruptedAppend(path, &repair, &error))
+            failures.append(QString::fromStdString(error));
+        for (std::string& line : repair.lostRecords)
+            lost.push_back(std::move(line));
+    }
+    ReportLostRecords(lost, true);
+    if (failures.isEmpty())
+        return;
+    const QString text = tr("%1\n\nThe file is shown as it is. Drawn features cannot be saved into it until its "
+                            ".shp, .shx and .dbf hold the same records again.")
+                             .arg(failures.join(QStringLiteral("\n\n")));
+    logging::LogInfoText(QStringLiteral("[project] %1").arg(text));
+    m_Prompts.Ask(QMessageBox::Warning, tr("Interrupted save not repaired"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool ProjectCommands::Save(bool showFailure)
@@ -230,34 +286,91 @@ bool ProjectCommands::WritePendingEdits()
         return true;
     PendingEdits written = std::move(m_Edits);
     m_Edits.Clear();
+    const std::size_t asked = written.RecordCount();
     const AppendFollowUp followUp = m_AfterAppend ? m_AfterAppend(targets) : AppendFollowUp{};
     const ShapeWriteResult result = AppendOffThread(targets, written, followUp.offThread);
-    ReportLostRecords(result.lostRecords);
+    ReportLostRecords(result.lostRecords, m_ShowSaveFailure);
+    // A repair at the start of the write took records out of the files: the
+    // loaded copies still hold them at positions the new records now have,
+    // so they are read again rather than added to.
+    const bool reload = !result.lostRecords.empty();
     if (!result.ok) {
-        // They stay pending, with the identifiers already written, ahead of
-        // anything drawn since.
+        // What reached the disk before the failure is written: it leaves the
+        // pending records and joins the loaded copies. The rest stays pending
+        // ahead of anything drawn since, and the next save writes it.
+        PendingEdits done = TakeWritten(written);
+        const std::size_t unwritten = written.RecordCount();
         AppendPending(written, std::move(m_Edits));
         m_Edits = std::move(written);
-        Fail(QMessageBox::Critical, tr("Save failed"),
-                      tr("Could not save geometry to the project bundle: %1 — the project file was not updated. Try "
-                         "Project → Export Shape As... as a workaround.")
-                          .arg(QString::fromStdString(result.error)));
+        if (!done.IsEmpty() || reload)
+            ShowWritten(targets, std::move(done), reload ? AppendFollowUp{} : followUp, true);
+        emit PendingChanged();
+        Fail(QMessageBox::Critical, tr("Save failed"), UnwrittenMessage(result, asked, unwritten));
         return false;
     }
+    ShowWritten(targets, std::move(written), reload ? AppendFollowUp{} : followUp, false);
+    emit PendingChanged();
+    return true;
+}
+
+QString ProjectCommands::UnwrittenMessage(const ShapeWriteResult& result, std::size_t asked,
+                                          std::size_t unwritten) const
+{
+    const QString error = QString::fromStdString(result.error);
+    const QString what =
+        asked > unwritten
+            ? tr("%1 of the %2 drawn features were written into the project's shapefiles; the other %3 could not "
+                 "be: %4")
+                  .arg(asked - unwritten)
+                  .arg(asked)
+                  .arg(unwritten)
+                  .arg(error)
+            : tr("The drawn features could not be written into the project's shapefiles: %1").arg(error);
+    return what + QStringLiteral("\n\n")
+           + tr("They are kept as unsaved features (the title shows \"*\"), and the project file was not "
+                "updated. Free space on the disk or make the project folder writable, then choose File \u2192 Save "
+                "Project: the save writes them. Project \u2192 Export Shape As... writes them elsewhere "
+                "meanwhile.");
+}
+
+void ProjectCommands::ShowWritten(const GeometryBundlePaths& targets, PendingEdits&& written,
+                                  const AppendFollowUp& followUp, bool afterFailure)
+{
     if (followUp.adopt) {
         // The loaded copies take the new records in place, so positions,
-        // the selection and the undo history stay valid.
+        // the selection and the undo history stay valid. A failed save did
+        // not run the worker's part.
+        if (afterFailure && followUp.offThread && !written.IsEmpty())
+            followUp.offThread(written);
         followUp.adopt(written);
         ReleaseWritten(std::move(written));
         m_Files.LoadBundleSlots();
-        return true;
+        return;
     }
     ReleaseWritten(std::move(written));
-    // The slots reloaded show what was written.
+    // The files reloaded show what was written; no selection or undo step
+    // may reach a record by a position that changed.
+    emit RecordsReloading();
+    std::vector<QString> paths;
+    for (const std::string& path : {targets.lines, targets.polygons, targets.points}) {
+        if (!path.empty())
+            paths.push_back(QFileInfo(QString::fromStdString(path)).canonicalFilePath());
+    }
+    std::vector<std::pair<std::string, QString>> reloads;
+    for (const auto& cloud : m_Files.Clouds()) {
+        const QString canonical = QFileInfo(QString::fromStdString(cloud->path)).canonicalFilePath();
+        if (cloud->geometry && !canonical.isEmpty() && std::find(paths.begin(), paths.end(), canonical) != paths.end())
+            reloads.emplace_back(cloud->id, QString::fromStdString(cloud->path));
+    }
+    for (const auto& [id, path] : reloads) {
+        m_Files.UnloadEntry(id);
+        if (!m_Document.FindFile(id))
+            continue; // a bundle slot: loaded again below, with its visibility
+        m_Files.ReloadShapefileEntry(id, path);
+    }
     for (const char* id : {"__bundle_lines__", "__bundle_polygons__", "__bundle_points__"})
         m_Files.UnloadEntry(id);
     m_Files.LoadBundleSlots();
-    return true;
 }
 
 ShapeWriteResult ProjectCommands::AppendOffThread(const GeometryBundlePaths& targets, PendingEdits& edits,
@@ -327,7 +440,14 @@ bool ProjectCommands::SaveDocument(bool afterRecords)
     if (m_Document.SaveNow(&error, afterRecords ? ProjectDocument::WriteRunner(writeOffThread)
                                                 : ProjectDocument::WriteRunner()))
         return true;
-    Fail(QMessageBox::Critical, tr("Error"), tr("Failed to save project.") + QLatin1Char('\n') + error);
+    // The drawn features are in their shapefiles by now: a draw must not
+    // read as lost because the project file could not follow.
+    const QString written = afterRecords ? QLatin1Char('\n')
+                                               + tr("The drawn features were written into their shapefiles; only "
+                                                    "the project file could not be saved. Free space on the disk or "
+                                                    "make the project folder writable, then save again.")
+                                         : QString();
+    Fail(QMessageBox::Critical, tr("Error"), tr("Failed to save project.") + QLatin1Char('\n') + error + written);
     return false;
 }
 
@@ -413,19 +533,11 @@ bool ProjectCommands::OpenProjectAtPath(const QString& path, bool addToRecent)
                           .arg(names.join(QLatin1Char('\n'))),
                       QMessageBox::Ok, QMessageBox::Ok);
     }
-    if (!m_OpeningForReplay) {
-        std::vector<std::string> shapefiles;
-        const GeometryBundlePaths bundle = m_Document.BundlePaths();
-        for (const std::string& slot : {bundle.lines, bundle.polygons, bundle.points}) {
-            if (!slot.empty())
-                shapefiles.push_back(slot);
-        }
-        for (const ProjectFileEntry& file : m_Document.Files()) {
-            if (file.format == "shp")
-                shapefiles.push_back(m_Document.AbsolutePath(file.path).toStdString());
-        }
-        CompactDeletedRecords(shapefiles, m_MarkedDeleted);
-    }
+    // Before anything reads the files: a record that a killed save left
+    // half written must never be shown, selected or edited by its position.
+    RepairInterruptedSaves();
+    if (!m_OpeningForReplay)
+        CompactDeletedRecords(ProjectShapefiles(), m_MarkedDeleted);
     RememberLastOpenDir(QFileInfo(path).absolutePath());
     emit ProjectChanged();
     m_Files.LoadBundleSlots();

@@ -100,6 +100,11 @@ signals:
     // Everything loaded for the project was taken out of the window: undo
     // and redo steps that reach the old files must go too.
     void Unloaded();
+    // The loaded copies of the save's target are read again from their
+    // files: selections and undo steps that reach them by position must go.
+    void RecordsReloading();
+    // The drawn features waiting for a save changed in number.
+    void PendingChanged();
     // An opened project's data files have all been started (the window
     // shows the tool bars and level-of-detail controls).
     void FilesStarted();
@@ -114,9 +119,21 @@ signals:
 private:
     bool HasUnsavedWork() const;
     void Fail(QMessageBox::Icon icon, const QString& title, const QString& text);
-    // Tells the user which records the opening of a slot removed.
-    void ReportLostRecords(const std::vector<std::string>& lost);
+    // Tells the user which records the repair of a slot removed.
+    void ReportLostRecords(const std::vector<std::string>& lost, bool show);
+    // The bundle slots and the shapefiles among the project's files.
+    std::vector<std::string> ProjectShapefiles() const;
+    // Puts back in step every project shapefile that a save cut off by a kill
+    // left half written, and tells the user what was removed or what could
+    // not be repaired.
+    void RepairInterruptedSaves();
     bool WritePendingEdits();
+    // Brings records a save wrote into the loaded copies: through the
+    // follow-up when it has one, else by reading the target's files again.
+    void ShowWritten(const GeometryBundlePaths& targets, PendingEdits&& written, const AppendFollowUp& followUp,
+                     bool afterFailure);
+    // Says what a failed save wrote, what it could not and the way out.
+    QString UnwrittenMessage(const ShapeWriteResult& result, std::size_t asked, std::size_t unwritten) const;
     // Appends `edits` to `targets` on a worker thread, then runs
     // `afterWrite` there when the write succeeded; the window's pending edits
     // are empty meanwhile, so nothing reaches the records being written.

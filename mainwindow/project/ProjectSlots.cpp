@@ -69,6 +69,8 @@ void MainWindow::UpdateProjectActions()
         if (QAction* action = d->actions.Action(id))
             action->setEnabled(open && (shapefileLoaded || !d->pendingEdits.IsEmpty()));
     }
+    // Called as features are drawn, saved and dropped.
+    ShowUnsavedFeatures();
 }
 
 bool MainWindow::OpenProjectAtPath(const QString& path, bool addToRecent)

@@ -113,6 +113,15 @@ void MainWindow::SetupStatusBar()
     if (d->controlPanel)
         ShowSnapRadius(d->controlPanel->GetSnapRadiusPx());
 
+    // Red, as a failed save left it: the count goes once the features are
+    // in their shapefiles.
+    d->unsavedLabel = new QLabel(bar);
+    d->unsavedLabel->setObjectName(QStringLiteral("statusbar.unsaved-features"));
+    d->unsavedLabel->setStyleSheet(QStringLiteral("QLabel { color: #d03030; }"));
+    Emphasise(d->unsavedLabel);
+    d->unsavedLabel->hide();
+    layout->addWidget(d->unsavedLabel);
+
     d->layerCombo = new QComboBox(bar);
     d->layerCombo->setObjectName(QStringLiteral("statusbar.layer-combo"));
     d->layerCombo->setMinimumWidth(110);
@@ -145,6 +154,17 @@ void MainWindow::SetupStatusBar()
     statusBar()->setObjectName(QStringLiteral("statusbar"));
     statusBar()->addWidget(bar, 1);
     statusBar()->installEventFilter(this);
+}
+
+void MainWindow::ShowUnsavedFeatures()
+{
+    UpdateWindowTitle();
+    if (!d->unsavedLabel)
+        return;
+    const std::size_t count = d->project->IsOpen() ? d->pendingEdits.RecordCount() : 0;
+    d->unsavedLabel->setVisible(count > 0);
+    if (count > 0)
+        d->unsavedLabel->setText(tr("Unsaved drawn features: %1").arg(count));
 }
 
 void MainWindow::ShowSnapRadius(int px)

@@ -221,6 +221,8 @@ void MainWindow::WireEditing()
     });
     // No undo step or selection may reach the files of a project unloaded.
     connect(d->projectCommands, &ProjectCommands::Unloaded, d->editing.get(), &EditingSession::ResetForProject);
+    connect(d->projectCommands, &ProjectCommands::RecordsReloading, d->editing.get(),
+            &EditingSession::ResetForProject);
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
         d->editing->ResetForProject();
         if (d->project->IsOpen())

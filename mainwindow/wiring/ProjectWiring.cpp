@@ -31,6 +31,7 @@ void MainWindow::WireProjectDocument()
     connect(d->project, &ProjectDocument::LayerCatalogChanged, this, &MainWindow::OnLayerCatalogChanged,
             Qt::QueuedConnection);
     connect(d->project, &ProjectDocument::DirtyChanged, this, &MainWindow::UpdateWindowTitle);
+    connect(d->projectCommands, &ProjectCommands::PendingChanged, this, &MainWindow::ShowUnsavedFeatures);
     WireDocumentEchoes();
     // A background save that failed keeps the document dirty; the user hears
     // why, since nothing else shows that the disk refused the write.

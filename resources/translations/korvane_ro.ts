@@ -3915,6 +3915,10 @@ Hold 5 or T to snap while you move; press 4 once to keep Vertex + Line snapping 
 
 Țineți apăsat 5 sau T pentru a alinia în timp ce mișcați; apăsați 4 o dată pentru a păstra alinierea la vârf + linie, apăsați din nou pentru a o opri.</translation>
     </message>
+    <message>
+        <source>Unsaved drawn features: %1</source>
+        <translation>Obiecte desenate nesalvate: %1</translation>
+    </message>
 </context>
 <context>
     <name>korvane::McpActionTargetAdapter</name>
@@ -4557,12 +4561,6 @@ Conectați-vă din nou pentru a continua aici.</translation>
         <translation>Fișierul proiectului a fost modificat de alt program și a fost lăsat neschimbat.</translation>
     </message>
     <message>
-        <source>A save that was interrupted earlier had left these records half written; they were removed so that every shape keeps its own attributes. Draw them again if they are missing:
-%1</source>
-        <translation>O salvare întreruptă anterior lăsase aceste înregistrări scrise pe jumătate; au fost eliminate pentru ca fiecare formă să își păstreze propriile atribute. Desenați-le din nou dacă lipsesc:
-%1</translation>
-    </message>
-    <message>
         <source>Half-written records removed</source>
         <translation>Înregistrări scrise pe jumătate eliminate</translation>
     </message>
@@ -4611,10 +4609,6 @@ Doriți să salvați înainte de închidere?</translation>
         <translation>Valorile de atribute editate nu au putut fi scrise în „%1”: %2. Sunt păstrate și vor fi scrise la următoarea salvare; fișierul proiectului nu a fost actualizat.</translation>
     </message>
     <message>
-        <source>Could not save geometry to the project bundle: %1 — the project file was not updated. Try Project → Export Shape As... as a workaround.</source>
-        <translation>Geometria nu a putut fi salvată în pachetul proiectului: %1 — fișierul proiectului nu a fost actualizat. Încercați Proiect → Export shape ca... ca soluție alternativă.</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>Eroare</translation>
     </message>
@@ -4653,6 +4647,46 @@ Doriți să salvați înainte de închidere?</translation>
 %1</source>
         <translation>Fișierul nu a fost găsit pe disc:
 %1</translation>
+    </message>
+    <message>
+        <source>A save that was interrupted earlier (the program was stopped while it wrote) had left records half written. They were removed, so that every shape keeps its own attributes:
+
+%1
+
+Draw them again if you still need them.</source>
+        <translation>O salvare întreruptă anterior (programul a fost oprit în timp ce scria) lăsase înregistrări scrise pe jumătate. Au fost eliminate, pentru ca fiecare formă să își păstreze propriile atribute:
+
+%1
+
+Desenați-le din nou dacă mai aveți nevoie de ele.</translation>
+    </message>
+    <message>
+        <source>%1
+
+The file is shown as it is. Drawn features cannot be saved into it until its .shp, .shx and .dbf hold the same records again.</source>
+        <translation>%1
+
+Fișierul este afișat așa cum este. Obiectele desenate nu pot fi salvate în el până când fișierele .shp, .shx și .dbf nu conțin din nou aceleași înregistrări.</translation>
+    </message>
+    <message>
+        <source>Interrupted save not repaired</source>
+        <translation>Salvarea întreruptă nu a fost reparată</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 drawn features were written into the project&apos;s shapefiles; the other %3 could not be: %4</source>
+        <translation>%1 din cele %2 obiecte desenate au fost scrise în fișierele shape ale proiectului; celelalte %3 nu au putut fi scrise: %4</translation>
+    </message>
+    <message>
+        <source>The drawn features could not be written into the project&apos;s shapefiles: %1</source>
+        <translation>Obiectele desenate nu au putut fi scrise în fișierele shape ale proiectului: %1</translation>
+    </message>
+    <message>
+        <source>They are kept as unsaved features (the title shows &quot;*&quot;), and the project file was not updated. Free space on the disk or make the project folder writable, then choose File → Save Project: the save writes them. Project → Export Shape As... writes them elsewhere meanwhile.</source>
+        <translation>Sunt păstrate ca obiecte nesalvate (titlul arată „*”), iar fișierul proiectului nu a fost actualizat. Eliberați spațiu pe disc sau permiteți scrierea în dosarul proiectului, apoi alegeți Fișier → Salvare proiect: salvarea le scrie. Între timp, Proiect → Exportare shapefile ca... le scrie în altă parte.</translation>
+    </message>
+    <message>
+        <source>The drawn features were written into their shapefiles; only the project file could not be saved. Free space on the disk or make the project folder writable, then save again.</source>
+        <translation>Obiectele desenate au fost scrise în fișierele lor shape; doar fișierul proiectului nu a putut fi salvat. Eliberați spațiu pe disc sau permiteți scrierea în dosarul proiectului, apoi salvați din nou.</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,11 @@
 
 #include <shapefil.h>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace korvane::test {
 
 namespace {
@@ -245,6 +250,59 @@ private slots:
         QCOMPARE(PolylineRecords(bundle.lines), 3);
         QCOMPARE(PolylineRecords(bundle.polygons), 2);
     }
+
+#ifdef Q_OS_UNIX
+    // The disk fills up part way through a save (a file-size limit that
+    // lets one and a half of the three long lines in): the message says what
+    // was written and what was not, the written line leaves the pending
+    // features, and the next save writes the other two once each.
+    void aSaveCutShortReportsWhatItWrote()
+    {
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        bench.edits.polylines.push_back(Line(0.0));
+        QVERIFY(bench.commands.Save());
+        const std::string lines = bench.document.BundlePaths().lines;
+        constexpr int kVertices = 200;
+        for (int i = 0; i < 3; ++i) {
+            PendingPolyline line;
+            for (int v = 0; v < kVertices; ++v)
+                line.coords.insert(line.coords.end(), {100.0 * i + v, 50.0, 1.0});
+            bench.edits.polylines.push_back(std::move(line));
+        }
+        const qint64 shp = QFileInfo(QString::fromStdString(lines)).size();
+        const qint64 recordBytes = 72 + 24 * kVertices; // a PolyLineZ of one part, as shapelib writes it
+
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(shp + recordBytes * 3 / 2);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        const bool ok = bench.commands.Save();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!ok);
+        const QString message = bench.prompts.Asked().last();
+        QVERIFY2(message.startsWith(QStringLiteral("Save failed: 1 of the 3 drawn features were written")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Free space on the disk or make the project folder writable")),
+                 qPrintable(message));
+        QCOMPARE(bench.edits.polylines.size(), std::size_t(2));
+        QCOMPARE(PolylineRecords(lines), 2);
+
+        QVERIFY(bench.commands.Save());
+        QVERIFY(bench.edits.IsEmpty());
+        QCOMPARE(PolylineRecords(lines), 4);
+        LineGeometry geometry;
+        QVERIFY(LoadShapefile(lines, geometry));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(geometry.m_Polylines[std::size_t(1 + i)].m_Coords.front(), 100.0 * i);
+    }
+#endif
 
     void onlyOwnOrEditedShapefilesAreCompacted()
     {

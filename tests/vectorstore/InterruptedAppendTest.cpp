@@ -6,7 +6,14 @@
 #include "vectorstore/PendingAppend.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace korvane;
 namespace ex = korvane::EditedGeometryShapeExporter;
@@ -258,6 +265,124 @@ private slots:
             }
         }
     }
+
+    // The index entries of the records there before the append were not
+    // written by it: a damaged one is found out before the repair cuts by it,
+    // the slot is reported and left as it is, and no file ever grows.
+    void aDamagedEarlierIndexIsNeverTrusted_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<qint64>("offsetWords"); // -1 keeps the entry's own
+        QTest::addColumn<qint64>("lengthWords");
+        QTest::newRow("last earlier record placed past the end") << kBefore - 1 << qint64(0x7ffffff0) << qint64(-1);
+        QTest::newRow("last earlier record 2 GB long") << kBefore - 1 << qint64(-1) << qint64(0x7ffffff0);
+        QTest::newRow("last earlier record at another record") << kBefore - 1 << qint64(50) << qint64(-1);
+        QTest::newRow("first record inside the file header") << 0 << qint64(5) << qint64(-1);
+        QTest::newRow("first record of negative length") << 0 << qint64(-1) << qint64(-40);
+    }
+    void aDamagedEarlierIndexIsNeverTrusted()
+    {
+        QFETCH(int, entry);
+        QFETCH(qint64, offsetWords);
+        QFETCH(qint64, lengthWords);
+        Slot slot;
+        QVERIFY(slot.Build());
+        QVERIFY(slot.Leave(Cut::After, Cut::After, Cut::Before));
+        QByteArray index = ReadAll(slot.File(1));
+        const qsizetype at = 100 + qsizetype(entry) * 8;
+        if (offsetWords >= 0)
+            qToBigEndian<qint32>(qint32(offsetWords), index.data() + at);
+        if (lengthWords != -1)
+            qToBigEndian<qint32>(qint32(lengthWords), index.data() + at + 4);
+        QVERIFY(test::WriteAll(slot.File(1), index));
+        QByteArray files[3];
+        for (int i = 0; i < 3; ++i)
+            files[i] = ReadAll(slot.File(i));
+
+        const Outcome outcome = SaveAnother(slot);
+        QVERIFY(!outcome.result.ok);
+        QVERIFY2(outcome.result.error.find("Could not repair bundle slot " + slot.path) == 0,
+                 outcome.result.error.c_str());
+        QVERIFY2(outcome.result.error.find("does not match its .shp") != std::string::npos,
+                 outcome.result.error.c_str());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(ReadAll(slot.File(i)) == files[i], Slot::kExtensions[i]);
+        QVERIFY(QFile::exists(QString::fromStdString(ex::AppendJournalPath(slot.path))));
+    }
+
+#ifdef Q_OS_UNIX
+    // The disk fills up part way through a save: the shapes of five points
+    // fit, their rows (the larger file) only two and a half, which shows as
+    // the rows are closed. The records that reached the disk whole stay
+    // written and counted, with their identifiers; the rest are handed back
+    // unwritten, and the slot is in step at once.
+    void aWriteThatFailsPartWayKeepsWhatWasWritten()
+    {
+        QTemporaryDir dir;
+        GeometryBundlePaths paths;
+        paths.points = test::MakeTempDir(dir).toStdString() + "/site_points.shp";
+        const std::string base = StripShpSuffix(paths.points);
+        const auto point = [](double x) {
+            PendingPoint p;
+            p.layerCode = 7;
+            p.attributes = {QStringLiteral("a fairly long note that widens every row")};
+            p.x = x;
+            p.y = 2.0 * x;
+            p.z = 100.0;
+            return p;
+        };
+        PendingEdits first;
+        for (int i = 0; i < kBefore; ++i)
+            first.points.push_back(point(i));
+        QVERIFY(ex::AppendPendingEdits(paths, first, kLayers, kSchema).ok);
+        const QByteArray dbf = ReadAll(QString::fromStdString(base + ".dbf"));
+        const qint64 rowBytes = qFromLittleEndian<quint16>(dbf.constData() + 10);
+        const qint64 rowsEnd = qFromLittleEndian<quint16>(dbf.constData() + 8) + kBefore * rowBytes;
+        QVERIFY(QFileInfo(QString::fromStdString(paths.points)).size() < rowsEnd);
+
+        PendingEdits edits;
+        for (int i = 0; i < 5; ++i)
+            edits.points.push_back(point(100 + i));
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(rowsEnd + rowBytes * 5 / 2);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        const ShapeWriteResult result = ex::AppendPendingEdits(paths, edits, kLayers, kSchema);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!result.ok);
+        QVERIFY(result.lostRecords.empty());
+        QCOMPARE(result.pointCount, 2);
+        QCOMPARE(test::ShpRecordCount(base), kBefore + 2);
+        QCOMPARE(test::DbfRecordCount(base), kBefore + 2);
+        QVERIFY(!QFile::exists(QString::fromStdString(ex::AppendJournalPath(paths.points))));
+        for (int i = 0; i < 5; ++i) {
+            const PendingPoint& p = edits.points[static_cast<std::size_t>(i)];
+            if (i < 2) {
+                QCOMPARE(p.recordIndex, kBefore + i);
+                QCOMPARE(p.objectId, DbfInteger(base, kBefore + i, "ID"));
+                QCOMPARE(ShpVertices(base, kBefore + i).front(), p.x);
+            } else {
+                QCOMPARE(p.recordIndex, -1);
+                QCOMPARE(p.objectId, 0);
+            }
+        }
+
+        // The next save writes the rest after them, each once.
+        PendingEdits rest;
+        rest.points.assign(edits.points.begin() + 2, edits.points.end());
+        const ShapeWriteResult retried = ex::AppendPendingEdits(paths, rest, kLayers, kSchema);
+        QVERIFY2(retried.ok, retried.error.c_str());
+        QCOMPARE(retried.pointCount, 3);
+        QCOMPARE(test::ShpRecordCount(base), kBefore + 5);
+        QCOMPARE(test::DbfRecordCount(base), kBefore + 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(ShpVertices(base, kBefore + i).front(), 100.0 + i);
+    }
+#endif
 
     // Without a journal a mismatch is not the trace of a save of ours: it is
     // reported and nothing is removed.

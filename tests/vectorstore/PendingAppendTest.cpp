@@ -257,6 +257,7 @@ private slots:
         QTest::addColumn<int>("expectedId");
         QTest::newRow("no sidecar") << 0 << 3;
         QTest::newRow("sidecar above rows") << 10 << 11;
+        QTest::newRow("sidecar one below the highest identifier") << 2147483646 << 2147483647;
     }
     void idColumnIsAddedAndIdentifiersNeverReused()
     {
@@ -321,6 +322,7 @@ private slots:
         QTest::newRow("row count") << "rows" << "Bundle slot DBF has 2 rows for 1 shapes: ";
         QTest::newRow("no framework") << "framework" << "Bundle slot DBF is missing one or more framework fields";
         QTest::newRow("corrupt record") << "corrupt" << "Corrupt record 0 in: ";
+        QTest::newRow("identifiers used up") << "maxid" << "No record can be added to ";
     }
     void brokenSlotsAreReportedAndNothingIsWritten()
     {
@@ -351,6 +353,8 @@ private slots:
             QVERIFY(QFile::remove(QString::fromStdString(polygons + ".dbf")));
             QVERIFY(QFile::rename(QString::fromStdString(polygons + "_tmp.dbf"),
                                   QString::fromStdString(polygons + ".dbf")));
+        } else if (damage == "maxid") {
+            QVERIFY(ex::WriteIdSidecar(polygons, 2147483647));
         } else if (damage == "corrupt") {
             QByteArray shp = ReadAll(polygons + ".shp");
             shp.truncate(shp.size() - 40);
