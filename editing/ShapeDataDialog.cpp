@@ -340,9 +340,12 @@ void ShapeDataDialog::OnCellClicked(const QModelIndex& index)
     if (!m_Host || !index.isValid())
         return;
     const ShapeDataModel::Target target = m_Model->TargetForRow(index.row());
-    // Selecting the record again restarts the viewport's highlight blink.
-    if (target.position >= 0)
+    // Selecting the record again restarts the viewport's highlight blink:
+    // an unchanged selection alone would leave the highlight at rest.
+    if (target.position >= 0) {
         m_Host->SetGeometrySelection(target.fileId, target.position);
+        m_Host->FlashSelection();
+    }
     if (!m_Focus->isChecked() || !CurrentSource())
         return;
     const LinePolyline* record = m_Model->RecordForRow(index.row());

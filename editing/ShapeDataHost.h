@@ -30,6 +30,8 @@ public:
     // The viewport's selection (an empty id and -1 clear it); the select tool
     // armed for a kind (1 point, 2 polyline, 3 polygon).
     virtual void SetGeometrySelection(const std::string& fileId, int position) = 0;
+    // The viewport's highlight of the selection blinks again from its start.
+    virtual void FlashSelection() = 0;
     virtual void ArmSelectKind(int kind) = 0;
     // Shows the record in the Edit Attributes dock when the project's
     // edit-attributes setting is on.

@@ -68,6 +68,8 @@ public:
     void SyncFloatingViewportPlaceholder();
     void RestoreDefaultLayout();
     void PopulateLayerCombo();
+    // Enables only the layer combo's layers that the armed tool may draw on.
+    void ApplyLayerComboKindMask();
     void SyncModeLabel();
     void SyncTrackballLabel();
     // The mode label's text alone, without recording a mode change.
@@ -87,6 +89,8 @@ public:
     void FrameCameraOnBoundingBox(const BoundingBox& box);
     void NavigateToCloud(const std::string& cloudId);
     void FocusCameraOn(double x, double y, double z);
+    // The viewport's selection highlight blinks again from its start.
+    void FlashSelection();
     void CaptureCameraIntoProject();
     void ShowGoToDialog();
     CameraCommands& CameraControl();
@@ -131,6 +135,12 @@ public:
     TopologyCommands& Topology();
     // Hands the open project's editing settings to the panel and viewport.
     void SyncEditingSettings();
+    // Points the panel's control-point style at the chosen control-point
+    // file, or the project's only one, in its layer's colour.
+    void UpdateGcpControls();
+    // Drops a picked vertex edit of Move or Insert Vertex, putting the
+    // record back as it was: what was picked on screen no longer holds.
+    void ClearPendingEdit();
 
     // The agent's endpoint (mainwindow/mcp/).
     McpHost& McpServerHost();

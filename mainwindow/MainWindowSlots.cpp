@@ -4,6 +4,9 @@
 
 #include "dialogs/ControlsDialog.h"
 #include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/editing/ToolArming.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 
 #include <QSettings>
 
@@ -39,6 +42,18 @@ void MainWindow::NavigateToCloud(const std::string& cloudId)
 void MainWindow::FocusCameraOn(double x, double y, double z)
 {
     d->camera->FocusOn(x, y, z);
+}
+
+void MainWindow::FlashSelection()
+{
+    if (d->viewer)
+        d->viewer->GlWidget()->RestartSelectionBlink();
+}
+
+void MainWindow::ClearPendingEdit()
+{
+    if (d->arming)
+        d->arming->RevertPendingMove();
 }
 
 void MainWindow::CaptureCameraIntoProject()

@@ -5,6 +5,7 @@
 #include "panels/ControlPanel.h"
 #include "panels/ControlPanelPrivate.h"
 #include "panels/PanelPrompts.h"
+#include "core/LayerKindFilter.h"
 #include "project/LayerTable.h"
 
 #include <QButtonGroup>
@@ -270,10 +271,8 @@ void ControlPanel::ApplyLayerKindFilter()
 {
     if (!d->layerGroup)
         return;
-    const bool on = FilterOn(d->layerKindFilter);
-    const unsigned kinds = d->layerKindFilter & 0xFF;
     for (QAbstractButton* radio : d->layerGroup->buttons())
-        radio->setEnabled(!on || (radio->property("layerMask").toUInt() & kinds));
+        radio->setEnabled(LayerFitsKindFilter(radio->property("layerMask").toUInt(), d->layerKindFilter));
 }
 
 void ControlPanel::RefreshLayersAllVisible()

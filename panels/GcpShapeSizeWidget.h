@@ -22,6 +22,8 @@ public:
 
     // An invalid colour keeps the current one; the icons are redrawn anyway.
     void SetColor(const QColor& color);
+    // The colour the glyph buttons are drawn in.
+    QColor Color() const { return m_Color; }
     // Size clamped to 1..20; a shape outside 0..2 leaves the buttons as they are.
     void SetValues(int size, int shape);
     int Shape() const;

@@ -233,6 +233,12 @@ int PointCloudGLWidget::GetCloudColorMode(const std::string& cloudId) const
     return it == m_CloudColorModes.end() ? 0 : it->second;
 }
 
+QColor PointCloudGLWidget::GetCloudLayerColor(const std::string& cloudId) const
+{
+    const auto it = m_CloudLayerColors.find(cloudId);
+    return it == m_CloudLayerColors.end() ? QColor() : it->second;
+}
+
 bool PointCloudGLWidget::GetCloudElevationRange(const std::string& cloudId, double& minZ, double& maxZ) const
 {
     const auto it = m_CloudElevationRanges.find(cloudId);

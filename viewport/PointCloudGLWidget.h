@@ -84,6 +84,8 @@ public:
     // --- Accessors
     const Camera& GetCamera() const { return m_Camera; }
     int GetCloudColorMode(const std::string& cloudId) const;
+    // The flat colour of mode 10; invalid when none was given.
+    QColor GetCloudLayerColor(const std::string& cloudId) const;
     bool GetCloudElevationRange(const std::string& cloudId, double& minZ, double& maxZ) const;
     const std::bitset<256>& GetClassificationVisibility() const { return m_VisibleClasses; }
     const std::array<QColor, 256>& GetClassificationColors() const { return m_ClassPalette; }
@@ -215,9 +217,13 @@ public:
     const std::vector<FenceDisplay>& Fences() const { return m_Fences; }
     void SetSelectedPolyline(const std::string& shapeSetId, int polylineIndex);
     void SetSelectionBlink(bool enabled);
+    // Pulses the highlight again from its start; nothing without a selection.
+    void RestartSelectionBlink();
     void SetEditTargetFeature(const std::string& shapeSetId, int polylineIndex);
     void SetEditTargetVertex(const std::string& shapeSetId, int polylineIndex, int vertexIndex);
     void ClearEditTarget();
+    // The record or vertex that snapping leaves out while it is edited.
+    const SnapEditTarget& EditTarget() const { return m_EditTarget; }
     // A cloud with a marker set is drawn as its markers: its nodes leave the
     // draw list. An empty set removes the markers and gives the points back.
     void SetGcpMarkers(const std::string& cloudId, std::vector<double> xyz, const QColor& color, int sizePx,
@@ -254,6 +260,10 @@ public:
     void SetFenceClip(std::vector<FenceClipBox> boxes);
     void SetFences(std::vector<FenceDisplay> fences);
     void SetFenceAdjustMode(bool enabled);
+    // While on, a left drag turns the selected fence about its centre
+    // (FenceRotateDragged) instead of the camera.
+    void SetFenceRotateMode(bool enabled);
+    bool IsFenceRotateMode() const { return m_FenceRotate; }
     void SetChainStopMarkers(std::vector<double> points);
     void SetEdgeGuidePolyline(std::vector<double> points);
     const std::vector<double>& EdgeGuidePolyline() const { return m_EdgeGuide; }
@@ -846,6 +856,7 @@ private:
     std::vector<FenceClipBox> m_FenceClip;
     std::vector<FenceDisplay> m_Fences;
     bool m_FenceAdjust = false;
+    bool m_FenceRotate = false;
     std::vector<double> m_ChainStopMarkers;
     int m_ChainStopTicks = 0;
     QTimer* m_ChainStopTimer = nullptr;

@@ -44,7 +44,9 @@ void PointCloudGLWidget::mousePressEvent(QMouseEvent* event)
         return;
     if (PickFenceHandle(event->position().toPoint()))
         return;
-    if (!m_FenceAdjust)
+    // Only the rotate tool turns a fence; Adjust Sides drags its handles and
+    // leaves every other drag to the camera.
+    if (!m_FenceRotate)
         return;
     for (const FenceDisplay& fence : m_Fences) {
         if (!fence.selected)

@@ -249,6 +249,15 @@ void PointCloudGLWidget::SetSelectedPolyline(const std::string& shapeSetId, int 
     update();
 }
 
+void PointCloudGLWidget::RestartSelectionBlink()
+{
+    if (m_SelectedPolyline < 0 || m_SelectedShapeSet.empty())
+        return;
+    m_SelectionBlinkClock.restart();
+    m_SelectionBlinkTimer->start();
+    update();
+}
+
 bool PointCloudGLWidget::IsSelectionBlinkRunning() const
 {
     return m_SelectionBlinkTimer->isActive();

@@ -454,6 +454,15 @@ void PointCloudGLWidget::SetFenceAdjustMode(bool enabled)
     update();
 }
 
+void PointCloudGLWidget::SetFenceRotateMode(bool enabled)
+{
+    m_FenceRotate = enabled;
+    // A drag begun in the mode ends with it.
+    if (!enabled)
+        m_RotateDrag = {};
+    update();
+}
+
 void PointCloudGLWidget::SetChainStopMarkers(std::vector<double> points)
 {
     m_ChainStopMarkers = std::move(points);

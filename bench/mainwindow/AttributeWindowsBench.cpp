@@ -53,6 +53,7 @@ public:
     const LayerTable* LayerCatalog() override { return &catalog; }
     void Warn(const QString&, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     void SetGeometrySelection(const std::string&, int) override {}
+    void FlashSelection() override {}
     void ArmSelectKind(int) override {}
     void ShowRecordAttributes(const std::string&, int) override {}
     void FocusCameraOn(double, double, double) override {}

@@ -77,6 +77,9 @@ void MainWindow::SetOrthographicProjection()
 
 void MainWindow::ApplyProjectionControls(bool orthographic)
 {
+    // A parallel projection has no view angle: its slider would do nothing.
+    if (d->controlPanel)
+        d->controlPanel->SetOrthographicProjection(orthographic);
     for (const char* id : kViewActions) {
         for (QAction* action : d->actions.Actions(id))
             action->setEnabled(!orthographic && !d->actions.Waits(action));

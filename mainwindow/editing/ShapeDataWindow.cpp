@@ -93,6 +93,12 @@ void ShapeDataWindow::SetGeometrySelection(const std::string& fileId, int positi
     m_Session.SetGeometrySelection(fileId, position);
 }
 
+void ShapeDataWindow::FlashSelection()
+{
+    if (m_Hooks.flashSelection)
+        m_Hooks.flashSelection();
+}
+
 void ShapeDataWindow::ArmSelectKind(int kind)
 {
     if (m_Hooks.armSelectKind)

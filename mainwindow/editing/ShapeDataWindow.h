@@ -26,6 +26,7 @@ public:
     struct Hooks {
         std::function<void(int kind)> armSelectKind;
         std::function<void(double, double, double)> focusCameraOn;
+        std::function<void()> flashSelection;
         // The Z edits of the selected records and their replay; both must
         // be set.
         std::function<bool(const std::string&, const std::vector<int>&, int, double, std::vector<RecordChange>&,
@@ -51,6 +52,7 @@ public:
     const LayerTable* LayerCatalog() override;
     void Warn(const QString& title, const QString& text) override;
     void SetGeometrySelection(const std::string& fileId, int position) override;
+    void FlashSelection() override;
     void ArmSelectKind(int kind) override;
     void ShowRecordAttributes(const std::string& fileId, int position) override;
     void FocusCameraOn(double x, double y, double z) override;

@@ -332,6 +332,8 @@ void ToolArming::SetFenceAdjustArmed(bool on)
     m_State.fenceAdjustArmed = on;
     if (PointCloudGLWidget* viewport = Viewport())
         viewport->SetFenceAdjustMode(on);
+    if (m_Hooks.syncFences)
+        m_Hooks.syncFences();
     CheckAction(ids::FenceAdjust, on);
     ShowArmedState();
 }
@@ -344,7 +346,11 @@ void ToolArming::SetFenceRotateArmed(bool on)
         PutAwayForFenceHandleTool(false);
     }
     m_State.fenceRotateArmed = on;
+    if (PointCloudGLWidget* viewport = Viewport())
+        viewport->SetFenceRotateMode(on);
     SyncFenceRotatePivot();
+    if (m_Hooks.syncFences)
+        m_Hooks.syncFences();
     CheckAction(ids::FenceRotate, on);
     ShowArmedState();
 }

@@ -51,6 +51,9 @@ public:
         std::function<void(std::uint16_t)> layerFilterChanged;
         // The profile tool was armed or put away: the profile dock follows.
         std::function<void(bool)> profileArmedChanged;
+        // A fence tool was armed or put away: the viewport's fence outlines
+        // follow (they show while one is armed).
+        std::function<void()> syncFences;
     };
 
     ToolArming(ToolState& state, ActionHub& actions, ProjectDocument& document, EditingSession& session,

@@ -228,14 +228,12 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
     }
     const SourceImport import = DescribeSourceImport(absolutePath, m_Document.FindFile(id));
     if (import.kind == SourceImport::Kind::None && suffix != QLatin1String("las") && suffix != QLatin1String("laz")) {
-        // Drawings and orthophotos come with their own loaders.
+        // Drawings and orthophotos come with their own loaders; any other
+        // file goes to the octree converter, which says what it cannot read.
         for (const KindLoader& loader : m_KindLoaders) {
             if (loader(id, absolutePath, suffix))
                 return;
         }
-        ReportLoadFailure(id, tr("Not supported yet"),
-                          tr("Files of the type \"%1\" cannot be loaded in this version:\n%2").arg(suffix, absolutePath));
-        return;
     }
     const std::string source = absolutePath.toStdString();
     const std::string folder = OctreeFolderForSource(source);
@@ -271,11 +269,12 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
 
 void FileLoading::ReportLoadFailure(const std::string& id, const QString& title, const QString& text)
 {
-    m_LoadErrors.insert(Key(id), QStringLiteral("%1\n%2").arg(title, text));
+    // The row keeps the text; the error icon's box names the file itself.
+    m_LoadErrors.insert(Key(id), text);
     m_FileProgress.remove(Key(id));
-    logging::LogInfoText(QStringLiteral("[files] load failed: %1: %2").arg(title, text));
+    logging::LogInfoText(QStringLiteral("[load] %1: %2").arg(title, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     if (!m_SuppressErrorBoxes)
-        m_Prompts.Ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+        m_Prompts.Ask(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
     emit FileStateChanged(id);
 }
 

@@ -3,6 +3,7 @@
 #include "mainwindow/statusbar/ElidingLabel.h"
 
 #include "core/ActionIds.h"
+#include "core/LayerKindFilter.h"
 #include "core/LodStatistics.h"
 #include "core/logging/LogStream.h"
 #include "panels/ControlPanel.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QStatusBar>
 
 namespace korvane {
@@ -234,11 +236,26 @@ void MainWindow::PopulateLayerCombo()
         if (d->viewer)
             d->viewer->GlWidget()->SetDrawingColor(catalog.FindByCode(code)->color);
     }
+    // The new items start enabled; the armed tool's kinds still rule them.
+    ApplyLayerComboKindMask();
     const std::set<int>& hidden = d->project->HiddenLayers();
     if (d->controlPanel)
         d->controlPanel->SetLayersHidden(hidden);
     if (d->viewer)
         d->viewer->GlWidget()->SetHiddenLayers(std::unordered_set<int>(hidden.begin(), hidden.end()));
+}
+
+void MainWindow::ApplyLayerComboKindMask()
+{
+    auto* model = d->layerCombo ? qobject_cast<QStandardItemModel*>(d->layerCombo->model()) : nullptr;
+    if (!model)
+        return;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStandardItem* item = model->item(row);
+        const bool fits = LayerFitsKindFilter(item->data(Qt::UserRole + 1).toUInt(), d->tools.drawKindFilter);
+        constexpr Qt::ItemFlags usable = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        item->setFlags(fits ? item->flags() | usable : item->flags() & ~usable);
+    }
 }
 
 void MainWindow::OnMouseWorldCoordinates(double x, double y, double z, const QString& zSource)

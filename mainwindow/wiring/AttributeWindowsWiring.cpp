@@ -2,6 +2,7 @@
 #include "mainwindow/MainWindowPrivate.h"
 
 #include "core/ActionIds.h"
+#include "core/CloudColorMode.h"
 #include "editing/EditedAttribsInspector.h"
 #include "editing/RecordCommands.h"
 #include "mainwindow/editing/EditingSession.h"
@@ -54,6 +55,7 @@ void MainWindow::WireAttributeWindows()
     ShapeDataWindow::Hooks shapeHooks;
     shapeHooks.armSelectKind = [this](int kind) { d->arming->SetSelectKind(kind); };
     shapeHooks.focusCameraOn = [this](double x, double y, double z) { FocusCameraOn(x, y, z); };
+    shapeHooks.flashSelection = [this] { FlashSelection(); };
     shapeHooks.editSelectedZ = [this](const std::string& fileId, const std::vector<int>& positions, int op,
                                       double value, std::vector<RecordChange>& changes, std::string& error) {
         return d->topology->EditSelectedZ(fileId, std::vector<std::int32_t>(positions.begin(), positions.end()),
@@ -154,8 +156,20 @@ void MainWindow::WireAttributeWindows()
                     gcpStyle().ReapplyGcpStyle(file.id);
             }
         }, Qt::QueuedConnection);
+        // A control-point file moved to another layer: its points take the
+        // layer's colour, in the viewport and in the panel's glyph.
         connect(panel, &ControlPanel::ControlPointSetLayerRequested, this,
-                [gcpStyle](const std::string& id) { gcpStyle().ReapplyGcpStyle(id); }, Qt::QueuedConnection);
+                [this, gcpStyle](const std::string& id, int code) {
+                    const LayerDefinition* layer = d->project->LayerCatalog().FindByCode(code);
+                    if (!layer || !d->project->FindFile(id))
+                        return;
+                    if (d->viewer)
+                        d->viewer->SetCloudLayerColor(id, layer->color);
+                    d->project->SetFileLayerCode(id, true, code);
+                    d->project->SetFileColorMode(id, int(CloudColorMode::LayerColor));
+                    gcpStyle().ReapplyGcpStyle(id);
+                    UpdateGcpControls();
+                });
     }
     if (d->controlPoints) {
         connect(d->controlPoints, &ControlPoints::MarkersChanged, this, [this] { d->overlay->Rebuild(); });

@@ -27,7 +27,6 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QStandardItemModel>
 
 #include <algorithm>
 
@@ -92,18 +91,8 @@ void MainWindow::WireEditing()
     armingHooks.stereoActive = [this] { return d->stereoModeOn; };
     armingHooks.toastError = [this](const QString& text) { ShowToastError(text); };
     armingHooks.cancelTransform = [this] { d->transforms->CancelTransform(); };
-    armingHooks.layerFilterChanged = [this](std::uint16_t filter) {
-        auto* model = d->layerCombo ? qobject_cast<QStandardItemModel*>(d->layerCombo->model()) : nullptr;
-        if (!model)
-            return;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            QStandardItem* item = model->item(row);
-            const int mask = item->data(Qt::UserRole + 1).toInt();
-            const bool fits = filter < 0x100 || (mask & filter & 0xff);
-            item->setFlags(fits ? item->flags() | Qt::ItemIsEnabled | Qt::ItemIsSelectable
-                                : item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-        }
-    };
+    armingHooks.layerFilterChanged = [this](std::uint16_t) { ApplyLayerComboKindMask(); };
+    armingHooks.syncFences = [this] { SyncFencesToViewport(); };
     d->arming = std::make_unique<ToolArming>(d->tools, d->actions, *d->project, *d->editing, std::move(armingHooks));
     d->arming->SetControlPanel(d->controlPanel);
     d->arming->SetIndicatorLabels(d->armedToolLabel, d->snapLabel);

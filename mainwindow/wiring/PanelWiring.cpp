@@ -71,6 +71,15 @@ void MainWindow::WireControlPanel()
         for (const char* id : ids::SnapElementIds)
             CheckQuietly(hub.Action(id), mask & ControlPanel::SnapElementBit(id));
     });
+    // The Vectoring menu shows the panel's mode; a disabled entry is left
+    // alone. The group's exclusivity unchecks the others.
+    connect(panel, &ControlPanel::VectoringModeChanged, this, [&hub](int mode) {
+        const std::array<const char*, 3> modes = {ids::VecAuto, ids::VecUnion, ids::VecIntersect};
+        if (mode < 0 || mode >= int(modes.size()))
+            return;
+        if (QAction* action = hub.Action(modes[static_cast<std::size_t>(mode)]); action && action->isEnabled())
+            action->setChecked(true);
+    });
     connect(panel, &ControlPanel::CursorGlyphChanged, this, [&hub](int glyph) {
         const std::array<const char*, 4> glyphs = {ids::CursorGlyph0, ids::CursorGlyph1, ids::CursorGlyph2,
                                                    ids::CursorGlyph3};

@@ -8,6 +8,7 @@
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/editing/ToolArming.h"
+#include "mainwindow/files/ControlPoints.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPanelPrompts.h"
@@ -22,11 +23,39 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace korvane {
 
+void MainWindow::UpdateGcpControls()
+{
+    ControlPanel* panel = d->controlPanel;
+    if (!panel)
+        return;
+    const ProjectFileEntry* file = nullptr;
+    if (d->project->IsOpen()) {
+        file = d->project->FindFile(panel->CurrentProjectFileId());
+        if (!file || file->role != kRoleControlPoints) {
+            // Without a choice in the tree, a project's only control-point
+            // file is the one meant; with several, none is.
+            file = nullptr;
+            int count = 0;
+            for (const ProjectFileEntry& entry : d->project->Files()) {
+                if (entry.role == kRoleControlPoints && ++count == 1)
+                    file = &entry;
+            }
+            if (count != 1)
+                file = nullptr;
+        }
+    }
+    if (!file || !d->controlPoints) {
+        panel->SetGcpStyle({}, 3, 0, QColor());
+        return;
+    }
+    panel->SetGcpStyle(file->id, file->gcpSize, int(file->gcpShape), d->controlPoints->MarkerColor(*file));
+}
 
 void MainWindow::RefreshProjectFilesPanel()
 {
@@ -199,21 +228,12 @@ void MainWindow::WireProjectFilesPanel()
                               &ControlPanel::FenceRotateRequested})
         connect(panel, signal, this, &MainWindow::RefreshProjectFilesPanel, Qt::QueuedConnection);
 
-    connect(panel, &ControlPanel::ControlPointSetLayerRequested, this, [project](const std::string& id, int code) {
-        project->SetFileLayerCode(id, true, code);
-    });
     // The editing section shows the glyph of the control-point file chosen
-    // in the tree, in its layer's colour.
-    connect(panel, &ControlPanel::CurrentProjectFileChanged, this, [panel, project](const std::string& id) {
-        const ProjectFileEntry* file = project->FindFile(id);
-        if (!file || file->role != kRoleControlPoints) {
-            panel->SetGcpStyle({}, 3, 0, QColor());
-            return;
-        }
-        const LayerDefinition* layer = file->hasLayerCode ? project->LayerCatalog().FindByCode(file->layerCode)
-                                                          : project->LayerCatalog().FirstWithType(kLayerTypePoint);
-        panel->SetGcpStyle(id, file->gcpSize, int(file->gcpShape), layer ? layer->color : QColor());
-    });
+    // in the tree, or of the project's only one, in its layer's colour. A
+    // file added or removed counts once the change that announced it is over.
+    connect(panel, &ControlPanel::CurrentProjectFileChanged, this, &MainWindow::UpdateGcpControls);
+    for (const auto signal : {&ProjectDocument::FileAdded, &ProjectDocument::FileRemoved})
+        connect(project, signal, this, [this] { QTimer::singleShot(0, this, &MainWindow::UpdateGcpControls); });
 
     connect(panel, &ControlPanel::ClassificationVisibilityChanged, this,
             [panel, project, gl](std::uint8_t code, bool visible) {

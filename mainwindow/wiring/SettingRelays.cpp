@@ -68,6 +68,14 @@ void MainWindow::WireSettingRelays()
         if (project->IsOpen())
             project->SetFillPolygons(enabled, opacityPercent);
     });
+    // The drag of a width or fill slider is stored once, when it is let go.
+    connect(panel, &ControlPanel::EditedDrawSettingsCommitted, this, [this, project] {
+        if (!project->IsOpen() || !project->IsDirty())
+            return;
+        CaptureCameraIntoProject();
+        if (QString error; !project->SaveNow(&error))
+            ShowToastError(tr("Failed to save project.") + QLatin1Char(' ') + error);
+    });
     connect(panel, &ControlPanel::EditAttributesEnabledChanged, this, [this, project](bool enabled) {
         if (project->IsOpen())
             project->SetEditAttributes(enabled);

@@ -57,6 +57,7 @@ void MainWindow::SyncEditingSettings()
         panel->SetEditedVertexRadius(project.VertexRadius());
         panel->SetEditedPointRadius(project.PointRadius());
         panel->SetPolygonFill(project.FillPolygons(), project.FillOpacity());
+        UpdateGcpControls();
         panel->SetEditAttributesEnabled(project.EditAttributes());
         panel->ApplySnapElements(project.SnapElementsMask());
     }

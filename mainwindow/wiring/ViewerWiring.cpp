@@ -42,6 +42,9 @@ void MainWindow::WireViewer()
             &MainWindow::OnFocalPointAxisVisibilityChanged);
 
     connect(viewport, &PointCloudGLWidget::KeyPressedDebug, this, &MainWindow::OnKeyPressedDebug);
+    // A vertex picked on screen was picked in the old view: a camera move
+    // drops it, the record as it was.
+    connect(viewport, &PointCloudGLWidget::CameraChanged, this, &MainWindow::ClearPendingEdit);
     connect(viewport, &PointCloudGLWidget::ViewportEntered, this, [this] {
         if (d->arming)
             d->arming->SyncViewportCursor();
@@ -89,6 +92,9 @@ void MainWindow::SetStereoSnapState(bool stereo)
     }
     if (d->controlPanel)
         d->controlPanel->SetStereoSnapActive(stereo);
+    // The snap indicator tells the stereo keys apart from held elements.
+    if (d->arming)
+        d->arming->SyncArmedToolLabel();
 }
 
 // The status bar's Z Control box and the viewport's Z key are one switch;

@@ -2410,16 +2410,6 @@ Choose Ignore to add the file anyway, or Cancel to drop it.</source>
 Alegeți Ignorare pentru a adăuga totuși fișierul sau Anulare pentru a renunța la el.</translation>
     </message>
     <message>
-        <source>Not supported yet</source>
-        <translation>Încă neacceptat</translation>
-    </message>
-    <message>
-        <source>Files of the type &quot;%1&quot; cannot be loaded in this version:
-%2</source>
-        <translation>Fișierele de tipul „%1” nu pot fi încărcate în această versiune:
-%2</translation>
-    </message>
-    <message>
         <source>Invalid LAS file</source>
         <translation>Fișier LAS nevalid</translation>
     </message>
@@ -2971,6 +2961,10 @@ Eroare: %2</translation>
 </context>
 <context>
     <name>korvane::MainWindow</name>
+    <message>
+        <source>Failed to save project.</source>
+        <translation>Proiectul nu a putut fi salvat.</translation>
+    </message>
     <message>
         <source>(none)</source>
         <translation>(niciunul)</translation>

@@ -69,11 +69,13 @@ public:
     std::vector<std::pair<std::string, int>> edited;
     std::vector<std::vector<int>> zEdits;
     int applied = 0;
+    int flashes = 0;
 
     LineGeometry* FindStore(const std::string& id) override { return files.FindVectorFile(id).geometry; }
     const LayerTable* LayerCatalog() override { return &files.catalog; }
     void Warn(const QString& title, const QString& text) override { warnings << title + ": " + text; }
     void SetGeometrySelection(const std::string& id, int position) override { selections.emplace_back(id, position); }
+    void FlashSelection() override { ++flashes; }
     void ArmSelectKind(int kind) override { armedKinds.push_back(kind); }
     void ShowRecordAttributes(const std::string&, int) override {}
     void FocusCameraOn(double, double, double) override {}
@@ -480,6 +482,11 @@ private slots:
         dialog.Table()->setCurrentIndex(dialog.RecordModel()->index(2, 0));
         QCOMPARE(host.selections.back(), (std::pair<std::string, int>{"roads", 3}));
         QCOMPARE(host.armedKinds.back(), 2);
+        // A click on the row already selected asks for the highlight again.
+        const QModelIndex cell = dialog.RecordModel()->index(2, 1);
+        QTest::mouseClick(dialog.Table()->viewport(), Qt::LeftButton, {}, dialog.Table()->visualRect(cell).center());
+        QCOMPARE(host.selections.back(), (std::pair<std::string, int>{"roads", 3}));
+        QCOMPARE(host.flashes, 1);
         QHeaderView* header = dialog.Table()->horizontalHeader();
         QCOMPARE(header->sectionResizeMode(9), QHeaderView::Stretch);
         QCOMPARE(header->sectionResizeMode(10), QHeaderView::Fixed);

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <cmath>
 
@@ -85,6 +86,17 @@ void Drag(QWindow* viewport, QPointF from, QPointF to)
     for (int step = 1; step <= 4; ++step)
         send(QEvent::MouseMove, from + (to - from) * (step / 4.0));
     send(QEvent::MouseButtonRelease, to);
+}
+
+// The button a tool bar shows for an action, its labelled row included.
+QAbstractButton* ToolBarButton(MainWindow& window, const char* toolBar, const char* name)
+{
+    QAction* action = ToolBarAction(&window, toolBar, name);
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        if (QWidget* button = action ? bar->widgetForAction(action) : nullptr)
+            return qobject_cast<QAbstractButton*>(button);
+    }
+    return nullptr;
 }
 
 // A 10 m square fence from z 0 to 5, with the camera looking down on it at
@@ -373,6 +385,9 @@ private slots:
         QCOMPARE(gl->Fences().front().topZ, saved.topZ);
     }
 
+    // Rotate Fence, armed from its tool-bar button, turns the fence chosen in
+    // the panel's tree with a left drag; Adjust Sides leaves such a drag to
+    // the camera.
     void aRotatedFenceIsSavedWithTheProject()
     {
         QTemporaryDir dir;
@@ -380,24 +395,50 @@ private slots:
         QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
         PointCloudGLWidget* gl = ShowFence(*window);
         auto* panel = window->findChild<ControlPanel*>();
-        // Rotate Fence shows the selected fence's centre as its pivot.
-        emit panel->FenceRotateRequested("fence-1");
+        panel->SetCurrentTabIndex(1);
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+        QTreeWidgetItem* row = TreeRow(tree, "fence-1");
+        QVERIFY(row);
+        tree->scrollToItem(row);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+        QTRY_COMPARE(window->Tools().State().selectedFenceId, std::string("fence-1"));
+
+        QAbstractButton* rotate = ToolBarButton(*window, "FencesToolBar", "fence.rotate");
+        QVERIFY(rotate);
+        QTest::mouseClick(rotate, Qt::LeftButton);
         QVERIFY(window->Tools().State().fenceRotateArmed);
+        QVERIFY(gl->IsFenceRotateMode());
+        // The pivot shows at the selected fence's centre.
         QVERIFY2(gl->DescribeState().contains(QLatin1String("pivot=(5.000, 5.000, 2.500)")),
                  qPrintable(gl->DescribeState()));
 
         // Turned a quarter about its centre on its top plane.
-        emit panel->FenceEditRequested("fence-1");
+        const Vec3d eye = gl->GetCamera().Position();
         QPointF from;
         QPointF to;
         QVERIFY(gl->ProjectToWidget({9.0, 5.0, 5.0}, from));
         QVERIFY(gl->ProjectToWidget({5.0, 9.0, 5.0}, to));
         Drag(gl, from, to);
-        // The first corner went from (0, 0) to (10, 0).
+        QCOMPARE(gl->GetCamera().Position(), eye);
+        // The viewport draws the first corner moved from (0, 0) to (10, 0).
+        QCOMPARE(gl->Fences().size(), std::size_t(1));
+        const std::array<double, 8> turned = gl->Fences().front().corners;
+        QVERIFY2(std::abs(turned[0] - 10.0) < 0.5 && std::abs(turned[1]) < 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(turned[0]).arg(turned[1])));
         const ProjectFence saved = SavedFence(*window);
-        QVERIFY2(std::abs(saved.footprint[0] - 10.0) < 0.5 && std::abs(saved.footprint[1]) < 0.5,
-                 qPrintable(QStringLiteral("%1 %2").arg(saved.footprint[0]).arg(saved.footprint[1])));
-        QCOMPARE(gl->Fences().front().corners, saved.footprint);
+        QCOMPARE(saved.footprint, turned);
+
+        // Adjust Sides drags corner handles only: a drag inside the fence
+        // turns the camera and leaves the fence as it is.
+        QAbstractButton* adjust = ToolBarButton(*window, "FencesToolBar", "fence.adjust");
+        QVERIFY(adjust);
+        QTest::mouseClick(adjust, Qt::LeftButton);
+        QVERIFY(!gl->IsFenceRotateMode() && !window->Tools().State().fenceRotateArmed);
+        QVERIFY(gl->ProjectToWidget({7.0, 5.0, 5.0}, from));
+        QVERIFY(gl->ProjectToWidget({5.0, 7.0, 5.0}, to));
+        Drag(gl, from, to);
+        QVERIFY(gl->GetCamera().Position() != eye);
+        QCOMPARE(gl->Fences().front().corners, turned);
     }
 
     void aDoubleClickedFenceIsSelectedAndFocused()

@@ -146,7 +146,7 @@ private slots:
         qunsetenv("FAKE_CAD_CONVERT_MODE");
         QVERIFY(settled);
         const QString error = bench.Error(id);
-        QVERIFY2(error.startsWith(QStringLiteral("CAD Conversion Error\nFailed to convert CAD file:\nplan.dxf")),
+        QVERIFY2(error.startsWith(QStringLiteral("Failed to convert CAD file:\nplan.dxf")),
                  qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY(!QFileInfo::exists(drawing + QStringLiteral(".kvlines")));
@@ -165,7 +165,7 @@ private slots:
         bench.prompts.QueueAnswer(QMessageBox::Ok);
         const std::string id = bench.Add(drawing);
         QVERIFY(!bench.cad.IsConverting(id));
-        QVERIFY2(bench.Error(id).startsWith(QStringLiteral("CAD Load Error\nFailed to read converted CAD cache:\n")
+        QVERIFY2(bench.Error(id).startsWith(QStringLiteral("Failed to read converted CAD cache:\n")
                                             + cache.fileName()),
                  qPrintable(bench.Error(id)));
         QVERIFY(cache.exists());

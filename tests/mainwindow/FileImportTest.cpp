@@ -44,9 +44,11 @@ PlacedCloud Cloud(const char* id, double x, double y, double size = 10.0)
     return cloud;
 }
 
-bool HasErrorStarting(const FileLoading& files, const std::string& id, const QString& title)
+// The file's row keeps the text of the box that reported its failure.
+bool RowKeepsTheBoxText(const FileLoading& files, const std::string& id, const QString& title, const QString& box)
 {
-    return files.LoadErrors().value(QString::fromStdString(id)).startsWith(title);
+    const QString error = files.LoadErrors().value(QString::fromStdString(id));
+    return !error.isEmpty() && box == title + QStringLiteral(": ") + error;
 }
 
 // Collects the log lines while it lives.
@@ -220,10 +222,11 @@ private slots:
         QCOMPARE(ids.size(), std::size_t(2));
         // The broken file's import runs first; the queue then goes on.
         QVERIFY(bench.WaitForOctree(ids[1]));
-        QVERIFY2(HasErrorStarting(bench.files, ids[0], title),
-                 qPrintable(bench.files.LoadErrors().value(QString::fromStdString(ids[0]))));
+        QVERIFY(!bench.prompts.Asked().isEmpty());
+        QVERIFY2(RowKeepsTheBoxText(bench.files, ids[0], title, bench.prompts.Asked().first()),
+                 qPrintable(bench.prompts.Asked().first()));
+        QCOMPARE(bench.prompts.AskedIcons().first(), QMessageBox::Critical);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".tmp.las")));
-        QVERIFY(bench.prompts.Asked().first().startsWith(title));
     }
 
     void removingAFileDuringItsImportDropsTheJob()

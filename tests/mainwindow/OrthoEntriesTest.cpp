@@ -164,7 +164,7 @@ private slots:
         bench.prompts.QueueAnswer(QMessageBox::Ok);
         const std::string badId = bench.files.AddFiles({bad.fileName()}).front();
         QVERIFY2(bench.Error(badId).startsWith(
-                     QStringLiteral("Orthophoto Load Error\nFailed to read orthophoto placement:\nbad.tif\n\n")),
+                     QStringLiteral("Failed to read orthophoto placement:\nbad.tif\n\n")),
                  qPrintable(bench.Error(badId)));
 
         const QString image = bench.Orthophoto(QStringLiteral("photo.tif"));
@@ -176,8 +176,7 @@ private slots:
         bench.prompts.QueueAnswer(QMessageBox::Ok);
         bench.files.LoadCloudEntry(id, image);
         QCOMPARE(bench.Error(id),
-                 QStringLiteral("Orthophoto Load Error\nThe cached orthophoto preview for photo.tif is corrupt or "
-                                "incomplete"));
+                 QStringLiteral("The cached orthophoto preview for photo.tif is corrupt or incomplete"));
     }
 };
 

@@ -266,7 +266,12 @@ private slots:
         QCOMPARE(ids.size(), std::size_t(3));
         QVERIFY(bench.WaitForOctree(ids[2]));
         QVERIFY(QTest::qWaitFor([&] { return bench.files.LoadErrors().contains(QString::fromStdString(ids[0])); }));
-        QVERIFY(bench.files.LoadErrors().value(QString::fromStdString(ids[1])).startsWith(QStringLiteral("Not supported yet")));
+        // No loader takes the drawing here: the octree converter names what it
+        // could not read.
+        QVERIFY2(bench.files.LoadErrors()
+                     .value(QString::fromStdString(ids[1]))
+                     .startsWith(QStringLiteral("Failed to convert plan.dxf to octree.\n\n")),
+                 qPrintable(bench.files.LoadErrors().value(QString::fromStdString(ids[1]))));
         QVERIFY(!QFileInfo::exists(broken.fileName() + QStringLiteral(".tmp.las")));
 
         // Opened again, the missing file is an error row without a box.
@@ -276,7 +281,7 @@ private slots:
         QVERIFY(QFile::remove(good));
         const int asked = bench.prompts.Asked().size();
         QVERIFY(bench.commands.OpenProjectAtPath(project, false));
-        QVERIFY(bench.files.LoadErrors().value(QString::fromStdString(ids[2])).startsWith(QStringLiteral("File Not Found")));
+        QVERIFY(bench.files.LoadErrors().value(QString::fromStdString(ids[2])).startsWith(QStringLiteral("The file could not be found on disk:\n")));
         QCOMPARE(bench.prompts.Asked().size(), asked);
     }
 
