@@ -6,6 +6,7 @@
 #include "platform/ThreadPriority.h"
 
 #include <QThread>
+#include <QtGlobal>
 
 namespace korvane {
 
@@ -74,7 +75,12 @@ void AsyncNodeLoader::OnThreadStarted()
     // Every open cloud has a loader: with a hundred of them decoding, the
     // window's threads would get a hundredth of the processor each.
     platform::RunBelowWindowPriority();
+    // Tests stand in for a slow disk or a busy machine with a pause before
+    // each node.
+    const int delayMs = qEnvironmentVariableIntValue("KORVANE_DEBUG_NODE_LOAD_DELAY_MS");
     while (const std::optional<std::string> name = d->requests.TakeNewest()) {
+        if (delayMs > 0)
+            QThread::msleep(static_cast<unsigned long>(delayMs));
         NodeMeshDataPtr mesh;
         const OctreeNode* node = d->hierarchy ? d->hierarchy->FindNode(*name) : nullptr;
         if (node && d->loader)

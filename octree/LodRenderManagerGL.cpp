@@ -236,6 +236,23 @@ void LodRenderManagerGL::FinishUpdate()
     emit StatisticsUpdated(m_Stats);
 }
 
+bool LodRenderManagerGL::IsSettled() const
+{
+    if (m_Frozen || !m_Window || !m_Hierarchy || !m_Hierarchy->Root())
+        return true;
+    const int width = m_Window->ViewportWidth();
+    const int height = m_Window->ViewportHeight();
+    if (width <= 0 || height <= 0)
+        return true; // nothing is selected for a window without an area
+    if (!m_SelectionValid
+        || !(SelectionInputs{m_Window->GetCamera(), width, height, m_PointBudget, m_DetailThreshold} == m_SelectedFor))
+        return false;
+    return std::none_of(m_Selection.begin(), m_Selection.end(), [this](const OctreeNode* node) {
+        const NodeState& state = m_NodeStates[node->index];
+        return node->numPoints != 0 && !state.resident && !state.nothingToDraw;
+    });
+}
+
 void LodRenderManagerGL::Select(const SelectionInputs& inputs)
 {
     const Frustum frustum = Frustum::FromCamera(inputs.camera);

@@ -78,6 +78,11 @@ public:
     const std::unordered_set<std::string>& SelectedNodes() const;
     const std::unordered_set<std::string>& ResidentNodes() const;
     const std::unordered_set<std::string>& PendingNodes() const;
+    // Whether the view is drawn as it asks: the selection was made for the
+    // viewport's present camera and size, and every node of it with points
+    // has been handed to the viewport or came back as nothing. A frozen
+    // manager keeps what it has, and so counts as settled.
+    bool IsSettled() const;
     OctreeHierarchy* Hierarchy() const { return m_Hierarchy; }
     NodeMeshCache* Cache() const { return m_Cache; }
     const std::string& CloudId() const { return m_CloudId; }

@@ -161,12 +161,16 @@ void ControlPanel::BuildLayerRows()
     int row = 0;
     for (int index : order) {
         const LayerDefinition& layer = catalog.Layers()[size_t(index)];
+        // Named by the layer's code, so that replay and agents find the
+        // controls of one layer whatever the order of the rows.
         auto* radio = new QRadioButton(d->layerTable);
+        radio->setObjectName(QStringLiteral("panel.layers.current-%1").arg(layer.code));
         radio->setProperty("layerMask", unsigned(layer.typeMask));
         d->layerGroup->addButton(radio, layer.code);
         d->layerTable->setCellWidget(row, 0, Centred(radio, d->layerTable));
 
         auto* visibility = new QCheckBox(d->layerTable);
+        visibility->setObjectName(QStringLiteral("panel.layers.visible-%1").arg(layer.code));
         visibility->setChecked(true);
         d->texts.Set(visibility, QT_TR_NOOP("Show / hide all geometry on this layer"),
                      [visibility](const QString& text) { visibility->setToolTip(text); });

@@ -1,6 +1,7 @@
 // Reading and validating a *.KVP project file into the project document.
 
 #include "project/ProjectDocument.h"
+#include "project/ProjectFileCheck.h"
 
 #include "core/logging/LogStream.h"
 #include "project/RecentProjects.h"
@@ -235,9 +236,16 @@ QString CheckEntryKey(const QJsonObject& o, const char* key, bool number, qsizet
         .arg(QLatin1String(key), JsonKind(v), JsonShown(v), number ? Text::tr("a whole number") : Text::tr("a text"));
 }
 
-} // namespace
+// A project file as read and checked, before it is taken over.
+struct ProjectFileContent {
+    QByteArray bytes;
+    QJsonObject root;
+    std::vector<LayerDefinition> layers;
+};
 
-bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent)
+// Everything that can reject a project file, read before the document is
+// touched: a rejected file leaves the document, and the window, as it was.
+bool ReadProjectFile(const QString& path, ProjectFileContent& out, QString* error)
 {
     auto fail = [error](const QString& message) {
         if (error)
@@ -247,10 +255,10 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(Text::tr("Cannot open file: %1\n%2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    out.bytes = file.readAll();
     file.close();
     QJsonParseError parseError;
-    const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument json = QJsonDocument::fromJson(out.bytes, &parseError);
     if (json.isNull())
         return fail(Text::tr("This project file could not be read. It may be corrupt or created by an older version "
                        "of Korvane whose format is no longer supported. Please recreate the project.\n\n"
@@ -261,23 +269,21 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
     if (!json.isObject())
         return fail(Text::tr("The project file is damaged: it holds %1 where a project object is expected.")
                         .arg(JsonKind(json.array())));
-    const QJsonObject root = json.object();
+    out.root = json.object();
+    const QJsonObject& root = out.root;
     if (root.contains("version") && !IsWholeNumber(root["version"]))
         return fail(WrongValue(QStringLiteral("version"), root["version"], Text::tr("a whole number")));
     const int version = ReadInt(root["version"], 0);
-    if (version < kFormatVersion)
+    if (version < ProjectDocument::kFormatVersion)
         return fail(Text::tr("This project was created by an older version of Korvane and cannot be opened by this "
                        "build. The current version stores drawn geometry as three separate shapefiles (one for "
                        "polylines, one for polygons, one for points), which is incompatible with the previous "
                        "single-file layout. Please recreate the project."));
-    if (version > kFormatVersion)
+    if (version > ProjectDocument::kFormatVersion)
         return fail(Text::tr("Unsupported project version: %1. This application supports version %2.")
                         .arg(version)
-                        .arg(kFormatVersion));
+                        .arg(ProjectDocument::kFormatVersion));
 
-    // The catalog is checked before anything is taken over, so a rejected
-    // file leaves the document exactly as it was: closed and empty, and no
-    // later save can overwrite the file it came from.
     if (!root["layerCatalog"].isArray()) {
         QString message = Text::tr("Project is missing the layer catalog. The file may be corrupt or created by an "
                              "unsupported version.");
@@ -288,7 +294,8 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
     const QJsonArray catalog = root["layerCatalog"].toArray();
     if (catalog.isEmpty())
         return fail(Text::tr("Project is missing the layer catalog (layerCatalog is empty)."));
-    std::vector<LayerDefinition> layers;
+    std::vector<LayerDefinition>& layers = out.layers;
+    layers.clear();
     layers.reserve(static_cast<std::size_t>(catalog.size()));
     for (qsizetype i = 0; i < catalog.size(); ++i) {
         if (!catalog[i].isObject())
@@ -313,6 +320,29 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
             return fail(Text::tr("Project layer catalog entry %1 has an invalid type mask.").arg(i + 1));
         layers.push_back(std::move(layer));
     }
+
+    return true;
+}
+
+} // namespace
+
+bool CheckProjectFile(const QString& path, QString* error)
+{
+    ProjectFileContent content;
+    return ReadProjectFile(path, content, error);
+}
+
+bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent)
+{
+    // The file is checked whole before anything is taken over, so a rejected
+    // file leaves the document exactly as it was, and no later save can
+    // overwrite the file it came from.
+    ProjectFileContent content;
+    if (!ReadProjectFile(path, content, error))
+        return false;
+    const QJsonObject& root = content.root;
+    const QByteArray& bytes = content.bytes;
+    std::vector<LayerDefinition>& layers = content.layers;
 
     m_Name = ReadString(root["name"], QStringLiteral("Untitled"));
     m_ProjectFilePath = path;

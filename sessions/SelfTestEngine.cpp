@@ -199,6 +199,17 @@ SelfTestResult SelfTestEngine::RunSession(const QString& bundleRoot, const SelfT
             return result;
         }
     }
+    // The recording started from the window as the user had it, tools
+    // armed or put away, a tab, a mode; the program replaying it starts from
+    // its own defaults. The recorded start state is brought back first, so
+    // that the comparison at event 0 and every event after it see the same
+    // window the user did.
+    if (const QString initial = paths.StateSnapshotFile(0);
+        QFileInfo::exists(initial) && options.mainWindow
+        && options.mainWindow->metaObject()->indexOfMethod("ReplayRestoreInitialState(QString)") >= 0) {
+        QMetaObject::invokeMethod(options.mainWindow, "ReplayRestoreInitialState", Qt::DirectConnection,
+                                  Q_ARG(QString, initial));
+    }
     SessionRun run(paths, options, copies, result);
     result.pass = run.Replay(events);
     // The window lets go of the copy before it is removed, so that nothing it

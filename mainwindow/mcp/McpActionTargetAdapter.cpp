@@ -5,6 +5,7 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mcp/McpActionTools.h"
 #include "project/ProjectDocument.h"
+#include "project/ProjectFileCheck.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -67,14 +68,9 @@ McpActionResult McpActionTargetAdapter::DoLoadFile(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return FailResult(QStringLiteral("File not found: %1").arg(path));
-    // Opening saves, compacts and closes the current project first, so a file
-    // that cannot be opened must be found out before anything is touched.
-    {
-        ProjectDocument probe;
-        QString error;
-        if (!probe.Load(path, &error, false))
-            return FailResult(QStringLiteral("Failed to open project: %1\n%2").arg(path, error));
-    }
+    // Found out here, so that no message box waits for a user.
+    if (QString error; !CheckProjectFile(path, &error))
+        return FailResult(QStringLiteral("Failed to open project: %1\n%2").arg(path, error));
     if (!m_Parts.openProject || !m_Parts.document)
         return FailResult(QStringLiteral("Failed to open project: %1").arg(path));
     m_Parts.openProject(path);

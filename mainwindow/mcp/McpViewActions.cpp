@@ -13,9 +13,11 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,10 @@ using mcp::McpActionResult;
 
 namespace {
 
+// How long a capture waits for the nodes of the present view, as long as
+// the capture itself waits for its frame.
+constexpr int kCaptureSettleLimitMs = 5000;
+
 // The union of the bounds of every loaded file that has them.
 bool VisibleBounds(const LoadedClouds& clouds, mcp::Vec3& min, mcp::Vec3& max)
 {
@@ -57,6 +63,42 @@ bool VisibleBounds(const LoadedClouds& clouds, mcp::Vec3& min, mcp::Vec3& max)
         any = true;
     }
     return any;
+}
+
+// Whether the viewport draws what its present camera asks for: every shown
+// cloud has the nodes of its selection, and none waits for its upload.
+bool ViewSettled(const LoadedClouds* clouds, const PointCloudGLWidget& viewport)
+{
+    if (viewport.PendingUploadCount() != 0)
+        return false;
+    return !clouds || std::all_of(clouds->begin(), clouds->end(), [](const auto& cloud) {
+        return !cloud || !cloud->visible || !cloud->lod || cloud->lod->IsSettled();
+    });
+}
+
+// Right after a camera change the nodes of the new view are still on their
+// way from disk and to the GPU, and a frame drawn then shows little of the
+// cloud. The wait lets the event loop deliver them (node loads and uploads
+// arrive as posted events, the selection is refreshed by a timer) but, like
+// the capture's own wait, serves neither the user nor another connection.
+// At most `limitMs`: a view that never settles is captured as it stands.
+void WaitForSettledView(const LoadedClouds* clouds, const PointCloudGLWidget& viewport, int limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    // Wakes the wait when nothing else arrives.
+    QTimer tick;
+    tick.start(50);
+    while (!ViewSettled(clouds, viewport)) {
+        if (waited.elapsed() >= limitMs) {
+            logging::LogInfoText(QStringLiteral("[mcp] capture: the view's nodes did not all arrive within %1 ms; "
+                                                "capturing what is drawn")
+                                     .arg(limitMs));
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                                        | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 QJsonObject EdlToJson(const EdlSettings& settings)
@@ -164,6 +206,7 @@ McpActionResult McpActionTargetAdapter::DoCaptureViewport(const mcp::McpCaptureR
     PointCloudGLWidget* viewport = m_Parts.viewport ? m_Parts.viewport() : nullptr;
     if (!viewport)
         return FailResult(Tr(QT_TRANSLATE_NOOP("korvane::McpActionTargetAdapter", "No viewport.")));
+    WaitForSettledView(m_Parts.clouds, *viewport, kCaptureSettleLimitMs);
     ViewportCapture capture;
     QString error;
     if (!viewport->CaptureViewport(request.hideGeometry, capture, error))

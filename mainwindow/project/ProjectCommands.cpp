@@ -11,6 +11,7 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
+#include "project/ProjectFileCheck.h"
 #include "vectorstore/AppendJournal.h"
 #include "vectorstore/BundleSlots.h"
 #include "vectorstore/PendingAppend.h"
@@ -512,12 +513,21 @@ bool ProjectCommands::NewProject(const QString& name, const QString& location, L
 bool ProjectCommands::OpenProjectAtPath(const QString& path, bool addToRecent)
 {
     logging::LogInfoText(QStringLiteral("Project: open %1").arg(path));
-    if (!SaveAndUnload())
-        return false;
-    QString error;
-    if (!m_Document.Load(path, &error, addToRecent && !m_OpeningForReplay)) {
+    const auto refuse = [this](const QString& error) {
         m_Prompts.Ask(QMessageBox::Critical, tr("Error"), tr("Failed to open project:\n%1").arg(error),
                       QMessageBox::Ok, QMessageBox::Ok);
+    };
+    // A damaged file must not cost the user the project that is open.
+    QString error;
+    if (!CheckProjectFile(path, &error)) {
+        logging::LogInfoText(QStringLiteral("[project] not opened, the open project stays: %1").arg(error));
+        refuse(error);
+        return false;
+    }
+    if (!SaveAndUnload())
+        return false;
+    if (!m_Document.Load(path, &error, addToRecent && !m_OpeningForReplay)) {
+        refuse(error);
         emit ProjectChanged();
         return false;
     }

@@ -12,6 +12,7 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/sessions/SessionRecording.h"
 #include "project/ProjectDocument.h"
+#include "project/ProjectFileCheck.h"
 #include "project/RecentProjects.h"
 #include "sessions/SemanticHooks.h"
 
@@ -126,13 +127,15 @@ void MainWindow::OnNewProject()
 
 void MainWindow::OnOpenProject()
 {
-    if (!d->projectCommands->PromptSaveIfDirty())
-        return;
     const QStringList answer = d->prompts->AskPaths(
         {WindowPrompts::PathKind::OpenProject, tr("Open Project"), d->projectCommands->LastOpenDir(), {}});
     if (answer.isEmpty())
         return;
     d->projectCommands->RememberLastOpenDir(QFileInfo(answer.front()).absolutePath());
+    // A damaged file is refused (by the open itself) before the open
+    // project's changes are saved or thrown away.
+    if (CheckProjectFile(answer.front()) && !d->projectCommands->PromptSaveIfDirty())
+        return;
     OpenProjectAtPath(answer.front(), true);
 }
 
@@ -149,7 +152,7 @@ void MainWindow::OnRecentProject()
         UpdateRecentProjectsMenu();
         return;
     }
-    if (d->projectCommands->PromptSaveIfDirty())
+    if (!CheckProjectFile(path) || d->projectCommands->PromptSaveIfDirty())
         OpenProjectAtPath(path, true);
 }
 

@@ -11,6 +11,7 @@
 #include "sessions/SnapshotDiff.h"
 #include "sessions/StateSnapshotFile.h"
 #include "viewport/PointCloudGLWidget.h"
+#include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
 
 #include <QCoreApplication>
@@ -55,10 +56,19 @@ void MainWindow::ReplayRestoreInitialState(const QString& snapshotPath)
             QCoreApplication::processEvents();
         }
     }
-    if (snapshot.mode == QLatin1String("edit") && d->viewer)
-        d->viewer->GlWidget()->EnterEditingMode();
-    if (snapshot.armedTool.isEmpty())
+    if (snapshot.mode == QLatin1String("edit") && d->viewer) {
+        PointCloudGLWidget* viewport = d->viewer->GlWidget();
+        viewport->EnterEditingMode();
+        // Entering edit mode arms the last drawing tool; a recording never
+        // starts with one armed, as its start puts drawing tools away.
+        if (viewport->DrawingTool() && viewport->DrawingTool()->IsArmed())
+            d->arming->EscapePressed();
+    }
+    // A recording that started with no select tool armed starts so here too.
+    if (snapshot.armedTool.isEmpty()) {
+        d->arming->DisarmSelectTool();
         return;
+    }
     const int kind = SelectKindOf(snapshot.armedTool);
     if (kind < 0) {
         qWarning("[tutorial] initial state names an armed tool this build cannot restore: '%s'",

@@ -6,6 +6,7 @@
 #include "sessions/StateSnapshotFile.h"
 #include "support/TestRegistry.h"
 #include "viewport/PointCloudGLWidget.h"
+#include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
 
 #include <QComboBox>
@@ -78,6 +79,15 @@ private slots:
         QCOMPARE(captured.armedTool, QStringLiteral("select.polyline"));
         QCOMPARE(captured.controlPanelTabIndex, 1);
         QCOMPARE(captured.stereoModeIndex, 1);
+
+        // A recording that started with no tool armed starts so again: no
+        // select tool, and not the drawing tool that edit mode arms.
+        initial.armedTool.clear();
+        QVERIFY(Restore(window.get(), WriteSnapshot(dir, QStringLiteral("0.json"), initial)));
+        window->BuildPhase1SessionSnapshot(captured, 0);
+        QCOMPARE(captured.armedTool, QString());
+        QCOMPARE(captured.mode, QStringLiteral("edit"));
+        QVERIFY(!window->Viewer()->GlWidget()->DrawingTool()->IsArmed());
     }
 
     void restoringLeavesWhatTheSnapshotDoesNotName()

@@ -4,7 +4,9 @@
 
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
+#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
+#include "vectorstore/AttributeSchema.h"
 #include "sessions/SelfTestReport.h"
 #include "sessions/SessionBundle.h"
 #include "sessions/SessionEvent.h"
@@ -15,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QToolBar>
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
@@ -136,6 +140,67 @@ QString RecordDrawingAndSave(MainWindow& window, const QString& projectFolder)
         if (!someClass)
             return false;
         someClass->click();
+        // A window shortcut reaches only the active window.
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        return true;
+    });
+}
+
+// Clicks the tool bar's button of an action, as the user does.
+bool ClickToolButton(MainWindow& window, const char* toolBar, const char* action)
+{
+    QAction* found = ToolBarAction(&window, toolBar, action);
+    if (!found)
+        return false;
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        if (QWidget* button = bar->widgetForAction(found); button && button->isVisible()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A new project of two layers that take every kind, "Survey" (1) and
+// "Works" (2), made as the new-project dialog makes it.
+bool CreateTwoLayerProject(MainWindow& window, const QString& name, const QString& location)
+{
+    LayerTable catalog;
+    catalog.Add(LayerDefinition{QStringLiteral("Survey"), 0x0F, 1, QColor(255, 200, 0)});
+    catalog.Add(LayerDefinition{QStringLiteral("Works"), 0x0F, 2, QColor(0, 200, 255)});
+    return window.Projects().NewProject(name, location, std::move(catalog), QString(), DefaultAttributeSchema());
+}
+
+// What a surveyor does right after creating a project, every step through
+// the window's own controls: the top view, layer 1 made current, Draw
+// Point, one click in the view, Esc, layer 2 hidden, Ctrl+S. The name of the
+// one bundle written, or empty.
+QString RecordPointOnANewProject(MainWindow& window, const QString& projectFolder)
+{
+    return RecordSession(window, projectFolder, [&] {
+        if (!ClickToolButton(window, "NavigationToolBar", "nav.top"))
+            return false;
+        auto* layer1 = Named<QRadioButton>(&window, "panel.layers.current-1");
+        auto* visible2 = Named<QCheckBox>(&window, "panel.layers.visible-2");
+        if (!layer1 || !visible2)
+            return false;
+        QTest::mouseClick(layer1, Qt::LeftButton, {}, layer1->rect().center());
+        if (!ClickToolButton(window, "DrawingToolBar", "object.point"))
+            return false;
+        PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
+        if (!viewport->DrawingTool()->IsArmed())
+            return false;
+        const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+        QTest::mouseMove(viewport, centre);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre);
+        QTest::keyClick(viewport, Qt::Key_Escape);
+        QTest::mouseClick(visible2, Qt::LeftButton, {}, visible2->rect().center());
+        if (visible2->isChecked())
+            return false;
         // A window shortcut reaches only the active window.
         window.activateWindow();
         if (!QTest::qWaitForWindowActive(&window))
@@ -287,6 +352,42 @@ private slots:
         QCOMPARE(results[0].firstFailingEventIndex, events.size());
         QCOMPARE(results[0].diffFieldPath, QStringLiteral("geometry.vertices"));
         QVERIFY2(FolderDigest(projectFolder, QStringLiteral("self-test-report.json")) == altered, "a failing self-test changed the project's files");
+    }
+
+    // The session of a surveyor's first steps on a new project, recorded
+    // through the window's controls, passes the program's self-test: the
+    // replay starts from the state the recording started from, and finds
+    // the layer controls the user clicked by their names.
+    void aSessionOnANewProjectPassesTheSelfTest()
+    {
+        QTemporaryDir dir;
+        QString bundle;
+        QString projectFolder;
+        {
+            const auto window = MakeWindow();
+            QVERIFY(CreateTwoLayerProject(*window, QStringLiteral("fresh"), dir.path()));
+            projectFolder = dir.filePath(QStringLiteral("fresh"));
+            bundle = RecordPointOnANewProject(*window, projectFolder);
+            QVERIFY2(!bundle.isEmpty(), "no session was recorded");
+            QCOMPARE(window->findChild<ProjectDocument*>()->HiddenLayers(), std::set<int>{2});
+        }
+        const SessionBundlePaths paths(projectFolder + QLatin1Char('/') + bundle);
+        QList<SessionEvent> events;
+        QVERIFY(ReadSessionEvents(paths.EventsFile(), events));
+        // The hidden layer is recorded by the name of its control.
+        const bool named = std::any_of(events.begin(), events.end(), [](const SessionEvent& event) {
+            return event.type == SessionEventType::WidgetSet
+                   && event.objectName == QLatin1String("panel.layers.visible-2") && event.value == QJsonValue(false);
+        });
+        QVERIFY(named);
+
+        const ChildRun run = RunSelfTest(projectFolder, bundle, dir.path());
+        QVERIFY2(!run.output.contains(QLatin1String("unnamed widget")), qPrintable(run.output));
+        QList<SelfTestResult> results = Report(projectFolder);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results[0].pass, qPrintable(results[0].failureReason));
+        QCOMPARE(results[0].eventsReplayed, int(events.size()));
+        QCOMPARE(run.exitCode, 0);
     }
 
     void replayedProjectEventsReachTheProject()
