@@ -1,6 +1,7 @@
 #include "analysis/ProfileLas.h"
 
 #include "core/logging/LogStream.h"
+#include "importers/LasFileChecks.h"
 #include "importers/LasOutput.h"
 
 #include <laszip/laszip_api.h>
@@ -51,6 +52,12 @@ bool ScanLasForProfileBand(const std::string& path, const ProfileBand& band, std
     LogDebug().noquote() << "[Profile]   opening:" << Native(path);
     QElapsedTimer timer;
     timer.start();
+    // LASzip trusts the header and the chunks' sizes: a damaged file is
+    // refused before it may ask for memory it would never fill.
+    if (std::string damage; !CheckLasHeaderAgainstFile(path, &damage)) {
+        SetError(error, damage);
+        return false;
+    }
     laszip_POINTER reader = nullptr;
     if (laszip_create(&reader) != 0 || !reader) {
         SetError(error, "Failed to create LAS reader for " + path);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -181,6 +182,8 @@ constexpr std::uint64_t kLaszipVlrFixedBytes = 34;
 constexpr std::uint64_t kLaszipItemBytes = 6;
 constexpr std::uint16_t kLaszipRecordId = 22204;
 constexpr std::uint16_t kPointwiseCompressor = 1;
+constexpr std::uint16_t kLayeredCompressor = 3;
+constexpr std::uint32_t kVariableChunks = 0xFFFFFFFFu;
 
 // The item kinds of a laszip record that LASzip reads, with the size each
 // needs (0: any size of at least one byte) and the versions it decodes. A
@@ -392,6 +395,66 @@ bool CheckLaszipItems(HeaderProbe& probe, const unsigned char* record, std::uint
     return true;
 }
 
+// The layers an item of the layered compressor keeps in every chunk: those
+// of a LAS 1.4 point, its colours, its wave packet, one per extra byte. Zero
+// for an item read without layers, whose chunks this walk cannot follow.
+std::uint64_t LayersOf(std::uint16_t type, std::uint16_t size, std::uint16_t version)
+{
+    if (version < 3)
+        return 0;
+    switch (type) {
+    case 10: return 9;
+    case 11: return 1;
+    case 12: return 2;
+    case 13: return 1;
+    case 14: return size;
+    default: return 0;
+    }
+}
+
+// Each chunk of the layered compressor is its first point stored plainly,
+// its point count, the byte size of every layer and then the layers, and
+// LASzip allocates what the sizes say before it reads a byte of them. The
+// chunks lie one after the other up to the chunk table (or the file's end):
+// walked in turn, no chunk may ask for more bytes than follow its sizes.
+bool CheckLayeredChunks(HeaderProbe& probe, const HeaderFacts& facts, const unsigned char* record,
+                        std::uint64_t items, std::uint32_t chunkSize, std::uint64_t end)
+{
+    std::uint64_t layers = 0;
+    for (std::uint64_t i = 0; i < items; ++i) {
+        const unsigned char* item = record + kLaszipVlrFixedBytes + kLaszipItemBytes * i;
+        const std::uint64_t itemLayers = LayersOf(ReadLe<std::uint16_t>(item), ReadLe<std::uint16_t>(item + 2),
+                                                  ReadLe<std::uint16_t>(item + 4));
+        if (itemLayers == 0)
+            return true;
+        layers += itemLayers;
+    }
+    std::vector<std::uint32_t> sizes(layers);
+    std::uint64_t position = facts.pointOffset + 8;
+    std::uint64_t left = facts.pointCount;
+    for (std::uint64_t chunk = 0; left > 0; ++chunk) {
+        const std::uint64_t sizesAt = position + facts.recordLength + 4;
+        const std::uint64_t dataAt = sizesAt + 4 * layers;
+        std::uint32_t count = 0;
+        // A file that ends early fails in LASzip's own reading of it.
+        if (dataAt > end || !probe.At(position + facts.recordLength, &count)
+            || !probe.Read(sizesAt, sizes.data(), 4 * layers))
+            return true;
+        std::uint64_t asked = 0;
+        for (const std::uint32_t size : sizes)
+            asked += ReadLe<std::uint32_t>(reinterpret_cast<const unsigned char*>(&size));
+        if (asked > end - dataAt)
+            return probe.Fail("chunk " + Num(chunk) + " asks for " + Num(asked) + " bytes of compressed layers, but "
+                              + Num(end - dataAt) + " bytes follow it");
+        const std::uint64_t points = chunkSize == kVariableChunks ? count : chunkSize;
+        if (points == 0)
+            return true;
+        left -= std::min(left, points);
+        position = dataAt + asked;
+    }
+    return true;
+}
+
 bool CheckCompressedPoints(HeaderProbe& probe, const HeaderFacts& facts, const QByteArray& laszipRecord)
 {
     if (laszipRecord.size() < qsizetype(kLaszipVlrFixedBytes))
@@ -408,8 +471,14 @@ bool CheckCompressedPoints(HeaderProbe& probe, const HeaderFacts& facts, const Q
     if (facts.pointCount / kMaxPointsPerCompressedByte > room)
         return probe.Fail(Num(facts.pointCount) + " compressed points cannot fit in the " + Num(room)
                           + " bytes after byte " + Num(facts.pointOffset));
-    if (ReadLe<std::uint16_t>(record) == kPointwiseCompressor)
+    const std::uint16_t compressor = ReadLe<std::uint16_t>(record);
+    if (compressor == kPointwiseCompressor)
         return true;
+    // LASzip divides by the chunk size and indexes a table it never made
+    // when it is 0.
+    const std::uint32_t chunkSize = ReadLe<std::uint32_t>(record + 12);
+    if (compressor != 0 && chunkSize == 0)
+        return probe.Fail("the laszip record names chunked compressor " + Num(compressor) + " with chunks of 0 points");
     // Chunked data starts with the position of its chunk table (or −1, and
     // the position in the file's last 8 bytes). A table outside the file is
     // left to LASzip, which reads such files without seeking; one inside it
@@ -420,13 +489,14 @@ bool CheckCompressedPoints(HeaderProbe& probe, const HeaderFacts& facts, const Q
     if (table == -1 && probe.Size() >= 8)
         probe.At(probe.Size() - 8, &table);
     const std::uint64_t first = facts.pointOffset + 8;
+    const bool tableInside = table >= 0 && std::uint64_t(table) >= first && std::uint64_t(table) <= probe.Size();
     std::uint32_t chunks = 0;
-    if (table < 0 || std::uint64_t(table) < first || !probe.At(std::uint64_t(table) + 4, &chunks))
-        return true;
-    if (chunks > std::uint64_t(table) - first)
+    if (tableInside && probe.At(std::uint64_t(table) + 4, &chunks) && chunks > std::uint64_t(table) - first)
         return probe.Fail("the chunk table lists " + Num(chunks) + " chunks in " + Num(std::uint64_t(table) - first)
                           + " bytes of point data");
-    return true;
+    if (compressor != kLayeredCompressor)
+        return true;
+    return CheckLayeredChunks(probe, facts, record, items, chunkSize, tableInside ? std::uint64_t(table) : probe.Size());
 }
 
 bool CheckExtendedVlrs(HeaderProbe& probe, const HeaderFacts& facts)
@@ -490,7 +560,6 @@ std::uint32_t ReadLazChunkSize(const std::string& path)
     const auto* record = reinterpret_cast<const unsigned char*>(laszipRecord.constData());
     if (ReadLe<std::uint16_t>(record) == kPointwiseCompressor)
         return 0;
-    constexpr std::uint32_t kVariableChunks = 0xFFFFFFFFu;
     const auto chunk = ReadLe<std::uint32_t>(record + 12);
     return chunk == kVariableChunks ? 0 : chunk;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace korvane {
@@ -19,6 +20,29 @@ constexpr const char* kClassCountsFile = "/classcounts.json";
 constexpr uint64_t kRecordsPerBlock = 65536;
 // Bounds the scan buffer for records far wider than real ones.
 constexpr uint64_t kMaxBlockBytes = uint64_t(64) << 20;
+
+// No octree holds more points than a double counts exactly.
+constexpr uint64_t kMaxClassCount = uint64_t(1) << 53;
+
+// A count as stored: a whole number from 0 to the bound. Anything else marks
+// the file as damaged rather than being cast into a count.
+std::optional<uint64_t> CountOf(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto count = value.get<uint64_t>();
+        return count <= kMaxClassCount ? std::optional(count) : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto count = value.get<int64_t>();
+        return count >= 0 && uint64_t(count) <= kMaxClassCount ? std::optional(uint64_t(count)) : std::nullopt;
+    }
+    if (!value.is_number_float())
+        return std::nullopt;
+    const double count = value.get<double>();
+    if (!(count >= 0.0 && count <= double(kMaxClassCount)) || count != std::floor(count))
+        return std::nullopt;
+    return uint64_t(count);
+}
 
 } // namespace
 
@@ -35,11 +59,10 @@ bool ReadClassCounts(const std::string& octreeFolder, uint64_t counts[256])
         return false;
     std::array<uint64_t, 256> local{};
     for (size_t i = 0; i < 256; ++i) {
-        const auto& value = (*it)[i];
-        if (!value.is_number())
+        const std::optional<uint64_t> count = CountOf((*it)[i]);
+        if (!count)
             return false;
-        const double number = value.get<double>();
-        local[i] = number > 0.0 && std::isfinite(number) ? uint64_t(number) : 0;
+        local[i] = *count;
     }
     std::copy(local.begin(), local.end(), counts);
     return true;

@@ -17,7 +17,8 @@ struct ClassCountTotals {
 };
 
 // Reads "<folder>/classcounts.json" ({"classCounts": [256 numbers]}). The
-// caller's counts change only when all 256 were read.
+// caller's counts change only when all 256 were read; a count that is
+// negative, not whole or beyond any octree's size makes the file damaged.
 bool ReadClassCounts(const std::string& octreeFolder, uint64_t counts[256]);
 
 // Counts the classification byte of every point record in

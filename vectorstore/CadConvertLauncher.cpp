@@ -41,9 +41,9 @@ bool IsCadConvertAvailable()
 }
 
 bool RunCadConvert(const std::string& input, const std::string& output, std::string* error,
-                   const CadConvertLimits& limits)
+                   const CadConvertLimits& limits, std::string* warnings)
 {
-    return RunCadConvertProgram(CadConvertPath(), input, output, error, limits);
+    return RunCadConvertProgram(CadConvertPath(), input, output, error, limits, warnings);
 }
 
 std::string CadConvertVersion()
@@ -52,8 +52,10 @@ std::string CadConvertVersion()
 }
 
 bool RunCadConvertProgram(const std::string& program, const std::string& input, const std::string& output,
-                          std::string* error, const CadConvertLimits& limits)
+                          std::string* error, const CadConvertLimits& limits, std::string* warnings)
 {
+    if (warnings)
+        warnings->clear();
     auto fail = [error](std::string message) {
         if (error)
             *error = std::move(message);
@@ -90,6 +92,9 @@ bool RunCadConvertProgram(const std::string& program, const std::string& input, 
         return fail("Sidecar failed (exit code " + std::to_string(process.exitCode()) + "): "
                     + stderrBytes.toStdString());
     }
+    // On success the tool writes to its error output only to warn.
+    if (warnings)
+        *warnings = QString::fromUtf8(process.readAllStandardError()).trimmed().toStdString();
     return true;
 }
 

@@ -21,15 +21,18 @@ std::string CadConvertPath();
 bool IsCadConvertAvailable();
 
 // Runs the converter on input and output and waits for it; true when it
-// exited normally with code 0. Blocks the calling thread.
+// exited normally with code 0. A run that succeeds may still have read the
+// drawing with errors: `warnings` then receives what the tool said of it
+// (empty when it said nothing). Blocks the calling thread.
 bool RunCadConvert(const std::string& input, const std::string& output, std::string* error = nullptr,
-                   const CadConvertLimits& limits = {});
+                   const CadConvertLimits& limits = {}, std::string* warnings = nullptr);
 // The converter's "--version" text; empty on any failure.
 std::string CadConvertVersion();
 
 // The same, for a converter at an explicit path.
 bool RunCadConvertProgram(const std::string& program, const std::string& input, const std::string& output,
-                          std::string* error = nullptr, const CadConvertLimits& limits = {});
+                          std::string* error = nullptr, const CadConvertLimits& limits = {},
+                          std::string* warnings = nullptr);
 std::string CadConvertVersionOf(const std::string& program);
 
 // The exchange-file cache of a drawing: its full path followed by ".kvlines".

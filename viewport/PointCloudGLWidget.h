@@ -624,6 +624,7 @@ private:
         GLuint colorBuffer = 0;
         GLsizei vertexCount = 0;
         std::vector<std::pair<GLint, GLsizei>> ranges;
+        std::vector<std::uint8_t> closing; // see LineGeometryArrays
         std::vector<GLsizei> counts;
         std::vector<GLint> dotFirsts;
         std::vector<GLsizei> dotCounts;

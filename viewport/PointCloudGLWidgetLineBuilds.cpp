@@ -299,6 +299,7 @@ void PointCloudGLWidget::InstallLineGeometry(const std::string& cloudId, LineGeo
     }
     LineGeometryArrays& arrays = build.arrays;
     record.ranges = std::move(arrays.ranges);
+    record.closing = std::move(arrays.closing);
     record.counts = std::move(arrays.counts);
     record.dotFirsts = std::move(arrays.dotFirsts);
     record.dotCounts = std::move(arrays.dotCounts);

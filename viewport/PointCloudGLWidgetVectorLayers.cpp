@@ -161,16 +161,25 @@ void PointCloudGLWidget::MoveLineVertex(const std::string& shapeSetId, int polyl
         glBindBuffer(GL_ARRAY_BUFFER, record.positionBuffer);
         glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(first + vertexIndex) * 12), 12, p);
         if (record.segmentBuffer && visible > 1) {
+            const auto closes = [&record](size_t i) { return i < record.closing.size() && record.closing[i] != 0; };
             // Segments of the earlier polylines come first in the buffer.
             GLint before = 0;
             for (size_t i = 0; i < size_t(polylineIndex); ++i)
-                before += record.ranges[i].second > 1 ? record.ranges[i].second - 1 : 0;
+                before += SegmentsOfRange(record.ranges[i].second, closes(i));
             const GLintptr instance = GLintptr(vertexIndex + before) * 12;
             glBindBuffer(GL_ARRAY_BUFFER, record.segmentBuffer);
             if (vertexIndex > 0)
                 glBufferSubData(GL_ARRAY_BUFFER, (instance - 6) * 4, 12, p);
             if (vertexIndex < visible - 1)
                 glBufferSubData(GL_ARRAY_BUFFER, instance * 4, 12, p);
+            // The closing segment runs from the last vertex back to the first.
+            if (ClosesRange(visible, closes(size_t(polylineIndex)))) {
+                const GLintptr closing = GLintptr(before + visible - 1) * 12;
+                if (vertexIndex == 0)
+                    glBufferSubData(GL_ARRAY_BUFFER, (closing + 6) * 4, 12, p);
+                if (vertexIndex == visible - 1)
+                    glBufferSubData(GL_ARRAY_BUFFER, closing * 4, 12, p);
+            }
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     });
@@ -194,7 +203,7 @@ void PointCloudGLWidget::RebuildLineGeometryPositions(LineGeometryGpu& record)
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * sizeof(float)), positions.data(), GL_STATIC_DRAW);
     if (record.segmentBuffer && record.segmentCount > 0) {
         const std::vector<float> segments =
-            BuildSegmentInstances(positions, StyleColors(*record.geometry), record.ranges);
+            BuildSegmentInstances(positions, StyleColors(*record.geometry), record.ranges, record.closing);
         glBindBuffer(GL_ARRAY_BUFFER, record.segmentBuffer);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(segments.size() * sizeof(float)), segments.data(),
                      GL_STATIC_DRAW);

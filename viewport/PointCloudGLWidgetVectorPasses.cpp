@@ -245,7 +245,8 @@ void PointCloudGLWidget::RenderSelectionHighlight(const float viewProj[16])
             glDisableVertexAttribArray(1);
             SetConstantColor(color[0], color[1], color[2]);
         }
-        glDrawArrays(GL_LINE_STRIP, first, count);
+        const bool closing = index < record.closing.size() && ClosesRange(count, record.closing[index] != 0);
+        glDrawArrays(closing ? GL_LINE_LOOP : GL_LINE_STRIP, first, count);
         glEnableVertexAttribArray(1);
     }
     if (UseMarkerProgram(viewProj, m_VertexRadius + 2.0f, 0, false)) {

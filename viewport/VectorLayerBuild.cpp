@@ -78,6 +78,16 @@ std::vector<float> StyleColors(const LineGeometry& geometry)
     return colors;
 }
 
+bool DrawsClosingSegment(const LinePolyline& line)
+{
+    const size_t n = line.VertexCount();
+    if (!line.m_Closed || n < 3)
+        return false;
+    const double* first = line.m_Coords.data();
+    const double* last = first + 3 * (n - 1);
+    return first[0] != last[0] || first[1] != last[1] || first[2] != last[2];
+}
+
 LineGeometryArrays BuildLineGeometryArrays(const LineGeometry& geometry, const Vec3d& origin,
                                            const std::unordered_set<int>& hiddenCodes)
 {
@@ -88,6 +98,7 @@ LineGeometryArrays BuildLineGeometryArrays(const LineGeometry& geometry, const V
         const GLsizei visible = hiddenCodes.contains(line.m_LayerCode) ? 0 : n;
         const bool point = IsPointFeature(line);
         arrays.ranges.emplace_back(first, visible);
+        arrays.closing.push_back(DrawsClosingSegment(line) ? 1 : 0);
         arrays.counts.push_back(visible);
         if (point && visible > 0) {
             arrays.pointVertices.push_back(GLuint(first));
@@ -99,25 +110,32 @@ LineGeometryArrays BuildLineGeometryArrays(const LineGeometry& geometry, const V
     }
     arrays.positions = RelativePositions(geometry, origin);
     arrays.colors = StyleColors(geometry);
-    arrays.segments = BuildSegmentInstances(arrays.positions, arrays.colors, arrays.ranges);
+    arrays.segments = BuildSegmentInstances(arrays.positions, arrays.colors, arrays.ranges, arrays.closing);
     return arrays;
 }
 
 std::vector<float> BuildSegmentInstances(const std::vector<float>& positions, const std::vector<float>& colors,
-                                         const std::vector<std::pair<GLint, GLsizei>>& ranges)
+                                         const std::vector<std::pair<GLint, GLsizei>>& ranges,
+                                         const std::vector<std::uint8_t>& closing)
 {
+    const auto closes = [&closing](size_t record) { return record < closing.size() && closing[record] != 0; };
     size_t count = 0;
-    for (const auto& [first, visible] : ranges)
-        count += visible > 1 ? size_t(visible - 1) : 0;
+    for (size_t r = 0; r < ranges.size(); ++r)
+        count += size_t(SegmentsOfRange(ranges[r].second, closes(r)));
     std::vector<float> segments;
     segments.reserve(count * 12);
-    for (const auto& [first, visible] : ranges) {
-        for (GLsizei w = 0; w + 1 < visible; ++w) {
-            for (const size_t vertex : {size_t(first + w), size_t(first + w + 1)}) {
-                segments.insert(segments.end(), positions.begin() + 3 * vertex, positions.begin() + 3 * vertex + 3);
-                segments.insert(segments.end(), colors.begin() + 3 * vertex, colors.begin() + 3 * vertex + 3);
-            }
+    const auto push = [&](size_t a, size_t b) {
+        for (const size_t vertex : {a, b}) {
+            segments.insert(segments.end(), positions.begin() + 3 * vertex, positions.begin() + 3 * vertex + 3);
+            segments.insert(segments.end(), colors.begin() + 3 * vertex, colors.begin() + 3 * vertex + 3);
         }
+    };
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        const auto [first, visible] = ranges[r];
+        for (GLsizei w = 0; w + 1 < visible; ++w)
+            push(size_t(first + w), size_t(first + w + 1));
+        if (ClosesRange(visible, closes(r)))
+            push(size_t(first + visible - 1), size_t(first));
     }
     return segments;
 }

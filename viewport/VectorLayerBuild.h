@@ -58,13 +58,32 @@ struct LineGeometryArrays {
     std::vector<GLint> dotFirsts; // visible records that are not points
     std::vector<GLsizei> dotCounts;
     std::vector<GLuint> pointVertices; // the vertex of each visible point
+    // Per record: 1 where it is closed but does not repeat its first vertex
+    // at the end (a drawing's outline, a circle), so that a segment back to
+    // the first vertex follows its others.
+    std::vector<std::uint8_t> closing;
     std::vector<float> segments; // posA, colorA, posB, colorB per instance
 };
+
+// Whether the record's outline needs a segment from its last vertex back to
+// its first: closed, at least three vertices, the last not the first again.
+bool DrawsClosingSegment(const LinePolyline& line);
+// Whether a record with `visible` vertices drawn draws its closing segment.
+inline bool ClosesRange(GLsizei visible, bool closing)
+{
+    return closing && visible > 2;
+}
+// The segment instances of one record with `visible` vertices drawn.
+inline GLsizei SegmentsOfRange(GLsizei visible, bool closing)
+{
+    return visible > 1 ? visible - 1 + (ClosesRange(visible, closing) ? 1 : 0) : 0;
+}
 
 LineGeometryArrays BuildLineGeometryArrays(const LineGeometry& geometry, const Vec3d& origin,
                                            const std::unordered_set<int>& hiddenCodes);
 std::vector<float> BuildSegmentInstances(const std::vector<float>& positions, const std::vector<float>& colors,
-                                         const std::vector<std::pair<GLint, GLsizei>>& ranges);
+                                         const std::vector<std::pair<GLint, GLsizei>>& ranges,
+                                         const std::vector<std::uint8_t>& closing);
 // Vertex positions only, in the order of BuildLineGeometryArrays.
 std::vector<float> RelativePositions(const LineGeometry& geometry, const Vec3d& origin);
 // Per-vertex style colours, in the same order.

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 
 namespace korvane {
@@ -36,6 +37,7 @@ struct CadEntries::Job {
     std::atomic<bool> cancel{false};
     bool ok = false;
     std::string error;
+    std::string warnings;
     QThread* thread = nullptr;
 };
 
@@ -101,7 +103,7 @@ void CadEntries::StartConversion(const std::string& id, const QString& path, boo
     const std::string partial = PartialPathFor(QString::fromStdString(cache)).toStdString();
     const CadConvertLimits limits{m_TimeoutMs, &running->cancel};
     running->thread = QThread::create([running, source, cache, partial, limits] {
-        running->ok = RunCadConvert(source, partial, &running->error, limits)
+        running->ok = RunCadConvert(source, partial, &running->error, limits, &running->warnings)
                       && ReplaceFile(partial, cache, &running->error);
         if (!running->ok)
             QFile::remove(QString::fromStdString(partial));
@@ -128,21 +130,21 @@ void CadEntries::OnConversionDone(const std::string& id, quint64 serial)
     SyncProgressWindow();
     if (!m_Document.FindFile(id))
         return;
+    const bool suppressed = m_Files.ErrorBoxesSuppressed();
+    m_Files.SetSuppressErrorBoxes(suppressed || done->quietFailures);
+    const auto restore = qScopeGuard([this, suppressed] { m_Files.SetSuppressErrorBoxes(suppressed); });
     if (!done->ok) {
         // No partial or stale cache survives a failed conversion.
         QFile::remove(QString::fromStdString(KvlinesPathFor(done->path.toStdString())));
-        const bool suppressed = m_Files.ErrorBoxesSuppressed();
-        m_Files.SetSuppressErrorBoxes(suppressed || done->quietFailures);
         m_Files.ReportLoadFailure(id, tr("CAD Conversion Error"),
                                   tr("Failed to convert CAD file:\n%1\n\n%2")
                                       .arg(QFileInfo(done->path).fileName(), QString::fromStdString(done->error)));
-        m_Files.SetSuppressErrorBoxes(suppressed);
         return;
     }
-    ShowCache(id, done->path, done->moveCamera);
+    ShowCache(id, done->path, done->moveCamera, QString::fromStdString(done->warnings));
 }
 
-bool CadEntries::ShowCache(const std::string& id, const QString& path, bool moveCamera)
+bool CadEntries::ShowCache(const std::string& id, const QString& path, bool moveCamera, const QString& readErrors)
 {
     const QString cache = QString::fromStdString(KvlinesPathFor(path.toStdString()));
     auto cloud = std::make_unique<LoadedCloud>();
@@ -155,6 +157,19 @@ bool CadEntries::ShowCache(const std::string& id, const QString& path, bool move
                                   tr("Failed to read converted CAD cache:\n%1\n\n%2")
                                       .arg(cache, QString::fromStdString(error)));
         return false;
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (!readErrors.isEmpty()) {
+        // A drawing read with errors keeps no cache, so that every load
+        // converts it again and says so again.
+        QFile::remove(cache);
+        if (cloud->geometry->m_Polylines.empty()) {
+            m_Files.ReportLoadFailure(id, tr("CAD Conversion Error"),
+                                      tr("Failed to convert CAD file:\n%1\n\n%2")
+                                          .arg(name, readErrors + QLatin1Char('\n')
+                                                         + tr("No polyline could be read from the drawing.")));
+            return false;
+        }
     }
     m_Files.UnloadEntry(id);
     const LineGeometry& geometry = *cloud->geometry;
@@ -177,6 +192,10 @@ bool CadEntries::ShowCache(const std::string& id, const QString& path, bool move
                              .arg(geometry.m_Polylines.size()));
     m_Clouds.push_back(std::move(cloud));
     m_Files.EntryLoaded(id);
+    if (!readErrors.isEmpty())
+        m_Files.ReportLoadWarning(tr("CAD Drawing Incomplete"),
+                                  tr("%1 was read with errors: some of its entities may be missing.\n\n%2")
+                                      .arg(name, readErrors));
     return true;
 }
 

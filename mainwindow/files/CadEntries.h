@@ -61,7 +61,8 @@ private:
 
     void StartConversion(const std::string& id, const QString& path, bool quietFailures);
     void OnConversionDone(const std::string& id, quint64 serial);
-    bool ShowCache(const std::string& id, const QString& path, bool moveCamera);
+    // `readErrors`: what the converter said of a drawing it read with errors.
+    bool ShowCache(const std::string& id, const QString& path, bool moveCamera, const QString& readErrors = {});
     void Stop(std::string id);
     void StopAll();
     // Shows, updates or closes the progress window to match the jobs.

@@ -278,6 +278,13 @@ void FileLoading::ReportLoadFailure(const std::string& id, const QString& title,
     emit FileStateChanged(id);
 }
 
+void FileLoading::ReportLoadWarning(const QString& title, const QString& text)
+{
+    logging::LogInfoText(QStringLiteral("[files] loaded with a warning: %1: %2").arg(title, text));
+    if (!m_SuppressErrorBoxes)
+        m_Prompts.Ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 void FileLoading::SetFileProgress(const std::string& id, int percent)
 {
     if (percent < 0)

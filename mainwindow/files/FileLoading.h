@@ -49,6 +49,9 @@ public:
     // The one way a load failure is reported: kept as the file's error and,
     // unless a project is being opened, shown in a box.
     void ReportLoadFailure(const std::string& id, const QString& title, const QString& text);
+    // A file that loaded but may lack part of its content: logged and,
+    // unless boxes are suppressed, shown as a warning.
+    void ReportLoadWarning(const QString& title, const QString& text);
     // Opens an existing octree folder as the file's entry, without a
     // freshness test or conversion.
     bool LoadOctreeEntry(const std::string& id, const std::string& sourcePath, const std::string& octreeFolder)

@@ -839,6 +839,22 @@ Locația așteptată:
 %2</translation>
     </message>
     <message>
+        <source>No polyline could be read from the drawing.</source>
+        <translation>Nicio polilinie nu a putut fi citită din desen.</translation>
+    </message>
+    <message>
+        <source>CAD Drawing Incomplete</source>
+        <translation>Desen CAD incomplet</translation>
+    </message>
+    <message>
+        <source>%1 was read with errors: some of its entities may be missing.
+
+%2</source>
+        <translation>%1 a fost citit cu erori: unele entități pot lipsi.
+
+%2</translation>
+    </message>
+    <message>
         <source>CAD Conversion Cancelled</source>
         <translation>Conversie CAD anulată</translation>
     </message>

@@ -97,16 +97,25 @@ QByteArray ExtendedRecords(quint32 count, quint64 start, quint64 firstLength)
 }
 
 // A real LAZ file of a few points, written by LASzip.
-QByteArray SmallLaz(const QString& folder)
+QByteArray SmallLaz(const QString& folder, int pointFormat = 0, std::size_t points = 10)
 {
-    const QString path = folder + "/small.laz";
+    const QString path = folder + "/small" + QString::number(pointFormat) + ".laz";
     korvane::test::FixtureOptions options;
-    options.pointFormat = 0;
+    options.pointFormat = pointFormat;
     options.compressed = true;
-    if (!korvane::test::WriteLasFixture(path, options, korvane::test::MakeRandomPoints(10, 3)))
+    if (!korvane::test::WriteLasFixture(path, options, korvane::test::MakeRandomPoints(points, 3)))
         qFatal("cannot write %s", qPrintable(path));
     QFile file(path);
     file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A file of the damaged inputs kept beside the tests.
+QByteArray DamagedFixture(const char* name)
+{
+    QFile file(QStringLiteral(KORVANE_DAMAGED_FIXTURES "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
     return file.readAll();
 }
 
@@ -339,6 +348,18 @@ private slots:
                    Put<quint32>(b, int(table) + 4, 0xFFFFFFFFu);
                })
             << "the chunk table lists 4294967295 chunks";
+
+        // LAS 1.4 points go in layers, each chunk saying how large each is.
+        const QByteArray laz14 = SmallLaz(m_folder, 7, 120000);
+        QTest::newRow("sound LAZ 1.4 of three chunks") << "a.laz" << laz14 << QString();
+        QTest::newRow("LAZ 1.4 with chunks of 0 points")
+            << "a.laz" << With(laz14, [at = LaszipRecordData(laz14)](QByteArray& b) { Put<quint32>(b, at + 12, 0); })
+            << "chunked compressor 3 with chunks of 0 points";
+        QTest::newRow("fuzzed: chunks of 0 points") << "a.laz" << DamagedFixture("laz14-chunk-size-zero.laz")
+                                                    << "chunked compressor 3 with chunks of 0 points";
+        QTest::newRow("fuzzed: layers of gigabytes in the first chunk")
+            << "a.laz" << DamagedFixture("laz14-huge-chunk-layers.laz")
+            << "chunk 0 asks for 3590331159 bytes of compressed layers, but 311 bytes follow it";
     }
     void damagedHeaders()
     {

@@ -51,13 +51,14 @@ struct CadBench {
     }
     ~CadBench() { files.UnloadAll(); }
 
-    QString Drawing(const QString& name)
+    QString Drawing(const QString& name, bool withLine = true)
     {
         LineGeometry geometry;
         geometry.m_Styles.push_back(LineStyle{"WALLS", 0xFFFF0000u});
         LinePolyline line;
         line.m_Coords = {10.0, 20.0, 1.0, 30.0, 25.0, 2.0, 40.0, 60.0, 3.0};
-        geometry.m_Polylines.push_back(line);
+        if (withLine)
+            geometry.m_Polylines.push_back(line);
         const QString path = dir.filePath(name);
         if (!WriteKvlines(path.toStdString(), geometry))
             qFatal("the drawing fixture could not be written");
@@ -152,6 +153,50 @@ private slots:
         QVERIFY(!QFileInfo::exists(drawing + QStringLiteral(".kvlines")));
         QVERIFY(!QFileInfo::exists(drawing + QStringLiteral(".kvlines.partial")));
         QVERIFY(!FindLoadedCloud(bench.clouds, id));
+    }
+
+    // The tool converts a damaged drawing as far as it can and only warns:
+    // the window says that entities may be missing, or, when not one
+    // polyline came through, fails the load without moving the camera.
+    // Either way no cache is kept, so the next load says it again.
+    void aDrawingReadWithErrorsIsNeverShownSilently_data()
+    {
+        QTest::addColumn<bool>("withLine");
+        QTest::newRow("some lines read") << true;
+        QTest::newRow("no line read") << false;
+    }
+    void aDrawingReadWithErrorsIsNeverShownSilently()
+    {
+        QFETCH(bool, withLine);
+        CadBench bench;
+        const QString drawing = bench.Drawing(QStringLiteral("plan.dxf"), withLine);
+        qputenv("FAKE_CAD_CONVERT_MODE", "warn");
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        const std::string id = bench.Add(drawing);
+        const bool settled = bench.WaitUntilSettled(id);
+        qunsetenv("FAKE_CAD_CONVERT_MODE");
+        QVERIFY(settled);
+        QCOMPARE(bench.prompts.Asked().size(), 1);
+        const QString asked = bench.prompts.Asked().front();
+        QVERIFY2(asked.contains(QStringLiteral("plan.dxf")) && asked.contains(QStringLiteral("loaded with errors")),
+                 qPrintable(asked));
+        QVERIFY(!QFileInfo::exists(drawing + QStringLiteral(".kvlines")));
+        if (withLine) {
+            QVERIFY2(asked.startsWith(QStringLiteral("CAD Drawing Incomplete: plan.dxf was read with errors: some of "
+                                                     "its entities may be missing.")),
+                     qPrintable(asked));
+            QCOMPARE(bench.prompts.AskedIcons().front(), QMessageBox::Warning);
+            QVERIFY2(bench.Error(id).isEmpty(), qPrintable(bench.Error(id)));
+            QVERIFY(FindLoadedCloud(bench.clouds, id));
+            QCOMPARE(bench.framed.size(), std::size_t(1));
+        } else {
+            const QString error = bench.Error(id);
+            QVERIFY2(error.startsWith(QStringLiteral("CAD Conversion Error\nFailed to convert CAD file:\nplan.dxf\n\n"))
+                         && error.contains(QStringLiteral("No polyline could be read from the drawing.")),
+                     qPrintable(error));
+            QVERIFY(!FindLoadedCloud(bench.clouds, id));
+            QVERIFY(bench.framed.empty());
+        }
     }
 
     void aCorruptFreshCacheIsReportedAndKept()

@@ -2,6 +2,7 @@
 // shows its points in the window's viewport as markers in their layers'
 // colours beside its lines.
 #include "support/TestRegistry.h"
+#include "ViewportPixels.h"
 #include "WindowFixture.h"
 
 #include "mainwindow/clouds/LoadedCloud.h"
@@ -69,30 +70,6 @@ QByteArray MarksDxf()
     group(0, "ENDSEC");
     group(0, "EOF");
     return dxf;
-}
-
-QColor ColorAt(const QImage& image, const PointCloudGLWidget& gl, const Vec3d& world, QPointF offset = {})
-{
-    const SnapProjector view(gl.GetCamera(), gl.ReferenceOrigin(), gl.width(), gl.height(), gl.devicePixelRatio());
-    float clip[4];
-    view.Clip(world, clip);
-    float x = 0;
-    float y = 0;
-    if (!view.ToScreen(clip, x, y))
-        return {};
-    const double scale = double(image.width()) / gl.width();
-    const int px = int((x + offset.x()) * scale);
-    const int py = int((y + offset.y()) * scale);
-    if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
-        return {};
-    return image.pixelColor(px, py);
-}
-
-bool Near(const QColor& seen, const QColor& wanted)
-{
-    return std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green())
-               + std::abs(seen.blue() - wanted.blue())
-           < 60;
 }
 
 } // namespace

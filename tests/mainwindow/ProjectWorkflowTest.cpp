@@ -22,6 +22,7 @@
 
 #include <optional>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -341,7 +342,10 @@ private slots:
             // depth a frame late, and the random test cloud has no ground
             // everywhere): the hand moves on a little until the cursor shows.
             std::optional<QPoint> ground;
-            for (int step = 0; step < 81 * 4 && !ground; ++step) {
+            // The hand sweeps the 9 x 9 spots around the target again and
+            // again until the cursor shows or time runs out.
+            const QDeadlineTimer deadline(60000);
+            for (int step = 0; !ground && !deadline.hasExpired(); ++step) {
                 const QPoint at = target + 3 * QPoint(step % 9 - 4, step / 9 % 9 - 4);
                 QTest::mouseMove(viewport, at + QPoint(1, 1));
                 QTest::qWait(20);

@@ -188,6 +188,22 @@ private slots:
         QTest::newRow("top-level array") << QByteArray("[1,2,3]");
         QTest::newRow("not json") << QByteArray("classCounts");
         QTest::newRow("member missing") << QByteArray(R"({"counts":[]})");
+        // One damaged count among 255 sound ones: cast, it would be garbage.
+        const auto withCount = [](const char* count) {
+            QByteArray text = R"({"classCounts":[)";
+            for (int i = 0; i < 256; ++i)
+                text += (i ? "," : "") + (i == 2 ? QByteArray(count) : QByteArray::number(i));
+            return text + "]}";
+        };
+        QTest::newRow("count of 3.3e29") << withCount("3.3e29");
+        QTest::newRow("count above 2^64") << withCount("18446744073709551616");
+        QTest::newRow("largest 64-bit count") << withCount("18446744073709551615");
+        QTest::newRow("count beyond any octree") << withCount("9007199254740993");
+        QTest::newRow("count too large for a double") << withCount("1e400");
+        QTest::newRow("negative count") << withCount("-1");
+        QTest::newRow("negative fraction") << withCount("-0.5");
+        QTest::newRow("fractional count") << withCount("2.5");
+        QTest::newRow("count as text") << withCount(R"("5")");
     }
 
     void classCountsRejected()

@@ -3,8 +3,11 @@
 // aborts, "hang" never finishes, anything else is copied to the output (a
 // drawing written as .kvlines bytes thus converts into that cache). The
 // environment variable FAKE_CAD_CONVERT_MODE, "fail" or "hang", applies to
-// every input. "--version" prints FAKE_CAD_CONVERT_VERSION (nothing when
-// unset).
+// every input; "warn" copies as well but warns of a read with errors, as the
+// real tool does for a damaged drawing. "--version" prints
+// FAKE_CAD_CONVERT_VERSION (nothing when unset). FAKE_CAD_CONVERT_DELEGATE,
+// the path of the real tool, hands every run to it, for window tests that
+// load real drawings.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +15,16 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
+    if (const char* delegate = std::getenv("FAKE_CAD_CONVERT_DELEGATE"); delegate && *delegate) {
+        argv[0] = const_cast<char*>(delegate);
+        execv(delegate, argv);
+        std::fprintf(stderr, "korvane-cad-convert 0.1.0: cannot run %s\n", delegate);
+        return 1;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         if (const char* version = std::getenv("FAKE_CAD_CONVERT_VERSION"))
             std::printf("  %s\n", version);
@@ -47,5 +58,8 @@ int main(int argc, char** argv)
         return 1;
     }
     out << in.rdbuf();
+    if (mode && std::strcmp(mode, "warn") == 0)
+        std::fprintf(stderr, "korvane-cad-convert v0.1.0: warning: %s loaded with errors (libredwg err=128), "
+                             "proceeding with partial data\n", argv[1]);
     return 0;
 }

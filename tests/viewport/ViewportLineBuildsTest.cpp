@@ -8,6 +8,7 @@
 
 #include "viewport/VectorLayerBuild.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -111,6 +112,9 @@ private slots:
             {"hidden point feature", Geometry({Line({1, 1, 0, 1, 1, 0})}), {1}, 0, {}, {}, false},
             {"closed square fills", Geometry({Line({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 0}, 1, true)}), {}, 4,
              {5}, {}, true},
+            {"closed outline not repeating its first vertex",
+             Geometry({Line({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0}, 1, true)}), {}, 4, {4}, {}, true},
+            {"closed record of two vertices", Geometry({Line({0, 0, 0, 2, 0, 0}, 1, true)}), {}, 1, {2}, {}, false},
             {"hidden square is not filled",
              Geometry({Line({0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 0}, 1, true)}), {1}, 0, {}, {}, false},
         };
@@ -379,7 +383,9 @@ private slots:
         m_Window->SetLineGeometry("lines", Geometry(lines));
         int turns = 0;
         bool moved = false;
-        while (m_Window->IsLineGeometryPending("lines") && turns < 100000) {
+        // Bounded by time: a busy machine spends any count of turns first.
+        const QDeadlineTimer deadline(60000);
+        while (m_Window->IsLineGeometryPending("lines") && !deadline.hasExpired()) {
             QVERIFY(m_Window->HasLineGeometry("lines"));
             QVERIFY(m_Window->LineSegmentCount("lines") == 2 || m_Window->LineSegmentCount("lines") == 0);
             if (!moved && turns > 0) {
@@ -525,6 +531,46 @@ private slots:
         QVERIFY(!IsMagenta(PixelAt(CaptureFrame(*m_Window).image, 0.40, 0.5)));
         m_Window->MoveLineVertex("lines", 0, 0, kSiteCenter.x - 4, kSiteCenter.y, kSiteCenter.z);
         QVERIFY(WestLineShown());
+    }
+
+    // A drawing's closed outline keeps its closed flag without repeating its
+    // first vertex: its last side is drawn all the same, and follows a drag
+    // of either of its ends.
+    void closedOutlineShowsItsLastSide()
+    {
+        // South, east and north sides, and the west one only by closing.
+        m_Window->SetLineGeometry("lines", Geometry({Line({-3, -3, 0, 3, -3, 0, 3, 3, 0, -3, 3, 0}, 1, true)}));
+        QVERIFY(WaitBuilt());
+        QCOMPARE(m_Window->LineSegmentCount("lines"), size_t(4));
+        const auto magentaWest = [&] {
+            const QImage image = CaptureFrame(*m_Window).image;
+            for (double fx = 0.02; fx < 0.46; fx += 0.005) {
+                if (IsMagenta(PixelAt(image, fx, 0.5)))
+                    return true;
+            }
+            return false;
+        };
+        const auto magentaEast = [&] {
+            const QImage image = CaptureFrame(*m_Window).image;
+            for (double fx = 0.54; fx < 0.98; fx += 0.005) {
+                if (IsMagenta(PixelAt(image, fx, 0.5)))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(magentaEast());
+        QVERIFY(magentaWest());
+
+        // The last vertex onto the north-east corner: the closing side runs
+        // through the centre, nothing is left on the west.
+        m_Window->MoveLineVertex("lines", 0, 3, kSiteCenter.x + 3, kSiteCenter.y + 3, kSiteCenter.z);
+        QVERIFY(!magentaWest());
+        m_Window->MoveLineVertex("lines", 0, 3, kSiteCenter.x - 3, kSiteCenter.y + 3, kSiteCenter.z);
+        QVERIFY(magentaWest());
+        // The first vertex onto the south-east corner: the same.
+        m_Window->MoveLineVertex("lines", 0, 0, kSiteCenter.x + 3, kSiteCenter.y - 3, kSiteCenter.z);
+        QVERIFY(!magentaWest());
+        QVERIFY(magentaEast());
     }
 
     void originOrHiddenSetChangedMeanwhile()
