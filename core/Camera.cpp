@@ -35,9 +35,7 @@ void ToFloat(const double in[16], float out[16])
         out[i] = float(in[i]);
 }
 
-} // namespace
-
-bool InvertMatrix4x4(const float in[16], float out[16])
+bool InvertToDouble(const float in[16], double out[16])
 {
     double m[16];
     for (int i = 0; i < 16; ++i)
@@ -81,7 +79,19 @@ bool InvertMatrix4x4(const float in[16], float out[16])
         return false;
     const double invDet = 1.0 / det;
     for (int i = 0; i < 16; ++i)
-        out[i] = float(inv[i] * invDet);
+        out[i] = inv[i] * invDet;
+    return true;
+}
+
+} // namespace
+
+bool InvertMatrix4x4(const float in[16], float out[16])
+{
+    double inverse[16];
+    if (!InvertToDouble(in, inverse))
+        return false;
+    for (int i = 0; i < 16; ++i)
+        out[i] = float(inverse[i]);
     return true;
 }
 
@@ -236,17 +246,20 @@ bool Camera::Unproject(double x, double y, double depth, double width, double he
 {
     if (!(depth > 0.0))
         return false;
+    // The inverse of the very matrix the GPU drew with, kept in double: in
+    // float its rounding moves reversed depths of points some hundred metres
+    // away by decimetres along the ray.
     float viewProjection[16];
-    float inverse[16];
+    double inverse[16];
     GetViewProjection(originX, originY, originZ, viewProjection);
-    if (!InvertMatrix4x4(viewProjection, inverse))
+    if (!InvertToDouble(viewProjection, inverse))
         return false;
     const double ndc[4] = {2.0 * x / width - 1.0, 2.0 * y / height - 1.0, 2.0 * depth - 1.0, 1.0};
     double result[4];
     for (int r = 0; r < 4; ++r) {
         result[r] = 0.0;
         for (int c = 0; c < 4; ++c)
-            result[r] += double(inverse[4 * c + r]) * ndc[c];
+            result[r] += inverse[4 * c + r] * ndc[c];
     }
     if (std::abs(result[3]) < 1e-12)
         return false;

@@ -753,6 +753,14 @@ private:
     SnapDrawing DrawingSnapTargets() const;
     std::vector<SnapNode> SnapNodesOf(const LodRenderManagerGL& manager) const;
     bool SnapToTerrain(int xd, int yd, int deviceWidth, int deviceHeight, Vec3d& out);
+    // Moves a terrain hit read from the depth buffer (pixel xd, yd of depth
+    // `depth`, on the ray from rayStart along direction) onto the surface of
+    // the drawn cloud points around it. False leaves the hit as it was read.
+    bool SettleOnCloudPoints(int xd, int yd, float depth, const Vec3d& rayStart, const Vec3d& direction,
+                             Vec3d& hit) const;
+    // The drawn points of visible classes (inside the enabled fences) within
+    // radius of centre, appended to out.
+    void CloudPointsNear(const Vec3d& centre, double radius, std::vector<Vec3d>& out) const;
     std::vector<std::array<float, 4>> ReadDepthWindow(int xd, int yd, int deviceWidth, int deviceHeight, int radius);
     bool IntersectOrthoPlane(int xd, int yd, int deviceWidth, int deviceHeight, double z, double& x,
                              double& y) const;

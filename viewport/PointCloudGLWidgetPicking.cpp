@@ -196,6 +196,33 @@ bool PointCloudGLWidget::FindNearestCloudPoint(const Vec3d& point, double radius
     return found;
 }
 
+void PointCloudGLWidget::CloudPointsNear(const Vec3d& centre, double radius, std::vector<Vec3d>& out) const
+{
+    const double limit = radius * radius;
+    for (LodRenderManagerGL* manager : m_SnapClouds) {
+        if (!manager || m_HiddenClouds.contains(manager->CloudId()) || !manager->Hierarchy())
+            continue;
+        NodeMeshCache* cache = manager->Cache();
+        for (const std::string& name : manager->SelectedNodes()) {
+            const OctreeNode* node = manager->Hierarchy()->FindNode(name);
+            if (!node || BoxDistanceSquared(node->box, centre, false) > limit)
+                continue;
+            const NodeMeshDataPtr mesh = cache ? cache->Get(name) : nullptr;
+            if (!mesh)
+                continue;
+            const size_t count = std::min<size_t>(size_t(mesh->pointCount), mesh->positions.size() / 3);
+            for (size_t i = 0; i < count; ++i) {
+                const double* p = &mesh->positions[3 * i];
+                const Vec3d point{p[0], p[1], p[2]};
+                const Vec3d offset = point - centre;
+                if (Dot(offset, offset) <= limit && PointCounts(*mesh, i, m_VisibleClasses)
+                    && PointInsideEnabledFences(point))
+                    out.push_back(point);
+            }
+        }
+    }
+}
+
 bool PointCloudGLWidget::TerrainZAt(double x, double y, double& z) const
 {
     NearestSurfaceCandidates nearest;

@@ -4,6 +4,7 @@
 #include "viewport/PointCloudGLWidget.h"
 
 #include "core/logging/LogStream.h"
+#include "geometry/RaySurfaceHit.h"
 #include "octree/LodRenderManagerGL.h"
 #include "octree/NodeMeshCache.h"
 #include "octree/OctreeHierarchy.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace korvane {
 
@@ -420,16 +422,60 @@ bool PointCloudGLWidget::SnapToTerrain(int xd, int yd, int deviceWidth, int devi
     const Vec3d d = ray / Length(ray);
     const Vec3d n = normal / Length(normal);
     const double facing = Dot(n, d);
-    if (std::abs(facing) < 0.05)
-        return false;
-    const Vec3d hit = nearPoint + d * (Dot(n, p0 - nearPoint) / facing);
-    const double minZ = std::min({p0.z, p1.z, p2.z});
-    const double maxZ = std::max({p0.z, p1.z, p2.z});
-    const double margin = std::max(2.0, 3.0 * (maxZ - minZ));
-    if (hit.z < minZ - margin || hit.z > maxZ + margin)
+    Vec3d hit = p0;
+    bool planeHit = false;
+    if (std::abs(facing) >= 0.05) {
+        hit = nearPoint + d * (Dot(n, p0 - nearPoint) / facing);
+        const double minZ = std::min({p0.z, p1.z, p2.z});
+        const double maxZ = std::max({p0.z, p1.z, p2.z});
+        const double margin = std::max(2.0, 3.0 * (maxZ - minZ));
+        planeHit = hit.z >= minZ - margin && hit.z <= maxZ + margin;
+        if (!planeHit)
+            hit = p0;
+    }
+    // Three neighbouring depths only guess the surface; across the edge of a
+    // sprite, in a view that grazes the ground, they even span a plane along
+    // the ray. The cloud points around the guess decide.
+    if (!SettleOnCloudPoints(xd, yd, samples[0][2], nearPoint, d, hit) && !planeHit)
         return false;
     out = hit;
     return true;
+}
+
+bool PointCloudGLWidget::SettleOnCloudPoints(int xd, int yd, float depth, const Vec3d& rayStart,
+                                             const Vec3d& direction, Vec3d& hit) const
+{
+    // The depth buffer alone puts the ground too high. A point's sprite is a
+    // square facing the camera at the depth of its centre, and where sprites
+    // overlap the nearest wins, so the depths under the pointer belong to the
+    // upper halves of the sprites of points nearer the camera: half a sprite
+    // in front of the ground, decimetres at a surveyor's distance in a tilted
+    // view. Then the depth of points hundreds of metres away keeps only a few
+    // significant bits in float clip space. The points themselves have
+    // neither fault: the hit is settled on the plane of those around it.
+    Vec3d here;
+    Vec3d beside;
+    if (!UnprojectDrawnDepth(xd, yd, depth, here) || !UnprojectDrawnDepth(xd + 1, yd, depth, beside))
+        return false;
+    const double pixel = Length(beside - here);
+    // The sprite's side in device pixels: fixed, or a world size.
+    const double halfAngle = m_DrawnDepth.camera.GetViewAngle() * std::numbers::pi / 360.0;
+    const double sprite = m_PointSizingMode == 1 && pixel > 0.0
+                              ? double(m_PointSize) * 2.0 * std::tan(halfAngle) / pixel
+                              : double(m_PointSize);
+    RaySurfaceQuery query;
+    query.origin = rayStart;
+    query.direction = direction;
+    query.guess = hit;
+    query.radius = std::clamp(2.0 * sprite, 4.0, 64.0) * pixel;
+    query.maxRadius = 16.0 * query.radius;
+    if (!(query.radius > 0.0))
+        return false;
+    return RaySurfaceHit(
+        query, [this](const Vec3d& centre, double radius, std::vector<Vec3d>& points) {
+            CloudPointsNear(centre, radius, points);
+        },
+        hit);
 }
 
 bool PointCloudGLWidget::IntersectOrthoPlane(int xd, int yd, int deviceWidth, int deviceHeight, double z,
