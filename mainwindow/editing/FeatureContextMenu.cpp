@@ -7,6 +7,7 @@
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/VertexTools.h"
+#include "panels/ContextMenu.h"
 #include "project/FeatureMeasures.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/ShapelibSupport.h"
@@ -92,9 +93,7 @@ void FeatureContextMenu::OnContextMenuRequestedInViewport(QPoint widgetPos)
         return;
     m_Session.SetGeometrySelection(cloud->id, hit.polylineIndex);
 
-    auto* menu = new QMenu(m_Window);
-    menu->setObjectName(QStringLiteral("feature-context.menu"));
-    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    QMenu* menu = NewContextMenu(m_Window, QStringLiteral("feature-context.menu"));
     Populate(*menu, *cloud, hit.polylineIndex, widgetPos);
     m_Menu = menu;
     menu->popup(viewport->mapToGlobal(widgetPos));
