@@ -174,7 +174,7 @@ void ControlPanel::ShowFileMenu(QTreeWidgetItem* item, const QPoint& globalPos)
         menu->addSeparator();
     }
     if (ortho) {
-        QMenu* adjust = menu->addMenu(tr("Adjust Z"));
+        QMenu* adjust = AddSubmenu(*menu, tr("Adjust Z"));
         adjust->setObjectName(QStringLiteral("projecttree.file.adjust-z-menu"));
         emitting(AddEntry(adjust, tr("Set Z to 0"), "projecttree.file.zero-z"), &ControlPanel::OrthoZeroZRequested);
         adjust->addSeparator();
@@ -191,7 +191,7 @@ void ControlPanel::ShowFileMenu(QTreeWidgetItem* item, const QPoint& globalPos)
         menu->addSeparator();
     }
     if (d->splatFileIds.count(id)) {
-        QMenu* scale = menu->addMenu(tr("Scale"));
+        QMenu* scale = AddSubmenu(*menu, tr("Scale"));
         scale->setObjectName(QStringLiteral("projecttree.file.splat-scale-menu"));
         auto* group = new QActionGroup(scale);
         group->setExclusive(true);

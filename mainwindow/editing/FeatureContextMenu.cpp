@@ -150,7 +150,7 @@ void FeatureContextMenu::Populate(QMenu& menu, LoadedCloud& cloud, int position,
 void FeatureContextMenu::AddLayerSubmenu(QMenu& menu, const std::string& fileId, int position,
                                          const LinePolyline& record)
 {
-    QMenu* submenu = menu.addMenu(Tr(QT_TRANSLATE_NOOP("korvane::MainWindow", "Change Layer")));
+    QMenu* submenu = AddSubmenu(menu, Tr(QT_TRANSLATE_NOOP("korvane::MainWindow", "Change Layer")));
     submenu->setObjectName(QStringLiteral("feature-context.change-layer"));
     if (!m_Document.IsOpen() || m_Document.LayerCatalog().IsEmpty()) {
         submenu->setEnabled(false);
@@ -193,7 +193,11 @@ void FeatureContextMenu::AddLayerSubmenu(QMenu& menu, const std::string& fileId,
             return;
         const int code = item->data(Qt::UserRole).toInt();
         top->close();
-        m_Session.Commands().ChangeRecordLayerByCode(fileId, position, code);
+        // The click is still being delivered to the list inside the menu:
+        // the change (which may ask something) runs once it is over.
+        QMetaObject::invokeMethod(
+            this, [this, fileId, position, code] { m_Session.Commands().ChangeRecordLayerByCode(fileId, position, code); },
+            Qt::QueuedConnection);
     });
 }
 
