@@ -136,8 +136,8 @@ bool ClickEntry(QMenu* menu, const QString& name)
     return true;
 }
 
-// A 256 × 128 GeoTIFF of 1 m pixels at (x, y) as its lower-left corner, made
-// by GDAL.
+// A 256 × 128 tiled GeoTIFF of 1 m pixels at (x, y) as its lower-left
+// corner, made by GDAL.
 QString MakeOrthophoto(const QString& path, double x, double y)
 {
     const QString program = FindProgram(QStringLiteral("gdal_create"));
@@ -149,7 +149,8 @@ QString MakeOrthophoto(const QString& path, double x, double y)
     if (!RunProgram(program,
                     QStringList{"-of", "GTiff", "-outsize", "256", "128", "-bands", "3", "-burn", "200", "-a_srs",
                                 "EPSG:3844", "-a_ullr"}
-                        + corners + QStringList{path},
+                        + corners
+                        + QStringList{"-co", "TILED=YES", "-co", "BLOCKXSIZE=64", "-co", "BLOCKYSIZE=64", path},
                     nullptr, &err))
         qFatal("gdal_create failed: %s", qPrintable(err));
     return path;

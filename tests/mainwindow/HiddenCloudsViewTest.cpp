@@ -4,10 +4,12 @@
 
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -38,6 +40,8 @@ private slots:
         const std::string survey = project->Files().back().id;
         QTRY_VERIFY_WITH_TIMEOUT(FindLoadedOctree(window->Files().Clouds(), survey), 60000);
 
+        // Asked whether a cloud of another region belongs here: added anyway.
+        window->Prompts().QueueAnswer(QMessageBox::Ignore);
         window->AddFilesToProject(
             {WriteColouredCloud(dir.filePath(QStringLiteral("carton.las")), {-0.2, -0.2, 0}, 0.4, 3000, kMagenta)});
         const std::string carton = project->Files().back().id;
