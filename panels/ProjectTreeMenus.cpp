@@ -4,6 +4,7 @@
 // again, since the window may rebuild the tree while the menu is up.
 #include "panels/ControlPanel.h"
 #include "panels/ControlPanelPrivate.h"
+#include "panels/ContextMenu.h"
 #include "panels/PanelPrompts.h"
 #include "project/ProjectPaths.h"
 
@@ -28,13 +29,9 @@ void SetBoldRow(QTreeWidgetItem* item)
     item->setFont(0, font);
 }
 
-// Deleted once it hides; opened without blocking.
 QMenu* NewMenu(QWidget* parent, const char* objectName)
 {
-    auto* menu = new QMenu(parent);
-    menu->setObjectName(QLatin1String(objectName));
-    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater, Qt::QueuedConnection);
-    return menu;
+    return NewContextMenu(parent, QLatin1String(objectName));
 }
 
 QAction* AddEntry(QMenu* menu, const QString& text, const char* objectName)
@@ -177,7 +174,7 @@ void ControlPanel::ShowFileMenu(QTreeWidgetItem* item, const QPoint& globalPos)
         menu->addSeparator();
     }
     if (ortho) {
-        QMenu* adjust = menu->addMenu(tr("Adjust Z"));
+        QMenu* adjust = AddSubmenu(*menu, tr("Adjust Z"));
         adjust->setObjectName(QStringLiteral("projecttree.file.adjust-z-menu"));
         emitting(AddEntry(adjust, tr("Set Z to 0"), "projecttree.file.zero-z"), &ControlPanel::OrthoZeroZRequested);
         adjust->addSeparator();
@@ -194,7 +191,7 @@ void ControlPanel::ShowFileMenu(QTreeWidgetItem* item, const QPoint& globalPos)
         menu->addSeparator();
     }
     if (d->splatFileIds.count(id)) {
-        QMenu* scale = menu->addMenu(tr("Scale"));
+        QMenu* scale = AddSubmenu(*menu, tr("Scale"));
         scale->setObjectName(QStringLiteral("projecttree.file.splat-scale-menu"));
         auto* group = new QActionGroup(scale);
         group->setExclusive(true);

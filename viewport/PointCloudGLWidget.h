@@ -132,6 +132,7 @@ public:
 
     // --- Scene settings: clouds
     void SetCloudVisible(const std::string& cloudId, bool visible);
+    bool IsCloudHidden(const std::string& cloudId) const { return m_HiddenClouds.contains(cloudId); }
     void SetCloudColorMode(const std::string& cloudId, int mode);
     void SetColorHandler(int handlerIndex);
     void SetCloudLayerColor(const std::string& cloudId, const QColor& color);
@@ -350,8 +351,9 @@ public:
     // An orthophoto's opacity, clamped to 0..1; other clouds have none.
     void SetCloudOpacity(const std::string& cloudId, float opacity);
     float CloudOpacity(const std::string& cloudId) const;
-    // The boxes of the shown vector files and of the orthophotos at their
-    // display height, which the clipping planes must hold besides the clouds.
+    // The boxes of the shown vector files and of the shown orthophotos at
+    // their display height, which the clipping planes must hold besides the
+    // clouds.
     std::vector<BoundingBox> VectorAndOrthoBounds() const;
     bool HasOrthophoto(const std::string& cloudId) const { return m_Orthophotos.contains(cloudId); }
     size_t OrthoTileTextureCount(const std::string& cloudId) const;

@@ -135,14 +135,16 @@ std::vector<BoundingBox> PointCloudGLWidget::VectorAndOrthoBounds() const
 {
     std::vector<BoundingBox> bounds;
     for (const auto& [id, record] : m_LineGeometries) {
-        if (record.geometry && !record.geometry->m_Polylines.empty()) {
+        if (record.geometry && !record.geometry->m_Polylines.empty() && !m_HiddenClouds.contains(id)) {
             const LineGeometry& g = *record.geometry;
             bounds.push_back({g.m_BoundsMin[0], g.m_BoundsMin[1], g.m_BoundsMin[2], g.m_BoundsMax[0],
                               g.m_BoundsMax[1], g.m_BoundsMax[2]});
         }
     }
-    for (const auto& [id, entry] : m_Orthophotos)
-        bounds.push_back({entry.minX, entry.minY, entry.z, entry.maxX, entry.maxY, entry.z});
+    for (const auto& [id, entry] : m_Orthophotos) {
+        if (!m_HiddenClouds.contains(id))
+            bounds.push_back({entry.minX, entry.minY, entry.z, entry.maxX, entry.maxY, entry.z});
+    }
     return bounds;
 }
 

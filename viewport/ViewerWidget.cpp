@@ -146,10 +146,14 @@ void ViewerWidget::UpdateLod()
     double farClip = 0.1;
     bool seen = false;
     // Clouds, vector files and orthophotos alike: a project of drawings and
-    // images alone must not be clipped either.
+    // images alone must not be clipped either. Only what is shown counts: a
+    // hidden survey kilometres away would stretch the range until the depth
+    // of the shown data near the camera can no longer be told apart.
     std::vector<BoundingBox> boxes;
-    for (const LodRenderManagerGL* manager : d->managers)
-        boxes.push_back(manager->ClipBox());
+    for (const LodRenderManagerGL* manager : d->managers) {
+        if (!window.IsCloudHidden(manager->CloudId()))
+            boxes.push_back(manager->ClipBox());
+    }
     for (const BoundingBox& box : window.VectorAndOrthoBounds())
         boxes.push_back(box);
     for (const BoundingBox& box : boxes) {

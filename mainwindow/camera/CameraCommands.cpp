@@ -31,6 +31,21 @@ bool Differs(const Vec3d& a, const Vec3d& b)
     return std::abs(a.x - b.x) > 1e-6 || std::abs(a.y - b.y) > 1e-6 || std::abs(a.z - b.z) > 1e-6;
 }
 
+// Entries with something to frame: clouds, orthophotos and drawings with
+// records; the project's own empty drawing slots are no view.
+bool Frameable(const LoadedCloud& cloud)
+{
+    return cloud.metadata || cloud.ortho || (cloud.geometry && !cloud.geometry->m_Polylines.empty());
+}
+
+// Whether the point lies in the box grown by its half diagonal on each side.
+bool NearBox(const BoundingBox& box, const Vec3d& point)
+{
+    const double margin = box.HalfDiagonal();
+    return point.x >= box.minX - margin && point.x <= box.maxX + margin && point.y >= box.minY - margin
+           && point.y <= box.maxY + margin && point.z >= box.minZ - margin && point.z <= box.maxZ + margin;
+}
+
 QString Triple(const Vec3d& v)
 {
     return QStringLiteral("(%1 %2 %3)").arg(v.x, 0, 'f', 3).arg(v.y, 0, 'f', 3).arg(v.z, 0, 'f', 3);
@@ -172,6 +187,54 @@ void CameraCommands::ResetToCloud(const std::string& id)
     if (!camera.IsOrthographic() && m_Project.FindFile(id))
         m_Project.SetFileCamera(id, camera.Position(), camera.FocalPoint(), camera.ViewUp(), camera.GetViewAngle());
     RecordPose();
+}
+
+bool CameraCommands::GoesWith(const LoadedCloud& cloud, const std::string& id) const
+{
+    if (cloud.id == id)
+        return true;
+    const ProjectFileEntry* file = m_Project.FindFile(cloud.id);
+    return file && file->shapeSetId == id; // a shapefile set's members leave with it
+}
+
+bool CameraCommands::ViewLooksAtOnly(const std::string& id) const
+{
+    if (m_CameraCloud == id)
+        return true;
+    const Vec3d focal = Viewport()->GetCamera().FocalPoint();
+    bool nearRemoved = false;
+    for (const auto& cloud : m_Clouds) {
+        if (!cloud || !Frameable(*cloud) || !NearBox(CloudBox(*cloud), focal))
+            continue;
+        const bool removed = GoesWith(*cloud, id);
+        if (!removed && cloud->visible)
+            return false;
+        nearRemoved = nearRemoved || removed;
+    }
+    return nearRemoved;
+}
+
+void CameraCommands::LeaveRemovedFile(const std::string& id)
+{
+    PointCloudGLWidget* viewport = Viewport();
+    if (!viewport || !ViewLooksAtOnly(id))
+        return;
+    ForgetCloud();
+    for (const auto& cloud : m_Clouds) {
+        if (cloud && cloud->visible && Frameable(*cloud) && !GoesWith(*cloud, id)) {
+            ResetToCloud(cloud->id);
+            return;
+        }
+    }
+    const ProjectCamera initial;
+    Camera& camera = viewport->GetCamera();
+    camera.SetPosition(initial.position.x, initial.position.y, initial.position.z);
+    camera.SetFocalPoint(initial.focalPoint.x, initial.focalPoint.y, initial.focalPoint.z);
+    camera.SetViewUp(initial.viewUp.x, initial.viewUp.y, initial.viewUp.z);
+    camera.SetViewAngle(initial.viewAngle);
+    camera.SetClippingRange(initial.clipNear, initial.clipFar);
+    m_Viewer->SetReferenceOrigin(initial.focalPoint.x, initial.focalPoint.y, initial.focalPoint.z);
+    viewport->NotifyCameraChanged();
 }
 
 void CameraCommands::FocusOn(double x, double y, double z)

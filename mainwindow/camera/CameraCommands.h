@@ -53,6 +53,11 @@ public:
     void PersistPose();
     void RecordPose();
     const std::string& CurrentCameraCloud() const { return m_CameraCloud; }
+    // A file leaves the project: a view that looked at it is framed on the
+    // first shown entry that remains, else set to the project's default
+    // camera, so neither the window nor the project's saved camera is left
+    // looking at nothing. Called before the file is unloaded.
+    void LeaveRemovedFile(const std::string& id);
     // The view belongs to no cloud any more (its project is unloading): a
     // later flight must not store the camera of the moment as the view of a
     // file that happens to keep the same id, as a reopened project's do.
@@ -67,6 +72,8 @@ public:
 
 private:
     PointCloudGLWidget* Viewport() const;
+    bool GoesWith(const LoadedCloud& cloud, const std::string& id) const;
+    bool ViewLooksAtOnly(const std::string& id) const;
     void BuildGoToDialog();
     void OnGoToPressed();
 

@@ -7,6 +7,7 @@
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/RecordTransforms.h"
 #include "mainwindow/editing/VertexTools.h"
+#include "panels/ContextMenu.h"
 #include "project/FeatureMeasures.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/ShapelibSupport.h"
@@ -92,9 +93,7 @@ void FeatureContextMenu::OnContextMenuRequestedInViewport(QPoint widgetPos)
         return;
     m_Session.SetGeometrySelection(cloud->id, hit.polylineIndex);
 
-    auto* menu = new QMenu(m_Window);
-    menu->setObjectName(QStringLiteral("feature-context.menu"));
-    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    QMenu* menu = NewContextMenu(m_Window, QStringLiteral("feature-context.menu"));
     Populate(*menu, *cloud, hit.polylineIndex, widgetPos);
     m_Menu = menu;
     menu->popup(viewport->mapToGlobal(widgetPos));
@@ -151,7 +150,7 @@ void FeatureContextMenu::Populate(QMenu& menu, LoadedCloud& cloud, int position,
 void FeatureContextMenu::AddLayerSubmenu(QMenu& menu, const std::string& fileId, int position,
                                          const LinePolyline& record)
 {
-    QMenu* submenu = menu.addMenu(Tr(QT_TRANSLATE_NOOP("korvane::MainWindow", "Change Layer")));
+    QMenu* submenu = AddSubmenu(menu, Tr(QT_TRANSLATE_NOOP("korvane::MainWindow", "Change Layer")));
     submenu->setObjectName(QStringLiteral("feature-context.change-layer"));
     if (!m_Document.IsOpen() || m_Document.LayerCatalog().IsEmpty()) {
         submenu->setEnabled(false);
@@ -194,7 +193,11 @@ void FeatureContextMenu::AddLayerSubmenu(QMenu& menu, const std::string& fileId,
             return;
         const int code = item->data(Qt::UserRole).toInt();
         top->close();
-        m_Session.Commands().ChangeRecordLayerByCode(fileId, position, code);
+        // The click is still being delivered to the list inside the menu:
+        // the change (which may ask something) runs once it is over.
+        QMetaObject::invokeMethod(
+            this, [this, fileId, position, code] { m_Session.Commands().ChangeRecordLayerByCode(fileId, position, code); },
+            Qt::QueuedConnection);
     });
 }
 

@@ -113,8 +113,10 @@ void MainWindow::WireProjectDocument()
     }
     d->fileCommands->SetEdgeDetectionBusy([this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); });
     connect(d->fileCommands, &ProjectFileCommands::Refused, this, &MainWindow::ShowToastError);
-    connect(d->fileCommands, &ProjectFileCommands::Removing, this,
-            [this](const std::string& id) { RecordingEvents().FileRemoved(QString::fromStdString(id)); });
+    connect(d->fileCommands, &ProjectFileCommands::Removing, this, [this](const std::string& id) {
+        RecordingEvents().FileRemoved(QString::fromStdString(id));
+        d->camera->LeaveRemovedFile(id);
+    });
     // Data in the view brings the level-of-detail controls and the tool bars
     // that work on it; they go with the last loaded entry.
     const auto dataShown = [this] {

@@ -157,7 +157,7 @@ private slots:
         emit list->itemClicked(list->item(2));
         QCOMPARE(Lines(*window).m_Polylines[1].m_LayerCode, 5);
         emit list->itemClicked(list->item(1));
-        QCOMPARE(Lines(*window).m_Polylines[1].m_LayerCode, 6);
+        QTRY_COMPARE(Lines(*window).m_Polylines[1].m_LayerCode, 6);
         QTRY_VERIFY(guard.isNull());
 
         // Edit Attributes shows the dock even with the setting off.

@@ -1,0 +1,69 @@
+#include "ViewportPixels.h"
+#include "WindowFixture.h"
+#include "support/TestRegistry.h"
+
+#include "mainwindow/clouds/LoadedCloud.h"
+#include "mainwindow/files/FileLoading.h"
+#include "mainwindow/prompts/WindowPrompts.h"
+#include "project/ProjectDocument.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
+
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace korvane::test {
+
+// Hidden clouds in the real window: what the view is fitted to is what it
+// shows.
+class HiddenCloudsViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    // A survey in UTM coordinates, then a small scan near the origin: the
+    // survey is hidden as far away, and the scan must show.
+    void aCloudNearAHiddenFarSurveyIsDrawn()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        PointCloudGLWidget& gl = *window->Viewer()->GlWidget();
+        auto* project = window->findChild<ProjectDocument*>();
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+
+        window->AddFilesToProject({WriteColouredCloud(dir.filePath(QStringLiteral("survey.las")),
+                                                      {500000, 4500000, 100}, 200.0, 20000, QColor(0, 160, 0))});
+        const std::string survey = project->Files().back().id;
+        QTRY_VERIFY_WITH_TIMEOUT(FindLoadedOctree(window->Files().Clouds(), survey), 60000);
+
+        // Asked whether a cloud of another region belongs here: added anyway.
+        window->Prompts().QueueAnswer(QMessageBox::Ignore);
+        window->AddFilesToProject(
+            {WriteColouredCloud(dir.filePath(QStringLiteral("carton.las")), {-0.2, -0.2, 0}, 0.4, 3000, kMagenta)});
+        const std::string carton = project->Files().back().id;
+        QTRY_VERIFY_WITH_TIMEOUT(FindLoadedOctree(window->Files().Clouds(), carton), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!project->FindFile(survey)->visible, 10000);
+        QCOMPARE(TreeRow(tree, survey)->checkState(0), Qt::Unchecked);
+
+        QTRY_VERIFY_WITH_TIMEOUT(MagentaPixels(gl) > 50, 30000);
+        double nearClip = 0.0;
+        double farClip = 0.0;
+        gl.GetCamera().GetClippingRange(nearClip, farClip);
+        QVERIFY2(farClip < 1000.0, qPrintable(QStringLiteral("clip range %1 .. %2").arg(nearClip).arg(farClip)));
+
+        // Shown again, the survey takes its part once more.
+        TreeRow(tree, survey)->setCheckState(0, Qt::Checked);
+        QTRY_VERIFY_WITH_TIMEOUT((gl.GetCamera().GetClippingRange(nearClip, farClip), farClip > 1e6), 10000);
+        window->Files().UnloadAll();
+    }
+};
+
+KORVANE_TEST(HiddenCloudsViewTest)
+
+} // namespace korvane::test
+
+#include "HiddenCloudsViewTest.moc"
