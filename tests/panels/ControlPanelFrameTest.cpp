@@ -233,6 +233,7 @@ private slots:
         slider->resize(216, 38);
         QVERIFY(!slider->isEnabled());
         QCOMPARE(label->text(), QString("Elevation Range: select an Elevation-coloured cloud"));
+        const QImage unbound = slider->grab().toImage();
         QSignalSpy changed(&panel, &ControlPanel::ElevationRangeChanged);
 
         // From the start state 0..1 both bounds arrive, the lower one too.
@@ -251,10 +252,17 @@ private slots:
         panel.SetSelectedElevationRange("G", 50.0, 10.0, 20.0, 30.0);
         QCOMPARE(slider->RangeMin(), 10.0);
         QCOMPARE(slider->RangeMax(), 50.0);
+        QVERIFY(slider->grab().toImage() != unbound);
         panel.ClearRangeSlider();
         QVERIFY(!slider->isEnabled());
         QCOMPARE(slider->Lower(), 20.0);
         QCOMPARE(label->text(), QString("Elevation Range: select an Elevation-coloured cloud"));
+        // Unbound, it shows nothing of the cloud it was bound to: no handle,
+        // no value, as before any binding.
+        QCOMPARE(slider->grab().toImage(), unbound);
+        DragHandle(*slider, slider->PixelOf(20.0), slider->PixelOf(25.0));
+        QCOMPARE(slider->Lower(), 20.0);
+        QCOMPARE(changed.count(), 1);
     }
 
     void aDetachedInstanceOutlivesThePanel()
