@@ -198,6 +198,10 @@ void MainWindow::WireEditingViewport()
     });
     connect(viewport, &PointCloudGLWidget::RightClickIgnoredByDrawingTool, arming,
             &ToolArming::OnRightClickIgnoredByDrawingTool);
+    connect(viewport, &PointCloudGLWidget::DrawingClickRefused, arming,
+            [arming](PointCloudGLWidget::DrawingClickRefusal why) {
+                arming->OnDrawingClickRefused(why == PointCloudGLWidget::DrawingClickRefusal::HeldTooLong);
+            });
     connect(viewport, &PointCloudGLWidget::AppModeChanged, this, [this](int mode) {
         if (QMenu* editing = findChild<QMenu*>(QStringLiteral("menu.editing")))
             editing->setEnabled(mode == 1);
