@@ -38,7 +38,6 @@ public:
     // Without a selection the slider shows its bare track: no handles, no
     // values, nothing left of a range it showed before.
     void SetSelectionShown(bool shown);
-    bool SelectionShown() const { return m_SelectionShown; }
 
     double RangeMin() const { return m_RangeMin; }
     double RangeMax() const { return m_RangeMax; }
