@@ -185,13 +185,19 @@ private slots:
         const auto cut = [&] {
             QStringList found;
             for (QDockWidget* dock : {recorder, edges}) {
+                // What the dock shows of its content: its scroll area's view.
+                auto* area = qobject_cast<QAbstractScrollArea*>(dock->widget());
+                QWidget* view = area ? area->viewport() : dock->widget();
                 for (QWidget* control : dock->findChildren<QWidget*>()) {
                     if (!control->isVisible() || !(qobject_cast<QPushButton*>(control) || qobject_cast<QComboBox*>(control)))
                         continue;
-                    if (control->width() < control->sizeHint().width())
-                        found << QStringLiteral("%1 %2 < %3").arg(control->objectName()).arg(control->width())
-                                     .arg(control->sizeHint().width());
+                    const QRect shown(control->mapTo(view, QPoint()), control->size());
+                    if (control->width() < control->sizeHint().width() || !view->rect().contains(shown))
+                        found << QStringLiteral("%1 %2 < %3 at %4").arg(control->objectName()).arg(control->width())
+                                     .arg(control->sizeHint().width()).arg(shown.right());
                 }
+                if (area && area->horizontalScrollBar()->isVisible())
+                    found << dock->objectName() + QStringLiteral(" scrolls sideways");
             }
             return found;
         };
