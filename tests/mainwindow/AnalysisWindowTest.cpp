@@ -275,8 +275,9 @@ private slots:
         f.dock.close();
         QVERIFY(!f.flow->ToolArmed());
         QVERIFY(!f.flow->HasBand());
-        QVERIFY(!f.dock.Canvas()->Busy());
+        // The band still waiting for its query gets it: the dock keeps it.
         QVERIFY(!f.flow->RefreshTimer()->isActive());
+        QTRY_VERIFY(!f.dock.Canvas()->Busy());
 
         // Colours changing after the band went still re-query the last band.
         f.flow->OnViewColoursChanged();
