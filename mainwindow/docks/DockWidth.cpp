@@ -40,23 +40,34 @@ void WidenDockOnFirstShow(QMainWindow* window, QDockWidget* dock, QDockWidget* k
 {
     if (!window || !dock)
         return;
-    auto done = std::make_shared<bool>(false);
-    QObject::connect(dock, &QDockWidget::visibilityChanged, window, [window, dock, keep, done](bool visible) {
-        if (!visible || *done || dock->isFloating())
-            return;
-        *done = true;
+    // The width to keep is the one before the new dock takes its place: by
+    // the time it shows, the window's layout has squeezed every dock.
+    const int keepWidth = keep ? keep->width() : 0;
+    const auto widen = [window, dock, keep = QPointer<QDockWidget>(keep), keepWidth] {
         // Once Qt has placed the dock: its frame is known then.
-        QTimer::singleShot(0, window, [window, dock, keep = QPointer<QDockWidget>(keep)] {
+        QTimer::singleShot(0, window, [window, dock, keep, keepWidth] {
             if (!dock->isVisible() || dock->isFloating())
                 return;
             const int wanted = std::min(DockWidthForControls(dock), int(window->width() * kLargestShare));
-            if (dock->width() >= wanted)
-                return;
             if (keep && keep->isVisible() && !keep->isFloating())
-                window->resizeDocks({dock, keep.data()}, {wanted, keep->width()}, Qt::Horizontal);
-            else
+                window->resizeDocks({dock, keep.data()}, {std::max(wanted, dock->width()), keepWidth},
+                                    Qt::Horizontal);
+            else if (dock->width() < wanted)
                 window->resizeDocks({dock}, {wanted}, Qt::Horizontal);
         });
+    };
+    // A dock added to a shown window may be visible already: it never says
+    // so again.
+    if (!dock->isHidden() && window->isVisible()) {
+        widen();
+        return;
+    }
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(dock, &QDockWidget::visibilityChanged, window, [dock, widen, done](bool visible) {
+        if (!visible || *done || dock->isFloating())
+            return;
+        *done = true;
+        widen();
     });
 }
 
