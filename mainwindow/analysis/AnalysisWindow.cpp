@@ -194,7 +194,7 @@ void MainWindow::WireEdgeDetection()
     hooks.addDock = [this](EdgeDetectionDock* dock) {
         addDockWidget(Qt::RightDockWidgetArea, dock);
         ScrollDockContent(dock);
-        WidenDockOnFirstShow(this, dock, d->controlPanelDock);
+        WidenDockOnFirstShow(this, dock, d->controlPanelDock, d->viewportDock);
     };
     hooks.sources = [this](const std::vector<EdgePoint>& guide, double margin) {
         std::vector<OctreeQuerySource> sources = EdgeSourcesFor(d->loadedClouds, guide, margin);

@@ -36,24 +36,36 @@ int DockWidthForControls(const QDockWidget* dock)
     return width + (dock->width() - outer->width());
 }
 
-void WidenDockOnFirstShow(QMainWindow* window, QDockWidget* dock, QDockWidget* keep)
+void WidenDockOnFirstShow(QMainWindow* window, QDockWidget* dock, QDockWidget* keep, QDockWidget* give)
 {
     if (!window || !dock)
         return;
     // The width to keep is the one before the new dock takes its place: by
     // the time it shows, the window's layout has squeezed every dock.
     const int keepWidth = keep ? keep->width() : 0;
-    const auto widen = [window, dock, keep = QPointer<QDockWidget>(keep), keepWidth] {
+    const auto widen = [window, dock, keep = QPointer<QDockWidget>(keep), give = QPointer<QDockWidget>(give),
+                        keepWidth] {
         // Once Qt has placed the dock: its frame is known then.
-        QTimer::singleShot(0, window, [window, dock, keep, keepWidth] {
+        QTimer::singleShot(0, window, [window, dock, keep, give, keepWidth] {
             if (!dock->isVisible() || dock->isFloating())
                 return;
-            const int wanted = std::min(DockWidthForControls(dock), int(window->width() * kLargestShare));
-            if (keep && keep->isVisible() && !keep->isFloating())
-                window->resizeDocks({dock, keep.data()}, {std::max(wanted, dock->width()), keepWidth},
-                                    Qt::Horizontal);
-            else if (dock->width() < wanted)
-                window->resizeDocks({dock}, {wanted}, Qt::Horizontal);
+            int wanted = std::max(dock->width(),
+                                  std::min(DockWidthForControls(dock), int(window->width() * kLargestShare)));
+            const bool beside = keep && give && keep->isVisible() && give->isVisible() && !keep->isFloating()
+                                && !give->isFloating();
+            if (!beside) {
+                if (dock->width() < wanted)
+                    window->resizeDocks({dock}, {wanted}, Qt::Horizontal);
+                return;
+            }
+            // The kept dock and the giving one share their area: the giver
+            // takes what the kept dock and the new one need, down to its
+            // minimum. Sizing the kept dock alone would size its whole area.
+            const int shared = keep->width() + give->width();
+            const int room = shared - keepWidth - give->minimumSizeHint().width();
+            wanted = std::min(wanted, dock->width() + std::max(0, room));
+            const int given = shared - keepWidth - (wanted - dock->width());
+            window->resizeDocks({keep.data(), give.data(), dock}, {keepWidth, given, wanted}, Qt::Horizontal);
         });
     };
     // A dock added to a shown window may be visible already: it never says
