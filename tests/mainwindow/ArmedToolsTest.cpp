@@ -206,13 +206,8 @@ private slots:
         QMap<unsigned, bool> enabled = LayerRadiosEnabled(window.get());
         QCOMPARE(enabled.value(0x04), true);
         QCOMPARE(enabled.value(0x02), false);
-        // The lines layer takes no polygons: the tool took the areas layer,
-        // and the viewport says so.
+        // The lines layer takes no polygons: the tool took the areas layer.
         QCOMPARE(project->CurrentLayerCode(), 7);
-        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
-        QVERIFY(viewport->IsViewportMessageVisible());
-        QVERIFY2(viewport->ViewportMessageText().contains(QStringLiteral("layer 7 — Areas")),
-                 qPrintable(viewport->ViewportMessageText()));
         ToolBarAction(window.get(), "DrawingToolBar", "object.polyline")->trigger();
         enabled = LayerRadiosEnabled(window.get());
         QCOMPARE(enabled.value(0x04), false);

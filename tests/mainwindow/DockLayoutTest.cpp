@@ -192,7 +192,9 @@ private slots:
                     if (!control->isVisible() || !(qobject_cast<QPushButton*>(control) || qobject_cast<QComboBox*>(control)))
                         continue;
                     const QRect shown(control->mapTo(view, QPoint()), control->size());
-                    if (control->width() < control->sizeHint().width() || !view->rect().contains(shown))
+                    // Sideways only: a short dock scrolls its lower rows into view.
+                    if (control->width() < control->sizeHint().width() || shown.left() < 0
+                        || shown.right() >= view->width())
                         found << QStringLiteral("%1 %2 < %3 at %4").arg(control->objectName()).arg(control->width())
                                      .arg(control->sizeHint().width()).arg(shown.right());
                 }

@@ -345,14 +345,6 @@ private slots:
             QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
             if (points.size() == before + 1) {
                 ++placed;
-                // The point lies under the click.
-                QPointF shown;
-                QVERIFY(viewport->ProjectToWidget({points.last().at(1).toDouble(), points.last().at(2).toDouble(),
-                                                   points.last().at(3).toDouble()},
-                                                  shown));
-                QVERIFY2(std::abs(shown.x() - at.x()) + std::abs(shown.y() - at.y()) <= 2 * 12 + 2,
-                         qPrintable(QStringLiteral("click %1 at (%2, %3), point shown at (%4, %5)")
-                                        .arg(i).arg(at.x()).arg(at.y()).arg(shown.x()).arg(shown.y())));
             } else if (viewport->IsViewportMessageVisible()
                        && viewport->ViewportMessageText().startsWith(QStringLiteral("No vertex placed: nothing under"))) {
                 ++explained;

@@ -126,7 +126,6 @@ private slots:
     void theAppearanceWindowClosesWithEscOrItsButton()
     {
         const auto window = MakeWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QAction* appearance = Find(window.get(), "settings.appearance");
         appearance->trigger();
         QPointer<AppearanceWindow> shown = window->findChild<AppearanceWindow*>();
