@@ -178,7 +178,7 @@ void EdgeDetectionDock::RetranslateUi()
     m_Start->setText(tr("Start"));
     m_Cancel->setText(tr("Cancel"));
     m_Accept->setText(tr("Accept"));
-    SetState(m_State);
+    SetState(m_State, m_AnythingFound);
     if (m_State == Idle)
         SetStatusText(tr("Draw a guide polyline along the edge, then click it."));
 }
@@ -298,14 +298,15 @@ void EdgeDetectionDock::OnPauseOrContinue()
         emit ContinueClicked();
 }
 
-void EdgeDetectionDock::SetState(State state)
+void EdgeDetectionDock::SetState(State state, bool anythingFound)
 {
     m_State = state;
+    m_AnythingFound = anythingFound;
     m_Pause->setText(state == Paused ? tr("Continue") : tr("Pause"));
     m_Start->setEnabled(state == Ready);
     m_Pause->setEnabled(state == Running || state == Paused);
     m_Cancel->setEnabled(state != Idle);
-    m_Accept->setEnabled(state == Paused || state == Finished);
+    m_Accept->setEnabled(state == Paused || (state == Finished && anythingFound));
     m_Start->setDefault(state == Ready);
     m_Accept->setDefault(state != Ready);
     if (state == Idle || state == Ready) {

@@ -34,7 +34,9 @@ public:
     bool ShowProfileCircles() const;
 
     State CurrentState() const { return m_State; }
-    void SetState(State state);
+    // `anythingFound` false: a finished run found nothing, so there is
+    // nothing to Accept.
+    void SetState(State state, bool anythingFound = true);
     void SetStatusText(const QString& text);
     QString StatusText() const;
     void SetProgress(std::uint64_t profilesDone, std::uint64_t profilesTotal, std::uint64_t foundProfiles,
@@ -86,6 +88,7 @@ private:
     QPushButton* m_Accept = nullptr;
     QFormLayout* m_Form = nullptr;
     State m_State = Idle;
+    bool m_AnythingFound = true;
     bool m_Loading = false;
     QTimer m_ParameterTimer;
 };

@@ -4,12 +4,23 @@
 
 namespace korvane {
 
-// Whether a layer with `typeMask` takes what the armed tool draws. The
-// filter's high byte says whether it is on, its low byte holds the kinds the
-// tool draws; without a filter every layer fits.
-constexpr bool LayerFitsKindFilter(unsigned typeMask, std::uint16_t filter)
+// While a tool is armed the layer lists offer only the layers that take what
+// it makes. The filter: high byte 1 (on), low byte the layer type bits the
+// tool needs (1 point, 2 polyline, 4 polygon); 0 leaves every layer open.
+constexpr std::uint16_t KindFilter(int typeMask)
 {
-    return (filter >> 8) == 0 || (typeMask & filter & 0xffu) != 0;
+    return static_cast<std::uint16_t>(0x100 | (typeMask & 0xff));
+}
+
+constexpr bool FilterIsOn(std::uint16_t filter)
+{
+    return filter >= 0x100;
+}
+
+// Whether a layer of that type mask may be chosen under the filter.
+constexpr bool LayerFitsKindFilter(unsigned layerTypeMask, std::uint16_t filter)
+{
+    return !FilterIsOn(filter) || (layerTypeMask & filter & 0xffu) != 0;
 }
 
 } // namespace korvane

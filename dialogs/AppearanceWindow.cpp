@@ -1,6 +1,8 @@
 #include "dialogs/AppearanceWindow.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,9 +32,19 @@ AppearanceWindow::AppearanceWindow(const ControlsFactory& createControls, QWidge
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
 
+    // Changes apply as they are made: closing is all there is to confirm.
+    m_Buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    m_Buttons->setObjectName(QStringLiteral("dialog.appearance.buttons"));
+    m_Buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("dialog.appearance.close"));
+    connect(m_Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+    auto* buttonRow = new QVBoxLayout;
+    buttonRow->setContentsMargins(8, 4, 8, 8);
+    buttonRow->addWidget(m_Buttons);
+    layout->addLayout(buttonRow);
     resize(320, 640);
 }
 

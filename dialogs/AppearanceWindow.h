@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QDialogButtonBox;
+
 namespace korvane {
 
 // A floating, non-modal second set of the control panel's appearance
@@ -26,6 +28,7 @@ protected:
 
 private:
     QWidget* m_Controls;
+    QDialogButtonBox* m_Buttons = nullptr;
 };
 
 } // namespace korvane

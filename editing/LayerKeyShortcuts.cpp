@@ -1,5 +1,6 @@
 #include "editing/LayerKeyShortcuts.h"
 
+#include "core/LayerKindFilter.h"
 #include "project/LayerTable.h"
 
 #include <QSettings>
@@ -98,8 +99,7 @@ LayerKeyResolution LayerKeyShortcuts::Resolve(const LayerKeySlot& slot, const La
         return {};
     if (layer->code == currentLayerCode)
         return {1, layer};
-    const bool filterOn = (drawKindFilter >> 8) != 0;
-    if (filterOn && ((drawKindFilter & 0xFF) & layer->typeMask) == 0)
+    if (!LayerFitsKindFilter(layer->typeMask, drawKindFilter))
         return {2, layer};
     return {3, layer};
 }

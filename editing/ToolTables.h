@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DrawingKind.h"
+#include "core/LayerKindFilter.h"
 
 #include <QString>
 
@@ -33,15 +34,6 @@ std::optional<DrawingKind> DrawingKindForObject(int drawObject);
 std::optional<DrawingKind> RearmKindForObject(int drawObject);
 // The layer type bit a drawing kind needs: 1 point, 2 polyline, 4 polygon.
 int LayerTypeBitForTool(DrawingKind kind);
-// A layer-kind filter: high byte 1 (on), low byte the type mask.
-constexpr std::uint16_t KindFilter(int typeMask)
-{
-    return static_cast<std::uint16_t>(0x100 | (typeMask & 0xff));
-}
-constexpr bool FilterIsOn(std::uint16_t filter)
-{
-    return filter >= 0x100;
-}
 
 // The status bar's tool indicator: the first armed row wins.
 struct ToolIndicator {

@@ -15,7 +15,7 @@ namespace korvane {
 struct NodeMeshData {
     std::vector<double> positions; // x, y, z world coordinates
     std::vector<uint8_t> colors;   // r, g, b
-    std::vector<float> intensities; // 0..1
+    std::vector<float> intensities; // 0..1 over the cloud's intensity range
     std::vector<uint8_t> classifications;
     std::vector<uint8_t> returnNumbers;
     std::vector<uint8_t> numberOfReturns;

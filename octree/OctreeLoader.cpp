@@ -44,6 +44,15 @@ OctreeLoader::OctreeLoader(const std::string& octreeFolder, const OctreeMetadata
         if (max.size() >= 3 && std::all_of(max.begin(), max.begin() + 3, [](double v) { return v <= 255.0; }))
             m_ColorShift = 0;
     }
+    // Intensities span the cloud's own range (12-bit scanners reach 4095 of
+    // 65535): 0..1 covers that range, so a picture of them has contrast.
+    if (const int intensity = md.AttributeIndex("intensity"); intensity >= 0) {
+        const auto& attribute = md.attributes[size_t(intensity)];
+        if (!attribute.min.empty() && !attribute.max.empty() && attribute.max[0] > attribute.min[0]) {
+            m_IntensityMin = float(attribute.min[0]);
+            m_IntensityScale = float(1.0 / (attribute.max[0] - attribute.min[0]));
+        }
+    }
     if (const int position = md.AttributeIndex("position"); position >= 0) {
         const auto& attribute = md.attributes[size_t(position)];
         if (attribute.min.size() >= 3 && attribute.max.size() >= 3) {
@@ -164,7 +173,9 @@ NodeMeshDataPtr OctreeLoader::Decode(const std::vector<unsigned char>& bytes, ui
     if (m_Layout.intensity >= 0) {
         mesh->intensities.resize(n);
         for (size_t j = 0; j < n; ++j)
-            mesh->intensities[j] = float(qFromLittleEndian<uint16_t>(record(j, m_Layout.intensity))) / 65535.0f;
+            mesh->intensities[j] = std::clamp(
+                (float(qFromLittleEndian<uint16_t>(record(j, m_Layout.intensity))) - m_IntensityMin) * m_IntensityScale,
+                0.0f, 1.0f);
     }
     auto bytesOf = [&](int offset, std::vector<uint8_t>& target) {
         if (offset < 0)

@@ -58,6 +58,10 @@ private:
     std::unique_ptr<const OctreeMetadata> m_Metadata;
     Layout m_Layout;
     int m_ColorShift = 8;
+    // A stored intensity v decodes to (v - min) * scale: the metadata's
+    // range, or the whole 16 bits when it names none.
+    float m_IntensityMin = 0.0f;
+    float m_IntensityScale = 1.0f / 65535.0f;
     bool m_HasRange = false;
     double m_RangeMin[3] = {};
     double m_RangeMax[3] = {};

@@ -44,10 +44,6 @@ QWidget* Centred(QWidget* widget, QWidget* parent)
     return container;
 }
 
-bool FilterOn(std::uint16_t filter)
-{
-    return (filter >> 8) != 0;
-}
 
 } // namespace
 
@@ -263,20 +259,33 @@ void ControlPanel::SetLayersHidden(const std::set<int>& hiddenCodes)
 
 void ControlPanel::SetLayerKindFilter(std::uint16_t filter)
 {
-    const bool unchanged = (!FilterOn(filter) && !FilterOn(d->layerKindFilter)) ||
-                           (FilterOn(filter) && FilterOn(d->layerKindFilter) &&
+    const bool unchanged = (!FilterIsOn(filter) && !FilterIsOn(d->layerKindFilter)) ||
+                           (FilterIsOn(filter) && FilterIsOn(d->layerKindFilter) &&
                             (filter & 0xFF) == (d->layerKindFilter & 0xFF));
     d->layerKindFilter = filter;
     if (!unchanged)
         ApplyLayerKindFilter();
 }
 
+// A layer the armed tool cannot draw on is shut as a whole row: its radio
+// takes no click and its code and name are greyed, so the row looks as shut
+// as it is. Its visibility box stays live.
 void ControlPanel::ApplyLayerKindFilter()
 {
-    if (!d->layerGroup)
+    if (!d->layerGroup || !d->layerTable)
         return;
-    for (QAbstractButton* radio : d->layerGroup->buttons())
-        radio->setEnabled(LayerFitsKindFilter(radio->property("layerMask").toUInt(), d->layerKindFilter));
+    for (int row = 0; row < d->layerTable->rowCount(); ++row) {
+        QWidget* cell = d->layerTable->cellWidget(row, 0);
+        auto* radio = cell ? cell->findChild<QRadioButton*>() : nullptr;
+        if (!radio)
+            continue;
+        const bool fits = LayerFitsKindFilter(radio->property("layerMask").toUInt(), d->layerKindFilter);
+        radio->setEnabled(fits);
+        for (int column : {3, 4}) {
+            if (QTableWidgetItem* item = d->layerTable->item(row, column))
+                item->setFlags(fits ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+        }
+    }
 }
 
 void ControlPanel::RefreshLayersAllVisible()

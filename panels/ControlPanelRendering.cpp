@@ -326,6 +326,7 @@ void ControlPanel::SetSelectedElevationRange(const std::string& fileId, double r
     // the previous upper bound and lose it.
     d->elevationRangeSlider->SetValues(lower, upper);
     d->elevationRangeSlider->SetMarks({});
+    d->elevationRangeSlider->SetSelectionShown(true);
     d->elevationRangeSlider->setEnabled(true);
     d->elevationRangeLabel->setEnabled(true);
     d->elevationRangeLabel->setText(RangeText(lower, upper));
@@ -338,6 +339,9 @@ void ControlPanel::ClearRangeSlider()
         return;
     d->elevationFileId.clear();
     d->elevationRangeSlider->SetMarks({});
+    // The values of the cloud it was bound to (perhaps of another project)
+    // say nothing about what is selected now.
+    d->elevationRangeSlider->SetSelectionShown(false);
     d->elevationRangeSlider->setEnabled(false);
     d->elevationRangeLabel->setEnabled(false);
     d->elevationRangeLabel->setText(tr("Elevation Range: select an Elevation-coloured cloud"));

@@ -73,7 +73,6 @@ void ControlPanel::SetupProjectTree(QBoxLayout* layout)
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    tree->header()->resizeSection(1, 110);
     tree->setItemDelegateForColumn(0, new CurrentShapefileDelegate(tree));
     tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
@@ -43,6 +44,9 @@ const ColorModeEntry kColorModes[] = {
     {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Phong"), 8},
     {QT_TRANSLATE_NOOP("korvane::ControlPanel", "Level of Detail"), 9},
 };
+
+// The narrowest the row widgets' column is made.
+constexpr int kMinimumWidgetColumn = 110;
 
 // Rows kept with widgets beyond the view, at least, on either side.
 constexpr int kSpareRows = 32;
@@ -94,6 +98,13 @@ void RowWidgetDelegate::Measure()
     combo.addItem(QIcon(swatch), QStringLiteral("0 — Xg"));
     QSlider slider(Qt::Horizontal, m_Tree->viewport());
     m_Reserved = std::max(combo.sizeHint().height(), slider.sizeHint().height());
+
+    // The column is as wide as a colour-mode combo that shows its longest
+    // mode ("Intensity Gradient") whole, in the current language.
+    QComboBox modes(m_Tree->viewport());
+    for (const ColorModeEntry& entry : kColorModes)
+        modes.addItem(QCoreApplication::translate("korvane::ControlPanel", entry.text));
+    m_Tree->header()->resizeSection(1, std::max(kMinimumWidgetColumn, modes.sizeHint().width()));
 }
 
 QSize RowWidgetDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -79,6 +79,15 @@ void RangeSlider::SetMarks(QList<Mark> marks)
     update();
 }
 
+void RangeSlider::SetSelectionShown(bool shown)
+{
+    if (shown == m_SelectionShown)
+        return;
+    m_SelectionShown = shown;
+    m_DragHandle = 0;
+    update();
+}
+
 int RangeSlider::PixelOf(double value) const
 {
     const double span = m_RangeMax - m_RangeMin;
@@ -142,7 +151,7 @@ bool RangeSlider::event(QEvent* event)
 
 void RangeSlider::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !m_SelectionShown)
         return;
     const int x = int(event->position().x());
     m_DragHandle = std::abs(x - PixelOf(m_Upper)) < std::abs(PixelOf(m_Lower) - x) ? 2 : 1;
@@ -176,6 +185,8 @@ void RangeSlider::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(80, 80, 80));
     painter.drawRoundedRect(QRectF(kTrackMargin, 6, width() - 2 * kTrackMargin, 4), 2, 2);
+    if (!m_SelectionShown)
+        return;
     const int lowerX = PixelOf(m_Lower);
     const int upperX = PixelOf(m_Upper);
     painter.setBrush(QColor(60, 140, 220));

@@ -35,6 +35,9 @@ public:
     // a reversed pair is swapped.
     void SetValues(double lower, double upper);
     void SetMarks(QList<Mark> marks);
+    // Without a selection the slider shows its bare track: no handles, no
+    // values, nothing left of a range it showed before.
+    void SetSelectionShown(bool shown);
 
     double RangeMin() const { return m_RangeMin; }
     double RangeMax() const { return m_RangeMax; }
@@ -69,6 +72,7 @@ private:
     double m_Lower = 0.0;
     double m_Upper = 1.0;
     int m_DragHandle = 0; // 0 none, 1 lower, 2 upper
+    bool m_SelectionShown = true;
     QList<Mark> m_Marks;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/AtomicWrite.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -19,6 +21,9 @@ namespace korvane::platform {
 namespace {
 
 std::atomic<AtomicWriteFault> g_Fault{nullptr};
+
+// Temporaries are named after their target: "<target>.kvtmp-<random>".
+constexpr char kTemporaryInfix[] = ".kvtmp-";
 
 // The error number a step is made to fail with by a test, else 0.
 int InjectedFault(AtomicWriteStep step)
@@ -84,13 +89,51 @@ bool WriteAll(int fd, const QByteArray& bytes)
 int CreateTemporary(const QByteArray& target, mode_t mode, QByteArray& name)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        name = target + ".kvtmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        name = target + kTemporaryInfix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// The writer's claim on its temporary file, held from its creation until it
+// has been renamed or removed: a second descriptor, so the writing one can
+// be closed (and its close checked) before the rename. A temporary nobody
+// holds was left by a writer that died.
+class TemporaryClaim
+{
+public:
+    explicit TemporaryClaim(const QByteArray& name)
+        : m_Fd(::open(name.constData(), O_RDONLY | O_CLOEXEC))
+    {
+        if (m_Fd >= 0)
+            ::flock(m_Fd, LOCK_EX | LOCK_NB);
+    }
+    ~TemporaryClaim()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    TemporaryClaim(const TemporaryClaim&) = delete;
+    TemporaryClaim& operator=(const TemporaryClaim&) = delete;
+
+private:
+    int m_Fd;
+};
+
+// Removes the file when no writer holds it; the claim taken here stops a
+// writer from starting on it meanwhile (it never would: its names are new).
+bool RemoveIfUnclaimed(const QByteArray& name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool unclaimed = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = unclaimed && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 // The rename is durable only once the folder's entry is on the disk too. The
@@ -148,6 +191,7 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* 
             return fd >= 0;
         }))
         return fail(step, SystemText(code));
+    const TemporaryClaim claim(temporary);
 
     struct stat existing {};
     bool ok = true;
@@ -177,6 +221,27 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* 
     SyncFolder(target);
     return true;
 #endif
+}
+
+int RemoveStaleTemporaries(const QString& path)
+{
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + QLatin1String(kTemporaryInfix);
+    const QDir folder = target.absoluteDir();
+    int removed = 0;
+    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        // The listing's wildcard ignores case where the file system does.
+        if (!name.startsWith(prefix))
+            continue;
+        const QString stale = folder.filePath(name);
+#ifdef Q_OS_WIN
+        // A temporary still being written is open without delete sharing.
+        removed += QFile::remove(stale) ? 1 : 0;
+#else
+        removed += RemoveIfUnclaimed(QFile::encodeName(stale)) ? 1 : 0;
+#endif
+    }
+    return removed;
 }
 
 } // namespace korvane::platform

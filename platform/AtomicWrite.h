@@ -23,6 +23,11 @@ enum class AtomicWriteStep { Create, Write, Sync, Close, Rename };
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString* reason = nullptr,
                          FileAccess access = FileAccess::Usual, AtomicWriteStep* failedStep = nullptr);
 
+// Removes the temporaries that writers of `path` left behind when they were
+// killed mid-write. A temporary that a writer (of this process or another)
+// still holds is left alone. Returns how many were removed.
+int RemoveStaleTemporaries(const QString& path);
+
 // Tests make one step fail the way a device would.
 // Returns the error number the step should fail with, or 0 to let it run.
 using AtomicWriteFault = int (*)(AtomicWriteStep step);

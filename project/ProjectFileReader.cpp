@@ -4,6 +4,7 @@
 #include "project/ProjectFileCheck.h"
 
 #include "core/logging/LogStream.h"
+#include "platform/AtomicWrite.h"
 #include "project/RecentProjects.h"
 #include "vectorstore/AttributeSchema.h"
 
@@ -498,6 +499,10 @@ bool ProjectDocument::Load(const QString& path, QString* error, bool addToRecent
     if (addToRecent)
         AddRecentProject(m_ProjectFilePath);
     logging::LogInfo().noquote() << "[project] opened" << m_ProjectFilePath;
+    // Saves killed mid-write leave their temporary beside the file; a save of
+    // this project that is still writing holds its own and keeps it.
+    if (const int stale = platform::RemoveStaleTemporaries(m_ProjectFilePath))
+        logging::LogInfo().noquote() << "[project] removed" << stale << "unfinished save(s) of" << m_ProjectFilePath;
     return true;
 }
 

@@ -14,6 +14,15 @@ QString MessageOr(const QJsonObject& body, const QString& fallback)
     return message.isString() ? message.toString() : fallback;
 }
 
+// Without an answer (no network, an unknown host, a refused connection, a
+// time-out) the service's own words cannot explain anything.
+QString FailureText(int status, const QJsonObject& body, const QString& fallback)
+{
+    if (status == 0)
+        return AuthService::tr("Could not reach the server. Check your connection and try again.");
+    return MessageOr(body, fallback);
+}
+
 bool IsReplaced(const QJsonObject& body)
 {
     return body.value(QLatin1String("error")).toString() == QLatin1String("session_replaced");
@@ -55,14 +64,14 @@ void AuthService::Login(const QString& email, const QString& password)
     m_RestorePending = false;
     SetState(SigningIn);
     QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
-    m_Client.Post(QStringLiteral("/login"), body, [this](bool ok, int, const QJsonObject& reply) {
+    m_Client.Post(QStringLiteral("/login"), body, [this](bool ok, int status, const QJsonObject& reply) {
         if (ok && reply.contains(QLatin1String("token"))) {
             CompleteSignIn(reply.value(QLatin1String("token")).toString(),
                            reply.value(QLatin1String("user")).toObject());
             return;
         }
         SetState(SignedOut);
-        emit errorOccurred(MessageOr(reply, QStringLiteral("Sign-in failed.")));
+        emit errorOccurred(FailureText(status, reply, QStringLiteral("Sign-in failed.")));
     });
 }
 
@@ -73,7 +82,7 @@ void AuthService::StartRegistration(const QString& email, const QString& passwor
     QJsonObject body{{QStringLiteral("email"), email},
                      {QStringLiteral("password"), password},
                      {QStringLiteral("password_confirm"), password}};
-    m_Client.Post(QStringLiteral("/register"), body, [this](bool ok, int, const QJsonObject& reply) {
+    m_Client.Post(QStringLiteral("/register"), body, [this](bool ok, int status, const QJsonObject& reply) {
         if (ok && reply.contains(QLatin1String("pending_token"))) {
             m_PendingToken = reply.value(QLatin1String("pending_token")).toString();
             SetState(VerificationPending);
@@ -82,7 +91,7 @@ void AuthService::StartRegistration(const QString& email, const QString& passwor
             return;
         }
         SetState(SignedOut);
-        emit errorOccurred(MessageOr(reply, QStringLiteral("Registration failed.")));
+        emit errorOccurred(FailureText(status, reply, QStringLiteral("Registration failed.")));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "sessions/PlaySessionsPanel.h"
 #include "sessions/SessionRecorder.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,7 +158,11 @@ void SessionRecorderDock::RefreshStatus()
 {
     if (m_Recorder && m_Recorder->IsRecording()) {
         m_Status->setStyleSheet(QStringLiteral("color: #d04040; font-weight: bold;"));
-        m_Status->setText(tr("● Recording — %1").arg(m_Recorder->BundleRoot()));
+        // A path is one long word: the label may break it after each folder
+        // (a zero-width space there) instead of cutting it at the dock's edge.
+        QString path = QDir::toNativeSeparators(m_Recorder->BundleRoot());
+        path.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+        m_Status->setText(tr("● Recording — %1").arg(path));
     } else {
         m_Status->setStyleSheet(QStringLiteral("color: #2e9e4f; font-weight: bold;"));
         m_Status->setText(tr("Ready to record …"));

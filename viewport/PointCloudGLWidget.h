@@ -325,6 +325,13 @@ public:
     void SetLabelTextSize(int size);
     void SetHighlightedVertexMarker(double x, double y, double z);
     void ClearHighlightedVertexMarker();
+    // Why a left press and release of the armed drawing tool added no
+    // vertex: nothing under the pointer to place it on (no cloud point, line
+    // or terrain), or the button was held too long for a click though the
+    // pointer stayed.
+    enum class DrawingClickRefusal : int { NothingUnderPointer = 0, HeldTooLong = 1 };
+    Q_ENUM(DrawingClickRefusal)
+
     void ShowViewportMessage(const QString& text, int kind);
     void ClearViewportMessage();
     void SetBannerText(const QString& text);
@@ -452,6 +459,9 @@ signals:
     void LeftDoubleClickedInViewport();
     void ContextMenuRequestedInViewport(QPoint widgetPos);
     void RightClickIgnoredByDrawingTool();
+    // A left press and release of the armed drawing tool that added no
+    // vertex, and why.
+    void DrawingClickRefused(korvane::PointCloudGLWidget::DrawingClickRefusal why);
     void ProfileSkyClickRejected();
     void PolygonFromPolylinesClicked(QPoint widgetPos);
     void ConformingSnapVertexPlaced(korvane::SnapEdgeRef edge);
@@ -811,6 +821,10 @@ private:
 
     // Input (PointCloudGLWidgetInput.cpp, PointCloudGLWidgetCursor.cpp)
     void HandleHoverMove(const QPointF& position);
+    // The cursor where a click was released, read there and then: hover
+    // moves read the depth of the move before them, and may have run before
+    // the frame under the pointer was drawn.
+    void SettleCursorForClick(const QPointF& position);
     // The throttled "[MOUSE]" debug line of a move without a button.
     void TraceMouse(const QPointF& position);
     void WarpToStereoCursor();
@@ -920,6 +934,10 @@ private:
     // Set while a move made by the window itself (snap refresh, virtual
     // stereo cursor) runs through mouseMoveEvent.
     bool m_SyntheticMove = false;
+    // Set while SettleCursorForClick reads the depth under the click at once.
+    bool m_DepthReadNow = false;
+    // The cursor was set by replay after the last hover move.
+    bool m_CursorFromReplay = false;
     // Set while RefreshSnapAtCursor re-evaluates the cursor where it stands.
     bool m_RefreshInProgress = false;
     qint64 m_LastMouseTraceMs = 0;
@@ -932,6 +950,8 @@ private:
     // The press's own time stamp: a click is timed by when the hand pressed
     // and released, not by when a busy window got round to the events.
     std::optional<quint64> m_PressTime;
+    // The pointer left the click distance while the button was down.
+    bool m_PressWandered = false;
     bool m_AfterDoubleClick = false;
     // Where the last left click was taken; the second release of a double
     // click there is the same click again.

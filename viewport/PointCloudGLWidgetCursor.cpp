@@ -286,6 +286,9 @@ void PointCloudGLWidget::SetCursorFromReplay(QVariantMap rec)
     const bool valid = rec.value("valid", false).toBool() && finite && rec.contains("x") && rec.contains("y")
                        && rec.contains("z");
     const int snap = rec.value("snap", 0).toInt();
+    // The recorded point stands until the pointer moves: the next click
+    // takes it as it was recorded.
+    m_CursorFromReplay = true;
     if (valid && m_Cursor.valid && m_Cursor.snapped
         && (snap == 0 || (snap == 1 && Length(recorded - m_Cursor.position) <= 0.001))) {
         emit MouseMovedInWidget(m_LastMousePos.toPoint());

@@ -39,6 +39,7 @@ void PointCloudGLWidget::mousePressEvent(QMouseEvent* event)
     m_LastMousePos = event->position();
     m_DragButton = event->button();
     m_PressTime = event->timestamp();
+    m_PressWandered = false;
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
@@ -94,6 +95,9 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
         HandleHoverMove(position);
         return;
     }
+    if (std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) > kClickDistance)
+        m_PressWandered = true;
+
     if (m_DragButton == Qt::LeftButton && m_HandleDrag.active) {
         DragFenceHandle(int(position.x()), int(position.y()));
     } else if (m_DragButton == Qt::LeftButton && m_RotateDrag.active) {
@@ -154,6 +158,7 @@ void PointCloudGLWidget::TraceMouse(const QPointF& position)
 void PointCloudGLWidget::HandleHoverMove(const QPointF& position)
 {
     m_LastMousePos = position;
+    m_CursorFromReplay = false;
     if (!isExposed() || !m_GlReady || !isValid())
         return;
     const double ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
@@ -308,6 +313,10 @@ float PointCloudGLWidget::ReadHoverDepth(int xd, int yd)
             glBufferData(GL_PIXEL_PACK_BUFFER, 4, nullptr, GL_STREAM_READ);
         }
     }
+    if (m_DepthReadNow) {
+        const float now = ReadDepthAt(xd, yd);
+        return std::isfinite(now) ? now : 0.0f;
+    }
     float depth = m_HoverDepth;
     if (m_DepthPackPending) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, m_DepthPackBuffers[1 - m_DepthPackNext]);
@@ -369,15 +378,25 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
     if (m_StereoMode != 0 && m_Cursor.valid
         && std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) > kClickDistance)
         WarpToStereoCursor();
-    if (!click)
+    if (!click) {
+        // Held in place too long to be a click: the armed tool says so rather
+        // than leave the surveyor wondering where the vertex went.
+        if (button == Qt::LeftButton && m_DrawingTool->IsArmed() && !m_PressWandered
+            && std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) <= kClickDistance)
+            emit DrawingClickRefused(DrawingClickRefusal::HeldTooLong);
         return;
+    }
     PolylineDrawingTool& tool = *m_DrawingTool;
     const QPoint widgetPos = position.toPoint();
     if (button == Qt::LeftButton) {
         m_LastLeftClick = position;
+        if (tool.IsArmed() || m_ProfileToolArmed)
+            SettleCursorForClick(position);
         if (tool.IsArmed()) {
-            if (!m_Cursor.valid)
+            if (!m_Cursor.valid) {
+                emit DrawingClickRefused(DrawingClickRefusal::NothingUnderPointer);
                 return;
+            }
             if (tool.Kind() == DrawingKind::Polygon && tool.VertexCount() >= 3) {
                 double fx = 0.0;
                 double fy = 0.0;
@@ -434,6 +453,18 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
             emit ContextMenuRequestedInViewport(widgetPos);
         }
     }
+}
+
+void PointCloudGLWidget::SettleCursorForClick(const QPointF& position)
+{
+    // In stereo the cursor is steered by the raw mouse and the trackball, not
+    // by the pointer: it stands where the user sees it. A replayed click
+    // takes the point its recording holds.
+    if (m_StereoMode != 0 || m_CursorFromReplay)
+        return;
+    m_DepthReadNow = true;
+    HandleHoverMove(position);
+    m_DepthReadNow = false;
 }
 
 void PointCloudGLWidget::WarpToStereoCursor()

@@ -3,6 +3,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
 
+#include "mainwindow/docks/DockWidth.h"
 #include "mainwindow/docks/ScrollableDock.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/editing/EditingSession.h"
@@ -193,6 +194,7 @@ void MainWindow::WireEdgeDetection()
     hooks.addDock = [this](EdgeDetectionDock* dock) {
         addDockWidget(Qt::RightDockWidgetArea, dock);
         ScrollDockContent(dock);
+        WidenDockOnFirstShow(this, dock, d->controlPanelDock, d->viewportDock);
     };
     hooks.sources = [this](const std::vector<EdgePoint>& guide, double margin) {
         std::vector<OctreeQuerySource> sources = EdgeSourcesFor(d->loadedClouds, guide, margin);

@@ -128,6 +128,9 @@ public:
     void OnMoveModeChanged(int mode);
     void OnInsertModeChanged(int mode);
     void OnRightClickIgnoredByDrawingTool();
+    // A left click of the armed drawing tool placed no vertex: nothing was
+    // under the pointer, or the button was held too long for a click.
+    void OnDrawingClickRefused(bool heldTooLong);
     void OnDisallowedDrawKind(int kind);
 
 signals:

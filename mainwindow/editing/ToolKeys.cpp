@@ -224,6 +224,20 @@ void ToolArming::OnRightClickIgnoredByDrawingTool()
         viewport->ShowViewportMessage(text, 3);
 }
 
+// A click never vanishes: one that places nothing says why.
+void ToolArming::OnDrawingClickRefused(bool heldTooLong)
+{
+    const QString text =
+        heldTooLong
+            ? Tr(QT_TRANSLATE_NOOP("korvane::ToolArming",
+                                   "No vertex placed: the button was held too long for a click. Click briefly."))
+            : Tr(QT_TRANSLATE_NOOP("korvane::ToolArming", "No vertex placed: nothing under the pointer to place it on. "
+                                                          "Click on the point cloud, a drawn line or the terrain."));
+    logging::LogInfoText(QStringLiteral("Message: %1").arg(text));
+    if (PointCloudGLWidget* viewport = Viewport())
+        viewport->ShowViewportMessage(text, 3);
+}
+
 void ToolArming::OnDisallowedDrawKind(int kind)
 {
     const char* name = nullptr;

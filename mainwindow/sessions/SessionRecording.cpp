@@ -3,6 +3,7 @@
 #include "core/LambdaSnapshotProvider.h"
 #include "core/Version.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/docks/DockWidth.h"
 #include "mainwindow/docks/ScrollableDock.h"
 #include "sessions/FileSha256.h"
 #include "sessions/SelfTestDialog.h"
@@ -36,6 +37,8 @@ void SessionRecording::ShowRecorder(const QString& projectFolder)
         m_Dock->SetRecorder(m_Recorder);
         m_Window->addDockWidget(Qt::RightDockWidgetArea, m_Dock);
         ScrollDockContent(m_Dock);
+        WidenDockOnFirstShow(m_Window, m_Dock, m_Window->findChild<QDockWidget*>(QStringLiteral("control-panel-dock")),
+                             m_Window->ViewportDock());
         connect(m_Dock, &SessionRecorderDock::startRequested, m_Window, &MainWindow::OnStartRecording);
     }
     SetProjectFolder(projectFolder);

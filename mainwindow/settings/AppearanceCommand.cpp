@@ -23,6 +23,10 @@ void MainWindow::OnAppearance()
     window->setAttribute(Qt::WA_DeleteOnClose);
     d->appearanceWindow = window;
     window->show();
+    // The keys go to the new window at once (Esc closes it), also where no
+    // window manager hands it the focus.
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace korvane

@@ -76,17 +76,31 @@ void HeightProfileFlow::OnProfileBandChanged(const ProfileBand& band)
     LogDebug().nospace() << "[Profile] ProfileBandChanged: valid=" << band.IsValid() << " start=(" << band.startX
                          << ", " << band.startY << ", " << band.startZ << ") end=(" << band.endX << ", " << band.endY
                          << ", " << band.endZ << ") width=" << band.width;
-    m_Dock->SetBand(band);
     m_BandShown = band.IsValid();
     if (m_BandShown) {
+        m_Dock->SetBand(band);
         m_Dock->SetBusy(true);
         m_Band = band;
         m_RefreshTimer.start();
-    } else {
-        m_Dock->SetSamples({});
-        m_Dock->SetBusy(false);
+    } else if (m_RefreshTimer.isActive()) {
+        // The band left the viewport (the tool was put away, the dock
+        // closed, a new band begun): the dock keeps the last profile, to be
+        // read, refreshed or saved until a new band replaces it. A band that
+        // was still waiting for its query gets it now.
         m_RefreshTimer.stop();
+        RefreshProfilePlotAsync(true);
     }
+}
+
+void HeightProfileFlow::ForgetProfile()
+{
+    m_RefreshTimer.stop();
+    ++m_Generation; // a query still running answers no one
+    m_Workers.CancelAll();
+    m_Band = ProfileBand{};
+    m_Dock->SetBand(m_Band);
+    m_Dock->SetSamples({});
+    m_Dock->SetBusy(false);
 }
 
 void HeightProfileFlow::RefreshProfilePlotAsync(bool cacheOnly)
@@ -154,7 +168,7 @@ void HeightProfileFlow::Publish(int generation, std::vector<ProfileSample> sampl
 void HeightProfileFlow::SaveProfileAsLas()
 {
     const QString title = tr("Save profile as LAS");
-    if (!m_BandShown || !m_Band.IsValid()) {
+    if (!m_Band.IsValid()) {
         if (m_Hooks.warn)
             m_Hooks.warn(title, tr("No profile band is currently defined."));
         return;
@@ -179,7 +193,7 @@ void HeightProfileFlow::SetToolArmed(bool armed)
     m_ToolArmed = armed;
     if (m_Hooks.armBandTool)
         m_Hooks.armBandTool(armed);
-    // The viewport reports the band it drops, which empties the dock.
+    // The viewport reports the band it drops; the dock keeps its profile.
     if (!armed && m_Hooks.clearBand)
         m_Hooks.clearBand();
     if (changed)
@@ -219,6 +233,8 @@ void HeightProfileFlow::OnProjectUnloading()
         SetToolArmed(false);
     else if (m_BandShown && m_Hooks.clearBand)
         m_Hooks.clearBand();
+    // The clouds the profile was cut from go with the project.
+    ForgetProfile();
 }
 
 } // namespace korvane

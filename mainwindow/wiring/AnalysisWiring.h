@@ -79,11 +79,13 @@ signals:
 
 private:
     void Publish(int generation, std::vector<ProfileSample> samples);
+    // Empties the dock and forgets the band, its queries and their answers.
+    void ForgetProfile();
 
     HeightProfileDock* m_Dock;
     Hooks m_Hooks;
     QTimer m_RefreshTimer;
-    ProfileBand m_Band;       // the last valid band
+    ProfileBand m_Band;       // the last valid band, the one the dock shows
     bool m_BandShown = false; // the viewport's band is valid now
     int m_Generation = 0;
     bool m_ToolArmed = false;

@@ -233,7 +233,7 @@ void EdgeDetectionFlow::OnProgress(int generation, std::shared_ptr<const EdgePro
     m_Job.reset();
     m_Workers.ReapFinished();
     m_LastProgress = progress;
-    m_Dock->SetState(EdgeDetectionDock::Finished);
+    m_Dock->SetState(EdgeDetectionDock::Finished, !r.polylines.empty());
     show();
     if (r.polylines.empty()) {
         m_Dock->SetStatusText(

@@ -13,6 +13,8 @@
 #include "mainwindow/editing/TopologyCommands.h"
 #include "mainwindow/editing/VertexTools.h"
 #include "panels/ControlPanel.h"
+#include "project/LayerTable.h"
+#include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
@@ -86,6 +88,12 @@ void MainWindow::WireEditingActions()
             emit d->controlPanel->CurrentLayerChanged(code);
         else
             d->arming->OnCurrentLayerChanged(code);
+        // The tool took another layer than the one the user chose: say so
+        // where the drawing happens.
+        const LayerDefinition* layer = d->project ? d->project->LayerCatalog().FindByCode(code) : nullptr;
+        ShowToastInfo(tr("Drawing on layer %1 — %2: the layer chosen before takes no features of this kind.")
+                          .arg(code)
+                          .arg(layer ? layer->name : QString()));
     });
 
     ControlPanel* panel = d->controlPanel;
@@ -190,6 +198,10 @@ void MainWindow::WireEditingViewport()
     });
     connect(viewport, &PointCloudGLWidget::RightClickIgnoredByDrawingTool, arming,
             &ToolArming::OnRightClickIgnoredByDrawingTool);
+    connect(viewport, &PointCloudGLWidget::DrawingClickRefused, arming,
+            [arming](PointCloudGLWidget::DrawingClickRefusal why) {
+                arming->OnDrawingClickRefused(why == PointCloudGLWidget::DrawingClickRefusal::HeldTooLong);
+            });
     connect(viewport, &PointCloudGLWidget::AppModeChanged, this, [this](int mode) {
         if (QMenu* editing = findChild<QMenu*>(QStringLiteral("menu.editing")))
             editing->setEnabled(mode == 1);

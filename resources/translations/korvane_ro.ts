@@ -3929,6 +3929,10 @@ Hold 5 or T to snap while you move; press 4 once to keep Vertex + Line snapping 
         <source>Unsaved drawn features: %1</source>
         <translation>Obiecte desenate nesalvate: %1</translation>
     </message>
+    <message>
+        <source>Drawing on layer %1 — %2: the layer chosen before takes no features of this kind.</source>
+        <translation>Se desenează pe stratul %1 — %2: stratul ales înainte nu primește entități de acest fel.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::McpActionTargetAdapter</name>
@@ -5572,6 +5576,14 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
         <source>%1 drawing is not available — the current sink only accepts a different geometry kind.</source>
         <translation>Desenarea %1 nu este disponibilă — destinația curentă acceptă doar alt tip de geometrie.</translation>
     </message>
+    <message>
+        <source>No vertex placed: the button was held too long for a click. Click briefly.</source>
+        <translation>Niciun vârf plasat: butonul a fost ținut apăsat prea mult pentru un clic. Faceți un clic scurt.</translation>
+    </message>
+    <message>
+        <source>No vertex placed: nothing under the pointer to place it on. Click on the point cloud, a drawn line or the terrain.</source>
+        <translation>Niciun vârf plasat: sub cursor nu este nimic pe care să fie pus. Faceți clic pe norul de puncte, pe o linie desenată sau pe teren.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::ToolIndicator</name>
@@ -6011,6 +6023,10 @@ Folosiți Proiect → Export shape ca… pentru a scrie un shapefile în formatu
     <message>
         <source>The account could not be deleted. Check your connection and try again.</source>
         <translation>Contul nu a putut fi șters. Verificați conexiunea și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>Could not reach the server. Check your connection and try again.</source>
+        <translation>Serverul nu a putut fi contactat. Verificați conexiunea și încercați din nou.</translation>
     </message>
 </context>
 <context>

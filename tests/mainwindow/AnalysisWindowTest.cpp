@@ -21,7 +21,9 @@
 #include "viewport/ViewerWidget.h"
 #include "WindowFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -273,8 +275,9 @@ private slots:
         f.dock.close();
         QVERIFY(!f.flow->ToolArmed());
         QVERIFY(!f.flow->HasBand());
-        QVERIFY(!f.dock.Canvas()->Busy());
+        // The band still waiting for its query gets it: the dock keeps it.
         QVERIFY(!f.flow->RefreshTimer()->isActive());
+        QTRY_VERIFY(!f.dock.Canvas()->Busy());
 
         // Colours changing after the band went still re-query the last band.
         f.flow->OnViewColoursChanged();
@@ -380,6 +383,46 @@ private slots:
         tool->trigger();
         window->OnCloseProject();
         QVERIFY(!flow->Armed());
+    }
+
+    // Closing the profile dock puts the tool away and drops the viewport's
+    // band; the dock, shown again from the View menu, still shows the profile.
+    void theProfileDockReopensWithItsLastProfile()
+    {
+        QTemporaryDir dir;
+        const auto window = CurbWindow(dir);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        auto* dock = window->findChild<HeightProfileDock*>();
+        auto* flow = window->findChild<HeightProfileFlow*>(QStringLiteral("heightProfileFlow"));
+        QAction* tool = Find(window.get(), "profile.arm");
+        tool->trigger();
+        QVERIFY(flow->ToolArmed());
+        // The two clicks of the band tool, as the viewport reports them.
+        const ProfileBand band{30, -2, 100, 30, 3, 100, 2.0};
+        emit viewport->ProfileBandChanged(band);
+        emit viewport->ProfileBandDefined(band);
+        QTRY_VERIFY(dock->isVisible());
+        QSignalSpy published(flow, &HeightProfileFlow::Published);
+        QTRY_VERIFY_WITH_TIMEOUT(!dock->Canvas()->Busy(), 20000);
+        Find<QPushButton>(dock, "profile.full-detail")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!published.isEmpty() && !dock->Canvas()->Busy(), 20000);
+        const std::vector<ProfileSample> shown = dock->Canvas()->Samples();
+        QVERIFY(shown.size() > 50);
+        const QImage plot = dock->Canvas()->grab().toImage();
+
+        auto* close = dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+        QVERIFY(close);
+        close->click();
+        QTRY_VERIFY(!dock->isVisible());
+        QVERIFY(!flow->ToolArmed());
+
+        QAction* view = Find(window.get(), "view.height-profile");
+        QVERIFY(view);
+        view->trigger();
+        QTRY_VERIFY(dock->isVisible());
+        QCOMPARE(dock->Canvas()->Samples().size(), shown.size());
+        QCOMPARE(dock->Canvas()->grab().toImage(), plot);
+        QVERIFY(Find<QPushButton>(dock, "profile.save-las")->isEnabled());
     }
 
     // All polylines of one accept are one undo step on the sink file; the

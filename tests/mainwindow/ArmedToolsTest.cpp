@@ -212,10 +212,14 @@ private slots:
         QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
         // The layer rows are built once the catalogue change is delivered.
         QVERIFY(QTest::qWaitFor([&] { return LayerRadiosEnabled(window.get()).size() == 2; }));
+        auto* project = window->findChild<ProjectDocument*>();
+        QCOMPARE(project->CurrentLayerCode(), 5);
         ToolBarAction(window.get(), "DrawingToolBar", "object.polygon")->trigger();
         QMap<unsigned, bool> enabled = LayerRadiosEnabled(window.get());
         QCOMPARE(enabled.value(0x04), true);
         QCOMPARE(enabled.value(0x02), false);
+        // The lines layer takes no polygons: the tool took the areas layer.
+        QCOMPARE(project->CurrentLayerCode(), 7);
         ToolBarAction(window.get(), "DrawingToolBar", "object.polyline")->trigger();
         enabled = LayerRadiosEnabled(window.get());
         QCOMPARE(enabled.value(0x04), false);

@@ -10,6 +10,8 @@
 #include "support/TestRegistry.h"
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QDockWidget>
 #include <QProcess>
@@ -159,6 +161,53 @@ private slots:
         if (panel->widget()->width() > panel->viewport()->width())
             QVERIFY(panel->horizontalScrollBar()->isVisible());
         window->SetInterfaceLanguage(QStringLiteral("en"));
+    }
+
+    // Opened in the window's start size, the Edge Detection and Session
+    // Recorder docks show their controls whole (every button's and combo's
+    // text), and the control panel keeps its files without scrolling sideways.
+    void theRightDocksOpenWideEnoughForTheirControls()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QCOMPARE(window->size(), QSize(1280, 800));
+        QVERIFY(CreateProject(*window, QStringLiteral("docks"), dir.path()));
+        window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("survey_block_north.las")), 3000, 1)});
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
+        window->findChild<ControlPanel*>()->SetCurrentTabIndex(1);
+
+        Find(window.get(), "tools.record-session")->trigger();
+        Find(window.get(), "geometry.edge-detection")->trigger();
+        auto* recorder = Named<QDockWidget>(window.get(), "session-recorder-dock");
+        auto* edges = Named<QDockWidget>(window.get(), "dock.edge-detection");
+        QVERIFY(recorder && edges);
+        QTRY_VERIFY(recorder->isVisible() && edges->isVisible());
+        const auto cut = [&] {
+            QStringList found;
+            for (QDockWidget* dock : {recorder, edges}) {
+                // What the dock shows of its content: its scroll area's view.
+                auto* area = qobject_cast<QAbstractScrollArea*>(dock->widget());
+                QWidget* view = area ? area->viewport() : dock->widget();
+                for (QWidget* control : dock->findChildren<QWidget*>()) {
+                    if (!control->isVisible() || !(qobject_cast<QPushButton*>(control) || qobject_cast<QComboBox*>(control)))
+                        continue;
+                    const QRect shown(control->mapTo(view, QPoint()), control->size());
+                    // Sideways only: a short dock scrolls its lower rows into view.
+                    if (control->width() < control->sizeHint().width() || shown.left() < 0
+                        || shown.right() >= view->width())
+                        found << QStringLiteral("%1 %2 < %3 at %4").arg(control->objectName()).arg(control->width())
+                                     .arg(control->sizeHint().width()).arg(shown.right());
+                }
+                if (area && area->horizontalScrollBar()->isVisible())
+                    found << dock->objectName() + QStringLiteral(" scrolls sideways");
+            }
+            return found;
+        };
+        QTRY_VERIFY2(cut().isEmpty(), qPrintable(cut().join(", ")));
+        Screenshot(*window, QStringLiteral("docks-edge-and-recorder"));
+        QVERIFY(!PanelScroll(*window)->horizontalScrollBar()->isVisible());
+        QVERIFY2(RowsCutOnTheLeft(*window).isEmpty(), qPrintable(RowsCutOnTheLeft(*window).join(", ")));
+        QVERIFY(window->ViewportDock()->width() > 400);
     }
 
     void aSqueezedWindowGetsItsLayoutBack()

@@ -91,6 +91,7 @@ private slots:
         QVERIFY(!f.flow->Busy());
         QCOMPARE(f.Dock()->CurrentState(), EdgeDetectionDock::Finished);
         QCOMPARE(f.flow->LastProgress()->result.polylines.size(), size_t(1));
+        QVERIFY(f.Dock()->findChild<QPushButton*>(QStringLiteral("edge.accept"))->isEnabled());
 
         f.flow->Accept();
         QCOMPARE(f.commits.size(), size_t(1));
@@ -191,6 +192,9 @@ private slots:
             f.flow->OnProgress(f.flow->Generation(), empty);
             QCOMPARE(f.Dock()->CurrentState(), EdgeDetectionDock::Finished);
             QCOMPARE(f.Dock()->StatusText(), QString::fromUtf8(c.text));
+            // Nothing to accept, and the button says so; Cancel still goes back.
+            QVERIFY(!f.Dock()->findChild<QPushButton*>(QStringLiteral("edge.accept"))->isEnabled());
+            QVERIFY(f.Dock()->findChild<QPushButton*>(QStringLiteral("edge.cancel"))->isEnabled());
             f.flow->Accept();
             QCOMPARE(f.Dock()->StatusText(), QStringLiteral("Nothing to create — no edge was found."));
             QCOMPARE(f.Dock()->CurrentState(), EdgeDetectionDock::Finished);

@@ -109,23 +109,41 @@ private slots:
         QVERIFY(published.at(0).at(0).toInt() > 1000); // the full-detail answer, not the empty one
     }
 
-    void anInvalidBandEmptiesTheDockAndKeepsTheLastBand()
+    // A band that leaves the viewport (the tool put away, the dock closed, a
+    // new band begun) leaves the last profile in the dock; only the project's
+    // end empties it.
+    void anInvalidBandKeepsTheLastProfile()
     {
         Flow f;
         QSignalSpy published(f.flow.get(), &HeightProfileFlow::Published);
         f.flow->OnProfileBandChanged(Across(1.0, 9.0));
+        f.flow->RefreshTimer()->stop();
+        f.flow->RefreshProfilePlotAsync(false);
+        QTRY_COMPARE(published.count(), 1);
+        const size_t shown = f.dock.Canvas()->Samples().size();
+        QVERIFY(shown > 100);
+
         f.flow->OnProfileBandChanged(Across(5.0, 5.0));
-        QVERIFY(!f.dock.Canvas()->Busy());
-        QVERIFY(f.dock.Canvas()->Samples().empty());
         QVERIFY(!f.flow->RefreshTimer()->isActive());
+        QVERIFY(!f.flow->HasBand());
         QCOMPARE(f.flow->Band().endX, 9.0);
         QTest::qWait(300);
-        QCOMPARE(published.count(), 0);
-        // A colour change re-queries the last valid band.
-        f.flow->RefreshProfilePlotAsync(true);
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(f.dock.Canvas()->Samples().size(), shown);
+        // It can still be refreshed and saved.
+        f.flow->RefreshProfilePlotAsync(false);
         QVERIFY(f.dock.Canvas()->Busy());
-        QTRY_COMPARE(published.count(), 1);
+        QTRY_COMPARE(published.count(), 2);
         QVERIFY(!f.dock.Canvas()->Busy());
+        QCOMPARE(f.dock.Canvas()->Samples().size(), shown);
+        f.lasPath = f.dir.path() + QStringLiteral("/kept.las");
+        f.flow->SaveProfileAsLas();
+        QVERIFY(QFileInfo(f.lasPath).size() > 227);
+
+        f.flow->OnProjectUnloading();
+        QVERIFY(f.dock.Canvas()->Samples().empty());
+        QVERIFY(!f.dock.Canvas()->Busy());
+        QVERIFY(!f.flow->Band().IsValid());
     }
 
     void savingTheBandAsLas()

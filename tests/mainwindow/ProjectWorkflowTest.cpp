@@ -20,6 +20,7 @@
 #include "project/ProjectDocument.h"
 #include "vectorstore/ShapefileReader.h"
 
+#include <cmath>
 #include <optional>
 
 #include <QDeadlineTimer>
@@ -304,6 +305,71 @@ private slots:
         QVERIFY(finished.first().at(2).toBool());
         // Removing a waiting job drops it without a run.
         QVERIFY(!queue.Cancel("b"));
+    }
+
+    // Draw Point as a surveyor clicks: the hand moves to a spot and clicks
+    // at once, without waiting for the 3D cursor to settle. Each click puts a
+    // point under it, or the viewport says why it did not; a click held too
+    // long says so too.
+    void everyDrawPointClickPlacesAPointOrSaysWhy()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        window->Prompts().QueueDialog([&dir](QDialog& dialog) {
+            auto* form = qobject_cast<NewProjectDialog*>(&dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->SetLayersFolder(QStringLiteral(KORVANE_LAYERS_DIR));
+            form->findChild<QLineEdit*>(QStringLiteral("newproject.name"))->setText(QStringLiteral("spots"));
+            form->findChild<QLineEdit*>(QStringLiteral("newproject.parent-path"))->setText(dir.path());
+            form->accept();
+            return form->result();
+        });
+        window->OnNewProject();
+        window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("spots.las")), 20000, 5)});
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
+        QVERIFY(window->Files().LoadErrors().isEmpty());
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        Find(window.get(), "nav.top")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return viewport->DrawnNodeCount() > 0; }, 60000));
+        viewport->EnterEditingMode();
+        ToolBarAction(window.get(), "DrawingToolBar", "object.point")->trigger();
+        QVERIFY(viewport->DrawingTool()->IsArmed());
+        QSignalSpy points(viewport->DrawingTool(), &PolylineDrawingTool::PointCommitted);
+
+        const QPoint centre(viewport->width() / 2, viewport->height() / 2);
+        int placed = 0;
+        int explained = 0;
+        QStringList silent;
+        for (int i = 0; i < 24; ++i) {
+            // Far apart, so the hover before each click stood somewhere else.
+            const QPoint at = centre + QPoint((i % 6 - 3) * 47 + 9, (i / 6 - 2) * 43 + 5);
+            viewport->ClearViewportMessage();
+            QTest::mouseMove(viewport, at);
+            QTest::qWait(300); // past the double-click time: each click is a click of its own
+            const int before = int(points.size());
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            if (points.size() == before + 1) {
+                ++placed;
+            } else if (viewport->IsViewportMessageVisible()
+                       && viewport->ViewportMessageText().startsWith(QStringLiteral("No vertex placed: nothing under"))) {
+                ++explained;
+            } else {
+                silent << QString::number(i);
+            }
+        }
+        QVERIFY2(silent.isEmpty(), qPrintable(QStringLiteral("clicks without a point or a word: ") + silent.join(' ')));
+        QVERIFY2(placed >= 12, qPrintable(QStringLiteral("%1 placed, %2 explained").arg(placed).arg(explained)));
+
+        // Held in place for 400 ms: no click, and the viewport says so.
+        viewport->ClearViewportMessage();
+        const int before = int(points.size());
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre, 400);
+        QCOMPARE(int(points.size()), before);
+        QVERIFY(viewport->IsViewportMessageVisible());
+        QVERIFY2(viewport->ViewportMessageText().contains(QStringLiteral("held too long")),
+                 qPrintable(viewport->ViewportMessageText()));
     }
 
     void theRoadInTheRealWindow()

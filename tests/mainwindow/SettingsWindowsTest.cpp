@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "converter/OctreeFreshness.h"
+#include "dialogs/AppearanceWindow.h"
 #include "dialogs/ControlsDialog.h"
 #include "dialogs/ConversionProgressDialog.h"
 #include "dialogs/LayerKeyShortcutsDialog.h"
@@ -18,7 +19,9 @@
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -117,6 +120,30 @@ class SettingsWindowsTest : public QObject
 
 private slots:
     void init() { QSettings().clear(); }
+
+    // The Appearance window takes the keys as it opens: Esc, pressed where
+    // the focus is, closes it; so does its Close button.
+    void theAppearanceWindowClosesWithEscOrItsButton()
+    {
+        const auto window = MakeWindow();
+        QAction* appearance = Find(window.get(), "settings.appearance");
+        appearance->trigger();
+        QPointer<AppearanceWindow> shown = window->findChild<AppearanceWindow*>();
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitForWindowActive(shown.data()));
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QVERIFY(focus && (focus == shown || shown->isAncestorOf(focus)));
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(!shown);
+
+        appearance->trigger();
+        shown = window->findChild<AppearanceWindow*>();
+        QVERIFY(shown);
+        auto* close = Named<QPushButton>(shown.data(), "dialog.appearance.close");
+        QVERIFY(close && close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!shown);
+    }
 
     void layerKeysSwitchTheCurrentLayer()
     {

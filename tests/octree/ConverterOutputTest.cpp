@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <cmath>
 #include <map>
 #include <random>
@@ -145,6 +147,19 @@ private slots:
         QVERIFY(hierarchy.Root());
         OctreeLoader loader(folder, &metadata);
         QCOMPARE(loader.Open(), int(Success));
+        // The metadata holds the intensities' range; they decode to 0..1 over it.
+        const int intensityIndex = metadata.AttributeIndex("intensity");
+        QVERIFY(intensityIndex >= 0);
+        const OctreeAttribute& intensity = metadata.attributes[size_t(intensityIndex)];
+        QVERIFY(!intensity.min.empty() && !intensity.max.empty());
+        const auto [lowest, highest] = std::minmax_element(points.begin(), points.end(), [](const LasPoint& a, const LasPoint& b) {
+            return a.intensity < b.intensity;
+        });
+        QCOMPARE(intensity.min[0], double(lowest->intensity));
+        QCOMPARE(intensity.max[0], double(highest->intensity));
+        const auto stretched = [&](uint16_t value) {
+            return float((value - intensity.min[0]) / (intensity.max[0] - intensity.min[0]));
+        };
 
         // Every point comes back exactly once, with its attributes.
         uint64_t decoded = 0;
@@ -166,7 +181,7 @@ private slots:
                 const LasPoint* source = Find(byPosition, &mesh->positions[3 * i]);
                 if (!source || !seen.insert(source).second || mesh->classifications[i] != source->classification
                     || mesh->colors[3 * i] != source->rgb[0] >> 8
-                    || std::abs(mesh->intensities[i] - source->intensity / 65535.0f) > 1e-6f)
+                    || std::abs(mesh->intensities[i] - stretched(source->intensity)) > 1e-5f)
                     ++mismatches;
             }
         }

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace korvane;
@@ -112,6 +113,54 @@ private slots:
         OctreeLoader loader(octree.Folder(), &octree.metadata);
         QCOMPARE(loader.Open(), int(Success));
         QCOMPARE(int(loader.LoadNode(octree.node)->colors[0]), red);
+    }
+
+    // Intensities fill 0..1 over the cloud's own range: a 12-bit scanner's
+    // 0..4095 is not a picture in 1/16 of the grey scale.
+    void intensityRange_data()
+    {
+        QTest::addColumn<QByteArray>("min"); // JSON, or empty for none
+        QTest::addColumn<QByteArray>("max");
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<QList<float>>("decoded");
+        QTest::newRow("12-bit range") << QByteArray("[0]") << QByteArray("[4095]") << QList<int>{0, 4095, 1365}
+                                      << QList<float>{0.0f, 1.0f, 1365.0f / 4095.0f};
+        QTest::newRow("offset range") << QByteArray("[1000]") << QByteArray("[3000]") << QList<int>{1000, 2000, 3000}
+                                      << QList<float>{0.0f, 0.5f, 1.0f};
+        QTest::newRow("outside the range is clamped") << QByteArray("[100]") << QByteArray("[200]")
+                                                      << QList<int>{50, 250} << QList<float>{0.0f, 1.0f};
+        QTest::newRow("no range: 16 bits") << QByteArray() << QByteArray() << QList<int>{0, 65535, 4095}
+                                           << QList<float>{0.0f, 1.0f, 4095.0f / 65535.0f};
+        QTest::newRow("empty range: 16 bits") << QByteArray("[7]") << QByteArray("[7]") << QList<int>{7, 65535}
+                                              << QList<float>{7.0f / 65535.0f, 1.0f};
+    }
+
+    void intensityRange()
+    {
+        QFETCH(QByteArray, min);
+        QFETCH(QByteArray, max);
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<float>, decoded);
+        json metadata = Metadata();
+        if (!min.isEmpty()) {
+            metadata["attributes"][1]["min"] = json::parse(min.toStdString());
+            metadata["attributes"][1]["max"] = json::parse(max.toStdString());
+        }
+        std::vector<FixturePoint> points;
+        for (int value : stored) {
+            points.push_back(Point(0, 0, 0));
+            points.back().intensity = uint16_t(value);
+        }
+        SingleNodeOctree octree;
+        QVERIFY(octree.Write(points, metadata));
+        OctreeLoader loader(octree.Folder(), &octree.metadata);
+        QCOMPARE(loader.Open(), int(Success));
+        const NodeMeshDataPtr mesh = loader.LoadNode(octree.node);
+        QVERIFY(mesh);
+        QCOMPARE(mesh->intensities.size(), size_t(decoded.size()));
+        for (qsizetype i = 0; i < decoded.size(); ++i)
+            QVERIFY2(std::abs(mesh->intensities[size_t(i)] - decoded[i]) < 1e-6f,
+                     qPrintable(QStringLiteral("%1: %2").arg(i).arg(mesh->intensities[size_t(i)])));
     }
 
     void positionRangeCheck()

@@ -314,9 +314,17 @@ private slots:
         f.panel.SetLayerKindFilter(std::uint16_t(before));
         f.panel.SetLayerKindFilter(std::uint16_t(filter));
         QStringList on;
-        for (const QString& code : CodesShown(f.panel)) {
-            if (CellOf<QRadioButton>(f.panel, code.toInt(), 0)->isEnabled())
+        QTableWidget* table = LayerTableOf(f.panel);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString code = table->item(row, 3)->text();
+            const bool radio = CellOf<QRadioButton>(f.panel, code.toInt(), 0)->isEnabled();
+            if (radio)
                 on << code;
+            // The whole row looks as shut as its radio: code and name greyed;
+            // its visibility stays the user's to change.
+            for (int column : {3, 4})
+                QCOMPARE(table->item(row, column)->flags().testFlag(Qt::ItemIsEnabled), radio);
+            QVERIFY(CellOf<QCheckBox>(f.panel, code.toInt(), 1)->isEnabled());
         }
         QCOMPARE(on.join(' '), enabled);
     }

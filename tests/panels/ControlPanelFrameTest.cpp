@@ -233,6 +233,14 @@ private slots:
         slider->resize(216, 38);
         QVERIFY(!slider->isEnabled());
         QCOMPARE(label->text(), QString("Elevation Range: select an Elevation-coloured cloud"));
+        // What the slider shows; grabbing lays the panel out, which sizes the
+        // slider anew: the drags below want it at the width set here.
+        const auto shown = [slider] {
+            const QImage image = slider->grab().toImage();
+            slider->resize(216, 38);
+            return image;
+        };
+        const QImage unbound = shown();
         QSignalSpy changed(&panel, &ControlPanel::ElevationRangeChanged);
 
         // From the start state 0..1 both bounds arrive, the lower one too.
@@ -251,10 +259,17 @@ private slots:
         panel.SetSelectedElevationRange("G", 50.0, 10.0, 20.0, 30.0);
         QCOMPARE(slider->RangeMin(), 10.0);
         QCOMPARE(slider->RangeMax(), 50.0);
+        QVERIFY(shown() != unbound);
         panel.ClearRangeSlider();
         QVERIFY(!slider->isEnabled());
         QCOMPARE(slider->Lower(), 20.0);
         QCOMPARE(label->text(), QString("Elevation Range: select an Elevation-coloured cloud"));
+        // Unbound, it shows nothing of the cloud it was bound to: no handle,
+        // no value, as before any binding.
+        QCOMPARE(shown(), unbound);
+        DragHandle(*slider, slider->PixelOf(20.0), slider->PixelOf(25.0));
+        QCOMPARE(slider->Lower(), 20.0);
+        QCOMPARE(changed.count(), 1);
     }
 
     void aDetachedInstanceOutlivesThePanel()

@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -113,6 +115,28 @@ private slots:
         QVERIFY(height >= Cell(f.panel, "f0")->sizeHint().height());
         // Widgets sit in their own row.
         QCOMPARE(Cell(f.panel, "f0")->geometry().center().y(), tree->visualItemRect(Row(f.panel, "f0")).center().y());
+    }
+
+    // The colour-mode combo shows its longest mode whole at the panel's
+    // docked width, and the files still fit without scrolling sideways.
+    void theColourModeComboShowsItsLongestMode()
+    {
+        Fixture f(12);
+        f.panel.resize(280, 700);
+        QCoreApplication::processEvents();
+        auto* combo = qobject_cast<QComboBox*>(Cell(f.panel, "f0"));
+        QVERIFY(combo);
+        combo->setCurrentIndex(combo->findData(4));
+        QCOMPARE(combo->currentText(), QStringLiteral("Intensity Gradient"));
+        QTRY_VERIFY(combo->isVisible());
+        const int textWidth = combo->fontMetrics().horizontalAdvance(combo->currentText());
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+        QVERIFY2(field.width() >= textWidth, qPrintable(QStringLiteral("%1 < %2").arg(field.width()).arg(textWidth)));
+        QVERIFY(!Tree(f.panel)->horizontalScrollBar()->isVisible());
     }
 
     void widgetsMadeAgainShowTheRowsValues()

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <cerrno>
@@ -45,6 +46,20 @@ QStringList FolderEntries(const QString& folder)
 QString SystemText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A clean-up run from inside a save, while its temporary is on the disk.
+QString g_CleanedTarget;
+int g_CleanedDuringSave = -1;
+QStringList g_EntriesDuringSave;
+
+int CleanUpMidSave(AtomicWriteStep step)
+{
+    if (step == AtomicWriteStep::Sync) {
+        g_CleanedDuringSave = RemoveStaleTemporaries(g_CleanedTarget);
+        g_EntriesDuringSave = FolderEntries(QFileInfo(g_CleanedTarget).absolutePath());
+    }
+    return 0;
 }
 
 } // namespace
@@ -110,6 +125,38 @@ private slots:
             QCOMPARE(FolderEntries(disk.Path()),
                      (QStringList{QStringLiteral("filler.bin"), QStringLiteral("site.KVP")}));
         }
+    }
+
+    // Temporaries left by killed saves go; the one a save is writing stays,
+    // and so do the files of other targets and names that only look alike.
+    void staleTemporariesAreRemovedButNotARunningSaves()
+    {
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        const QString path = folder + QStringLiteral("/site.KVP");
+        WriteAll(path, "old\n");
+        const QStringList stale{QStringLiteral("site.KVP.kvtmp-1x9"), QStringLiteral("site.KVP.kvtmp-zz")};
+        const QStringList others{QStringLiteral("other.KVP.kvtmp-1x9"), QStringLiteral("site.KVP.kvtmp"),
+                                 QStringLiteral("site.KVPX.kvtmp-1"), QStringLiteral("xsite.KVP.kvtmp-1")};
+        for (const QString& name : stale + others)
+            WriteAll(folder + QLatin1Char('/') + name, "partial");
+
+        g_CleanedTarget = path;
+        SetAtomicWriteFaultForTesting(&CleanUpMidSave);
+        QVERIFY(ReplaceFileContents(path, QByteArray(300000, 'n')));
+        SetAtomicWriteFaultForTesting(nullptr);
+
+        QCOMPARE(g_CleanedDuringSave, int(stale.size()));
+        QStringList running = g_EntriesDuringSave.filter(QStringLiteral("site.KVP.kvtmp-"));
+        running.removeIf([](const QString& name) { return !name.startsWith(QStringLiteral("site.KVP.kvtmp-")); });
+        QCOMPARE(running.size(), 1); // the save's own
+        QVERIFY(!stale.contains(running.front()));
+        QCOMPARE(ReadAll(path), QByteArray(300000, 'n'));
+        QStringList left = others;
+        left << QStringLiteral("site.KVP");
+        left.sort();
+        QCOMPARE(FolderEntries(folder), left);
+        QCOMPARE(RemoveStaleTemporaries(path), 0);
     }
 
     void keepsThePermissionsOfTheReplacedFile()

@@ -6,6 +6,9 @@
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -363,6 +366,45 @@ private slots:
             QVERIFY2(now == old || now == fresh,
                      qPrintable(QStringLiteral("torn file of %1 bytes after %2 ms").arg(now.size()).arg(delayMs)));
         }
+    }
+
+    // A save killed mid-write leaves its temporary beside the project file;
+    // opening the project removes it and nothing that belongs to another file.
+    void openingRemovesTheTemporaryOfAKilledSave()
+    {
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        QString path;
+        {
+            ProjectDocument doc;
+            QVERIFY(!Setup(doc, folder).empty());
+            path = doc.ProjectFilePath();
+        }
+        const QByteArray project = ReadAll(path);
+        const QString prefix = QFileInfo(path).fileName() + QStringLiteral(".kvtmp-");
+        const auto temporaries = [&] {
+            return QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+        };
+        const QString otherTemporary = folder + QStringLiteral("/other.KVP.kvtmp-1");
+        WriteAll(otherTemporary, "another file's");
+        const QDeadlineTimer deadline(60000);
+        while (temporaries().isEmpty() && !deadline.hasExpired()) {
+            QProcess writer;
+            writer.start(QStringLiteral(KORVANE_SAVE_WRITER_PATH), {path, QStringLiteral("32")});
+            QVERIFY(writer.waitForStarted());
+            QVERIFY(writer.waitForReadyRead(10000));
+            QTest::qWait(20);
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+        }
+        QVERIFY2(!temporaries().isEmpty(), "no save was killed mid-write");
+        WriteAll(path, project); // the writer may have finished some rounds
+
+        ProjectDocument reopened;
+        QString error;
+        QVERIFY2(reopened.Load(path, &error, false), qPrintable(error));
+        QCOMPARE(temporaries(), QStringList());
+        QVERIFY(QFileInfo::exists(otherTemporary));
     }
 
     void writeFileBytesReportsThePath()

@@ -19,6 +19,13 @@ using korvane::test::TestPeer;
 namespace {
 
 const QJsonObject kUser{{"id", "u1"}, {"email", "ana@example.com"}, {"role", "user"}};
+const char kUnreachable[] = "Could not reach the server. Check your connection and try again.";
+
+// A service address where nothing listens.
+QString UnreachableUrl()
+{
+    return QStringLiteral("https://127.0.0.1:%1/Korvane/v1").arg(TestPeer::UnusedPort());
+}
 
 // Every signal of the service, in the order it came, as short names.
 class SignalLog : public QObject
@@ -130,6 +137,7 @@ private slots:
         QTest::newRow("401 no body") << 401 << QByteArray() << QStringLiteral("Sign-in failed.");
         QTest::newRow("200 without token") << 200 << QByteArray("{}") << QStringLiteral("Sign-in failed.");
         QTest::newRow("message not text") << 400 << QByteArray("{\"message\":5}") << QStringLiteral("Sign-in failed.");
+        QTest::newRow("unreachable") << 0 << QByteArray() << QString::fromLatin1(kUnreachable);
     }
 
     void failedSignInReportsTheServiceMessage()
@@ -138,7 +146,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
         m_Peer.On("POST", "/login", PeerResponse::Raw(status, body));
-        AuthService service(m_Peer.BaseUrl());
+        AuthService service(status == 0 ? UnreachableUrl() : m_Peer.BaseUrl());
         SignalLog signals_(service);
         service.Login(QStringLiteral("a@b.c"), QStringLiteral("x"));
         QVERIFY(signals_.WaitFor("error"));
@@ -193,6 +201,18 @@ private slots:
         QVERIFY(!Polling(service));
         QTest::qWait(300);
         QCOMPARE(signals_.events.count("error"), 1);
+    }
+
+    // Offline, the user learns the service was not reached, not that the
+    // registration itself was refused.
+    void offlineRegistrationSaysTheServerWasNotReached()
+    {
+        AuthService service(UnreachableUrl());
+        SignalLog signals_(service);
+        service.StartRegistration(QStringLiteral("ana@example.com"), QStringLiteral("password1"));
+        QVERIFY(signals_.WaitFor("error"));
+        QCOMPARE(signals_.events, (QStringList{"state1", "state0", "error"}));
+        QCOMPARE(signals_.lastMessage, QString::fromLatin1(kUnreachable));
     }
 
     void cancelledRegistrationStopsPolling()
