@@ -53,8 +53,9 @@ bool ScanLasForProfileBand(const std::string& path, const ProfileBand& band, std
     QElapsedTimer timer;
     timer.start();
     // LASzip trusts the header and the chunks' sizes: a damaged file is
-    // refused before it may ask for memory it would never fill.
-    if (std::string damage; !CheckLasHeaderAgainstFile(path, &damage)) {
+    // refused before it may ask for memory it would never fill. A plain file
+    // cut short still gives the points before the cut.
+    if (std::string damage; !CheckLasHeaderAgainstFile(path, &damage, PlainPoints::MayBeCut)) {
         SetError(error, damage);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "cadconvert/Dwg2004Container.h"
 
 #include "cadconvert/Dwg2004Compression.h"
+#include "cadconvert/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,16 +24,6 @@ constexpr std::size_t kSectionNameSize = 64;
 // LZ77 opcodes expand at most a few hundred times; anything claiming more than
 // this many times the file's size is damage, never an allocation.
 constexpr std::uint64_t kMaxExpansion = 256;
-
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
-std::uint64_t Le64(const std::uint8_t* p)
-{
-    return Le32(p) | (std::uint64_t(Le32(p + 4)) << 32);
-}
 
 struct Page {
     std::uint64_t m_Address = 0;

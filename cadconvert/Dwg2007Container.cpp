@@ -1,6 +1,7 @@
 #include "cadconvert/Dwg2007Container.h"
 
 #include "cadconvert/Dwg2007Compression.h"
+#include "cadconvert/LittleEndian.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -26,14 +27,6 @@ constexpr std::size_t kSectionPageRecord = 56;
 constexpr std::uint64_t kMaxExpansion = 256;
 // The pages of the system maps repeat their data this many times at most.
 constexpr std::uint64_t kMaxRepeats = 64;
-
-std::uint64_t Le64(const std::uint8_t* p)
-{
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | p[i];
-    return value;
-}
 
 std::int64_t Int64(const std::uint8_t* p)
 {

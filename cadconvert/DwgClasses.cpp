@@ -2,6 +2,7 @@
 
 #include "cadconvert/DwgBits.h"
 #include "cadconvert/DwgLayout.h"
+#include "cadconvert/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,11 +12,6 @@ namespace korvane {
 namespace {
 
 constexpr std::uint16_t kFirstClassNumber = 500;
-
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 
 std::string WithoutNul(std::string text)
 {

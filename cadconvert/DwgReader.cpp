@@ -7,6 +7,7 @@
 #include "cadconvert/DwgBits.h"
 #include "cadconvert/DwgLayout.h"
 #include "cadconvert/DwgVersion.h"
+#include "cadconvert/LittleEndian.h"
 #include "core/AsciiCase.h"
 
 #include <QFile>
@@ -40,16 +41,6 @@ const char* CodePageName(std::uint16_t number)
     case 44: return "ANSI_1258";
     default: return "ANSI_1252";
     }
-}
-
-std::uint16_t Le16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return Le16(p) | (static_cast<std::uint32_t>(Le16(p + 2)) << 16);
 }
 
 // One object opened for reading: its type and handle, a reader placed after

@@ -526,7 +526,7 @@ bool CheckExtendedVlrs(HeaderProbe& probe, const HeaderFacts& facts)
 
 } // namespace
 
-bool CheckLasHeaderAgainstFile(const std::string& path, std::string* error)
+bool CheckLasHeaderAgainstFile(const std::string& path, std::string* error, PlainPoints plain)
 {
     HeaderProbe probe(path, error);
     // What is no LAS file at all, or cannot be opened, LASzip refuses by
@@ -540,8 +540,12 @@ bool CheckLasHeaderAgainstFile(const std::string& path, std::string* error)
     QByteArray laszipRecord;
     if (!CheckLayout(probe, header, &facts) || !CheckVlrs(probe, facts, &laszipRecord))
         return false;
-    if (facts.compressed ? !CheckCompressedPoints(probe, facts, laszipRecord) : !CheckUncompressedPoints(probe, facts))
+    if (facts.compressed) {
+        if (!CheckCompressedPoints(probe, facts, laszipRecord))
+            return false;
+    } else if (plain == PlainPoints::MustAllBeThere && !CheckUncompressedPoints(probe, facts)) {
         return false;
+    }
     return facts.minor < 4 || CheckExtendedVlrs(probe, facts);
 }
 

@@ -29,8 +29,12 @@ bool ValidateLasFile(const std::string& path, std::string* error);
 // a read fails part-way, so every reader is opened only after this check.
 // A file too short for a header or without the LASF signature passes: LASzip
 // refuses it before reading any field. On failure *error names the file and
-// the field at fault.
-bool CheckLasHeaderAgainstFile(const std::string& path, std::string* error);
+// the field at fault. A reader that keeps the points before a cut may pass
+// PlainPoints::MayBeCut: an uncompressed file shorter than its count then
+// passes, since it asks LASzip for no memory of its own.
+enum class PlainPoints { MustAllBeThere, MayBeCut };
+bool CheckLasHeaderAgainstFile(const std::string& path, std::string* error,
+                               PlainPoints plain = PlainPoints::MustAllBeThere);
 
 // The number of points in each compressed chunk of a LAZ file, where all its
 // chunks but the last hold the same number; 0 for LAS files, pointwise or
