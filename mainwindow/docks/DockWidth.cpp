@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
 #include <memory>
@@ -18,6 +19,11 @@ namespace {
 // A dock widened on showing never takes more than this share of the window:
 // the viewport stays the larger part.
 constexpr double kLargestShare = 0.4;
+
+// On the kept dock while a widening is pending: its width before the first
+// of the new docks came. Docks added together squeeze it once between them;
+// each must restore the width from before, not what the other one left.
+constexpr const char* kWidthBeforeDocks = "korvaneWidthBeforeDocks";
 
 } // namespace
 
@@ -42,13 +48,21 @@ void WidenDockOnFirstShow(QMainWindow* window, QDockWidget* dock, QDockWidget* k
         return;
     // The width to keep is the one before the new dock takes its place: by
     // the time it shows, the window's layout has squeezed every dock.
-    const int keepWidth = keep ? keep->width() : 0;
-    const auto widen = [window, dock, keep = QPointer<QDockWidget>(keep), give = QPointer<QDockWidget>(give),
-                        keepWidth] {
+    if (keep && !keep->property(kWidthBeforeDocks).isValid())
+        keep->setProperty(kWidthBeforeDocks, keep->width());
+    const auto widen = [window, dock, keep = QPointer<QDockWidget>(keep), give = QPointer<QDockWidget>(give)] {
         // Once Qt has placed the dock: its frame is known then.
-        QTimer::singleShot(0, window, [window, dock, keep, give, keepWidth] {
+        QTimer::singleShot(0, window, [window, dock, keep, give] {
             if (!dock->isVisible() || dock->isFloating())
                 return;
+            int keepWidth = 0;
+            if (keep) {
+                const QVariant before = keep->property(kWidthBeforeDocks);
+                keepWidth = before.isValid() ? before.toInt() : keep->width();
+                // Docks that showed in the same turn have all been placed by
+                // then; a dock added later keeps what the user left.
+                QTimer::singleShot(0, keep.data(), [keep] { keep->setProperty(kWidthBeforeDocks, QVariant()); });
+            }
             int wanted = std::max(dock->width(),
                                   std::min(DockWidthForControls(dock), int(window->width() * kLargestShare)));
             const bool beside = keep && give && keep->isVisible() && give->isVisible() && !keep->isFloating()

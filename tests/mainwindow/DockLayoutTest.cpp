@@ -165,7 +165,8 @@ private slots:
 
     // Opened in the window's start size, the Edge Detection and Session
     // Recorder docks show their controls whole (every button's and combo's
-    // text), and the control panel keeps its files without scrolling sideways.
+    // text), and the room they take does not squeeze the control panel: it
+    // keeps its width and scrolls sideways only if it did before.
     void theRightDocksOpenWideEnoughForTheirControls()
     {
         QTemporaryDir dir;
@@ -175,6 +176,10 @@ private slots:
         window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("survey_block_north.las")), 3000, 1)});
         QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
         window->findChild<ControlPanel*>()->SetCurrentTabIndex(1);
+        QTest::qWait(100);
+        QDockWidget* panelDock = Named<QDockWidget>(window.get(), "control-panel-dock");
+        const int panelWidthBefore = panelDock->width();
+        const bool panelScrolledBefore = PanelScroll(*window)->horizontalScrollBar()->isVisible();
 
         Find(window.get(), "tools.record-session")->trigger();
         Find(window.get(), "geometry.edge-detection")->trigger();
@@ -205,7 +210,10 @@ private slots:
         };
         QTRY_VERIFY2(cut().isEmpty(), qPrintable(cut().join(", ")));
         Screenshot(*window, QStringLiteral("docks-edge-and-recorder"));
-        QVERIFY(!PanelScroll(*window)->horizontalScrollBar()->isVisible());
+        QVERIFY2(panelDock->width() == panelWidthBefore,
+                 qPrintable(QStringLiteral("%1 instead of %2").arg(panelDock->width()).arg(panelWidthBefore)));
+        if (!panelScrolledBefore)
+            QVERIFY(!PanelScroll(*window)->horizontalScrollBar()->isVisible());
         QVERIFY2(RowsCutOnTheLeft(*window).isEmpty(), qPrintable(RowsCutOnTheLeft(*window).join(", ")));
         QVERIFY(window->ViewportDock()->width() > 400);
     }

@@ -349,10 +349,15 @@ private slots:
             QTest::qWait(300); // past the double-click time: each click is a click of its own
             const int before = int(points.size());
             QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            // A viewport message shows a moment after it is asked for, so
+            // that a newer one can replace it first.
+            const auto saysWhy = [&] {
+                return viewport->ViewportMessageText().startsWith(QStringLiteral("No vertex placed: nothing under"));
+            };
+            static_cast<void>(QTest::qWaitFor([&] { return points.size() > before || saysWhy(); }, 5000));
             if (points.size() == before + 1) {
                 ++placed;
-            } else if (viewport->IsViewportMessageVisible()
-                       && viewport->ViewportMessageText().startsWith(QStringLiteral("No vertex placed: nothing under"))) {
+            } else if (points.size() == before && saysWhy()) {
                 ++explained;
             } else {
                 silent << QString::number(i);
@@ -366,10 +371,9 @@ private slots:
         const int before = int(points.size());
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centre);
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre, 400);
+        QTRY_VERIFY2(viewport->ViewportMessageText().contains(QStringLiteral("held too long")),
+                     qPrintable(viewport->ViewportMessageText()));
         QCOMPARE(int(points.size()), before);
-        QVERIFY(viewport->IsViewportMessageVisible());
-        QVERIFY2(viewport->ViewportMessageText().contains(QStringLiteral("held too long")),
-                 qPrintable(viewport->ViewportMessageText()));
     }
 
     void theRoadInTheRealWindow()

@@ -125,8 +125,14 @@ private slots:
     // the focus is, closes it; so does its Close button.
     void theAppearanceWindowClosesWithEscOrItsButton()
     {
+        // The menu entry waits for a cloud in the viewport.
+        QTemporaryDir dir;
         const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, dir.path()));
+        window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), 3000, 1)});
+        QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
         QAction* appearance = Find(window.get(), "settings.appearance");
+        QTRY_VERIFY_WITH_TIMEOUT(appearance->isEnabled(), 30000);
         appearance->trigger();
         QPointer<AppearanceWindow> shown = window->findChild<AppearanceWindow*>();
         QVERIFY(shown);
