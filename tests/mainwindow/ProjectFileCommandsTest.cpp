@@ -191,7 +191,8 @@ private slots:
         rows.files.ReportLoadFailure(id, QStringLiteral("Broken"), QStringLiteral("why"));
         rows.prompts.QueueAnswer(QMessageBox::Ok);
         rows.commands.ShowLoadError(id);
-        QCOMPARE(rows.prompts.Asked().last(), QStringLiteral("Failed to load scan.las: Broken\nwhy"));
+        // The row keeps the failure's text; its title belonged to the box.
+        QCOMPARE(rows.prompts.Asked().last(), QStringLiteral("Failed to load scan.las: why"));
     }
 };
 
