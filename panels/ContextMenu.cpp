@@ -1,5 +1,8 @@
 #include "panels/ContextMenu.h"
 
+#include <QEvent>
+#include <QPointer>
+
 namespace korvane {
 
 ContextMenu::ContextMenu(QWidget* parent, const QString& objectName)
@@ -28,11 +31,18 @@ QMenu* ContextMenu::AddSubmenu(const QString& title)
 
 bool ContextMenu::event(QEvent* event)
 {
-    ContextMenu& root = *m_Root;
-    ++root.m_Handling;
+    // The deferred deletion is the menu's last event: it deletes the menu, so
+    // nothing of it is left to count afterwards.
+    if (event->type() == QEvent::DeferredDelete)
+        return QMenu::event(event);
+    const QPointer<ContextMenu> root(m_Root);
+    ++root->m_Handling;
     const bool handled = QMenu::event(event);
-    --root.m_Handling;
-    root.DeleteWhenDone();
+    // Still there unless its parent went while an entry ran.
+    if (root) {
+        --root->m_Handling;
+        root->DeleteWhenDone();
+    }
     return handled;
 }
 
