@@ -191,7 +191,7 @@ private slots:
             QCOMPARE(bench.framed.size(), std::size_t(1));
         } else {
             const QString error = bench.Error(id);
-            QVERIFY2(error.startsWith(QStringLiteral("CAD Conversion Error\nFailed to convert CAD file:\nplan.dxf\n\n"))
+            QVERIFY2(error.startsWith(QStringLiteral("Failed to convert CAD file:\nplan.dxf\n\n"))
                          && error.contains(QStringLiteral("No polyline could be read from the drawing.")),
                      qPrintable(error));
             QVERIFY(!FindLoadedCloud(bench.clouds, id));

@@ -190,7 +190,7 @@ private slots:
             QVERIFY(gl.LineSegmentCount(id) < 100);
         } else {
             const QString error = window->Files().LoadErrors().value(key);
-            QVERIFY2(error.startsWith(QStringLiteral("CAD Conversion Error\nFailed to convert CAD file:\ndamaged.dxf"))
+            QVERIFY2(error.startsWith(QStringLiteral("Failed to convert CAD file:\ndamaged.dxf"))
                          && error.contains(QStringLiteral("loaded with errors")),
                      qPrintable(error));
             QVERIFY(row->data(0, LoadFailedRole).toBool());
