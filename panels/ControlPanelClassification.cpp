@@ -164,6 +164,7 @@ void ControlPanel::OnClassRowToggled(int index, bool visible)
 {
     const ClassRow& row = d->classRows[index];
     for (int code = row.firstCode; code <= row.lastCode; ++code) {
+        d->classesHiddenAsEmpty.reset(size_t(code)); // the user has decided
         if (d->classificationMask.test(size_t(code)) == visible)
             continue;
         d->classificationMask.set(size_t(code), visible);
@@ -180,6 +181,7 @@ void ControlPanel::OnClassRowToggled(int index, bool visible)
 void ControlPanel::ApplyClassificationMask(const std::bitset<256>& mask)
 {
     d->classificationMask = mask;
+    d->classesHiddenAsEmpty.reset();
     bool all = true;
     for (const ClassRow& row : std::as_const(d->classRows)) {
         bool visible = true;
@@ -209,24 +211,37 @@ std::bitset<256> ControlPanel::GetClassificationMask() const
 
 void ControlPanel::SetClassificationCounts(const std::uint64_t counts[256], bool available)
 {
-    bool hidAny = false;
+    bool changed = false;
     for (const ClassRow& row : std::as_const(d->classRows)) {
         std::uint64_t sum = 0;
-        for (int code = row.firstCode; code <= row.lastCode; ++code)
+        bool hiddenAsEmpty = true;
+        for (int code = row.firstCode; code <= row.lastCode; ++code) {
             sum += counts[code];
+            hiddenAsEmpty = hiddenAsEmpty && d->classesHiddenAsEmpty.test(size_t(code));
+        }
         row.countLabel->setText(available ? CountText(sum) : QString());
-        if (!available || sum != 0 || !row.check->isChecked())
+        if (!available)
             continue;
-        // Nothing to show: hidden in the mask too, which the caller passes on.
+        // Nothing to show: hidden in the mask too, which the caller passes
+        // on. A class hidden that way shows again when a cloud added later
+        // (a scan without classes next to a classified survey) brings points
+        // of it; one the user hid stays hidden.
+        const bool hide = sum == 0 && row.check->isChecked();
+        const bool visible = sum != 0 && !row.check->isChecked() && hiddenAsEmpty;
+        if (!hide && !visible)
+            continue;
         const QSignalBlocker blocker(row.check);
-        row.check->setChecked(false);
-        for (int code = row.firstCode; code <= row.lastCode; ++code)
-            d->classificationMask.reset(size_t(code));
-        hidAny = true;
+        row.check->setChecked(visible);
+        for (int code = row.firstCode; code <= row.lastCode; ++code) {
+            d->classificationMask.set(size_t(code), visible);
+            d->classesHiddenAsEmpty.set(size_t(code), !visible);
+        }
+        changed = true;
     }
-    if (hidAny && d->classAllVisible) {
+    if (changed && d->classAllVisible) {
         const QSignalBlocker blocker(d->classAllVisible);
-        d->classAllVisible->setChecked(false);
+        d->classAllVisible->setChecked(std::all_of(d->classRows.cbegin(), d->classRows.cend(),
+                                                   [](const ClassRow& each) { return each.check->isChecked(); }));
     }
 }
 

@@ -111,6 +111,9 @@ struct ControlPanel::Private {
     bool layerBulkUpdate = false;
     QList<ClassRow> classRows;
     std::bitset<256> classificationMask;
+    // Classes the counts hid because no loaded cloud held them, not the
+    // user: shown again once a cloud brings points of theirs.
+    std::bitset<256> classesHiddenAsEmpty;
     std::array<QColor, 256> classPalette;
     bool classBulkUpdate = false;
 

@@ -24,8 +24,10 @@ class HiddenCloudsViewTest : public QObject
 private slots:
     void init() { QSettings().clear(); }
 
-    // A survey in UTM coordinates, then a small scan near the origin: the
-    // survey is hidden as far away, and the scan must show.
+    // A classified survey in UTM coordinates, then a small scan without
+    // classes near the origin: the survey is hidden as far away, and the scan
+    // must show, although its class was hidden as empty while the survey
+    // was the only cloud.
     void aCloudNearAHiddenFarSurveyIsDrawn()
     {
         QTemporaryDir dir;
@@ -43,7 +45,7 @@ private slots:
         // Asked whether a cloud of another region belongs here: added anyway.
         window->Prompts().QueueAnswer(QMessageBox::Ignore);
         window->AddFilesToProject(
-            {WriteColouredCloud(dir.filePath(QStringLiteral("carton.las")), {-0.2, -0.2, 0}, 0.4, 3000, kMagenta)});
+            {WriteColouredCloud(dir.filePath(QStringLiteral("carton.las")), {-0.2, -0.2, 0}, 0.4, 3000, kMagenta, 5, 0)});
         const std::string carton = project->Files().back().id;
         QTRY_VERIFY_WITH_TIMEOUT(FindLoadedOctree(window->Files().Clouds(), carton), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!project->FindFile(survey)->visible, 10000);

@@ -49,7 +49,7 @@ inline bool Near(const QColor& seen, const QColor& wanted)
 // a cube of `size` metres whose lowest corner is `corner`. One class and RGB
 // make the window show it in its own colours.
 inline QString WriteColouredCloud(const QString& path, const Vec3d& corner, double size, int count, QColor colour,
-                                  unsigned seed = 5)
+                                  unsigned seed = 5, std::uint8_t classification = 2)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -58,7 +58,7 @@ inline QString WriteColouredCloud(const QString& path, const Vec3d& corner, doub
         point.x = corner.x + size * unit(random);
         point.y = corner.y + size * unit(random);
         point.z = corner.z + size * unit(random);
-        point.classification = 2;
+        point.classification = classification;
         point.red = static_cast<std::uint16_t>(colour.red() * 257);
         point.green = static_cast<std::uint16_t>(colour.green() * 257);
         point.blue = static_cast<std::uint16_t>(colour.blue() * 257);

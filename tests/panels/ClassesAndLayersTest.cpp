@@ -204,6 +204,66 @@ private slots:
         QCOMPARE(CountLabel(panel, 64)->text(), QString());
     }
 
+    // A classified survey loads first and hides the classes it lacks; a scan
+    // without classes added next must show, while what the user hid stays
+    // hidden.
+    void emptyClassesShowAgainWhenALaterCloudFillsThem()
+    {
+        ControlPanel panel;
+        QSignalSpy visibility(&panel, &ControlPanel::ClassificationVisibilityChanged);
+        std::uint64_t survey[256] = {};
+        survey[2] = 9000;
+        survey[5] = 300;
+        panel.SetClassificationCounts(survey, true);
+        QVERIFY(!ClassBox(panel, 0)->isChecked());
+        QVERIFY(!ClassBox(panel, 64)->isChecked());
+
+        // The user hides an empty class and a filled one.
+        ClassBox(panel, 1)->click();
+        QVERIFY(ClassBox(panel, 1)->isChecked());
+        ClassBox(panel, 1)->click();
+        ClassBox(panel, 5)->click();
+        QCOMPARE(visibility.count(), 3); // code 1 shown and hidden again, code 5 hidden
+        visibility.clear();
+
+        std::uint64_t both[256] = {};
+        std::copy(std::begin(survey), std::end(survey), std::begin(both));
+        both[0] = 13700;
+        both[1] = 10;
+        both[64] = 7;
+        panel.SetClassificationCounts(both, true);
+        QVERIFY(ClassBox(panel, 0)->isChecked());
+        QVERIFY(panel.GetClassificationMask().test(0));
+        QVERIFY(ClassBox(panel, 64)->isChecked());
+        // Hidden: the 15 empty named codes, the empty reserved range, 1 and 5.
+        QCOMPARE(panel.GetClassificationMask().count(), size_t(256 - 15 - 45 - 2));
+        QVERIFY(!ClassBox(panel, 1)->isChecked());
+        QVERIFY(!ClassBox(panel, 5)->isChecked());
+        QVERIFY(!ClassAll(panel)->isChecked());
+        QCOMPARE(visibility.count(), 0);
+
+        // The counts of a project opened with its own mask start afresh: a
+        // class its file hides is the user's choice.
+        std::bitset<256> saved;
+        saved.set().reset(0);
+        panel.ApplyClassificationMask(saved);
+        panel.SetClassificationCounts(survey, true);
+        panel.SetClassificationCounts(both, true);
+        QVERIFY(!ClassBox(panel, 0)->isChecked());
+        QVERIFY(ClassBox(panel, 64)->isChecked());
+
+        // Once every row is shown again, so is "Make all visible".
+        std::uint64_t everything[256];
+        std::fill(std::begin(everything), std::end(everything), 1);
+        panel.ApplyClassificationMask(std::bitset<256>().set());
+        panel.SetClassificationCounts(survey, true);
+        QVERIFY(!ClassAll(panel)->isChecked());
+        panel.SetClassificationCounts(everything, true);
+        QVERIFY(ClassAll(panel)->isChecked());
+        QVERIFY(panel.GetClassificationMask().all());
+        QCOMPARE(visibility.count(), 0);
+    }
+
     void classSwatchesPickColoursForTheirRange()
     {
         ControlPanel panel;
