@@ -1,5 +1,7 @@
 #include "importers/LasFileChecks.h"
 
+#include "importers/LazChunkTable.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -254,6 +256,13 @@ public:
             && m_file.read(static_cast<char*>(target), static_cast<qint64>(length)) == qint64(length);
     }
 
+    // A second reader of the same file, placed at offset.
+    bool OpenAt(std::uint64_t offset, QFile* file) const
+    {
+        file->setFileName(ToQString(m_path));
+        return offset <= m_size && file->open(QIODevice::ReadOnly) && file->seek(static_cast<qint64>(offset));
+    }
+
     bool Fail(const std::string& detail)
     {
         *m_error = "Damaged LAS header in " + m_path + ": " + detail + ".";
@@ -412,46 +421,142 @@ std::uint64_t LayersOf(std::uint16_t type, std::uint16_t size, std::uint16_t ver
     }
 }
 
-// Each chunk of the layered compressor is its first point stored plainly,
-// its point count, the byte size of every layer and then the layers, and
-// LASzip allocates what the sizes say before it reads a byte of them. The
-// chunks lie one after the other up to the chunk table (or the file's end):
-// walked in turn, no chunk may ask for more bytes than follow its sizes.
-bool CheckLayeredChunks(HeaderProbe& probe, const HeaderFacts& facts, const unsigned char* record,
-                        std::uint64_t items, std::uint32_t chunkSize, std::uint64_t end)
+// The layers of every chunk of the layered compressor; 0 for other
+// compressors and for items whose layers are not known.
+std::uint64_t ChunkLayers(const unsigned char* record, std::uint64_t items)
 {
+    if (ReadLe<std::uint16_t>(record) != kLayeredCompressor)
+        return 0;
     std::uint64_t layers = 0;
     for (std::uint64_t i = 0; i < items; ++i) {
         const unsigned char* item = record + kLaszipVlrFixedBytes + kLaszipItemBytes * i;
         const std::uint64_t itemLayers = LayersOf(ReadLe<std::uint16_t>(item), ReadLe<std::uint16_t>(item + 2),
                                                   ReadLe<std::uint16_t>(item + 4));
         if (itemLayers == 0)
-            return true;
+            return 0;
         layers += itemLayers;
     }
-    std::vector<std::uint32_t> sizes(layers);
+    return layers;
+}
+
+// What LASzip needs of the chunks of a file: how many points each holds
+// (kVariableChunks: each chunk says) and how many layers each stores.
+struct ChunkLayout {
+    std::uint32_t chunkSize = 0;
+    std::uint64_t layers = 0;
+};
+
+// A chunk of the layered compressor is its first point stored plainly, its
+// point count, the byte size of every layer and then the layers, and LASzip
+// allocates what the sizes say before it reads a byte of them. The chunk at
+// `start` may fill `room` bytes; with `exact` (its size from the chunk table)
+// it must fill them all. It must hold `points` points (0: any number but 0).
+// *end receives where it ends; false with *end at 0 when the file ends before
+// its sizes, which LASzip's own reading reports.
+bool CheckLayeredChunk(HeaderProbe& probe, const HeaderFacts& facts, const ChunkLayout& layout, std::uint64_t chunk,
+                       std::uint64_t start, std::uint64_t room, bool exact, std::uint64_t points, std::uint64_t* end)
+{
+    *end = 0;
+    const std::uint64_t fixedBytes = facts.recordLength + 4 + 4 * layout.layers;
+    std::uint32_t count = 0;
+    std::vector<std::uint32_t> sizes(layout.layers);
+    if (fixedBytes > room || !probe.At(start + facts.recordLength, &count)
+        || !probe.Read(start + facts.recordLength + 4, sizes.data(), 4 * layout.layers)) {
+        if (exact)
+            return probe.Fail("chunk " + Num(chunk) + " of " + Num(room) + " bytes cannot hold its first point, point "
+                              "count and layer sizes");
+        return true;
+    }
+    std::uint64_t asked = 0;
+    for (const std::uint32_t size : sizes)
+        asked += ReadLe<std::uint32_t>(reinterpret_cast<const unsigned char*>(&size));
+    if (asked > room - fixedBytes || (exact && asked != room - fixedBytes))
+        return probe.Fail("chunk " + Num(chunk) + " asks for " + Num(asked) + " bytes of compressed layers, but "
+                          + Num(room - fixedBytes) + " bytes follow it");
+    if (count == 0 || (points != 0 && count != points))
+        return probe.Fail("chunk " + Num(chunk) + " says it holds " + Num(count) + " points, where "
+                          + (points != 0 ? Num(points) : std::string("at least one")) + " belong in it");
+    *end = start + fixedBytes + asked;
+    return true;
+}
+
+// Without a chunk table the layered chunks are found one after the other,
+// each of the record's chunk size but the last.
+bool CheckUntabledChunks(HeaderProbe& probe, const HeaderFacts& facts, const ChunkLayout& layout)
+{
     std::uint64_t position = facts.pointOffset + 8;
     std::uint64_t left = facts.pointCount;
-    for (std::uint64_t chunk = 0; left > 0; ++chunk) {
-        const std::uint64_t sizesAt = position + facts.recordLength + 4;
-        const std::uint64_t dataAt = sizesAt + 4 * layers;
-        std::uint32_t count = 0;
-        // A file that ends early fails in LASzip's own reading of it.
-        if (dataAt > end || !probe.At(position + facts.recordLength, &count)
-            || !probe.Read(sizesAt, sizes.data(), 4 * layers))
-            return true;
-        std::uint64_t asked = 0;
-        for (const std::uint32_t size : sizes)
-            asked += ReadLe<std::uint32_t>(reinterpret_cast<const unsigned char*>(&size));
-        if (asked > end - dataAt)
-            return probe.Fail("chunk " + Num(chunk) + " asks for " + Num(asked) + " bytes of compressed layers, but "
-                              + Num(end - dataAt) + " bytes follow it");
-        const std::uint64_t points = chunkSize == kVariableChunks ? count : chunkSize;
-        if (points == 0)
-            return true;
-        left -= std::min(left, points);
-        position = dataAt + asked;
+    for (std::uint64_t chunk = 0; left > 0 && position != 0; ++chunk) {
+        const std::uint64_t points = std::min<std::uint64_t>(left, layout.chunkSize);
+        if (!CheckLayeredChunk(probe, facts, layout, chunk, position, probe.Size() - position, false, points,
+                               &position))
+            return false;
+        left -= points;
     }
+    return true;
+}
+
+// The chunk table lists each chunk's size in bytes (and its point count when
+// they vary), arithmetic coded. LASzip seeks to the chunks it lists and
+// allocates an entry per chunk before it decodes one, so the table must tile
+// the point data exactly and hold the header's points.
+bool CheckChunkTable(HeaderProbe& probe, const HeaderFacts& facts, const ChunkLayout& layout, std::uint64_t table)
+{
+    const std::uint64_t first = facts.pointOffset + 8;
+    const std::uint64_t chunkBytes = table - first;
+    std::uint32_t version = 0;
+    std::uint32_t chunks = 0;
+    if (!probe.At(table, &version) || !probe.At(table + 4, &chunks))
+        return probe.Fail("the chunk table at byte " + Num(table) + " cannot be read");
+    if (version != 0)
+        return probe.Fail("the chunk table at byte " + Num(table) + " has version " + Num(version));
+    if (chunks > chunkBytes / facts.recordLength)
+        return probe.Fail("the chunk table lists " + Num(chunks) + " chunks in " + Num(chunkBytes)
+                          + " bytes of point data");
+    const bool variable = layout.chunkSize == kVariableChunks;
+    if (!variable) {
+        const std::uint64_t needed = (facts.pointCount + layout.chunkSize - 1) / layout.chunkSize;
+        if (chunks != needed)
+            return probe.Fail("the chunk table lists " + Num(chunks) + " chunks, but " + Num(facts.pointCount)
+                              + " points in chunks of " + Num(layout.chunkSize) + " make " + Num(needed));
+    } else if (chunks > facts.pointCount) {
+        return probe.Fail("the chunk table lists " + Num(chunks) + " chunks for " + Num(facts.pointCount) + " points");
+    }
+    QFile coded;
+    if (!probe.OpenAt(table + 8, &coded))
+        return probe.Fail("the chunk table at byte " + Num(table) + " cannot be read");
+    LazChunkTableDecoder decoder(coded, variable);
+    std::uint64_t start = first;
+    std::uint64_t pointsBefore = 0;
+    for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+        LazChunkEntry entry;
+        if (!decoder.Next(&entry))
+            return probe.Fail("the chunk table's entry for chunk " + Num(chunk) + " runs past the end of the file");
+        if (entry.bytes < facts.recordLength)
+            return probe.Fail("chunk " + Num(chunk) + " of " + Num(entry.bytes)
+                              + " bytes cannot hold its first point of " + Num(facts.recordLength) + " bytes");
+        if (entry.bytes > table - start)
+            return probe.Fail("chunk " + Num(chunk) + " of " + Num(entry.bytes) + " bytes at byte " + Num(start)
+                              + " runs past the chunk table at byte " + Num(table));
+        const std::uint64_t points
+            = variable ? entry.points : std::min<std::uint64_t>(layout.chunkSize, facts.pointCount - pointsBefore);
+        if (points == 0 || points > facts.pointCount - pointsBefore)
+            return probe.Fail("chunk " + Num(chunk) + " holds " + Num(points) + " points, where "
+                              + Num(facts.pointCount - pointsBefore) + " of the header's "
+                              + Num(facts.pointCount) + " are left");
+        std::uint64_t end = 0;
+        if (layout.layers != 0
+            && !CheckLayeredChunk(probe, facts, layout, chunk, start, entry.bytes, true, points, &end))
+            return false;
+        start += entry.bytes;
+        pointsBefore += points;
+    }
+    if (start != table)
+        return probe.Fail("the chunk table's " + Num(chunks) + " chunks end at byte " + Num(start)
+                          + ", but the chunk table starts at byte " + Num(table));
+    if (pointsBefore != facts.pointCount)
+        return probe.Fail("the chunk table's chunks hold " + Num(pointsBefore) + " points, but the header declares "
+                          + Num(facts.pointCount));
     return true;
 }
 
@@ -476,27 +581,36 @@ bool CheckCompressedPoints(HeaderProbe& probe, const HeaderFacts& facts, const Q
         return true;
     // LASzip divides by the chunk size and indexes a table it never made
     // when it is 0.
-    const std::uint32_t chunkSize = ReadLe<std::uint32_t>(record + 12);
-    if (compressor != 0 && chunkSize == 0)
+    ChunkLayout layout;
+    layout.chunkSize = ReadLe<std::uint32_t>(record + 12);
+    layout.layers = ChunkLayers(record, items);
+    if (compressor != 0 && layout.chunkSize == 0)
         return probe.Fail("the laszip record names chunked compressor " + Num(compressor) + " with chunks of 0 points");
     // Chunked data starts with the position of its chunk table (or −1, and
-    // the position in the file's last 8 bytes). A table outside the file is
-    // left to LASzip, which reads such files without seeking; one inside it
-    // cannot list more chunks than there are bytes of chunks before it.
-    std::int64_t table = 0;
-    if (!probe.At(facts.pointOffset, &table))
+    // the position in the file's last 8 bytes). LASzip reads no chunk of a
+    // file without points.
+    std::int64_t stored = 0;
+    if (!probe.At(facts.pointOffset, &stored))
         return facts.pointCount == 0 || probe.Fail("the chunk table position is missing");
-    if (table == -1 && probe.Size() >= 8)
+    if (facts.pointCount == 0)
+        return true;
+    // A writer stopped before the table leaves the table's position pointing
+    // at itself: LASzip then finds chunks of one size by reading on, but
+    // cannot find chunks of varying size.
+    if (stored == std::int64_t(facts.pointOffset)) {
+        if (layout.chunkSize == kVariableChunks)
+            return probe.Fail("the chunk table was never written, and chunks of varying size cannot be found "
+                              "without it");
+        return layout.layers == 0 || CheckUntabledChunks(probe, facts, layout);
+    }
+    std::int64_t table = stored;
+    if (table == -1)
         probe.At(probe.Size() - 8, &table);
     const std::uint64_t first = facts.pointOffset + 8;
-    const bool tableInside = table >= 0 && std::uint64_t(table) >= first && std::uint64_t(table) <= probe.Size();
-    std::uint32_t chunks = 0;
-    if (tableInside && probe.At(std::uint64_t(table) + 4, &chunks) && chunks > std::uint64_t(table) - first)
-        return probe.Fail("the chunk table lists " + Num(chunks) + " chunks in " + Num(std::uint64_t(table) - first)
-                          + " bytes of point data");
-    if (compressor != kLayeredCompressor)
-        return true;
-    return CheckLayeredChunks(probe, facts, record, items, chunkSize, tableInside ? std::uint64_t(table) : probe.Size());
+    if (table < std::int64_t(first) || std::uint64_t(table) > probe.Size() - 8)
+        return probe.Fail("the chunk table at byte " + std::to_string(table) + " lies outside the point data from byte "
+                          + Num(first) + " to the end of the " + Num(probe.Size()) + "-byte file");
+    return CheckChunkTable(probe, facts, layout, std::uint64_t(table));
 }
 
 bool CheckExtendedVlrs(HeaderProbe& probe, const HeaderFacts& facts)
