@@ -120,9 +120,9 @@ struct ChunkLayout {
 // point count, the byte size of every layer and then the layers, and LASzip
 // allocates what the sizes say before it reads a byte of them. The chunk at
 // `start` may fill `room` bytes; with `exact` (its size from the chunk table)
-// it must fill them all. It must hold `points` points (0: any number but 0).
-// *end receives where it ends; false with *end at 0 when the file ends before
-// its sizes, which LASzip's own reading reports.
+// it must fill them all, and it must hold `points` points. *end receives
+// where it ends, or 0 when a chunk without a size from the table is cut
+// before its sizes: LASzip's own reading reports that.
 bool CheckLayeredChunk(HeaderProbe& probe, const HeaderFacts& facts, const ChunkLayout& layout, std::uint64_t chunk,
                        std::uint64_t start, std::uint64_t room, bool exact, std::uint64_t points, std::uint64_t* end)
 {
@@ -143,9 +143,9 @@ bool CheckLayeredChunk(HeaderProbe& probe, const HeaderFacts& facts, const Chunk
     if (asked > room - fixedBytes || (exact && asked != room - fixedBytes))
         return probe.Fail("chunk " + Num(chunk) + " asks for " + Num(asked) + " bytes of compressed layers, but "
                           + Num(room - fixedBytes) + " bytes follow it");
-    if (count == 0 || (points != 0 && count != points))
-        return probe.Fail("chunk " + Num(chunk) + " says it holds " + Num(count) + " points, where "
-                          + (points != 0 ? Num(points) : std::string("at least one")) + " belong in it");
+    if (count != points)
+        return probe.Fail("chunk " + Num(chunk) + " says it holds " + Num(count) + " points, where " + Num(points)
+                          + " belong in it");
     *end = start + fixedBytes + asked;
     return true;
 }
