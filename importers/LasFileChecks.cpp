@@ -1,5 +1,7 @@
 #include "importers/LasFileChecks.h"
 
+#include "importers/LasHeaderProbe.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -9,30 +11,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace korvane {
 namespace {
+
+using namespace lasheader;
 
 constexpr qint64 kHeaderBytes = 227;
 constexpr qint64 kLas14HeaderBytes = 375;
 constexpr qint64 kExtendedCountOffset = 247;
 
 using HeaderBlock = std::array<unsigned char, kHeaderBytes>;
-
-template <typename T>
-T ReadLe(const unsigned char* bytes)
-{
-    // The LAS format is little-endian, as is every platform we build for.
-    T value;
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-}
-
-QString ToQString(const std::string& path)
-{
-    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-}
 
 bool HasSignature(const HeaderBlock& header)
 {
@@ -178,110 +167,10 @@ namespace {
 
 constexpr std::uint64_t kVlrHeaderBytes = 54;
 constexpr std::uint64_t kEvlrHeaderBytes = 60;
-constexpr std::uint64_t kLaszipVlrFixedBytes = 34;
-constexpr std::uint64_t kLaszipItemBytes = 6;
 constexpr std::uint16_t kLaszipRecordId = 22204;
-constexpr std::uint16_t kPointwiseCompressor = 1;
-constexpr std::uint16_t kLayeredCompressor = 3;
-constexpr std::uint32_t kVariableChunks = 0xFFFFFFFFu;
-
-// The item kinds of a laszip record that LASzip reads, with the size each
-// needs (0: any size of at least one byte) and the versions it decodes. A
-// record it cannot use makes its open fail, and that failure leaks.
-struct LaszipItemRule {
-    std::uint16_t type;
-    std::uint16_t size;
-    std::uint16_t versions; // bit v set: version v is read
-};
-constexpr std::array<LaszipItemRule, 10> kLaszipItems = {{
-    {0, 0, 0b110},    // extra bytes
-    {6, 20, 0b110},   // LAS 1.0-1.3 point
-    {7, 8, 0b110},    // GPS time
-    {8, 6, 0b110},    // RGB
-    {9, 29, 0b10},    // wave packet
-    {10, 30, 0b11100}, // LAS 1.4 point
-    {11, 6, 0b11100},  // LAS 1.4 RGB
-    {12, 8, 0b11100},  // LAS 1.4 RGB and NIR
-    {13, 29, 0b11000}, // LAS 1.4 wave packet
-    {14, 0, 0b11100},  // LAS 1.4 extra bytes
-}};
-constexpr std::uint16_t kLastCompressor = 3;
 
 // The smallest record each point format 0..10 needs.
 constexpr std::array<std::uint64_t, 11> kFormatRecordBytes = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
-
-// LASzip's arithmetic coder gives every symbol at least 1/2^15 of the range
-// and decodes at least one 64- or 128-symbol model per point, so the range
-// shrinks by a fixed fraction per point and a byte of output holds at most a
-// few thousand points (about 2900; 45 000 if only a bit model were left).
-// 2^18 per byte stays far above either, so no real file is refused, while a
-// count of billions in a file of a few hundred bytes is.
-constexpr std::uint64_t kMaxPointsPerCompressedByte = std::uint64_t(1) << 18;
-
-// Reads a header for the consistency check: the fields it needs sit in the
-// first 375 bytes (fewer for older versions) and in records found by seeking.
-class HeaderProbe
-{
-public:
-    HeaderProbe(const std::string& path, std::string* error) : m_path(path), m_error(error) {}
-
-    bool Open()
-    {
-        m_file.setFileName(ToQString(m_path));
-        if (!m_file.open(QIODevice::ReadOnly))
-            return false;
-        m_size = static_cast<std::uint64_t>(m_file.size());
-        return true;
-    }
-
-    std::uint64_t Size() const { return m_size; }
-
-    // Reads sizeof(T) bytes at offset; false when the file ends before them.
-    template <typename T>
-    bool At(std::uint64_t offset, T* value)
-    {
-        unsigned char bytes[sizeof(T)];
-        if (offset > m_size || m_size - offset < sizeof(T) || !m_file.seek(static_cast<qint64>(offset))
-            || m_file.read(reinterpret_cast<char*>(bytes), sizeof(T)) != qint64(sizeof(T)))
-            return false;
-        *value = ReadLe<T>(bytes);
-        return true;
-    }
-
-    bool Read(std::uint64_t offset, void* target, std::uint64_t length)
-    {
-        return offset <= m_size && m_size - offset >= length && m_file.seek(static_cast<qint64>(offset))
-            && m_file.read(static_cast<char*>(target), static_cast<qint64>(length)) == qint64(length);
-    }
-
-    bool Fail(const std::string& detail)
-    {
-        *m_error = "Damaged LAS header in " + m_path + ": " + detail + ".";
-        return false;
-    }
-
-private:
-    std::string m_path;
-    std::string* m_error;
-    QFile m_file;
-    std::uint64_t m_size = 0;
-};
-
-struct HeaderFacts {
-    int minor = 0;
-    std::uint64_t headerSize = 0;
-    std::uint64_t pointOffset = 0;
-    std::uint64_t vlrCount = 0;
-    int format = 0;
-    bool compressed = false;
-    std::uint64_t recordLength = 0;
-    std::uint64_t pointCount = 0;
-};
-
-std::string Num(std::uint64_t value)
-{
-    return std::to_string(value);
-}
 
 bool CheckLayout(HeaderProbe& probe, const HeaderBlock& header, HeaderFacts* facts)
 {
@@ -366,139 +255,6 @@ bool CheckUncompressedPoints(HeaderProbe& probe, const HeaderFacts& facts)
     return true;
 }
 
-// The laszip record as LASzip itself checks it before reading any point.
-bool CheckLaszipItems(HeaderProbe& probe, const unsigned char* record, std::uint64_t items,
-                      std::uint64_t recordLength)
-{
-    const std::uint16_t compressor = ReadLe<std::uint16_t>(record);
-    const std::uint16_t coder = ReadLe<std::uint16_t>(record + 2);
-    if (compressor > kLastCompressor || coder != 0)
-        return probe.Fail("the laszip record names compressor " + Num(compressor) + " with coder " + Num(coder));
-    std::uint64_t total = 0;
-    for (std::uint64_t i = 0; i < items; ++i) {
-        const unsigned char* item = record + kLaszipVlrFixedBytes + kLaszipItemBytes * i;
-        const std::uint16_t type = ReadLe<std::uint16_t>(item);
-        const std::uint16_t size = ReadLe<std::uint16_t>(item + 2);
-        const std::uint16_t version = ReadLe<std::uint16_t>(item + 4);
-        const auto rule = std::find_if(kLaszipItems.begin(), kLaszipItems.end(),
-                                       [type](const LaszipItemRule& r) { return r.type == type; });
-        const bool known = rule != kLaszipItems.end() && (rule->size == 0 ? size > 0 : size == rule->size)
-            && version < 16 && (rule->versions >> version & 1) != 0;
-        if (!known)
-            return probe.Fail("laszip item " + Num(i) + " (type " + Num(type) + ", " + Num(size) + " bytes, version "
-                              + Num(version) + ") cannot be decoded");
-        total += size;
-    }
-    if (total != recordLength)
-        return probe.Fail("the laszip items add up to " + Num(total) + " bytes, but point records have "
-                          + Num(recordLength));
-    return true;
-}
-
-// The layers an item of the layered compressor keeps in every chunk: those
-// of a LAS 1.4 point, its colours, its wave packet, one per extra byte. Zero
-// for an item read without layers, whose chunks this walk cannot follow.
-std::uint64_t LayersOf(std::uint16_t type, std::uint16_t size, std::uint16_t version)
-{
-    if (version < 3)
-        return 0;
-    switch (type) {
-    case 10: return 9;
-    case 11: return 1;
-    case 12: return 2;
-    case 13: return 1;
-    case 14: return size;
-    default: return 0;
-    }
-}
-
-// Each chunk of the layered compressor is its first point stored plainly,
-// its point count, the byte size of every layer and then the layers, and
-// LASzip allocates what the sizes say before it reads a byte of them. The
-// chunks lie one after the other up to the chunk table (or the file's end):
-// walked in turn, no chunk may ask for more bytes than follow its sizes.
-bool CheckLayeredChunks(HeaderProbe& probe, const HeaderFacts& facts, const unsigned char* record,
-                        std::uint64_t items, std::uint32_t chunkSize, std::uint64_t end)
-{
-    std::uint64_t layers = 0;
-    for (std::uint64_t i = 0; i < items; ++i) {
-        const unsigned char* item = record + kLaszipVlrFixedBytes + kLaszipItemBytes * i;
-        const std::uint64_t itemLayers = LayersOf(ReadLe<std::uint16_t>(item), ReadLe<std::uint16_t>(item + 2),
-                                                  ReadLe<std::uint16_t>(item + 4));
-        if (itemLayers == 0)
-            return true;
-        layers += itemLayers;
-    }
-    std::vector<std::uint32_t> sizes(layers);
-    std::uint64_t position = facts.pointOffset + 8;
-    std::uint64_t left = facts.pointCount;
-    for (std::uint64_t chunk = 0; left > 0; ++chunk) {
-        const std::uint64_t sizesAt = position + facts.recordLength + 4;
-        const std::uint64_t dataAt = sizesAt + 4 * layers;
-        std::uint32_t count = 0;
-        // A file that ends early fails in LASzip's own reading of it.
-        if (dataAt > end || !probe.At(position + facts.recordLength, &count)
-            || !probe.Read(sizesAt, sizes.data(), 4 * layers))
-            return true;
-        std::uint64_t asked = 0;
-        for (const std::uint32_t size : sizes)
-            asked += ReadLe<std::uint32_t>(reinterpret_cast<const unsigned char*>(&size));
-        if (asked > end - dataAt)
-            return probe.Fail("chunk " + Num(chunk) + " asks for " + Num(asked) + " bytes of compressed layers, but "
-                              + Num(end - dataAt) + " bytes follow it");
-        const std::uint64_t points = chunkSize == kVariableChunks ? count : chunkSize;
-        if (points == 0)
-            return true;
-        left -= std::min(left, points);
-        position = dataAt + asked;
-    }
-    return true;
-}
-
-bool CheckCompressedPoints(HeaderProbe& probe, const HeaderFacts& facts, const QByteArray& laszipRecord)
-{
-    if (laszipRecord.size() < qsizetype(kLaszipVlrFixedBytes))
-        return probe.Fail(laszipRecord.isNull() ? std::string("the point data is compressed but the laszip record is missing")
-                                                : "the laszip record is only " + Num(laszipRecord.size()) + " bytes");
-    const auto* record = reinterpret_cast<const unsigned char*>(laszipRecord.constData());
-    const std::uint64_t items = ReadLe<std::uint16_t>(record + 32);
-    if (items == 0 || std::uint64_t(laszipRecord.size()) != kLaszipVlrFixedBytes + kLaszipItemBytes * items)
-        return probe.Fail("the laszip record of " + Num(laszipRecord.size()) + " bytes does not hold its "
-                          + Num(items) + " item descriptions");
-    if (!CheckLaszipItems(probe, record, items, facts.recordLength))
-        return false;
-    const std::uint64_t room = probe.Size() - facts.pointOffset;
-    if (facts.pointCount / kMaxPointsPerCompressedByte > room)
-        return probe.Fail(Num(facts.pointCount) + " compressed points cannot fit in the " + Num(room)
-                          + " bytes after byte " + Num(facts.pointOffset));
-    const std::uint16_t compressor = ReadLe<std::uint16_t>(record);
-    if (compressor == kPointwiseCompressor)
-        return true;
-    // LASzip divides by the chunk size and indexes a table it never made
-    // when it is 0.
-    const std::uint32_t chunkSize = ReadLe<std::uint32_t>(record + 12);
-    if (compressor != 0 && chunkSize == 0)
-        return probe.Fail("the laszip record names chunked compressor " + Num(compressor) + " with chunks of 0 points");
-    // Chunked data starts with the position of its chunk table (or −1, and
-    // the position in the file's last 8 bytes). A table outside the file is
-    // left to LASzip, which reads such files without seeking; one inside it
-    // cannot list more chunks than there are bytes of chunks before it.
-    std::int64_t table = 0;
-    if (!probe.At(facts.pointOffset, &table))
-        return facts.pointCount == 0 || probe.Fail("the chunk table position is missing");
-    if (table == -1 && probe.Size() >= 8)
-        probe.At(probe.Size() - 8, &table);
-    const std::uint64_t first = facts.pointOffset + 8;
-    const bool tableInside = table >= 0 && std::uint64_t(table) >= first && std::uint64_t(table) <= probe.Size();
-    std::uint32_t chunks = 0;
-    if (tableInside && probe.At(std::uint64_t(table) + 4, &chunks) && chunks > std::uint64_t(table) - first)
-        return probe.Fail("the chunk table lists " + Num(chunks) + " chunks in " + Num(std::uint64_t(table) - first)
-                          + " bytes of point data");
-    if (compressor != kLayeredCompressor)
-        return true;
-    return CheckLayeredChunks(probe, facts, record, items, chunkSize, tableInside ? std::uint64_t(table) : probe.Size());
-}
-
 bool CheckExtendedVlrs(HeaderProbe& probe, const HeaderFacts& facts)
 {
     std::uint64_t start = 0;
@@ -558,14 +314,9 @@ std::uint32_t ReadLazChunkSize(const std::string& path)
         return 0;
     HeaderFacts facts;
     QByteArray laszipRecord;
-    if (!CheckLayout(probe, header, &facts) || !CheckVlrs(probe, facts, &laszipRecord) || !facts.compressed
-        || laszipRecord.size() < qsizetype(kLaszipVlrFixedBytes))
+    if (!CheckLayout(probe, header, &facts) || !CheckVlrs(probe, facts, &laszipRecord) || !facts.compressed)
         return 0;
-    const auto* record = reinterpret_cast<const unsigned char*>(laszipRecord.constData());
-    if (ReadLe<std::uint16_t>(record) == kPointwiseCompressor)
-        return 0;
-    const auto chunk = ReadLe<std::uint32_t>(record + 12);
-    return chunk == kVariableChunks ? 0 : chunk;
+    return LaszipFixedChunkSize(laszipRecord);
 }
 
 std::string LasBoundsProblem(const std::string& path, const double min[3], const double max[3],

@@ -1,6 +1,7 @@
 #include "importers/LasFileChecks.h"
 
 #include "converter/ConvertLasToOctree.h"
+#include "converter/LasReader.h"
 
 #include "LasFixture.h"
 #include "support/TempDir.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <numeric>
 #include <random>
 
 #include <cmath>
@@ -96,18 +98,65 @@ QByteArray ExtendedRecords(quint32 count, quint64 start, quint64 firstLength)
     return bytes + record + QByteArray(16, '\0');
 }
 
-// A real LAZ file of a few points, written by LASzip.
-QByteArray SmallLaz(const QString& folder, int pointFormat = 0, std::size_t points = 10)
+// A real LAZ file of a few points, written by LASzip (chunkSize 0: LASzip's
+// default chunks).
+QByteArray SmallLaz(const QString& folder, int pointFormat = 0, std::size_t points = 10, quint32 chunkSize = 0)
 {
-    const QString path = folder + "/small" + QString::number(pointFormat) + ".laz";
+    const QString path = folder + "/small" + QString::number(pointFormat) + "-" + QString::number(chunkSize) + ".laz";
     korvane::test::FixtureOptions options;
     options.pointFormat = pointFormat;
     options.compressed = true;
+    options.chunkSize = chunkSize;
     if (!korvane::test::WriteLasFixture(path, options, korvane::test::MakeRandomPoints(points, 3)))
         qFatal("cannot write %s", qPrintable(path));
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
+}
+
+template <typename T>
+T Get(const QByteArray& bytes, qint64 offset)
+{
+    T value;
+    std::memcpy(&value, bytes.constData() + offset, sizeof(T));
+    return value;
+}
+
+// Where a chunked LAZ file's chunks start (after the table position) and
+// where its chunk table is.
+int FirstChunk(const QByteArray& laz)
+{
+    return int(Get<quint32>(laz, 96)) + 8;
+}
+int ChunkTable(const QByteArray& laz)
+{
+    return int(Get<qint64>(laz, FirstChunk(laz) - 8));
+}
+
+// A copy whose chunk table sits `shift` bytes later (zero bytes inserted
+// before it) or earlier (the last chunk's last bytes removed).
+QByteArray TableShifted(const QByteArray& laz, int shift)
+{
+    const int table = ChunkTable(laz);
+    QByteArray bytes = shift > 0 ? laz.left(table) + QByteArray(shift, '\0') + laz.mid(table)
+                                 : laz.left(table + shift) + laz.mid(table);
+    Put<qint64>(bytes, FirstChunk(laz) - 8, table + shift);
+    return bytes;
+}
+
+// Sound forms of a chunked LAZ file: as written, with the table's position
+// stored at the end of the file instead (-1 in front), and as a writer left it
+// when it stopped before the table (the position pointing at itself), which
+// LASzip reads by finding chunks of one size one after the other.
+std::vector<std::pair<const char*, QByteArray>> ChunkTableVariants(const QByteArray& laz)
+{
+    const int at = FirstChunk(laz) - 8;
+    return {
+        {"sound chunked LAZ", laz},
+        {"chunk table position at the end",
+         With(laz, [at, table = ChunkTable(laz)](QByteArray& b) { Put<qint64>(b, at, -1); b.append(QByteArray(8, '\0')); Put<qint64>(b, int(b.size()) - 8, table); })},
+        {"chunk table never written, chunks of one size", With(laz, [at](QByteArray& b) { Put<qint64>(b, at, at); })},
+    };
 }
 
 // A file of the damaged inputs kept beside the tests.
@@ -357,9 +406,84 @@ private slots:
             << "chunked compressor 3 with chunks of 0 points";
         QTest::newRow("fuzzed: chunks of 0 points") << "a.laz" << DamagedFixture("laz14-chunk-size-zero.laz")
                                                     << "chunked compressor 3 with chunks of 0 points";
-        QTest::newRow("fuzzed: layers of gigabytes in the first chunk")
+        QTest::newRow("fuzzed: layers of gigabytes in the first chunk, behind a table position past the end")
             << "a.laz" << DamagedFixture("laz14-huge-chunk-layers.laz")
-            << "chunk 0 asks for 3590331159 bytes of compressed layers, but 311 bytes follow it";
+            << "the chunk table at byte 1120 lies outside the point data from byte 729 to the end of the 1124-byte file";
+
+        // LASzip seeks to the chunks its table lists and allocates an entry
+        // per listed chunk: the table is read and checked against the file
+        // and the header before LASzip reads it.
+        const QByteArray chunked = SmallLaz(m_folder, 1, 100, 16);
+        const int first = FirstChunk(chunked);
+        const int table = ChunkTable(chunked);
+        for (const auto& [row, bytes] : ChunkTableVariants(chunked))
+            QTest::newRow(row) << "a.laz" << bytes << QString();
+        QTest::newRow("chunk table past the end of the file")
+            << "a.laz" << With(chunked, [first](QByteArray& b) { Put<qint64>(b, first - 8, b.size() + 1000); })
+            << "the chunk table at byte " + QString::number(chunked.size() + 1000)
+                   + " lies outside the point data from byte " + QString::number(first);
+        QTest::newRow("chunk table inside the header")
+            << "a.laz" << With(chunked, [first](QByteArray& b) { Put<qint64>(b, first - 8, 100); })
+            << "the chunk table at byte 100 lies outside";
+        QTest::newRow("chunk table before the point data")
+            << "a.laz" << With(chunked, [first](QByteArray& b) { Put<qint64>(b, first - 8, -8); })
+            << "the chunk table at byte -8 lies outside";
+        QTest::newRow("chunk table in the file's last 7 bytes")
+            << "a.laz" << With(chunked, [first](QByteArray& b) { Put<qint64>(b, first - 8, b.size() - 7); })
+            << "lies outside the point data";
+        QTest::newRow("chunk table position -1 and none at the end")
+            << "a.laz" << With(chunked, [first](QByteArray& b) { Put<qint64>(b, first - 8, -1); b.append(QByteArray(8, char(0x7F))); })
+            << "the chunk table at byte 9187201950435737471 lies outside";
+        QTest::newRow("chunk table position one byte early")
+            << "a.laz" << With(chunked, [first, table](QByteArray& b) { Put<qint64>(b, first - 8, table - 1); })
+            << "the chunk table lists 1792 chunks in";
+        QTest::newRow("chunk table of version 1")
+            << "a.laz" << With(chunked, [table](QByteArray& b) { Put<quint32>(b, table, 1); })
+            << "the chunk table at byte " + QString::number(table) + " has version 1";
+        QTest::newRow("chunk table listing a chunk too many")
+            << "a.laz" << With(chunked, [table](QByteArray& b) { Put<quint32>(b, table + 4, 8); })
+            << "the chunk table lists 8 chunks, but 100 points in chunks of 16 make 7";
+        QTest::newRow("chunk table listing a chunk too few")
+            << "a.laz" << With(chunked, [table](QByteArray& b) { Put<quint32>(b, table + 4, 6); })
+            << "the chunk table lists 6 chunks, but 100 points in chunks of 16 make 7";
+        QTest::newRow("header counting fewer points than the chunks hold")
+            << "a.laz" << With(chunked, [](QByteArray& b) { Put<quint32>(b, 107, 90); })
+            << "the chunk table lists 7 chunks, but 90 points in chunks of 16 make 6";
+        QTest::newRow("chunks ending before the table")
+            << "a.laz" << TableShifted(chunked, 5)
+            << "the chunk table's 7 chunks end at byte " + QString::number(table) + ", but the chunk table starts at byte "
+                   + QString::number(table + 5);
+        QTest::newRow("chunks running past the table")
+            << "a.laz" << TableShifted(chunked, -5) << "runs past the chunk table at byte " + QString::number(table - 5);
+        QTest::newRow("chunk table entries cut by the end of the file")
+            << "a.laz" << chunked.left(table + 8 + 2)
+            << "the chunk table's entry for chunk 0 runs past the end of the file";
+        QTest::newRow("chunk table entries damaged")
+            << "a.laz" << With(chunked, [table](QByteArray& b) { b[table + 9] = char(b[table + 9] ^ 0x40); })
+            << "chunk 1 of 397831 bytes at byte " + QString::number(first + 349) + " runs past the chunk table";
+
+        const QByteArray varying = SmallLaz(m_folder, 1, 100, 0xFFFFFFFFu);
+        QTest::newRow("sound LAZ of chunks of varying size") << "a.laz" << varying << QString();
+        QTest::newRow("varying chunks holding more points than the header")
+            << "a.laz" << With(varying, [](QByteArray& b) { Put<quint32>(b, 107, 99); })
+            << "chunk 0 holds 100 points, where 99 of the header's 99 are left";
+        QTest::newRow("varying chunks holding fewer points than the header")
+            << "a.laz" << With(varying, [](QByteArray& b) { Put<quint32>(b, 107, 101); })
+            << "the chunk table's chunks hold 100 points, but the header declares 101";
+        QTest::newRow("varying chunks whose table was never written")
+            << "a.laz" << With(varying, [at = FirstChunk(varying) - 8](QByteArray& b) { Put<qint64>(b, at, at); })
+            << "the chunk table was never written";
+
+        // A LAS 1.4 chunk states its point count and its layers' sizes too.
+        const QByteArray layered = SmallLaz(m_folder, 6, 300, 100);
+        const int layeredFirst = FirstChunk(layered);
+        QTest::newRow("sound LAZ 1.4 of three small chunks") << "a.laz" << layered << QString();
+        QTest::newRow("LAZ 1.4 chunk stating another point count")
+            << "a.laz" << With(layered, [layeredFirst](QByteArray& b) { Put<quint32>(b, layeredFirst + 30, 99); })
+            << "chunk 0 says it holds 99 points, where 100 belong in it";
+        QTest::newRow("LAZ 1.4 chunk asking for gigabytes of layers")
+            << "a.laz" << With(layered, [layeredFirst](QByteArray& b) { Put<quint32>(b, layeredFirst + 34, 0xF0000000u); })
+            << "chunk 0 asks for ";
     }
     void damagedHeaders()
     {
@@ -388,6 +512,63 @@ private slots:
         const QString measured
             = QString::fromStdString(korvane::MeasureLasBounds(path.toStdString(), nullptr, {}, &min, &max));
         QVERIFY2(measured.startsWith("could not open the file to measure its bounds: " + damage), qPrintable(measured));
+    }
+
+    // The sound forms of chunked files: the converter's reader gets every
+    // point right, read in turn and after seeks into later chunks, and the
+    // conversion succeeds.
+    void soundChunkTablesReadTheirPoints_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("chunkSize");
+        for (const auto& [row, bytes] : ChunkTableVariants(SmallLaz(m_folder, 1, 100, 16)))
+            QTest::newRow(row) << bytes << 100 << 16;
+        QTest::newRow("chunks of varying size") << SmallLaz(m_folder, 1, 100, 0xFFFFFFFFu) << 100 << 100;
+        for (const auto& [row, bytes] : ChunkTableVariants(SmallLaz(m_folder, 6, 300, 100)))
+            QTest::newRow(qPrintable(QStringLiteral("LAS 1.4, ") + QLatin1String(row))) << bytes << 300 << 100;
+    }
+    void soundChunkTablesReadTheirPoints()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, points);
+        QFETCH(int, chunkSize);
+        QTemporaryDir dir;
+        const QString folder = korvane::test::MakeTempDir(dir);
+        const QString path = WriteFile(folder, "a.laz", bytes);
+        std::string error;
+        QVERIFY2(korvane::CheckLasHeaderAgainstFile(path.toStdString(), &error), error.c_str());
+
+        const std::vector<korvane::test::FixturePoint> expected
+            = korvane::test::MakeRandomPoints(std::size_t(points), 3);
+        korvane::LasReader reader(path.toStdString());
+        const laszip_header* header = reader.header();
+        QCOMPARE(qint64(std::max<laszip_U64>(header->number_of_point_records, header->extended_number_of_point_records)),
+                 qint64(points));
+        std::vector<int> order(static_cast<std::size_t>(points));
+        std::iota(order.begin(), order.end(), 0);
+        // Into a later chunk, into the middle of one, back into the first
+        // (the reader's seek to 0 is left to a fresh reader).
+        for (const int target : {std::min(2 * chunkSize, points - 1), points - 1, chunkSize / 2, 1})
+            order.push_back(target);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const int index = order[i];
+            if (i >= std::size_t(points))
+                reader.seek(index);
+            reader.readPoint();
+            const laszip_point* p = reader.point();
+            const double position[3] = {p->X * header->x_scale_factor + header->x_offset,
+                                        p->Y * header->y_scale_factor + header->y_offset,
+                                        p->Z * header->z_scale_factor + header->z_offset};
+            const double wanted[3] = {expected[index].x, expected[index].y, expected[index].z};
+            for (int a = 0; a < 3; ++a)
+                QVERIFY2(std::abs(position[a] - wanted[a]) < 0.0006,
+                         qPrintable(QStringLiteral("point %1, axis %2: %3 instead of %4")
+                                        .arg(index).arg(a).arg(position[a], 0, 'f', 4).arg(wanted[a], 0, 'f', 4)));
+        }
+        const std::string converted
+            = korvane::ConvertLasToOctree(path.toStdString(), (folder + "/out").toStdString(), nullptr, {});
+        QVERIFY2(converted.empty(), converted.c_str());
     }
 
     // Random damage to the header and records of real files: every copy is

@@ -79,6 +79,10 @@ bool WriteLasFixture(const QString& path, const FixtureOptions& options,
         static const int sizes[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
         header->point_data_record_length += static_cast<laszip_U16>(sizes[attribute.lasDataType - 1]);
     }
+    if (options.compressed && options.chunkSize != 0 && laszip_set_chunk_size(writer, options.chunkSize) != 0) {
+        laszip_destroy(writer);
+        return fail(QStringLiteral("laszip_set_chunk_size failed"));
+    }
     if (laszip_open_writer(writer, path.toUtf8().constData(), options.compressed ? 1 : 0) != 0) {
         laszip_CHAR* message = nullptr;
         laszip_get_error(writer, &message);

@@ -34,6 +34,9 @@ struct FixtureExtraAttribute {
 struct FixtureOptions {
     int pointFormat = 3;
     bool compressed = false;
+    // Points per compressed chunk; 0 for LASzip's default, 0xFFFFFFFF for
+    // chunks of varying size (the writer then makes one chunk).
+    std::uint32_t chunkSize = 0;
     double scale = 0.001;
     std::vector<FixtureExtraAttribute> extraAttributes;
     // Header bounds to state instead of the points' own.
