@@ -544,6 +544,45 @@ private slots:
         }
     }
 
+    // Killed after a record failed but before the slot was cut back: the
+    // journal names the records that may stay, and the repair on the next
+    // open cuts the failed one although its files agree on it.
+    void aFailedRecordNotedInTheJournalIsCutOnOpen_data()
+    {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("the last record failed") << QByteArray("3\n4\n") << kBefore + 1;
+        QTest::newRow("the first record failed") << QByteArray("3\n3\n") << kBefore;
+        QTest::newRow("no record failed") << QByteArray("3\n") << kBefore + kAppended;
+        QTest::newRow("a limit below the records before is not trusted") << QByteArray("3\n1\n") << kBefore + kAppended;
+    }
+    void aFailedRecordNotedInTheJournalIsCutOnOpen()
+    {
+        QFETCH(QByteArray, journal);
+        QFETCH(int, kept);
+        Slot slot;
+        QVERIFY(slot.Build());
+        QVERIFY(test::WriteAll(QString::fromStdString(ex::AppendJournalPath(slot.path)), journal));
+        ex::SlotRepair repair;
+        std::string error;
+        QVERIFY2(ex::RepairInterruptedAppend(slot.path, &repair, &error), error.c_str());
+        QCOMPARE(repair.keptRecords, kept);
+        QCOMPARE(int(repair.lostRecords.size()), kBefore + kAppended - kept);
+        for (std::size_t i = 0; i < repair.lostRecords.size(); ++i) {
+            const std::string& line = repair.lostRecords[i];
+            QVERIFY2(line.find("record " + std::to_string(kept + 1 + int(i)) + " of site_polylines.shp") == 0
+                         && line.find("not written whole") != std::string::npos,
+                     line.c_str());
+        }
+        const FileRecords counts = CountFileRecords(slot.base);
+        QVERIFY2(counts.InStep(kept), qPrintable(Describe(counts)));
+        for (int r = 0; r < kept; ++r) {
+            QCOMPARE(ShpVertices(slot.base, r), slot.vertices[static_cast<std::size_t>(r)]);
+            QCOMPARE(DbfInteger(slot.base, r, "ID"), slot.ids[static_cast<std::size_t>(r)]);
+        }
+        QVERIFY(!QFile::exists(QString::fromStdString(ex::AppendJournalPath(slot.path))));
+    }
+
     // Without a journal a mismatch is not the trace of a save of ours: it is
     // reported and nothing is removed.
     void aMismatchWithoutJournalIsLeftAlone()
