@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -385,6 +386,14 @@ bool AppendRecordToSlot(BundleSlot& slot, int recordKind, int layerCode, const s
         result.Fail(std::move(message));
         return false;
     };
+    // shapelib says nothing when a value is cut to its column's width, only
+    // when the disk refuses a row.
+    const auto failRow = [&](const std::string& what) {
+        std::string message = "Failed to write " + what + " into bundle slot " + slot.path;
+        const std::string diskError = TakeShapelibError();
+        AppendDetail(message, diskError.empty() ? "a value is wider than its column" : diskError);
+        return fail(std::move(message));
+    };
     ClearShapelibError();
     const int r = SHPWriteObject(slot.shp.get(), -1, shape.get());
     if (r < 0) {
@@ -404,16 +413,20 @@ bool AppendRecordToSlot(BundleSlot& slot, int recordKind, int layerCode, const s
                              && DBFWriteIntegerAttribute(dbf, r, c.layerType, layer.typeMask)
                              && WriteClampedString(dbf, r, c.layerColor, color.c_str());
     if (!frameworkOk)
-        return fail("Failed to write DBF row to: " + slot.path);
+        return failRow("the attribute row of a record on layer " + std::to_string(layerCode));
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!WriteClampedString(dbf, r, c.user[i], values[i].c_str()))
-            return fail("Failed to write attribute column to: " + slot.path);
+            return failRow("an attribute of a record on layer " + std::to_string(layerCode));
     }
     if (slot.measureColumnIndex >= 0) {
         const double measure = slot.shapeType == SHPT_POLYGONZ ? PlanarArea(vertices.xs, vertices.ys)
                                                                 : PlanarLength(vertices.xs, vertices.ys);
-        if (!DBFWriteDoubleAttribute(dbf, r, slot.measureColumnIndex, measure))
-            return fail(std::string("Failed to write ") + slot.measureColumn + " column in bundle slot: " + slot.path);
+        if (!DBFWriteDoubleAttribute(dbf, r, slot.measureColumnIndex, measure)) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%.6g", measure);
+            return failRow(std::string("the ") + slot.measureColumn + " " + value + " of a record on layer "
+                           + std::to_string(layerCode));
+        }
     }
     slot.signatures.emplace(hash, r);
     slot.lastId = id;

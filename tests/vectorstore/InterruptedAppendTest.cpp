@@ -496,7 +496,9 @@ private slots:
         const QByteArray shpBefore = ReadAll(base + ".shp");
         const ShapeWriteResult result = ex::AppendPendingEdits(paths, edits, kLayers, kSchema);
         QVERIFY(!result.ok);
-        QVERIFY2(result.error.find(paths.lines) != std::string::npos, result.error.c_str());
+        QVERIFY2(result.error.find(paths.lines) != std::string::npos
+                     && result.error.find("wider than its column") != std::string::npos,
+                 result.error.c_str());
         QCOMPARE(result.polylineCount, writtenBefore);
         const FileRecords afterFailure = CountFileRecords(base);
         QVERIFY2(afterFailure.InStep(kBefore + writtenBefore), qPrintable(Describe(afterFailure)));
