@@ -206,7 +206,10 @@ FileRecords CountFileRecords(const std::string& base)
     qsizetype at = 100;
     int records = 0;
     while (at + 8 <= shp.size()) {
-        at += 8 + qsizetype(qFromBigEndian<qint32>(shp.constData() + at + 4)) * 2;
+        const qint32 words = qFromBigEndian<qint32>(shp.constData() + at + 4);
+        if (words < 0)
+            break;
+        at += 8 + qsizetype(words) * 2;
         ++records;
     }
     if (at == shp.size())
@@ -219,7 +222,8 @@ FileRecords CountFileRecords(const std::string& base)
         counts.dbfAnnounced = int(qFromLittleEndian<quint32>(dbf.constData() + 4));
         const qsizetype header = qFromLittleEndian<quint16>(dbf.constData() + 8);
         const qsizetype row = qFromLittleEndian<quint16>(dbf.constData() + 10);
-        counts.dbfHeld = int((dbf.size() - header) / row); // the end-of-file mark is not a row
+        if (row > 0 && dbf.size() >= header)
+            counts.dbfHeld = int((dbf.size() - header) / row); // the end-of-file mark is not a row
     }
     return counts;
 }
