@@ -37,15 +37,37 @@ std::string FileName(const std::string& path)
     return QFileInfo(Q(path)).fileName().toStdString();
 }
 
-// The number the journal holds, or -1 when it is missing or unreadable.
-int ReadJournal(const std::string& journal)
+struct Journal {
+    // The records the slot had before the append; -1 when the journal is
+    // missing or unreadable.
+    int before = -1;
+    // The records that may stay at most, set when a record failed.
+    int limit = std::numeric_limits<int>::max();
+};
+
+Journal ReadJournal(const std::string& journal)
 {
     QFile file(Q(journal));
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    Journal read;
     bool ok = false;
-    const int count = file.readAll().trimmed().toInt(&ok);
-    return ok && count >= 0 ? count : -1;
+    const int before = lines.front().trimmed().toInt(&ok);
+    if (!ok || before < 0)
+        return {};
+    read.before = before;
+    if (lines.size() > 1) {
+        const int limit = lines[1].trimmed().toInt(&ok);
+        if (ok && limit >= before)
+            read.limit = limit;
+    }
+    return read;
+}
+
+QByteArray JournalText(int recordCount)
+{
+    return QByteArray::number(recordCount) + "\n";
 }
 
 qint32 BigEndianAt(const QByteArray& bytes, qint64 at)
@@ -315,7 +337,7 @@ std::string AppendJournalPath(const std::string& slotPath)
 bool BeginSlotAppend(const std::string& slotPath, int recordCount, std::string* error)
 {
     QString reason;
-    if (platform::ReplaceFileContents(Q(AppendJournalPath(slotPath)), QByteArray::number(recordCount) + "\n", &reason))
+    if (platform::ReplaceFileContents(Q(AppendJournalPath(slotPath)), JournalText(recordCount), &reason))
         return true;
     if (error)
         *error = "Could not prepare bundle slot " + slotPath + " for writing: " + reason.toStdString();
@@ -327,10 +349,17 @@ void EndSlotAppend(const std::string& slotPath)
     platform::RemoveFileQuietly(AppendJournalPath(slotPath));
 }
 
-bool RepairInterruptedAppend(const std::string& slotPath, SlotRepair* repair, std::string* error)
+bool LimitSlotAppend(const std::string& slotPath, int recordCount, int keptRecords)
+{
+    return platform::ReplaceFileContents(Q(AppendJournalPath(slotPath)),
+                                         JournalText(recordCount) + JournalText(keptRecords));
+}
+
+bool RepairInterruptedAppend(const std::string& slotPath, SlotRepair* repair, std::string* error, int keepAtMost)
 {
     const std::string journal = AppendJournalPath(slotPath);
-    const int before = ReadJournal(journal);
+    const Journal read = ReadJournal(journal);
+    const int before = read.before;
     if (before < 0) {
         // No journal, or one cut off while it was being written, which
         // happens before anything of the slot is touched.
@@ -361,15 +390,19 @@ bool RepairInterruptedAppend(const std::string& slotPath, SlotRepair* repair, st
                     + " records it had before that save does not match its .shp; it was left as it is");
     const int shapes = WholeRecords(shp, entries, before);
     const int rows = static_cast<int>(std::min<qint64>(layout.Rows(), std::numeric_limits<int>::max()));
-    const int keep = std::min(shapes, rows);
+    // A record that failed after its first byte may have left a whole shape
+    // beside a row that was only partly filled: the limit cuts it all the same.
+    const int limit = std::max(before, std::min(read.limit, keepAtMost));
+    const int keep = std::min({shapes, rows, limit});
 
     SlotRepair done;
     done.keptRecords = keep;
     for (int i = keep; i < shapes; ++i)
         done.lostRecords.push_back("record " + std::to_string(i + 1) + " of " + FileName(shp) + ", "
                                    + DescribeShape(shp, entries[static_cast<std::size_t>(i)])
-                                   + ", whose attribute row was never written");
-    for (int i = keep; i < rows; ++i)
+                                   + (i < rows ? ", whose attribute row was not written whole"
+                                               : ", whose attribute row was never written"));
+    for (int i = std::max(keep, shapes); i < rows; ++i)
         done.lostRecords.push_back("record " + std::to_string(i + 1) + " of " + FileName(dbf) + ", "
                                    + DescribeRow(base, i) + ", whose shape was never written");
     // Also when nothing was lost, the files may hold the unannounced tail of

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace korvane::EditedGeometryShapeExporter {
 std::string AppendJournalPath(const std::string& slotPath);
 bool BeginSlotAppend(const std::string& slotPath, int recordCount, std::string* error);
 void EndSlotAppend(const std::string& slotPath);
+// Notes in the journal that a record failed after its first byte: whatever
+// the files hold from record `keptRecords` on is cut by every repair, even
+// when shapes and rows agree, as the failed record's row may be only partly
+// filled. False when the journal could not be rewritten (a full disk).
+bool LimitSlotAppend(const std::string& slotPath, int recordCount, int keptRecords);
 
 // What a repair did to one slot.
 struct SlotRepair {
@@ -23,11 +29,13 @@ struct SlotRepair {
 };
 
 // Puts a slot back into step after an append that was cut off: every record
-// that has both its shape and its attribute row is kept, the unmatched tail
-// of the longer file is removed. Only the records of the journalled append
-// are touched; a slot whose earlier records do not match is left alone and
-// reported. Without a journal nothing is done. False with `error` when the
-// slot could not be put right.
-bool RepairInterruptedAppend(const std::string& slotPath, SlotRepair* repair, std::string* error);
+// that has both its shape and its attribute row is kept, up to the limit the
+// journal or `keepAtMost` sets, and the tail of each file past the records
+// kept is removed. Only the records of the journalled append are touched; a
+// slot whose earlier records do not match is left alone and reported.
+// Without a journal nothing is done. False with `error` when the slot could
+// not be put right.
+bool RepairInterruptedAppend(const std::string& slotPath, SlotRepair* repair, std::string* error,
+                             int keepAtMost = std::numeric_limits<int>::max());
 
 } // namespace korvane::EditedGeometryShapeExporter

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -157,17 +158,19 @@ bool HasRoomForIds(const BundleSlot& slot, std::size_t records, ShapeWriteResult
     return false;
 }
 
-// After a failed append: a slot whose files the write left out of step is
-// put back at once, and how many of its records stay is returned. Without a
-// repair, only the records it had before are sure to stay. Nothing is
-// reported as lost: what the cut takes is still pending.
+// After a failed append: a slot whose files the write left out of step, or
+// that holds the start of a failed record, is put back at once, and how many
+// of its records stay is returned. Without a repair, only the records it had
+// before are sure to stay. Nothing is reported as lost: what the cut takes is
+// still pending.
 int SettleSlot(const BundleSlot& slot, int before)
 {
     if (!QFile::exists(QString::fromStdString(AppendJournalPath(slot.path))))
         return std::numeric_limits<int>::max();
     SlotRepair repair;
     std::string error;
-    if (RepairInterruptedAppend(slot.path, &repair, &error))
+    const int keepAtMost = slot.cutBackTo >= 0 ? slot.cutBackTo : std::numeric_limits<int>::max();
+    if (RepairInterruptedAppend(slot.path, &repair, &error, keepAtMost))
         return repair.keptRecords;
     qWarning().noquote() << QString::fromStdString(error);
     return before;
@@ -218,7 +221,7 @@ void CloseBundleSlot(BundleSlot& slot, ShapeWriteResult& result)
     const std::string closeError = TakeShapelibError();
     if (!closeError.empty() && result.ok)
         result.Fail("Failed to write bundle slot " + slot.path + " \xE2\x80\x94 " + closeError);
-    if (!inStep || !closeError.empty())
+    if (!inStep || !closeError.empty() || slot.cutBackTo >= 0)
         return;
     EndSlotAppend(slot.path);
     if (result.ok && slot.opened)
@@ -374,13 +377,29 @@ bool AppendRecordToSlot(BundleSlot& slot, int recordKind, int layerCode, const s
     if (!HasRoomForIds(slot, 1, result))
         return false;
     const LayerDbfInfo layer = LookupLayerDbfInfo(layers, layerCode);
+    int recordsBefore = 0;
+    SHPGetInfo(slot.shp.get(), &recordsBefore, nullptr, nullptr, nullptr);
+    // From the first byte of the record on, a failure may leave a part of it
+    // in the files.
+    const auto fail = [&](std::string message) {
+        slot.cutBackTo = recordsBefore;
+        result.Fail(std::move(message));
+        return false;
+    };
+    // shapelib says nothing when a value is cut to its column's width, only
+    // when the disk refuses a row.
+    const auto failRow = [&](const std::string& what) {
+        std::string message = "Failed to write " + what + " into bundle slot " + slot.path;
+        const std::string diskError = TakeShapelibError();
+        AppendDetail(message, diskError.empty() ? "a value is wider than its column" : diskError);
+        return fail(std::move(message));
+    };
     ClearShapelibError();
     const int r = SHPWriteObject(slot.shp.get(), -1, shape.get());
     if (r < 0) {
         std::string message = "Failed to append record to bundle slot: " + slot.path;
         AppendShapelibError(message);
-        result.Fail(std::move(message));
-        return false;
+        return fail(std::move(message));
     }
 
     DBFHandle dbf = slot.dbf.get();
@@ -393,22 +412,20 @@ bool AppendRecordToSlot(BundleSlot& slot, int recordKind, int layerCode, const s
                              && WriteClampedString(dbf, r, c.layerName, layer.name.c_str())
                              && DBFWriteIntegerAttribute(dbf, r, c.layerType, layer.typeMask)
                              && WriteClampedString(dbf, r, c.layerColor, color.c_str());
-    if (!frameworkOk) {
-        result.Fail("Failed to write DBF row to: " + slot.path);
-        return false;
-    }
+    if (!frameworkOk)
+        return failRow("the attribute row of a record on layer " + std::to_string(layerCode));
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!WriteClampedString(dbf, r, c.user[i], values[i].c_str())) {
-            result.Fail("Failed to write attribute column to: " + slot.path);
-            return false;
-        }
+        if (!WriteClampedString(dbf, r, c.user[i], values[i].c_str()))
+            return failRow("an attribute of a record on layer " + std::to_string(layerCode));
     }
     if (slot.measureColumnIndex >= 0) {
         const double measure = slot.shapeType == SHPT_POLYGONZ ? PlanarArea(vertices.xs, vertices.ys)
                                                                 : PlanarLength(vertices.xs, vertices.ys);
         if (!DBFWriteDoubleAttribute(dbf, r, slot.measureColumnIndex, measure)) {
-            result.Fail(std::string("Failed to write ") + slot.measureColumn + " column in bundle slot: " + slot.path);
-            return false;
+            char value[32];
+            std::snprintf(value, sizeof value, "%.6g", measure);
+            return failRow(std::string("the ") + slot.measureColumn + " " + value + " of a record on layer "
+                           + std::to_string(layerCode));
         }
     }
     slot.signatures.emplace(hash, r);
@@ -501,8 +518,15 @@ ShapeWriteResult AppendPendingEdits(const GeometryBundlePaths& slotPaths, Pendin
         }
     };
     writeAll();
+    // Before the files are closed with the failed record in them, so that a
+    // repair after a kill cuts it too.
+    for (std::size_t i = 0; i < journalled.size(); ++i) {
+        if (journalled[i]->cutBackTo >= 0)
+            LimitSlotAppend(journalled[i]->path, countsBefore[i], journalled[i]->cutBackTo);
+    }
     // Also after a failure: the shapes go before their rows, and a journal
-    // stays only for a slot that did not reach the disk in step.
+    // stays only for a slot that did not reach the disk in step or holds a
+    // failed record.
     for (BundleSlot* slot : journalled)
         CloseBundleSlot(*slot, result);
     if (result.ok)

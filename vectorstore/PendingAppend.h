@@ -57,6 +57,11 @@ struct BundleSlot {
     // Signatures and last ID are known, from an index kept since the last
     // save into the slot or from reading its records.
     bool indexed = false;
+    // Set when a record failed after its first byte was written: the number
+    // of records before it, all the slot may keep. Its files may agree on the
+    // failed record (a row whose value did not fit its column is still
+    // counted), so the slot is cut back to these when the append ends.
+    int cutBackTo = -1;
 };
 
 BundleSlot MakeBundleSlot(int kind, const std::string& path);
@@ -75,9 +80,10 @@ bool AppendRecordToSlot(BundleSlot& slot, int recordKind, int layerCode, const s
                         int& assignedId, int& recordIndex, ShapeWriteResult& result);
 
 // Closes the shapes, then the rows, and ends the slot's journal when both
-// reached the disk with as many rows as shapes; a failure to write them is
-// reported into `result` unless it already holds one. A slot closed after a
-// successful append keeps its index for the next save.
+// reached the disk with as many rows as shapes and no record failed; a
+// failure to write them is reported into `result` unless it already holds
+// one. A slot closed after a successful append keeps its index for the next
+// save.
 void CloseBundleSlot(BundleSlot& slot, ShapeWriteResult& result);
 
 bool EnsureIdColumn(BundleSlot& slot, std::string* error);

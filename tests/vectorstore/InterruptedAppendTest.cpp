@@ -10,6 +10,8 @@
 #include <QtEndian>
 #include <QTest>
 
+#include <set>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
@@ -182,6 +184,57 @@ Outcome SaveAnother(const Slot& slot)
     if (outcome.problem.isEmpty() && QFile::exists(QString::fromStdString(ex::AppendJournalPath(slot.path))))
         outcome.problem = QStringLiteral("the journal stayed");
     return outcome;
+}
+
+// The records each file holds, read from its bytes: the .shp walked record by
+// record, the .shx by its length, the .dbf by its header and by its length.
+struct FileRecords {
+    int shp = -1;
+    int shx = -1;
+    int dbfAnnounced = -1;
+    int dbfHeld = -1;
+    bool InStep(int records) const
+    {
+        return shp == records && shx == records && dbfAnnounced == records && dbfHeld == records;
+    }
+};
+
+FileRecords CountFileRecords(const std::string& base)
+{
+    FileRecords counts;
+    const QByteArray shp = ReadAll(base + ".shp");
+    qsizetype at = 100;
+    int records = 0;
+    while (at + 8 <= shp.size()) {
+        const qint32 words = qFromBigEndian<qint32>(shp.constData() + at + 4);
+        if (words < 0)
+            break;
+        at += 8 + qsizetype(words) * 2;
+        ++records;
+    }
+    if (at == shp.size())
+        counts.shp = records;
+    const QByteArray shx = ReadAll(base + ".shx");
+    if (shx.size() >= 100 && (shx.size() - 100) % 8 == 0)
+        counts.shx = int((shx.size() - 100) / 8);
+    const QByteArray dbf = ReadAll(base + ".dbf");
+    if (dbf.size() >= 32) {
+        counts.dbfAnnounced = int(qFromLittleEndian<quint32>(dbf.constData() + 4));
+        const qsizetype header = qFromLittleEndian<quint16>(dbf.constData() + 8);
+        const qsizetype row = qFromLittleEndian<quint16>(dbf.constData() + 10);
+        if (row > 0 && dbf.size() >= header)
+            counts.dbfHeld = int((dbf.size() - header) / row); // the end-of-file mark is not a row
+    }
+    return counts;
+}
+
+QString Describe(const FileRecords& counts)
+{
+    return QStringLiteral("shp %1, shx %2, dbf %3 announced, %4 held")
+        .arg(counts.shp)
+        .arg(counts.shx)
+        .arg(counts.dbfAnnounced)
+        .arg(counts.dbfHeld);
 }
 
 } // namespace
@@ -383,6 +436,158 @@ private slots:
             QCOMPARE(ShpVertices(base, kBefore + i).front(), 100.0 + i);
     }
 #endif
+
+    // A record whose shape went through but whose row could not be filled
+    // whole (a value wider than its column) leaves files that agree on it.
+    // The slot is cut back to the records before it all the same: the save
+    // counts what is whole on disk, a save of the same records again adds
+    // nothing, and once the record can be written it is there exactly once.
+    void aRecordWhoseRowFailsIsCutBackAndWrittenOnceLater_data()
+    {
+        QTest::addColumn<int>("layerWidth"); // of the slot's LAYER column
+        QTest::addColumn<int>("layerCode"); // of the failing record
+        QTest::addColumn<double>("reach"); // x of its last vertex
+        QTest::addColumn<int>("writtenBefore"); // records of the save before it
+        QTest::newRow("length wider than its column, first of the save") << 10 << 7 << 2.0e13 << 0;
+        QTest::newRow("length wider than its column, after two written") << 10 << 7 << 2.0e13 << 2;
+        QTest::newRow("layer code wider than an older slot's column") << 2 << 123 << 60.0 << 1;
+    }
+    void aRecordWhoseRowFailsIsCutBackAndWrittenOnceLater()
+    {
+        QFETCH(int, layerWidth);
+        QFETCH(int, layerCode);
+        QFETCH(double, reach);
+        QFETCH(int, writtenBefore);
+        QTemporaryDir dir;
+        GeometryBundlePaths paths;
+        paths.lines = test::MakeTempDir(dir).toStdString() + "/site_polylines.shp";
+        const std::string base = StripShpSuffix(paths.lines);
+        const auto line = [](double x, int layer) {
+            PendingPolyline l = Line(x, 3);
+            l.layerCode = layer;
+            l.attributes = {QStringLiteral("note %1").arg(x)};
+            return l;
+        };
+        if (layerWidth == 10) {
+            PendingEdits first;
+            for (int i = 0; i < kBefore; ++i)
+                first.polylines.push_back(line(i, 7));
+            QVERIFY(ex::AppendPendingEdits(paths, first, kLayers, kSchema).ok);
+        } else {
+            // A slot another program wrote, with a narrower LAYER column.
+            std::vector<test::FixtureField> fields = test::SlotFrameworkFields();
+            fields[1].width = layerWidth;
+            fields.push_back({"ATRIBUT1", FTString, 254, 0});
+            fields.push_back({"LENGTH", FTDouble, 20, 6});
+            std::vector<test::FixtureShape> shapes;
+            std::vector<std::vector<std::string>> rows;
+            for (int i = 0; i < kBefore; ++i) {
+                shapes.push_back({SHPT_ARCZ, {0}, {double(i), 0, 100, i + 1.0, 10, 100}});
+                rows.push_back({std::to_string(i + 1), "7", "2", "Road edge", "2", "#FF00FF00", "old", "10.05"});
+            }
+            QVERIFY(test::WriteShapefile(base, SHPT_ARCZ, shapes, fields, rows));
+        }
+        QVERIFY(CountFileRecords(base).InStep(kBefore));
+
+        // The failing record, then one the failure stops before.
+        PendingEdits edits;
+        for (int i = 0; i < writtenBefore; ++i)
+            edits.polylines.push_back(line(100 + i, 7));
+        PendingPolyline failing = line(200, layerCode);
+        failing.coords[failing.coords.size() - 3] = reach;
+        edits.polylines.push_back(failing);
+        edits.polylines.push_back(line(300, 7));
+        const QByteArray shpBefore = ReadAll(base + ".shp");
+        const ShapeWriteResult result = ex::AppendPendingEdits(paths, edits, kLayers, kSchema);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.find(paths.lines) != std::string::npos
+                     && result.error.find("wider than its column") != std::string::npos,
+                 result.error.c_str());
+        QCOMPARE(result.polylineCount, writtenBefore);
+        const FileRecords afterFailure = CountFileRecords(base);
+        QVERIFY2(afterFailure.InStep(kBefore + writtenBefore), qPrintable(Describe(afterFailure)));
+        if (writtenBefore == 0)
+            QCOMPARE(ReadAll(base + ".shp"), shpBefore);
+        QVERIFY(!QFile::exists(QString::fromStdString(ex::AppendJournalPath(paths.lines))));
+        PendingEdits pending;
+        for (std::size_t i = 0; i < edits.polylines.size(); ++i) {
+            const PendingPolyline& record = edits.polylines[i];
+            if (int(i) < writtenBefore) {
+                QCOMPARE(record.recordIndex, kBefore + int(i));
+                QCOMPARE(record.objectId, DbfInteger(base, record.recordIndex, "ID"));
+            } else {
+                QCOMPARE(record.recordIndex, -1);
+                QCOMPARE(record.objectId, 0);
+                pending.polylines.push_back(record);
+            }
+        }
+
+        // Saved again as it is, it fails again and leaves the files as they were.
+        const QByteArray files[3] = {ReadAll(base + ".shp"), ReadAll(base + ".shx"), ReadAll(base + ".dbf")};
+        QVERIFY(!ex::AppendPendingEdits(paths, pending, kLayers, kSchema).ok);
+        QCOMPARE(ReadAll(base + ".shp"), files[0]);
+        QCOMPARE(ReadAll(base + ".shx"), files[1]);
+        QCOMPARE(ReadAll(base + ".dbf"), files[2]);
+
+        // Mended, it is written once, after the records that went through.
+        pending.polylines.front() = line(200, 7);
+        const ShapeWriteResult retried = ex::AppendPendingEdits(paths, pending, kLayers, kSchema);
+        QVERIFY2(retried.ok, retried.error.c_str());
+        QCOMPARE(retried.polylineCount, 2);
+        const int total = kBefore + writtenBefore + 2;
+        const FileRecords afterRetry = CountFileRecords(base);
+        QVERIFY2(afterRetry.InStep(total), qPrintable(Describe(afterRetry)));
+        std::set<int> ids;
+        for (int r = 0; r < total; ++r)
+            ids.insert(DbfInteger(base, r, "ID"));
+        QCOMPARE(int(ids.size()), total);
+        for (int i = 0; i < writtenBefore + 2; ++i) {
+            const int record = kBefore + i;
+            const double x = i < writtenBefore ? 100.0 + i : i == writtenBefore ? 200.0 : 300.0;
+            QCOMPARE(ShpVertices(base, record).front(), x);
+            QCOMPARE(test::DbfString(base, record, "ATRIBUT1"), QStringLiteral("note %1").arg(x).toStdString());
+            QCOMPARE(DbfInteger(base, record, "LAYER"), 7);
+        }
+    }
+
+    // Killed after a record failed but before the slot was cut back: the
+    // journal names the records that may stay, and the repair on the next
+    // open cuts the failed one although its files agree on it.
+    void aFailedRecordNotedInTheJournalIsCutOnOpen_data()
+    {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("the last record failed") << QByteArray("3\n4\n") << kBefore + 1;
+        QTest::newRow("the first record failed") << QByteArray("3\n3\n") << kBefore;
+        QTest::newRow("no record failed") << QByteArray("3\n") << kBefore + kAppended;
+        QTest::newRow("a limit below the records before is not trusted") << QByteArray("3\n1\n") << kBefore + kAppended;
+    }
+    void aFailedRecordNotedInTheJournalIsCutOnOpen()
+    {
+        QFETCH(QByteArray, journal);
+        QFETCH(int, kept);
+        Slot slot;
+        QVERIFY(slot.Build());
+        QVERIFY(test::WriteAll(QString::fromStdString(ex::AppendJournalPath(slot.path)), journal));
+        ex::SlotRepair repair;
+        std::string error;
+        QVERIFY2(ex::RepairInterruptedAppend(slot.path, &repair, &error), error.c_str());
+        QCOMPARE(repair.keptRecords, kept);
+        QCOMPARE(int(repair.lostRecords.size()), kBefore + kAppended - kept);
+        for (std::size_t i = 0; i < repair.lostRecords.size(); ++i) {
+            const std::string& line = repair.lostRecords[i];
+            QVERIFY2(line.find("record " + std::to_string(kept + 1 + int(i)) + " of site_polylines.shp") == 0
+                         && line.find("not written whole") != std::string::npos,
+                     line.c_str());
+        }
+        const FileRecords counts = CountFileRecords(slot.base);
+        QVERIFY2(counts.InStep(kept), qPrintable(Describe(counts)));
+        for (int r = 0; r < kept; ++r) {
+            QCOMPARE(ShpVertices(slot.base, r), slot.vertices[static_cast<std::size_t>(r)]);
+            QCOMPARE(DbfInteger(slot.base, r, "ID"), slot.ids[static_cast<std::size_t>(r)]);
+        }
+        QVERIFY(!QFile::exists(QString::fromStdString(ex::AppendJournalPath(slot.path))));
+    }
 
     // Without a journal a mismatch is not the trace of a save of ours: it is
     // reported and nothing is removed.
