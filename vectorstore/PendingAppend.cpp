@@ -392,7 +392,9 @@ bool AppendRecordToSlot(BundleSlot& slot, int recordKind, int layerCode, const s
         std::string message = "Failed to write " + what + " into bundle slot " + slot.path;
         const std::string diskError = TakeShapelibError();
         AppendDetail(message, diskError.empty() ? "a value is wider than its column" : diskError);
-        return fail(std::move(message));
+        fail(std::move(message));
+        result.valueTooWide = diskError.empty();
+        return false;
     };
     ClearShapelibError();
     const int r = SHPWriteObject(slot.shp.get(), -1, shape.get());

@@ -29,6 +29,9 @@ struct ShapeWriteResult {
     // Records that a save cut off earlier had left half written, removed
     // when their slot was opened: one line each, naming the record.
     std::vector<std::string> lostRecords;
+    // The failure was a value wider than its column, not the disk: freeing
+    // space would not help, changing the feature does.
+    bool valueTooWide = false;
 
     void Fail(std::string message)
     {

@@ -327,11 +327,16 @@ QString ProjectCommands::UnwrittenMessage(const ShapeWriteResult& result, std::s
                   .arg(unwritten)
                   .arg(error)
             : tr("The drawn features could not be written into the project's shapefiles: %1").arg(error);
-    return what + QStringLiteral("\n\n")
-           + tr("They are kept as unsaved features (the title shows \"*\"), and the project file was not "
-                "updated. Free space on the disk or make the project folder writable, then choose File \u2192 Save "
-                "Project: the save writes them. Project \u2192 Export Shape As... writes them elsewhere "
-                "meanwhile.");
+    const QString kept = tr("They are kept as unsaved features (the title shows \"*\"), and the project file was not "
+                            "updated.");
+    const QString wayOut =
+        result.valueTooWide
+            ? tr("Change the feature whose value does not fit (or widen that column in another program), then "
+                 "choose File \u2192 Save Project: the save writes them.")
+            : tr("Free space on the disk or make the project folder writable, then choose File \u2192 Save Project: "
+                 "the save writes them.");
+    return what + QStringLiteral("\n\n") + kept + QLatin1Char(' ') + wayOut + QLatin1Char(' ')
+           + tr("Project \u2192 Export Shape As... writes them elsewhere meanwhile.");
 }
 
 void ProjectCommands::ShowWritten(const GeometryBundlePaths& targets, PendingEdits&& written,

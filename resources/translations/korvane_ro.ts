@@ -4695,8 +4695,20 @@ Fișierul este afișat așa cum este. Obiectele desenate nu pot fi salvate în e
         <translation>Obiectele desenate nu au putut fi scrise în fișierele shape ale proiectului: %1</translation>
     </message>
     <message>
-        <source>They are kept as unsaved features (the title shows &quot;*&quot;), and the project file was not updated. Free space on the disk or make the project folder writable, then choose File → Save Project: the save writes them. Project → Export Shape As... writes them elsewhere meanwhile.</source>
-        <translation>Sunt păstrate ca obiecte nesalvate (titlul arată „*”), iar fișierul proiectului nu a fost actualizat. Eliberați spațiu pe disc sau permiteți scrierea în dosarul proiectului, apoi alegeți Fișier → Salvare proiect: salvarea le scrie. Între timp, Proiect → Exportare shapefile ca... le scrie în altă parte.</translation>
+        <source>They are kept as unsaved features (the title shows &quot;*&quot;), and the project file was not updated.</source>
+        <translation>Sunt păstrate ca obiecte nesalvate (titlul arată „*”), iar fișierul proiectului nu a fost actualizat.</translation>
+    </message>
+    <message>
+        <source>Change the feature whose value does not fit (or widen that column in another program), then choose File → Save Project: the save writes them.</source>
+        <translation>Modificați obiectul a cărui valoare nu încape (sau lărgiți acea coloană în alt program), apoi alegeți Fișier → Salvare proiect: salvarea le scrie.</translation>
+    </message>
+    <message>
+        <source>Free space on the disk or make the project folder writable, then choose File → Save Project: the save writes them.</source>
+        <translation>Eliberați spațiu pe disc sau permiteți scrierea în dosarul proiectului, apoi alegeți Fișier → Salvare proiect: salvarea le scrie.</translation>
+    </message>
+    <message>
+        <source>Project → Export Shape As... writes them elsewhere meanwhile.</source>
+        <translation>Între timp, Proiect → Exportare shapefile ca... le scrie în altă parte.</translation>
     </message>
     <message>
         <source>The drawn features were written into their shapefiles; only the project file could not be saved. Free space on the disk or make the project folder writable, then save again.</source>

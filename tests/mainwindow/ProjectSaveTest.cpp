@@ -304,6 +304,33 @@ private slots:
     }
 #endif
 
+    // A line whose length does not fit its column (a stray vertex 20,000,000
+    // km away) fails whatever the disk holds: the message names the value
+    // and points at the feature, not at free space; the files stay as they
+    // were and the line stays pending.
+    void aValueTooWideForItsColumnPointsAtTheFeature()
+    {
+        QTemporaryDir dir;
+        Workbench bench;
+        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        bench.edits.polylines.push_back(Line(0.0));
+        QVERIFY(bench.commands.Save());
+        const std::string lines = bench.document.BundlePaths().lines;
+        const QByteArray before = Digest(QString::fromStdString(lines));
+        PendingPolyline stray;
+        stray.coords = {0.0, 0.0, 1.0, 2.0e13, 0.0, 1.0};
+        bench.edits.polylines.push_back(std::move(stray));
+
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        QVERIFY(!bench.commands.Save());
+        const QString message = bench.prompts.Asked().last();
+        QVERIFY2(message.contains(QStringLiteral("wider than its column")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Change the feature whose value does not fit")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("Free space")), qPrintable(message));
+        QCOMPARE(Digest(QString::fromStdString(lines)), before);
+        QCOMPARE(bench.edits.polylines.size(), std::size_t(1));
+    }
+
     void onlyOwnOrEditedShapefilesAreCompacted()
     {
         QTemporaryDir dir;
