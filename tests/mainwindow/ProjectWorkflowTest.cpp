@@ -4,7 +4,6 @@
 #include "WindowFixture.h"
 
 #include "core/PendingEdits.h"
-#include "dialogs/NewProjectDialog.h"
 #include "dialogs/ProjectLoadProgressDialog.h"
 #include "dialogs/ToolReferenceDialog.h"
 #include "mainwindow/clouds/LoadedCloud.h"
@@ -27,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QProcess>
@@ -315,17 +313,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        window->Prompts().QueueDialog([&dir](QDialog& dialog) {
-            auto* form = qobject_cast<NewProjectDialog*>(&dialog);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->SetLayersFolder(QStringLiteral(KORVANE_LAYERS_DIR));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.name"))->setText(QStringLiteral("spots"));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.parent-path"))->setText(dir.path());
-            form->accept();
-            return form->result();
-        });
-        window->OnNewProject();
+        NewProjectThroughDialog(*window, QStringLiteral("spots"), dir.path());
         window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("spots.las")), 20000, 5)});
         QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
         QVERIFY(window->Files().LoadErrors().isEmpty());
@@ -380,17 +368,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        window->Prompts().QueueDialog([&dir](QDialog& dialog) {
-            auto* form = qobject_cast<NewProjectDialog*>(&dialog);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->SetLayersFolder(QStringLiteral(KORVANE_LAYERS_DIR));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.name"))->setText(QStringLiteral("road"));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.parent-path"))->setText(dir.path());
-            form->accept();
-            return form->result();
-        });
-        window->OnNewProject();
+        NewProjectThroughDialog(*window, QStringLiteral("road"), dir.path());
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("road"))));
         QVERIFY(window->Projects().LastOpenDir() == dir.path());
         QVERIFY(Named<QAction>(window.get(), "file.save-project")->isEnabled());

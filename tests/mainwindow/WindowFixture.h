@@ -3,7 +3,9 @@
 #include "ProjectFixture.h"
 
 #include "core/FindObjectByName.h"
+#include "dialogs/NewProjectDialog.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 
 #include <QAbstractButton>
@@ -13,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QSettings>
@@ -92,6 +95,23 @@ inline bool CreateProject(MainWindow& window, const QString& name, const QString
 inline bool CreateLinesAndAreasProject(MainWindow& window, const QString& location)
 {
     return CreateLinesAndAreasProject(window.Projects(), location);
+}
+
+// File > New Project as the user answers its dialog: the project `name`
+// under `parent`, with the layer files the program ships.
+inline void NewProjectThroughDialog(MainWindow& window, const QString& name, const QString& parent)
+{
+    window.Prompts().QueueDialog([name, parent](QDialog& dialog) {
+        auto* form = qobject_cast<NewProjectDialog*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->SetLayersFolder(QStringLiteral(KORVANE_LAYERS_DIR));
+        form->findChild<QLineEdit*>(QStringLiteral("newproject.name"))->setText(name);
+        form->findChild<QLineEdit*>(QStringLiteral("newproject.parent-path"))->setText(parent);
+        form->accept();
+        return form->result();
+    });
+    window.OnNewProject();
 }
 
 // Every action a tool bar shows, its labelled row included.
