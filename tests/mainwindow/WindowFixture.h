@@ -62,7 +62,6 @@ T* Find(QObject* window, const char* name)
     return window->findChild<T*>(objectName);
 }
 
-// The project files tree's top-level row of that file, shape-set or fence id.
 // Every file under the folder with its content's digest, but those named
 // `except` (a report a run writes there, say).
 inline QMap<QString, QByteArray> FolderDigest(const QString& folder, const QString& except = QString())
@@ -78,6 +77,7 @@ inline QMap<QString, QByteArray> FolderDigest(const QString& folder, const QStri
     return files;
 }
 
+// The project files tree's top-level row of that file, shape-set or fence id.
 inline QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
 {
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
@@ -85,6 +85,12 @@ inline QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
             return tree->topLevelItem(i);
     }
     return nullptr;
+}
+
+inline bool CreateSiteProject(MainWindow& window, const QString& location,
+                              std::initializer_list<LayerDefinition> layers)
+{
+    return CreateSiteProject(window.Projects(), location, layers);
 }
 
 inline bool CreateProject(MainWindow& window, const QString& name, const QString& location)
@@ -132,6 +138,17 @@ inline QAction* ToolBarAction(QObject* root, const char* toolBar, const char* na
     for (QAction* action : ToolBarActions(root, toolBar)) {
         if (action->objectName() == QLatin1String(name))
             return action;
+    }
+    return nullptr;
+}
+
+// The button a tool bar shows for an action, its labelled row included.
+inline QAbstractButton* ToolBarButton(MainWindow& window, const char* toolBar, const char* name)
+{
+    QAction* action = ToolBarAction(&window, toolBar, name);
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        if (QWidget* button = action ? bar->widgetForAction(action) : nullptr)
+            return qobject_cast<QAbstractButton*>(button);
     }
     return nullptr;
 }
