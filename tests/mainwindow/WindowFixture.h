@@ -22,19 +22,20 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QVariantMap>
 
 #include <memory>
 
 namespace korvane::test {
 
-// A shown main window built with the given stored language (none when empty);
+// A shown main window built over the stored settings given and no others:
 // each case starts from empty settings.
-inline std::unique_ptr<MainWindow> MakeWindow(const QString& language = QString())
+inline std::unique_ptr<MainWindow> MakeWindowWith(const QVariantMap& stored)
 {
     QSettings settings;
     settings.clear();
-    if (!language.isEmpty())
-        settings.setValue(QStringLiteral("language"), language);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        settings.setValue(it.key(), it.value());
     settings.sync();
     auto window = std::make_unique<MainWindow>();
     window->resize(1280, 800);
@@ -42,6 +43,12 @@ inline std::unique_ptr<MainWindow> MakeWindow(const QString& language = QString(
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("the main window was never exposed");
     return window;
+}
+
+// A shown main window built with the given stored language (none when empty).
+inline std::unique_ptr<MainWindow> MakeWindow(const QString& language = QString())
+{
+    return MakeWindowWith(language.isEmpty() ? QVariantMap() : QVariantMap{{QStringLiteral("language"), language}});
 }
 
 template <class T>
