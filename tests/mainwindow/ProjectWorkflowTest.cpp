@@ -188,10 +188,7 @@ private slots:
 
     void pendingDrawingsAreSavedByEverySwitch_data()
     {
-        QTest::addColumn<int>("command"); // 0 close, 1 open, 2 new
-        QTest::newRow("close") << 0;
-        QTest::newRow("open") << 1;
-        QTest::newRow("new") << 2;
+        AddProjectSwitchRows();
     }
 
     void pendingDrawingsAreSavedByEverySwitch()
@@ -205,12 +202,7 @@ private slots:
         const std::string lines = bench.document.BundlePaths().lines;
         bench.edits.polylines.push_back(Line(0.0));
         bench.edits.polylines.push_back(Line(100.0));
-        if (command == 0)
-            QVERIFY(bench.commands.CloseProject());
-        else if (command == 1)
-            QVERIFY(bench.commands.OpenProjectAtPath(other, false));
-        else
-            QVERIFY(CreateProject(bench.commands, QStringLiteral("third"), dir.path()));
+        QVERIFY(bench.SwitchProject(command, other, dir.path()));
         QCOMPARE(PolylineRecords(lines), 2);
         QVERIFY(bench.edits.IsEmpty());
     }
