@@ -66,6 +66,17 @@ struct Workbench {
 
     ~Workbench() { files.UnloadAll(); }
 
+    // Makes "other" and then "site" under `folder`, so that "site" is open
+    // and "other" is there to switch to: the path of "other"'s project file,
+    // or empty when either could not be made.
+    QString CreateSiteBesideOther(const QString& folder)
+    {
+        if (!CreateProject(commands, QStringLiteral("other"), folder))
+            return {};
+        const QString other = document.ProjectFilePath();
+        return CreateProject(commands, QStringLiteral("site"), folder) ? other : QString();
+    }
+
     // Leaves the open project by a switch row's command (AddProjectSwitchRows):
     // closes it, opens `other`, or makes "third" under `folder`; whether the
     // command went through.

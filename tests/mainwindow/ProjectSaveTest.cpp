@@ -120,9 +120,8 @@ private slots:
         QFETCH(int, command);
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("other"), dir.path()));
-        const QString other = bench.document.ProjectFilePath();
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        const QString other = bench.CreateSiteBesideOther(dir.path());
+        QVERIFY(!other.isEmpty());
         const QString site = bench.document.ProjectFilePath();
         const std::string lines = bench.document.BundlePaths().lines;
         // The slot's index is gone: the append cannot write into it.

@@ -196,9 +196,8 @@ private slots:
         QFETCH(int, command);
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("other"), dir.path()));
-        const QString other = bench.document.ProjectFilePath();
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        const QString other = bench.CreateSiteBesideOther(dir.path());
+        QVERIFY(!other.isEmpty());
         const std::string lines = bench.document.BundlePaths().lines;
         bench.edits.polylines.push_back(Line(0.0));
         bench.edits.polylines.push_back(Line(100.0));
