@@ -222,7 +222,8 @@ private slots:
         QVERIFY(ClickToolBarButton(*window, "DrawingToolBar", "move.vertex"));
         QVERIFY(window->Tools().State().moveArmed);
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
-        const std::vector<double> before = window->Editing().FindVectorFile(kBundleLines).geometry->m_Polylines[0].m_Coords;
+        const std::vector<double> before =
+            window->Editing().FindVectorFile(kBundleLines).geometry->m_Polylines[0].m_Coords;
         QPointF vertex;
         QVERIFY(viewport->ProjectToWidget({20.0, 30.0, 1.0}, vertex));
         QTest::mouseClick(viewport, Qt::LeftButton, {}, vertex.toPoint());
