@@ -3,7 +3,6 @@
 #include "analysis/EdgeDetectionDock.h"
 #include "analysis/HeightProfileDock.h"
 #include "analysis/HeightProfilePlotCanvas.h"
-#include "dialogs/NewProjectDialog.h"
 #include "mainwindow/analysis/EdgeOverlayBuild.h"
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/files/FileLoading.h"
@@ -24,7 +23,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QSignalSpy>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QtTest>
@@ -304,17 +302,7 @@ private slots:
     static std::unique_ptr<MainWindow> CurbWindow(const QTemporaryDir& dir)
     {
         auto window = MakeWindow();
-        window->Prompts().QueueDialog([&dir](QDialog& dialog) {
-            auto* form = qobject_cast<NewProjectDialog*>(&dialog);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->SetLayersFolder(QStringLiteral(KORVANE_LAYERS_DIR));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.name"))->setText(QStringLiteral("curb"));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.parent-path"))->setText(dir.path());
-            form->accept();
-            return form->result();
-        });
-        window->OnNewProject();
+        NewProjectThroughDialog(*window, QStringLiteral("curb"), dir.path());
         auto* project = window->findChild<ProjectDocument*>();
         const QString las = dir.filePath(QStringLiteral("curb.las"));
         if (!project || !project->IsOpen() || !WriteTestLas(las, CurbPoints()))

@@ -88,17 +88,6 @@ void Drag(QWindow* viewport, QPointF from, QPointF to)
     send(QEvent::MouseButtonRelease, to);
 }
 
-// The button a tool bar shows for an action, its labelled row included.
-QAbstractButton* ToolBarButton(MainWindow& window, const char* toolBar, const char* name)
-{
-    QAction* action = ToolBarAction(&window, toolBar, name);
-    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
-        if (QWidget* button = action ? bar->widgetForAction(action) : nullptr)
-            return qobject_cast<QAbstractButton*>(button);
-    }
-    return nullptr;
-}
-
 // A 10 m square fence from z 0 to 5, with the camera looking down on it at
 // an angle, the fence selected in the panel.
 PointCloudGLWidget* ShowFence(MainWindow& window)

@@ -1,9 +1,8 @@
 #include "../vectorstore/ShapefileFixtures.h"
 #include "support/TestRegistry.h"
-#include "WindowFixture.h"
+#include "SavedLinesFixture.h"
 
 #include "core/ActionIds.h"
-#include "core/BoundingBox.h"
 #include "mainwindow/actions/ActionHub.h"
 #include "editing/EditedAttribsInspector.h"
 #include "editing/ShapeDataDialog.h"
@@ -18,9 +17,7 @@
 #include "panels/ControlPanel.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
-#include "vectorstore/AttributeSchema.h"
 #include "viewport/PointCloudGLWidget.h"
-#include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
 
 #include <QComboBox>
@@ -33,55 +30,9 @@ namespace korvane::test {
 
 namespace {
 
-const std::string kLines = "__bundle_lines__";
-
-// A project with three layers and two saved polylines in its bundle:
-// (10,10)-(20,30)-(30,10) and (60,10)-(70,30)-(80,10), both on layer 5.
-bool MakeProjectWithLines(MainWindow& window, const QString& folder)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Kerbs"), 0x02, 6, QColor(200, 0, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)});
-    if (!window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
-                                      DefaultAttributeSchema()))
-        return false;
-    PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
-    viewport->EnterEditingMode();
-    window.Tools().OnEditObjectChanged(1);
-    PolylineDrawingTool* tool = viewport->DrawingTool();
-    for (double x : {0.0, 50.0}) {
-        tool->AddVertex(x + 10.0, 10.0, 1.0);
-        tool->AddVertex(x + 20.0, 30.0, 1.0);
-        tool->AddVertex(x + 30.0, 10.0, 1.0);
-        tool->Finish();
-    }
-    window.Tools().OnEditObjectChanged(-1);
-    BoundingBox box;
-    box.maxX = 90.0;
-    box.maxY = 40.0;
-    box.maxZ = 2.0;
-    window.FrameCameraOnBoundingBox(box);
-    const VectorFileRef file = window.Editing().FindVectorFile(kLines);
-    return file && file.geometry->m_Polylines.size() == 2 && file.geometry->m_Polylines[1].m_RecordIndex == 1;
-}
-
 LineGeometry& Lines(MainWindow& window)
 {
-    return *window.Editing().FindVectorFile(kLines).geometry;
-}
-
-// Right-clicks where world (x, y, 1) shows and returns the menu that popped
-// up, or null.
-QMenu* RightClick(MainWindow& window, double x, double y)
-{
-    PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
-    QPointF screen;
-    if (!viewport->ProjectToWidget(Vec3d{x, y, 1.0}, screen))
-        return nullptr;
-    emit viewport->ContextMenuRequestedInViewport(screen.toPoint());
-    QMenu* menu = window.findChild<QMenu*>(QStringLiteral("feature-context.menu"));
-    return menu && menu->isVisible() ? menu : nullptr;
+    return *window.Editing().FindVectorFile(kBundleLines).geometry;
 }
 
 QAction* Entry(QMenu* menu, const char* name)
@@ -114,10 +65,10 @@ private slots:
         const auto window = MakeWindow();
         QVERIFY(MakeProjectWithLines(*window, dir.path()));
 
-        QVERIFY(!RightClick(*window, 45, 90)); // nothing there
-        QMenu* menu = RightClick(*window, 70, 30);
+        QVERIFY(!RightClickFeature(*window, 45, 90)); // nothing there
+        QMenu* menu = RightClickFeature(*window, 70, 30);
         QVERIFY(menu);
-        QCOMPARE(window->Editing().SelectedFileId(), kLines);
+        QCOMPARE(window->Editing().SelectedFileId(), kBundleLines);
         QCOMPARE(window->Editing().SelectedPosition(), 1);
         struct Row {
             const char* name;
@@ -162,33 +113,33 @@ private slots:
 
         // Edit Attributes shows the dock even with the setting off.
         window->findChild<ProjectDocument*>()->SetEditAttributes(false);
-        menu = RightClick(*window, 20, 30);
+        menu = RightClickFeature(*window, 20, 30);
         QVERIFY(menu);
         Entry(menu, "feature-context.edit-attributes")->trigger();
         auto* inspector = window->findChild<EditedAttribsInspector*>();
         QVERIFY(inspector->isVisible());
-        QVERIFY(inspector->Shows(kLines, 0));
+        QVERIFY(inspector->Shows(kBundleLines, 0));
         CloseMenu(menu);
         // Turning the panel's setting off empties and hides the dock.
         emit window->findChild<ControlPanel*>()->EditAttributesEnabledChanged(false);
         QVERIFY(!inspector->isVisible());
-        QVERIFY(!inspector->Shows(kLines, 0));
-        Entry(menu = RightClick(*window, 20, 30), "feature-context.edit-attributes")->trigger();
-        QVERIFY(inspector->Shows(kLines, 0));
+        QVERIFY(!inspector->Shows(kBundleLines, 0));
+        Entry(menu = RightClickFeature(*window, 20, 30), "feature-context.edit-attributes")->trigger();
+        QVERIFY(inspector->Shows(kBundleLines, 0));
         CloseMenu(menu);
 
         // Delete acts on the record that was clicked.
-        menu = RightClick(*window, 20, 30);
-        window->Editing().SetGeometrySelection(kLines, 1);
+        menu = RightClickFeature(*window, 20, 30);
+        window->Editing().SetGeometrySelection(kBundleLines, 1);
         Entry(menu, "feature-context.delete")->trigger();
         QVERIFY(Lines(*window).m_Polylines[0].m_Coords.empty());
         QVERIFY(!Lines(*window).m_Polylines[1].m_Coords.empty());
-        QVERIFY(!inspector->Shows(kLines, 0));
+        QVERIFY(!inspector->Shows(kBundleLines, 0));
         CloseMenu(menu);
 
         // A record only in memory: no Copy, Move, Scale or Rotate.
         Lines(*window).m_Polylines[1].m_RecordIndex = -1;
-        menu = RightClick(*window, 70, 30);
+        menu = RightClickFeature(*window, 70, 30);
         QVERIFY(menu);
         for (const char* name : {"feature-context.copy", "feature-context.move", "feature-context.scale",
                                  "feature-context.rotate"})
@@ -208,16 +159,16 @@ private slots:
         QVERIFY(transforms);
         ToolState& state = window->Tools().State();
 
-        transforms->ArmRecordTransform(TransformKind::Move, kLines, 1, QPoint(70, 69));
+        transforms->ArmRecordTransform(TransformKind::Move, kBundleLines, 1, QPoint(70, 69));
         QVERIFY(state.pendingTransform.has_value());
-        QVERIFY(!RightClick(*window, 70, 30));
+        QVERIFY(!RightClickFeature(*window, 70, 30));
         QVERIFY(!state.pendingTransform.has_value());
 
         const std::size_t steps = window->Editing().History().UndoStack().size();
-        transforms->ArmRecordTransform(TransformKind::Scale, kLines, 1, QPoint(70, 69));
+        transforms->ArmRecordTransform(TransformKind::Scale, kBundleLines, 1, QPoint(70, 69));
         QVERIFY(state.pendingTransform.has_value());
         transforms->OnTransformWheel(120.0);
-        QVERIFY(!RightClick(*window, 70, 30));
+        QVERIFY(!RightClickFeature(*window, 70, 30));
         QVERIFY(!state.pendingTransform.has_value());
         QCOMPARE(window->Editing().History().UndoStack().size(), steps + 1);
     }
@@ -235,26 +186,26 @@ private slots:
         QVERIFY(table);
         const auto length = [&] { return table->model()->index(0, 6).data().toString(); };
 
-        window->Editing().OpenAttribsForRecord(kLines, 1, true);
+        window->Editing().OpenAttribsForRecord(kBundleLines, 1, true);
         const QString before = length();
         auto* transforms = window->findChild<RecordTransforms*>();
-        transforms->ArmRecordTransform(TransformKind::Scale, kLines, 1, QPoint(70, 69));
+        transforms->ArmRecordTransform(TransformKind::Scale, kBundleLines, 1, QPoint(70, 69));
         transforms->OnTransformWheel(120.0);
         transforms->CommitPendingRotateScale();
         QVERIFY(!window->Tools().State().pendingTransform.has_value());
-        window->Editing().OpenAttribsForRecord(kLines, 1, true);
+        window->Editing().OpenAttribsForRecord(kBundleLines, 1, true);
         QVERIFY(length() != before);
         window->Undo();
-        QVERIFY(inspector->Shows(kLines, 1));
+        QVERIFY(inspector->Shows(kBundleLines, 1));
         QCOMPARE(length(), before);
 
-        QVERIFY(window->Editing().Commands().DeleteRecord(kLines, 0, QStringLiteral("Delete")));
+        QVERIFY(window->Editing().Commands().DeleteRecord(kBundleLines, 0, QStringLiteral("Delete")));
         window->Undo();
-        window->Editing().OpenAttribsForRecord(kLines, 0, true);
-        QVERIFY(inspector->Shows(kLines, 0));
+        window->Editing().OpenAttribsForRecord(kBundleLines, 0, true);
+        QVERIFY(inspector->Shows(kBundleLines, 0));
         window->Redo();
         QVERIFY(Lines(*window).m_Polylines[0].m_Coords.empty());
-        QVERIFY(!inspector->Shows(kLines, 0));
+        QVERIFY(!inspector->Shows(kBundleLines, 0));
         QCOMPARE(table->model()->rowCount(), 0);
     }
 
@@ -280,7 +231,7 @@ private slots:
         QCOMPARE(model->columnCount(), 11);
 
         // An attribute typed in the table goes into the bundle's DBF.
-        const std::string shp = window->Editing().FindVectorFile(kLines).path;
+        const std::string shp = window->Editing().FindVectorFile(kBundleLines).path;
         QVERIFY(model->setData(model->index(1, 7), QString::fromUtf8("bordură"), Qt::EditRole));
         QCOMPARE(QString::fromStdString(DbfString(shp.substr(0, shp.size() - 4), 1, "ATRIBUT1")),
                  QString::fromUtf8("bordură"));
@@ -289,11 +240,11 @@ private slots:
         // A row selects its record and shows it in the dock.
         dialog->Table()->setCurrentIndex(model->index(1, 0));
         QCOMPARE(window->Editing().SelectedPosition(), 1);
-        QVERIFY(window->findChild<EditedAttribsInspector*>()->Shows(kLines, 1));
+        QVERIFY(window->findChild<EditedAttribsInspector*>()->Shows(kBundleLines, 1));
 
         // Unloading the shown file: the table reads nothing at once and the
         // refresh drops the file.
-        window->Files().UnloadEntry(kLines);
+        window->Files().UnloadEntry(kBundleLines);
         for (int column = 0; column < model->columnCount(); ++column)
             QVERIFY(!model->index(0, column).data().isValid());
         QTRY_COMPARE(model->rowCount(), 0);

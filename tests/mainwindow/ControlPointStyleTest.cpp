@@ -3,10 +3,9 @@
 // reach what the viewport draws; the label mode chosen with the style shows
 // in an open Controls window.
 #include "support/TestRegistry.h"
-#include "WindowFixture.h"
+#include "ControlPointFixture.h"
 
 #include "dialogs/ControlsDialog.h"
-#include "mainwindow/files/FileLoading.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
@@ -14,7 +13,6 @@
 #include "viewport/ViewerWidget.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStandardPaths>
@@ -34,34 +32,14 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        LayerTable catalog;
-        catalog.Add(LayerDefinition{QStringLiteral("Marks"), 0x01, 2, QColor(0, 0, 255)});
-        catalog.Add(LayerDefinition{QStringLiteral("Stakes"), 0x01, 3, QColor(0, 160, 0)});
-        QVERIFY(window->Projects().NewProject(QStringLiteral("site"), dir.path(), std::move(catalog), QString(),
-                                              DefaultAttributeSchema()));
+        const std::string id = MakeControlPointProject(*window, dir.path());
+        QVERIFY(!id.empty());
         ProjectDocument& document = *window->findChild<ProjectDocument*>();
-        const QString path = dir.filePath(QStringLiteral("gcp.txt"));
-        {
-            QFile text(path);
-            QVERIFY(text.open(QIODevice::WriteOnly));
-            text.write("A 100 200 10\nB 110 210 11\nC 120 205 12\n");
-        }
-        window->Prompts().QueueDialog([](QDialog& dialog) {
-            auto* mode = dialog.findChild<QRadioButton*>(QStringLiteral("textimport.mode-control-points"));
-            if (!mode || !mode->isEnabled())
-                return int(QDialog::Rejected);
-            mode->setChecked(true);
-            return int(QDialog::Accepted);
-        });
-        const std::vector<std::string> ids = window->Files().AddFiles({path});
-        QCOMPARE(ids.size(), std::size_t(1));
-        const std::string id = ids.front();
         QCOMPARE(document.FindFile(id)->role, int(kRoleControlPoints));
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
         const auto style = [&] {
             return viewport->GcpMarkerStyle(id).value_or(PointCloudGLWidget::GcpGlyphStyle{QColor(), -1, -1});
         };
-        QVERIFY(QTest::qWaitFor([&] { return viewport->GcpMarkerStyle(id).has_value(); }, 60000));
         const auto layerColor = [&](int code) { return document.LayerCatalog().FindByCode(code)->color; };
         QCOMPARE(style().color, layerColor(2));
 

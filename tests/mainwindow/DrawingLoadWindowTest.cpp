@@ -2,6 +2,7 @@
 // korvane-cad-convert: a closed outline shows all its sides, and a damaged
 // drawing is never shown as if it were whole.
 #include "support/TestRegistry.h"
+#include "DxfFixture.h"
 #include "ViewportPixels.h"
 #include "WindowFixture.h"
 
@@ -23,33 +24,14 @@ namespace korvane::test {
 
 namespace {
 
-// A DXF as small as a CAD program accepts: `layers` layers (the first, "RED",
-// in colour 1) and the entities given.
+// A DXF of `layers` layers (the first, "RED", in colour 1) and the
+// entities given.
 QByteArray Dxf(int layers, const QByteArray& entities)
 {
-    QByteArray dxf;
-    const auto group = [&dxf](int code, const QByteArray& value) {
-        dxf += QByteArray::number(code) + '\n' + value + '\n';
-    };
-    group(0, "SECTION");
-    group(2, "TABLES");
-    group(0, "TABLE");
-    group(2, "LAYER");
-    for (int i = 0; i < layers; ++i) {
-        group(0, "LAYER");
-        group(2, i == 0 ? QByteArray("RED") : "SURVEY_LAYER_" + QByteArray::number(i));
-        group(70, "0");
-        group(62, i == 0 ? "1" : "7");
-        group(6, "CONTINUOUS");
-    }
-    group(0, "ENDTAB");
-    group(0, "ENDSEC");
-    group(0, "SECTION");
-    group(2, "ENTITIES");
-    dxf += entities;
-    group(0, "ENDSEC");
-    group(0, "EOF");
-    return dxf;
+    std::vector<DxfLayer> table;
+    for (int i = 0; i < layers; ++i)
+        table.push_back(i == 0 ? DxfLayer{"RED", 1} : DxfLayer{"SURVEY_LAYER_" + QByteArray::number(i), 7});
+    return SmallDxf(table, entities);
 }
 
 // `count` lines on layer RED, one above the other.

@@ -2,6 +2,7 @@
 // shows its points in the window's viewport as markers in their layers'
 // colours beside its lines.
 #include "support/TestRegistry.h"
+#include "DxfFixture.h"
 #include "ViewportPixels.h"
 #include "WindowFixture.h"
 
@@ -30,28 +31,11 @@ struct Mark {
 // GREEN (3) between them; everything at height 5.
 constexpr Mark kMarks[] = {{10, 30, "RED"}, {50, 30, "RED"}, {10, 10, "BLUE"}, {50, 10, "BLUE"}};
 
-// A DXF as small as a CAD program accepts: the layer table and the entities.
+// The marks and the line in a DXF of the three layers.
 QByteArray MarksDxf()
 {
-    QByteArray dxf;
-    const auto group = [&dxf](int code, const QByteArray& value) {
-        dxf += QByteArray::number(code) + '\n' + value + '\n';
-    };
-    group(0, "SECTION");
-    group(2, "TABLES");
-    group(0, "TABLE");
-    group(2, "LAYER");
-    for (const auto& [name, colour] : {std::pair{"RED", 1}, {"BLUE", 5}, {"GREEN", 3}}) {
-        group(0, "LAYER");
-        group(2, name);
-        group(70, "0");
-        group(62, QByteArray::number(colour));
-        group(6, "CONTINUOUS");
-    }
-    group(0, "ENDTAB");
-    group(0, "ENDSEC");
-    group(0, "SECTION");
-    group(2, "ENTITIES");
+    QByteArray entities;
+    const auto group = [&entities](int code, const QByteArray& value) { AppendDxfGroup(entities, code, value); };
     for (const Mark& mark : kMarks) {
         group(0, "POINT");
         group(8, mark.layer);
@@ -67,9 +51,7 @@ QByteArray MarksDxf()
     group(11, "60");
     group(21, "20");
     group(31, "5");
-    group(0, "ENDSEC");
-    group(0, "EOF");
-    return dxf;
+    return SmallDxf({{"RED", 1}, {"BLUE", 5}, {"GREEN", 3}}, entities);
 }
 
 } // namespace

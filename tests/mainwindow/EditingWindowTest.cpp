@@ -1,6 +1,6 @@
 #include "../vectorstore/Oracles.h"
 #include "support/TestRegistry.h"
-#include "WindowFixture.h"
+#include "SavedLinesFixture.h"
 
 #include "core/SnapElementMask.h"
 #include "core/logging/LogStream.h"
@@ -198,16 +198,7 @@ private slots:
         QTemporaryDir dir;
         const auto window = MakeWindow();
         QVERIFY(CreateLinesAndAreasProject(*window, dir.path()));
-        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
-        viewport->EnterEditingMode();
-        window->Tools().OnEditObjectChanged(1);
-        PolylineDrawingTool* tool = viewport->DrawingTool();
-        for (double x : {0.0, 50.0}) {
-            tool->AddVertex(x + 10.0, 10.0, 1.0);
-            tool->AddVertex(x + 20.0, 30.0, 1.0);
-            tool->AddVertex(x + 30.0, 10.0, 1.0);
-            tool->Finish();
-        }
+        DrawTwoSiteLines(*window);
         EditingSession& editing = window->Editing();
         const std::size_t steps = editing.History().UndoStack().size();
         VertexTools* vertices = window->findChild<VertexTools*>();

@@ -1,7 +1,7 @@
 #include "../vectorstore/ShapefileFixtures.h"
 #include "support/SmallDisk.h"
 #include "support/TestRegistry.h"
-#include "WindowFixture.h"
+#include "SavedLinesFixture.h"
 
 #include "core/ActionIds.h"
 #include "core/BoundingBox.h"
@@ -10,7 +10,6 @@
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/ToolArming.h"
 #include "mainwindow/prompts/WindowPrompts.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/AppendJournal.h"
 #include "vectorstore/AttributeSchema.h"
@@ -31,15 +30,11 @@ namespace korvane::test {
 
 namespace {
 
-const std::string kLines = "__bundle_lines__";
-
 bool NewLinesProject(MainWindow& window, const QString& folder)
 {
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Kerbs"), 0x02, 6, QColor(200, 0, 0)});
-    return window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
-                                        DefaultAttributeSchema());
+    return CreateSiteProject(window, folder,
+                             {{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)},
+                              {QStringLiteral("Kerbs"), 0x02, 6, QColor(200, 0, 0)}});
 }
 
 // Draws a three-vertex line with the drawing tool, from (x, y, 1).
@@ -67,19 +62,7 @@ void FrameSite(MainWindow& window)
 // What the viewport draws of the bundle's lines file.
 const LineGeometry* Shown(MainWindow& window)
 {
-    return window.Viewer()->GlWidget()->InstalledLineGeometry(kLines);
-}
-
-// Right-clicks where world (x, y, 1) shows; the feature menu, or null.
-QMenu* RightClick(MainWindow& window, double x, double y)
-{
-    PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
-    QPointF screen;
-    if (!viewport->ProjectToWidget(Vec3d{x, y, 1.0}, screen))
-        return nullptr;
-    emit viewport->ContextMenuRequestedInViewport(screen.toPoint());
-    QMenu* menu = window.findChild<QMenu*>(QStringLiteral("feature-context.menu"));
-    return menu && menu->isVisible() ? menu : nullptr;
+    return window.Viewer()->GlWidget()->InstalledLineGeometry(kBundleLines);
 }
 
 std::string Base(const std::string& shp)
@@ -177,7 +160,7 @@ private slots:
 
         // Change Layer on the line shown there changes that record only.
         window->Tools().OnEditObjectChanged(-1);
-        QMenu* menu = RightClick(*window, 20.0, 70.0);
+        QMenu* menu = RightClickFeature(*window, 20.0, 70.0);
         QVERIFY(menu);
         QCOMPARE(window->Editing().SelectedPosition(), 2);
         auto* list = menu->findChild<QListWidget*>(QStringLiteral("feature-context.layer-list"));

@@ -55,17 +55,7 @@ inline QJsonObject ReadResource(MainWindow& window, const QString& uri)
 // A shown window whose server is switched on or off by the stored settings.
 inline std::unique_ptr<MainWindow> MakeMcpWindow(bool enabled, int port = 0)
 {
-    QSettings settings;
-    settings.clear();
-    settings.setValue(QStringLiteral("mcp/enabled"), enabled);
-    settings.setValue(QStringLiteral("mcp/port"), port);
-    settings.sync();
-    auto window = std::make_unique<MainWindow>();
-    window->resize(1280, 800);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        qFatal("the main window was never exposed");
-    return window;
+    return MakeWindowWith({{QStringLiteral("mcp/enabled"), enabled}, {QStringLiteral("mcp/port"), port}});
 }
 
 inline QJsonObject Ref(const QString& cloudId, int index)

@@ -61,16 +61,7 @@ class OnlineWindowTest : public QObject
     // A window whose services talk to the local peer.
     std::unique_ptr<MainWindow> MakeOnlineWindow()
     {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("account/baseUrl"), m_Peer.Origin());
-        settings.sync();
-        auto window = std::make_unique<MainWindow>();
-        window->resize(1280, 800);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qFatal("the main window was never exposed");
-        return window;
+        return MakeWindowWith({{QStringLiteral("account/baseUrl"), m_Peer.Origin()}});
     }
 
     // Signs in through the peer, which answers with a user of that role.

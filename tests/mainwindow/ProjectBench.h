@@ -44,6 +44,16 @@ inline int PolylineRecords(const std::string& path)
     return static_cast<int>(geometry.m_Polylines.size());
 }
 
+// The three ways of leaving an open project, as the rows of a data table's
+// "command" column: close it (0), open another (1), make a new one (2).
+inline void AddProjectSwitchRows()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("close") << 0;
+    QTest::newRow("open") << 1;
+    QTest::newRow("new") << 2;
+}
+
 // The project commands and file loading on their own, over a project in a
 // temporary folder, without a viewer.
 struct Workbench {
@@ -55,6 +65,29 @@ struct Workbench {
     ProjectCommands commands{document, edits, files, prompts, {}};
 
     ~Workbench() { files.UnloadAll(); }
+
+    // Makes "other" and then "site" under `folder`, so that "site" is open
+    // and "other" is there to switch to: the path of "other"'s project file,
+    // or empty when either could not be made.
+    QString CreateSiteBesideOther(const QString& folder)
+    {
+        if (!CreateProject(commands, QStringLiteral("other"), folder))
+            return {};
+        const QString other = document.ProjectFilePath();
+        return CreateProject(commands, QStringLiteral("site"), folder) ? other : QString();
+    }
+
+    // Leaves the open project by a switch row's command (AddProjectSwitchRows):
+    // closes it, opens `other`, or makes "third" under `folder`; whether the
+    // command went through.
+    bool SwitchProject(int command, const QString& other, const QString& folder)
+    {
+        if (command == 0)
+            return commands.CloseProject();
+        if (command == 1)
+            return commands.OpenProjectAtPath(other, false);
+        return CreateProject(commands, QStringLiteral("third"), folder);
+    }
 
     bool WaitForOctree(const std::string& id)
     {

@@ -10,9 +10,7 @@
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
-#include "vectorstore/AttributeSchema.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,11 +27,9 @@ namespace {
 
 bool CreateProject(MainWindow& window, const QString& location)
 {
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Kerb"), 0x02, 12, QColor(0, 200, 0)});
-    return window.Projects().NewProject(QStringLiteral("site"), location, std::move(catalog), QString(),
-                                        DefaultAttributeSchema());
+    return CreateSiteProject(window, location,
+                             {{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)},
+                              {QStringLiteral("Kerb"), 0x02, 12, QColor(0, 200, 0)}});
 }
 
 } // namespace

@@ -112,10 +112,7 @@ private slots:
 
     void aFailedAppendStopsEverySwitch_data()
     {
-        QTest::addColumn<int>("command"); // 0 close, 1 open, 2 new
-        QTest::newRow("close") << 0;
-        QTest::newRow("open") << 1;
-        QTest::newRow("new") << 2;
+        AddProjectSwitchRows();
     }
 
     void aFailedAppendStopsEverySwitch()
@@ -123,23 +120,15 @@ private slots:
         QFETCH(int, command);
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("other"), dir.path()));
-        const QString other = bench.document.ProjectFilePath();
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        const QString other = bench.CreateSiteBesideOther(dir.path());
+        QVERIFY(!other.isEmpty());
         const QString site = bench.document.ProjectFilePath();
         const std::string lines = bench.document.BundlePaths().lines;
         // The slot's index is gone: the append cannot write into it.
         QVERIFY(QFile::remove(Base(lines) + QStringLiteral(".shx")));
         bench.edits.polylines.push_back(Line(0.0));
         bench.prompts.QueueAnswer(QMessageBox::Ok);
-        bool switched = true;
-        if (command == 0)
-            switched = bench.commands.CloseProject();
-        else if (command == 1)
-            switched = bench.commands.OpenProjectAtPath(other, false);
-        else
-            switched = CreateProject(bench.commands, QStringLiteral("third"), dir.path());
-        QVERIFY(!switched);
+        QVERIFY(!bench.SwitchProject(command, other, dir.path()));
         QVERIFY(bench.prompts.Asked().last().startsWith(QStringLiteral("Save failed: ")));
         QVERIFY(bench.document.IsOpen());
         QCOMPARE(bench.document.ProjectFilePath(), site);

@@ -4,7 +4,6 @@
 #include "WindowFixture.h"
 
 #include "core/PendingEdits.h"
-#include "dialogs/NewProjectDialog.h"
 #include "dialogs/ProjectLoadProgressDialog.h"
 #include "dialogs/ToolReferenceDialog.h"
 #include "mainwindow/clouds/LoadedCloud.h"
@@ -27,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QProcess>
@@ -190,10 +188,7 @@ private slots:
 
     void pendingDrawingsAreSavedByEverySwitch_data()
     {
-        QTest::addColumn<int>("command"); // 0 close, 1 open, 2 new
-        QTest::newRow("close") << 0;
-        QTest::newRow("open") << 1;
-        QTest::newRow("new") << 2;
+        AddProjectSwitchRows();
     }
 
     void pendingDrawingsAreSavedByEverySwitch()
@@ -201,18 +196,12 @@ private slots:
         QFETCH(int, command);
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("other"), dir.path()));
-        const QString other = bench.document.ProjectFilePath();
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
+        const QString other = bench.CreateSiteBesideOther(dir.path());
+        QVERIFY(!other.isEmpty());
         const std::string lines = bench.document.BundlePaths().lines;
         bench.edits.polylines.push_back(Line(0.0));
         bench.edits.polylines.push_back(Line(100.0));
-        if (command == 0)
-            QVERIFY(bench.commands.CloseProject());
-        else if (command == 1)
-            QVERIFY(bench.commands.OpenProjectAtPath(other, false));
-        else
-            QVERIFY(CreateProject(bench.commands, QStringLiteral("third"), dir.path()));
+        QVERIFY(bench.SwitchProject(command, other, dir.path()));
         QCOMPARE(PolylineRecords(lines), 2);
         QVERIFY(bench.edits.IsEmpty());
     }
@@ -315,17 +304,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        window->Prompts().QueueDialog([&dir](QDialog& dialog) {
-            auto* form = qobject_cast<NewProjectDialog*>(&dialog);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->SetLayersFolder(QStringLiteral(KORVANE_LAYERS_DIR));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.name"))->setText(QStringLiteral("spots"));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.parent-path"))->setText(dir.path());
-            form->accept();
-            return form->result();
-        });
-        window->OnNewProject();
+        NewProjectThroughDialog(*window, QStringLiteral("spots"), dir.path());
         window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("spots.las")), 20000, 5)});
         QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 60000));
         QVERIFY(window->Files().LoadErrors().isEmpty());
@@ -380,17 +359,7 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        window->Prompts().QueueDialog([&dir](QDialog& dialog) {
-            auto* form = qobject_cast<NewProjectDialog*>(&dialog);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->SetLayersFolder(QStringLiteral(KORVANE_LAYERS_DIR));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.name"))->setText(QStringLiteral("road"));
-            form->findChild<QLineEdit*>(QStringLiteral("newproject.parent-path"))->setText(dir.path());
-            form->accept();
-            return form->result();
-        });
-        window->OnNewProject();
+        NewProjectThroughDialog(*window, QStringLiteral("road"), dir.path());
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("road"))));
         QVERIFY(window->Projects().LastOpenDir() == dir.path());
         QVERIFY(Named<QAction>(window.get(), "file.save-project")->isEnabled());

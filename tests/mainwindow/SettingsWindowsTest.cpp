@@ -13,9 +13,7 @@
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
-#include "vectorstore/AttributeSchema.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
 
@@ -36,13 +34,11 @@ namespace {
 
 bool CreateProject(MainWindow& window, const QString& folder)
 {
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)});
-    catalog.Add(LayerDefinition{QStringLiteral("Trees"), 0x01, 9, QColor(0, 255, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Alee"), 0x03, 23, QColor(90, 90, 90)});
-    return window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
-                                        DefaultAttributeSchema());
+    return CreateSiteProject(window, folder,
+                             {{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)},
+                              {QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)},
+                              {QStringLiteral("Trees"), 0x01, 9, QColor(0, 255, 0)},
+                              {QStringLiteral("Alee"), 0x03, 23, QColor(90, 90, 90)}});
 }
 
 // The toasts (logged as "Message: ...") while it lives.

@@ -3,7 +3,9 @@
 #include "ProjectFixture.h"
 
 #include "core/FindObjectByName.h"
+#include "dialogs/NewProjectDialog.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 
 #include <QAbstractButton>
@@ -13,25 +15,27 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QVariantMap>
 
 #include <memory>
 
 namespace korvane::test {
 
-// A shown main window built with the given stored language (none when empty);
+// A shown main window built over the stored settings given and no others:
 // each case starts from empty settings.
-inline std::unique_ptr<MainWindow> MakeWindow(const QString& language = QString())
+inline std::unique_ptr<MainWindow> MakeWindowWith(const QVariantMap& stored)
 {
     QSettings settings;
     settings.clear();
-    if (!language.isEmpty())
-        settings.setValue(QStringLiteral("language"), language);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        settings.setValue(it.key(), it.value());
     settings.sync();
     auto window = std::make_unique<MainWindow>();
     window->resize(1280, 800);
@@ -39,6 +43,12 @@ inline std::unique_ptr<MainWindow> MakeWindow(const QString& language = QString(
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("the main window was never exposed");
     return window;
+}
+
+// A shown main window built with the given stored language (none when empty).
+inline std::unique_ptr<MainWindow> MakeWindow(const QString& language = QString())
+{
+    return MakeWindowWith(language.isEmpty() ? QVariantMap() : QVariantMap{{QStringLiteral("language"), language}});
 }
 
 template <class T>
@@ -59,7 +69,6 @@ T* Find(QObject* window, const char* name)
     return window->findChild<T*>(objectName);
 }
 
-// The project files tree's top-level row of that file, shape-set or fence id.
 // Every file under the folder with its content's digest, but those named
 // `except` (a report a run writes there, say).
 inline QMap<QString, QByteArray> FolderDigest(const QString& folder, const QString& except = QString())
@@ -75,6 +84,7 @@ inline QMap<QString, QByteArray> FolderDigest(const QString& folder, const QStri
     return files;
 }
 
+// The project files tree's top-level row of that file, shape-set or fence id.
 inline QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
 {
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
@@ -82,6 +92,12 @@ inline QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
             return tree->topLevelItem(i);
     }
     return nullptr;
+}
+
+inline bool CreateSiteProject(MainWindow& window, const QString& location,
+                              std::initializer_list<LayerDefinition> layers)
+{
+    return CreateSiteProject(window.Projects(), location, layers);
 }
 
 inline bool CreateProject(MainWindow& window, const QString& name, const QString& location)
@@ -92,6 +108,23 @@ inline bool CreateProject(MainWindow& window, const QString& name, const QString
 inline bool CreateLinesAndAreasProject(MainWindow& window, const QString& location)
 {
     return CreateLinesAndAreasProject(window.Projects(), location);
+}
+
+// File > New Project as the user answers its dialog: the project `name`
+// under `parent`, with the layer files the program ships.
+inline void NewProjectThroughDialog(MainWindow& window, const QString& name, const QString& parent)
+{
+    window.Prompts().QueueDialog([name, parent](QDialog& dialog) {
+        auto* form = qobject_cast<NewProjectDialog*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->SetLayersFolder(QStringLiteral(KORVANE_LAYERS_DIR));
+        form->findChild<QLineEdit*>(QStringLiteral("newproject.name"))->setText(name);
+        form->findChild<QLineEdit*>(QStringLiteral("newproject.parent-path"))->setText(parent);
+        form->accept();
+        return form->result();
+    });
+    window.OnNewProject();
 }
 
 // Every action a tool bar shows, its labelled row included.
@@ -112,6 +145,17 @@ inline QAction* ToolBarAction(QObject* root, const char* toolBar, const char* na
     for (QAction* action : ToolBarActions(root, toolBar)) {
         if (action->objectName() == QLatin1String(name))
             return action;
+    }
+    return nullptr;
+}
+
+// The button a tool bar shows for an action, its labelled row included.
+inline QAbstractButton* ToolBarButton(MainWindow& window, const char* toolBar, const char* name)
+{
+    QAction* action = ToolBarAction(&window, toolBar, name);
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        if (QWidget* button = action ? bar->widgetForAction(action) : nullptr)
+            return qobject_cast<QAbstractButton*>(button);
     }
     return nullptr;
 }

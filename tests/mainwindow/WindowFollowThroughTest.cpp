@@ -5,10 +5,10 @@
 // the Vectoring menu, the layer combo under an armed tool, and the boxes of
 // failed loads.
 #include "support/TestRegistry.h"
-#include "WindowFixture.h"
+#include "ControlPointFixture.h"
+#include "SavedLinesFixture.h"
 
 #include "core/ActionIds.h"
-#include "core/BoundingBox.h"
 #include "core/CloudColorMode.h"
 #include "editing/ShapeDataDialog.h"
 #include "editing/ShapeDataModel.h"
@@ -20,9 +20,7 @@
 #include "mainwindow/statusbar/ElidingLabel.h"
 #include "panels/ControlPanel.h"
 #include "panels/GcpShapeSizeWidget.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
-#include "vectorstore/AttributeSchema.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
@@ -47,19 +45,6 @@ namespace korvane::test {
 
 namespace {
 
-const std::string kLines = "__bundle_lines__";
-
-// The button a tool bar shows for an action, its labelled row included.
-QAbstractButton* ToolBarButton(MainWindow& window, const char* toolBar, const char* name)
-{
-    QAction* action = ToolBarAction(&window, toolBar, name);
-    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
-        if (QWidget* button = action ? bar->widgetForAction(action) : nullptr)
-            return qobject_cast<QAbstractButton*>(button);
-    }
-    return nullptr;
-}
-
 bool ClickToolBarButton(MainWindow& window, const char* toolBar, const char* name)
 {
     QAbstractButton* button = ToolBarButton(window, toolBar, name);
@@ -67,58 +52,6 @@ bool ClickToolBarButton(MainWindow& window, const char* toolBar, const char* nam
         return false;
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
-}
-
-// A project of lines (5), kerbs (6) and areas (7) with two saved polylines
-// in its bundle, (10,10)-(20,30)-(30,10) and (60,10)-(70,30)-(80,10), seen
-// from above.
-bool MakeProjectWithLines(MainWindow& window, const QString& folder)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Lines"), 0x02, 5, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Kerbs"), 0x02, 6, QColor(200, 0, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Areas"), 0x04, 7, QColor(0, 200, 255)});
-    if (!window.Projects().NewProject(QStringLiteral("site"), folder, std::move(catalog), QString(),
-                                      DefaultAttributeSchema()))
-        return false;
-    PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
-    viewport->EnterEditingMode();
-    window.Tools().OnEditObjectChanged(1);
-    PolylineDrawingTool* tool = viewport->DrawingTool();
-    for (double x : {0.0, 50.0}) {
-        tool->AddVertex(x + 10.0, 10.0, 1.0);
-        tool->AddVertex(x + 20.0, 30.0, 1.0);
-        tool->AddVertex(x + 30.0, 10.0, 1.0);
-        tool->Finish();
-    }
-    window.Tools().OnEditObjectChanged(-1);
-    BoundingBox box;
-    box.maxX = 90.0;
-    box.maxY = 40.0;
-    box.maxZ = 2.0;
-    window.FrameCameraOnBoundingBox(box);
-    const VectorFileRef file = window.Editing().FindVectorFile(kLines);
-    return file && file.geometry->m_Polylines.size() == 2 && file.geometry->m_Polylines[1].m_RecordIndex == 1;
-}
-
-// A control-point file of three points added through the text import,
-// with the control-point mode chosen.
-std::string AddControlPoints(MainWindow& window, const QString& path)
-{
-    QFile text(path);
-    if (!text.open(QIODevice::WriteOnly))
-        return {};
-    text.write("A 100 200 10\nB 110 210 11\nC 120 205 12\n");
-    text.close();
-    window.Prompts().QueueDialog([](QDialog& dialog) {
-        auto* mode = dialog.findChild<QRadioButton*>(QStringLiteral("textimport.mode-control-points"));
-        if (!mode || !mode->isEnabled())
-            return int(QDialog::Rejected);
-        mode->setChecked(true);
-        return int(QDialog::Accepted);
-    });
-    const std::vector<std::string> ids = window.Files().AddFiles({path});
-    return ids.size() == 1 ? ids.front() : std::string();
 }
 
 // Presses the slider's handle, drags it `dx` pixels and lets it go.
@@ -202,16 +135,10 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        LayerTable catalog;
-        catalog.Add(LayerDefinition{QStringLiteral("Marks"), 0x01, 2, QColor(0, 0, 255)});
-        catalog.Add(LayerDefinition{QStringLiteral("Stakes"), 0x01, 3, QColor(0, 160, 0)});
-        QVERIFY(window->Projects().NewProject(QStringLiteral("site"), dir.path(), std::move(catalog), QString(),
-                                              DefaultAttributeSchema()));
-        ProjectDocument& document = *window->findChild<ProjectDocument*>();
-        const std::string id = AddControlPoints(*window, dir.filePath(QStringLiteral("gcp.txt")));
+        const std::string id = MakeControlPointProject(*window, dir.path());
         QVERIFY(!id.empty());
+        ProjectDocument& document = *window->findChild<ProjectDocument*>();
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
-        QVERIFY(QTest::qWaitFor([&] { return viewport->GcpMarkerStyle(id).has_value(); }, 60000));
         const auto layerColor = [&](int code) { return document.LayerCatalog().FindByCode(code)->color; };
         QCOMPARE(viewport->GcpMarkerStyle(id)->color, layerColor(2));
 
@@ -295,7 +222,8 @@ private slots:
         QVERIFY(ClickToolBarButton(*window, "DrawingToolBar", "move.vertex"));
         QVERIFY(window->Tools().State().moveArmed);
         PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
-        const std::vector<double> before = window->Editing().FindVectorFile(kLines).geometry->m_Polylines[0].m_Coords;
+        const std::vector<double> before =
+            window->Editing().FindVectorFile(kBundleLines).geometry->m_Polylines[0].m_Coords;
         QPointF vertex;
         QVERIFY(viewport->ProjectToWidget({20.0, 30.0, 1.0}, vertex));
         QTest::mouseClick(viewport, Qt::LeftButton, {}, vertex.toPoint());
@@ -308,7 +236,7 @@ private slots:
         QCoreApplication::sendEvent(viewport, &wheel);
         QVERIFY(!window->Tools().State().pendingVertex.has_value());
         QVERIFY(!viewport->EditTarget().active);
-        QCOMPARE(window->Editing().FindVectorFile(kLines).geometry->m_Polylines[0].m_Coords, before);
+        QCOMPARE(window->Editing().FindVectorFile(kBundleLines).geometry->m_Polylines[0].m_Coords, before);
     }
 
     // Letting go of the line-width slider writes the project file; turning
