@@ -16,8 +16,7 @@
 #include <shapefil.h>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
+#include "support/FileSizeLimit.h"
 #endif
 
 namespace korvane::test {
@@ -60,6 +59,19 @@ QString ReadDbfText(const std::string& shp, int record, const char* column)
     return text;
 }
 
+// A new project "site" in `folder` whose lines slot holds the saved lines
+// starting at `starts`; the slot's .shp, or nothing when a step failed.
+std::string SiteWithSavedLines(Workbench& bench, const QString& folder, std::initializer_list<double> starts)
+{
+    if (!CreateProject(bench.commands, QStringLiteral("site"), folder))
+        return {};
+    for (double start : starts)
+        bench.edits.polylines.push_back(Line(start));
+    if (!bench.commands.Save())
+        return {};
+    return bench.document.BundlePaths().lines;
+}
+
 } // namespace
 
 class ProjectSaveTest : public QObject
@@ -73,11 +85,8 @@ private slots:
     {
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
-        bench.edits.polylines.push_back(Line(0.0));
-        bench.edits.polylines.push_back(Line(50.0));
-        QVERIFY(bench.commands.Save());
-        const std::string lines = bench.document.BundlePaths().lines;
+        const std::string lines = SiteWithSavedLines(bench, dir.path(), {0.0, 50.0});
+        QVERIFY(!lines.empty());
         const std::vector<QString> schema = bench.document.AttributeSchema();
         QVERIFY(!schema.empty());
         const QByteArray column = QString(schema.front()).toUtf8();
@@ -249,10 +258,8 @@ private slots:
     {
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
-        bench.edits.polylines.push_back(Line(0.0));
-        QVERIFY(bench.commands.Save());
-        const std::string lines = bench.document.BundlePaths().lines;
+        const std::string lines = SiteWithSavedLines(bench, dir.path(), {0.0});
+        QVERIFY(!lines.empty());
         constexpr int kVertices = 200;
         for (int i = 0; i < 3; ++i) {
             PendingPolyline line;
@@ -263,16 +270,11 @@ private slots:
         const qint64 shp = QFileInfo(QString::fromStdString(lines)).size();
         const qint64 recordBytes = 72 + 24 * kVertices; // a PolyLineZ of one part, as shapelib writes it
 
-        rlimit saved{};
-        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = static_cast<rlim_t>(shp + recordBytes * 3 / 2);
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        test::FileSizeLimit limit(shp + recordBytes * 3 / 2);
+        QVERIFY(limit.IsSet());
         bench.prompts.QueueAnswer(QMessageBox::Ok);
         const bool ok = bench.commands.Save();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        limit.Lift();
 
         QVERIFY(!ok);
         const QString message = bench.prompts.Asked().last();
@@ -301,10 +303,8 @@ private slots:
     {
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
-        bench.edits.polylines.push_back(Line(0.0));
-        QVERIFY(bench.commands.Save());
-        const std::string lines = bench.document.BundlePaths().lines;
+        const std::string lines = SiteWithSavedLines(bench, dir.path(), {0.0});
+        QVERIFY(!lines.empty());
         const QByteArray before = Digest(QString::fromStdString(lines));
         PendingPolyline stray;
         stray.coords = {0.0, 0.0, 1.0, 2.0e13, 0.0, 1.0};
@@ -341,11 +341,8 @@ private slots:
         const QByteArray foreignDbf = Digest(dir.filePath(QStringLiteral("foreign.dbf")));
 
         Workbench bench;
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
-        bench.edits.polylines.push_back(Line(0.0));
-        bench.edits.polylines.push_back(Line(50.0));
-        QVERIFY(bench.commands.Save());
-        const std::string lines = bench.document.BundlePaths().lines;
+        const std::string lines = SiteWithSavedLines(bench, dir.path(), {0.0, 50.0});
+        QVERIFY(!lines.empty());
         QCOMPARE(bench.files.AddFiles({foreign}).size(), std::size_t(1));
         MarkDeleted(lines, 0);
         const QString project = bench.document.ProjectFilePath();
@@ -376,11 +373,8 @@ private slots:
     {
         QTemporaryDir dir;
         Workbench bench;
-        QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
-        bench.edits.polylines.push_back(Line(0.0));
-        bench.edits.polylines.push_back(Line(50.0));
-        QVERIFY(bench.commands.Save());
-        const std::string lines = bench.document.BundlePaths().lines;
+        const std::string lines = SiteWithSavedLines(bench, dir.path(), {0.0, 50.0});
+        QVERIFY(!lines.empty());
         const QString project = bench.document.ProjectFilePath();
         QVERIFY(bench.commands.CloseProject());
         MarkDeleted(lines, 1);

@@ -13,8 +13,7 @@
 #include <set>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
+#include "support/FileSizeLimit.h"
 #endif
 
 using namespace korvane;
@@ -396,15 +395,10 @@ private slots:
         PendingEdits edits;
         for (int i = 0; i < 5; ++i)
             edits.points.push_back(point(100 + i));
-        rlimit saved{};
-        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = static_cast<rlim_t>(rowsEnd + rowBytes * 5 / 2);
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        test::FileSizeLimit limit(rowsEnd + rowBytes * 5 / 2);
+        QVERIFY(limit.IsSet());
         const ShapeWriteResult result = ex::AppendPendingEdits(paths, edits, kLayers, kSchema);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        limit.Lift();
 
         QVERIFY(!result.ok);
         QVERIFY(result.lostRecords.empty());

@@ -13,11 +13,10 @@
 #include <shapefil.h>
 
 #include <cmath>
-#include <csignal>
 #include <limits>
 
 #ifdef Q_OS_UNIX
-#include <sys/resource.h>
+#include "support/FileSizeLimit.h"
 #endif
 
 using namespace korvane;
@@ -243,16 +242,11 @@ private slots:
         const FileBytes before = Snapshot(base);
         const std::vector<double> longer{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5};
 
-        rlimit saved{};
-        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = static_cast<rlim_t>(before.shp.size() + 10);
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        test::FileSizeLimit limit(qint64(before.shp.size()) + 10);
+        QVERIFY(limit.IsSet());
         std::string error;
         const bool ok = RewriteShapefileRecord(base + ".shp", 0, longer, error);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        limit.Lift();
 
         QVERIFY(!ok);
         QVERIFY2(QString::fromStdString(error).startsWith("SHPWriteObject failed for record 0"), error.c_str());
