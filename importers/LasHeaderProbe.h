@@ -32,26 +32,26 @@ inline QString ToQString(const std::string& path)
 class HeaderProbe
 {
 public:
-    HeaderProbe(const std::string& path, std::string* error) : m_path(path), m_error(error) {}
+    HeaderProbe(const std::string& path, std::string* error) : m_Path(path), m_Error(error) {}
 
     bool Open()
     {
-        m_file.setFileName(ToQString(m_path));
-        if (!m_file.open(QIODevice::ReadOnly))
+        m_File.setFileName(ToQString(m_Path));
+        if (!m_File.open(QIODevice::ReadOnly))
             return false;
-        m_size = static_cast<std::uint64_t>(m_file.size());
+        m_Size = static_cast<std::uint64_t>(m_File.size());
         return true;
     }
 
-    std::uint64_t Size() const { return m_size; }
+    std::uint64_t Size() const { return m_Size; }
 
     // Reads sizeof(T) bytes at offset; false when the file ends before them.
     template <typename T>
     bool At(std::uint64_t offset, T* value)
     {
         unsigned char bytes[sizeof(T)];
-        if (offset > m_size || m_size - offset < sizeof(T) || !m_file.seek(static_cast<qint64>(offset))
-            || m_file.read(reinterpret_cast<char*>(bytes), sizeof(T)) != qint64(sizeof(T)))
+        if (offset > m_Size || m_Size - offset < sizeof(T) || !m_File.seek(static_cast<qint64>(offset))
+            || m_File.read(reinterpret_cast<char*>(bytes), sizeof(T)) != qint64(sizeof(T)))
             return false;
         *value = ReadLe<T>(bytes);
         return true;
@@ -59,28 +59,28 @@ public:
 
     bool Read(std::uint64_t offset, void* target, std::uint64_t length)
     {
-        return offset <= m_size && m_size - offset >= length && m_file.seek(static_cast<qint64>(offset))
-            && m_file.read(static_cast<char*>(target), static_cast<qint64>(length)) == qint64(length);
+        return offset <= m_Size && m_Size - offset >= length && m_File.seek(static_cast<qint64>(offset))
+            && m_File.read(static_cast<char*>(target), static_cast<qint64>(length)) == qint64(length);
     }
 
     // A second reader of the same file, placed at offset.
     bool OpenAt(std::uint64_t offset, QFile* file) const
     {
-        file->setFileName(ToQString(m_path));
-        return offset <= m_size && file->open(QIODevice::ReadOnly) && file->seek(static_cast<qint64>(offset));
+        file->setFileName(ToQString(m_Path));
+        return offset <= m_Size && file->open(QIODevice::ReadOnly) && file->seek(static_cast<qint64>(offset));
     }
 
     bool Fail(const std::string& detail)
     {
-        *m_error = "Damaged LAS header in " + m_path + ": " + detail + ".";
+        *m_Error = "Damaged LAS header in " + m_Path + ": " + detail + ".";
         return false;
     }
 
 private:
-    std::string m_path;
-    std::string* m_error;
-    QFile m_file;
-    std::uint64_t m_size = 0;
+    std::string m_Path;
+    std::string* m_Error;
+    QFile m_File;
+    std::uint64_t m_Size = 0;
 };
 
 struct HeaderFacts {

@@ -21,102 +21,102 @@ constexpr std::uint32_t kSymbolMaxCount = 1u << kSymbolShift;
 class BitModel
 {
 public:
-    std::uint32_t ZeroProbability() const { return m_zeroProbability; }
+    std::uint32_t ZeroProbability() const { return m_ZeroProbability; }
 
     void Count(bool one)
     {
         if (!one)
-            ++m_zeroCount;
-        if (--m_untilUpdate == 0)
+            ++m_ZeroCount;
+        if (--m_UntilUpdate == 0)
             Update();
     }
 
 private:
     void Update()
     {
-        if ((m_count += m_cycle) > kBitMaxCount) {
-            m_count = (m_count + 1) >> 1;
-            m_zeroCount = (m_zeroCount + 1) >> 1;
-            if (m_zeroCount == m_count)
-                ++m_count;
+        if ((m_Count += m_Cycle) > kBitMaxCount) {
+            m_Count = (m_Count + 1) >> 1;
+            m_ZeroCount = (m_ZeroCount + 1) >> 1;
+            if (m_ZeroCount == m_Count)
+                ++m_Count;
         }
-        m_zeroProbability = (m_zeroCount * (0x80000000u / m_count)) >> (31 - kBitShift);
-        m_cycle = std::min<std::uint32_t>((5 * m_cycle) >> 2, 64);
-        m_untilUpdate = m_cycle;
+        m_ZeroProbability = (m_ZeroCount * (0x80000000u / m_Count)) >> (31 - kBitShift);
+        m_Cycle = std::min<std::uint32_t>((5 * m_Cycle) >> 2, 64);
+        m_UntilUpdate = m_Cycle;
     }
 
-    std::uint32_t m_zeroCount = 1;
-    std::uint32_t m_count = 2;
-    std::uint32_t m_zeroProbability = 1u << (kBitShift - 1);
-    std::uint32_t m_cycle = 4;
-    std::uint32_t m_untilUpdate = 4;
+    std::uint32_t m_ZeroCount = 1;
+    std::uint32_t m_Count = 2;
+    std::uint32_t m_ZeroProbability = 1u << (kBitShift - 1);
+    std::uint32_t m_Cycle = 4;
+    std::uint32_t m_UntilUpdate = 4;
 };
 
 class SymbolModel
 {
 public:
-    explicit SymbolModel(std::uint32_t symbols) : m_counts(symbols, 1), m_distribution(symbols)
+    explicit SymbolModel(std::uint32_t symbols) : m_Counts(symbols, 1), m_Distribution(symbols)
     {
-        m_cycle = symbols;
+        m_Cycle = symbols;
         Update();
-        m_cycle = m_untilUpdate = (symbols + 6) >> 1;
+        m_Cycle = m_UntilUpdate = (symbols + 6) >> 1;
     }
 
-    std::uint32_t Symbols() const { return std::uint32_t(m_counts.size()); }
-    std::uint32_t Distribution(std::uint32_t symbol) const { return m_distribution[symbol]; }
+    std::uint32_t Symbols() const { return std::uint32_t(m_Counts.size()); }
+    std::uint32_t Distribution(std::uint32_t symbol) const { return m_Distribution[symbol]; }
 
     void Count(std::uint32_t symbol)
     {
-        ++m_counts[symbol];
-        if (--m_untilUpdate == 0)
+        ++m_Counts[symbol];
+        if (--m_UntilUpdate == 0)
             Update();
     }
 
 private:
     void Update()
     {
-        if ((m_total += m_cycle) > kSymbolMaxCount) {
-            m_total = 0;
-            for (std::uint32_t& count : m_counts)
-                m_total += (count = (count + 1) >> 1);
+        if ((m_Total += m_Cycle) > kSymbolMaxCount) {
+            m_Total = 0;
+            for (std::uint32_t& count : m_Counts)
+                m_Total += (count = (count + 1) >> 1);
         }
-        const std::uint32_t scale = 0x80000000u / m_total;
+        const std::uint32_t scale = 0x80000000u / m_Total;
         std::uint32_t sum = 0;
-        for (std::size_t k = 0; k < m_counts.size(); ++k) {
-            m_distribution[k] = (scale * sum) >> (31 - kSymbolShift);
-            sum += m_counts[k];
+        for (std::size_t k = 0; k < m_Counts.size(); ++k) {
+            m_Distribution[k] = (scale * sum) >> (31 - kSymbolShift);
+            sum += m_Counts[k];
         }
-        m_cycle = std::min((5 * m_cycle) >> 2, (Symbols() + 6) << 3);
-        m_untilUpdate = m_cycle;
+        m_Cycle = std::min((5 * m_Cycle) >> 2, (Symbols() + 6) << 3);
+        m_UntilUpdate = m_Cycle;
     }
 
-    std::vector<std::uint32_t> m_counts;
-    std::vector<std::uint32_t> m_distribution;
-    std::uint32_t m_total = 0;
-    std::uint32_t m_cycle = 0;
-    std::uint32_t m_untilUpdate = 0;
+    std::vector<std::uint32_t> m_Counts;
+    std::vector<std::uint32_t> m_Distribution;
+    std::uint32_t m_Total = 0;
+    std::uint32_t m_Cycle = 0;
+    std::uint32_t m_UntilUpdate = 0;
 };
 
 class RangeDecoder
 {
 public:
-    explicit RangeDecoder(QIODevice& device) : m_device(device)
+    explicit RangeDecoder(QIODevice& device) : m_Device(device)
     {
         for (int i = 0; i < 4; ++i)
-            m_value = (m_value << 8) | NextByte();
+            m_Value = (m_Value << 8) | NextByte();
     }
 
-    bool Ended() const { return m_ended; }
+    bool Ended() const { return m_Ended; }
 
     bool DecodeBit(BitModel& model)
     {
-        const std::uint32_t split = model.ZeroProbability() * (m_length >> kBitShift);
-        const bool one = m_value >= split;
+        const std::uint32_t split = model.ZeroProbability() * (m_Length >> kBitShift);
+        const bool one = m_Value >= split;
         if (one) {
-            m_value -= split;
-            m_length -= split;
+            m_Value -= split;
+            m_Length -= split;
         } else {
-            m_length = split;
+            m_Length = split;
         }
         Renormalise();
         model.Count(one);
@@ -127,14 +127,14 @@ public:
     // bisection over the model's cumulative distribution.
     std::uint32_t DecodeSymbol(SymbolModel& model)
     {
-        std::uint32_t upper = m_length;
+        std::uint32_t upper = m_Length;
         std::uint32_t lower = 0;
-        m_length >>= kSymbolShift;
+        m_Length >>= kSymbolShift;
         std::uint32_t symbol = 0;
         std::uint32_t end = model.Symbols();
         for (std::uint32_t k = end >> 1; k != symbol; k = (symbol + end) >> 1) {
-            const std::uint32_t bound = m_length * model.Distribution(k);
-            if (bound > m_value) {
+            const std::uint32_t bound = m_Length * model.Distribution(k);
+            if (bound > m_Value) {
                 end = k;
                 upper = bound;
             } else {
@@ -142,8 +142,8 @@ public:
                 lower = bound;
             }
         }
-        m_value -= lower;
-        m_length = upper - lower;
+        m_Value -= lower;
+        m_Length = upper - lower;
         Renormalise();
         model.Count(symbol);
         return symbol;
@@ -156,9 +156,9 @@ public:
             const std::uint32_t low = ReadBits(16);
             return (ReadBits(bits - 16) << 16) | low;
         }
-        m_length >>= bits;
-        const std::uint32_t value = m_value / m_length;
-        m_value -= m_length * value;
+        m_Length >>= bits;
+        const std::uint32_t value = m_Value / m_Length;
+        m_Value -= m_Length * value;
         Renormalise();
         return value;
     }
@@ -167,8 +167,8 @@ private:
     std::uint32_t NextByte()
     {
         char byte = 0;
-        if (!m_device.getChar(&byte)) {
-            m_ended = true;
+        if (!m_Device.getChar(&byte)) {
+            m_Ended = true;
             return 0;
         }
         return static_cast<unsigned char>(byte);
@@ -176,16 +176,16 @@ private:
 
     void Renormalise()
     {
-        while (m_length < kMinLength) {
-            m_value = (m_value << 8) | NextByte();
-            m_length <<= 8;
+        while (m_Length < kMinLength) {
+            m_Value = (m_Value << 8) | NextByte();
+            m_Length <<= 8;
         }
     }
 
-    QIODevice& m_device;
-    std::uint32_t m_value = 0;
-    std::uint32_t m_length = 0xFFFFFFFFu;
-    bool m_ended = false;
+    QIODevice& m_Device;
+    std::uint32_t m_Value = 0;
+    std::uint32_t m_Length = 0xFFFFFFFFu;
+    bool m_Ended = false;
 };
 
 // LASzip's integer coder for 32-bit values: a model per context picks k, the
@@ -195,11 +195,11 @@ private:
 class DifferenceDecoder
 {
 public:
-    DifferenceDecoder() : m_lengths{SymbolModel(33), SymbolModel(33)}
+    DifferenceDecoder() : m_Lengths{SymbolModel(33), SymbolModel(33)}
     {
-        m_values.reserve(32);
+        m_Values.reserve(32);
         for (std::uint32_t k = 1; k <= 32; ++k)
-            m_values.emplace_back(1u << std::min<std::uint32_t>(k, kModelledBits));
+            m_Values.emplace_back(1u << std::min<std::uint32_t>(k, kModelledBits));
     }
 
     std::uint32_t Decode(RangeDecoder& decoder, std::uint32_t predicted, int context)
@@ -212,10 +212,10 @@ private:
 
     std::uint32_t Difference(RangeDecoder& decoder, int context)
     {
-        const std::uint32_t k = decoder.DecodeSymbol(m_lengths[context]);
+        const std::uint32_t k = decoder.DecodeSymbol(m_Lengths[context]);
         if (k == 0)
-            return decoder.DecodeBit(m_zeroOrOne) ? 1 : 0;
-        std::uint64_t folded = decoder.DecodeSymbol(m_values[k - 1]);
+            return decoder.DecodeBit(m_ZeroOrOne) ? 1 : 0;
+        std::uint64_t folded = decoder.DecodeSymbol(m_Values[k - 1]);
         if (k > kModelledBits) {
             const std::uint32_t rawBits = k - kModelledBits;
             folded = (folded << rawBits) | decoder.ReadBits(rawBits);
@@ -226,9 +226,9 @@ private:
         return std::uint32_t(folded >= half ? folded + 1 : folded - (2 * half - 1));
     }
 
-    std::array<SymbolModel, 2> m_lengths;
-    std::vector<SymbolModel> m_values;
-    BitModel m_zeroOrOne;
+    std::array<SymbolModel, 2> m_Lengths;
+    std::vector<SymbolModel> m_Values;
+    BitModel m_ZeroOrOne;
 };
 
 } // namespace
@@ -242,7 +242,7 @@ struct LazChunkTableDecoder::State {
 };
 
 LazChunkTableDecoder::LazChunkTableDecoder(QIODevice& device, bool withPoints)
-    : m_state(std::make_unique<State>(device, withPoints))
+    : m_State(std::make_unique<State>(device, withPoints))
 {
 }
 
@@ -250,7 +250,7 @@ LazChunkTableDecoder::~LazChunkTableDecoder() = default;
 
 bool LazChunkTableDecoder::Next(LazChunkEntry* entry)
 {
-    State& s = *m_state;
+    State& s = *m_State;
     if (s.withPoints)
         s.last.points = s.differences.Decode(s.decoder, s.last.points, 0);
     s.last.bytes = s.differences.Decode(s.decoder, s.last.bytes, 1);

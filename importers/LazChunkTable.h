@@ -31,7 +31,7 @@ public:
 
 private:
     struct State;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<State> m_State;
 };
 
 } // namespace korvane
