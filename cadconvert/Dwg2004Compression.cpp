@@ -1,46 +1,27 @@
 #include "cadconvert/Dwg2004Compression.h"
 
+#include "cadconvert/DwgExpansion.h"
+
 #include <algorithm>
 
 namespace korvane {
 
 namespace {
 
-// Reads the input byte by byte and writes the output, refusing every step that
-// would leave either buffer.
-class Expander {
+// The opcodes of the 2004 pages.
+class Expander : public DwgExpansion
+{
 public:
-    Expander(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t capacity)
-        : m_In(in)
-        , m_InSize(inSize)
-        , m_Out(out)
-        , m_Capacity(capacity)
-    {
-    }
+    using DwgExpansion::DwgExpansion;
 
     std::ptrdiff_t Run();
 
 private:
-    bool Next(std::uint32_t& byte)
-    {
-        if (m_Read >= m_InSize)
-            return false;
-        byte = m_In[m_Read++];
-        return true;
-    }
     // A run of zero bytes adds 0xFF each; the first other byte ends it.
     bool LongCount(std::uint32_t base, std::uint32_t& count);
     bool LiteralRun(std::uint32_t opcode);
     bool Literals(std::size_t count);
     bool TwoByteOffset(std::uint32_t& offset, std::uint32_t& literals);
-    bool Copy(std::size_t count, std::size_t distance);
-
-    const std::uint8_t* m_In;
-    std::size_t m_InSize;
-    std::size_t m_Read = 0;
-    std::uint8_t* m_Out;
-    std::size_t m_Capacity;
-    std::size_t m_Written = 0;
 };
 
 bool Expander::LongCount(std::uint32_t base, std::uint32_t& count)
@@ -88,16 +69,6 @@ bool Expander::TwoByteOffset(std::uint32_t& offset, std::uint32_t& literals)
         return false;
     offset = (first >> 2) | (second << 6);
     literals = first & 3u;
-    return true;
-}
-
-bool Expander::Copy(std::size_t count, std::size_t distance)
-{
-    if (distance > m_Written || count > m_Capacity - m_Written)
-        return false;
-    // Byte by byte: a copy may overlap the bytes it is writing.
-    for (std::size_t i = 0; i < count; ++i, ++m_Written)
-        m_Out[m_Written] = m_Out[m_Written - distance];
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "cadconvert/Dwg2007Compression.h"
 
+#include "cadconvert/DwgExpansion.h"
+
 #include <algorithm>
 #include <array>
 
@@ -45,40 +47,20 @@ constexpr std::array<std::array<std::uint8_t, 7>, 32> kTailPieces = {{
     {1, 1, 8, 8, 8, 4, 1},
 }};
 
-class Expander {
+// The opcodes of the 2007 pages.
+class Expander : public DwgExpansion
+{
 public:
-    Expander(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t capacity)
-        : m_In(in)
-        , m_InSize(inSize)
-        , m_Out(out)
-        , m_Capacity(capacity)
-    {
-    }
+    using DwgExpansion::DwgExpansion;
 
     std::ptrdiff_t Run();
 
 private:
-    bool AtEnd() const { return m_Read >= m_InSize; }
-    bool Next(std::uint32_t& byte)
-    {
-        if (m_Read >= m_InSize)
-            return false;
-        byte = m_In[m_Read++];
-        return true;
-    }
     bool LiteralLength(std::uint32_t opcode, std::size_t& length);
     bool Literals(std::size_t count);
     // Decodes the copy an opcode starts: its length, distance back and the
     // byte whose low bits give the literals after it.
     bool CopyInstruction(std::uint32_t opcode, std::size_t& length, std::size_t& distance, std::uint32_t& last);
-    bool Copy(std::size_t length, std::size_t distance);
-
-    const std::uint8_t* m_In;
-    std::size_t m_InSize;
-    std::size_t m_Read = 0;
-    std::uint8_t* m_Out;
-    std::size_t m_Capacity;
-    std::size_t m_Written = 0;
 };
 
 // 0x00-0x0E: 8 to 22 bytes; 0x0F: 23 plus a byte, which at 0xFF is followed
@@ -173,16 +155,6 @@ bool Expander::CopyInstruction(std::uint32_t opcode, std::size_t& length, std::s
         distance = (opcode & 0x0F) + (b1 >> 3) * 16 + 1;
         last = b1;
     }
-    return true;
-}
-
-bool Expander::Copy(std::size_t length, std::size_t distance)
-{
-    if (distance == 0 || distance > m_Written || length > m_Capacity - m_Written)
-        return false;
-    // Byte by byte: a copy may overlap the bytes it is writing.
-    for (std::size_t i = 0; i < length; ++i, ++m_Written)
-        m_Out[m_Written] = m_Out[m_Written - distance];
     return true;
 }
 
