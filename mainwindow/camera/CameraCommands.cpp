@@ -227,12 +227,7 @@ void CameraCommands::LeaveRemovedFile(const std::string& id)
         }
     }
     const ProjectCamera initial;
-    Camera& camera = viewport->GetCamera();
-    camera.SetPosition(initial.position.x, initial.position.y, initial.position.z);
-    camera.SetFocalPoint(initial.focalPoint.x, initial.focalPoint.y, initial.focalPoint.z);
-    camera.SetViewUp(initial.viewUp.x, initial.viewUp.y, initial.viewUp.z);
-    camera.SetViewAngle(initial.viewAngle);
-    camera.SetClippingRange(initial.clipNear, initial.clipFar);
+    ApplyProjectCamera(viewport->GetCamera(), initial);
     m_Viewer->SetReferenceOrigin(initial.focalPoint.x, initial.focalPoint.y, initial.focalPoint.z);
     viewport->NotifyCameraChanged();
 }

@@ -59,6 +59,15 @@ void RestoreFileCamera(Camera& camera, const ProjectFileEntry& entry, const Boun
     camera.SetClippingRange(std::max(0.001 * g, 0.1), 2.0 * std::max(e, 1e-6) + g);
 }
 
+void ApplyProjectCamera(Camera& camera, const ProjectCamera& stored)
+{
+    camera.SetPosition(stored.position.x, stored.position.y, stored.position.z);
+    camera.SetFocalPoint(stored.focalPoint.x, stored.focalPoint.y, stored.focalPoint.z);
+    camera.SetViewUp(stored.viewUp.x, stored.viewUp.y, stored.viewUp.z);
+    camera.SetViewAngle(stored.viewAngle);
+    camera.SetClippingRange(stored.clipNear, stored.clipFar);
+}
+
 void RecentreCamera(Camera& camera, const Vec3d& target)
 {
     const Vec3d offset = camera.Position() - camera.FocalPoint();

@@ -5,6 +5,7 @@
 
 namespace korvane {
 
+struct ProjectCamera;
 struct ProjectFileEntry;
 
 // Places the camera above the box looking straight down so the whole box
@@ -17,6 +18,10 @@ bool FrameCameraOnBox(Camera& camera, const BoundingBox& box, int width, int hei
 // The per-file camera of `entry` (position, focal point, view-up, angle),
 // with a clipping range fitted to the cloud's box.
 void RestoreFileCamera(Camera& camera, const ProjectFileEntry& entry, const BoundingBox& cloudBox);
+
+// The project's stored camera: position, focal point, view-up, angle and
+// clipping range; the projection is the caller's.
+void ApplyProjectCamera(Camera& camera, const ProjectCamera& stored);
 
 // Moves the focal point to `target` and the eye by the same offset.
 void RecentreCamera(Camera& camera, const Vec3d& target);

@@ -3,6 +3,7 @@
 
 #include "core/ActionIds.h"
 #include "mainwindow/camera/CameraCommands.h"
+#include "mainwindow/camera/CameraFraming.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -100,11 +101,7 @@ void MainWindow::RestoreProjectView()
     const ProjectCamera stored = d->project->Camera();
     PointCloudGLWidget* gl = d->viewer->GlWidget();
     Camera& camera = gl->GetCamera();
-    camera.SetPosition(stored.position.x, stored.position.y, stored.position.z);
-    camera.SetFocalPoint(stored.focalPoint.x, stored.focalPoint.y, stored.focalPoint.z);
-    camera.SetViewUp(stored.viewUp.x, stored.viewUp.y, stored.viewUp.z);
-    camera.SetViewAngle(stored.viewAngle);
-    camera.SetClippingRange(stored.clipNear, stored.clipFar);
+    ApplyProjectCamera(camera, stored);
     camera.SetOrthographic(stored.orthographic);
     // Checking the action alone: its trigger would turn the view to the top.
     const char* projection = stored.orthographic ? ids::ProjectionOrtho : ids::ProjectionPerspective;
