@@ -151,6 +151,31 @@ bool PointCounts(const NodeMeshData& mesh, size_t i, const std::bitset<256>& cla
     return i >= mesh.classifications.size() || classes.test(mesh.classifications[i]);
 }
 
+// Hands `visit(mesh, i)` every point of the selected, cached nodes of the
+// shown clouds among `clouds` whose node `wanted` lets through; `wanted` is
+// asked node by node, after the points of the nodes before it were visited.
+template <typename Wanted, typename Visit>
+void ForEachSelectedPoint(const std::vector<LodRenderManagerGL*>& clouds,
+                          const std::unordered_set<std::string>& hidden, Wanted wanted, Visit visit)
+{
+    for (LodRenderManagerGL* manager : clouds) {
+        if (!manager || hidden.contains(manager->CloudId()) || !manager->Hierarchy())
+            continue;
+        NodeMeshCache* cache = manager->Cache();
+        for (const std::string& name : manager->SelectedNodes()) {
+            const OctreeNode* node = manager->Hierarchy()->FindNode(name);
+            if (!node || !wanted(*node))
+                continue;
+            const NodeMeshDataPtr mesh = cache ? cache->Get(name) : nullptr;
+            if (!mesh)
+                continue;
+            const size_t count = std::min<size_t>(size_t(mesh->pointCount), mesh->positions.size() / 3);
+            for (size_t i = 0; i < count; ++i)
+                visit(*mesh, i);
+        }
+    }
+}
+
 } // namespace
 
 bool PointCloudGLWidget::FindNearestCloudPoint(const Vec3d& point, double radius, Vec3d& out) const
@@ -199,59 +224,37 @@ bool PointCloudGLWidget::FindNearestCloudPoint(const Vec3d& point, double radius
 void PointCloudGLWidget::CloudPointsNear(const Vec3d& centre, double radius, std::vector<Vec3d>& out) const
 {
     const double limit = radius * radius;
-    for (LodRenderManagerGL* manager : m_SnapClouds) {
-        if (!manager || m_HiddenClouds.contains(manager->CloudId()) || !manager->Hierarchy())
-            continue;
-        NodeMeshCache* cache = manager->Cache();
-        for (const std::string& name : manager->SelectedNodes()) {
-            const OctreeNode* node = manager->Hierarchy()->FindNode(name);
-            if (!node || BoxDistanceSquared(node->box, centre, false) > limit)
-                continue;
-            const NodeMeshDataPtr mesh = cache ? cache->Get(name) : nullptr;
-            if (!mesh)
-                continue;
-            const size_t count = std::min<size_t>(size_t(mesh->pointCount), mesh->positions.size() / 3);
-            for (size_t i = 0; i < count; ++i) {
-                const double* p = &mesh->positions[3 * i];
-                const Vec3d point{p[0], p[1], p[2]};
-                const Vec3d offset = point - centre;
-                if (Dot(offset, offset) <= limit && PointCounts(*mesh, i, m_VisibleClasses)
-                    && PointInsideEnabledFences(point))
-                    out.push_back(point);
-            }
-        }
-    }
+    ForEachSelectedPoint(
+        m_SnapClouds, m_HiddenClouds,
+        [&](const OctreeNode& node) { return BoxDistanceSquared(node.box, centre, false) <= limit; },
+        [&](const NodeMeshData& mesh, size_t i) {
+            const double* p = &mesh.positions[3 * i];
+            const Vec3d point{p[0], p[1], p[2]};
+            const Vec3d offset = point - centre;
+            if (Dot(offset, offset) <= limit && PointCounts(mesh, i, m_VisibleClasses)
+                && PointInsideEnabledFences(point))
+                out.push_back(point);
+        });
 }
 
 bool PointCloudGLWidget::TerrainZAt(double x, double y, double& z) const
 {
     NearestSurfaceCandidates nearest;
     const Vec3d query{x, y, 0.0};
-    for (LodRenderManagerGL* manager : m_SnapClouds) {
-        if (!manager || m_HiddenClouds.contains(manager->CloudId()) || !manager->Hierarchy())
-            continue;
-        NodeMeshCache* cache = manager->Cache();
-        for (const std::string& name : manager->SelectedNodes()) {
-            const OctreeNode* node = manager->Hierarchy()->FindNode(name);
-            if (!node)
-                continue;
-            if (nearest.count >= NearestSurfaceCandidates::kCapacity
-                && BoxDistanceSquared(node->box, query, true) >= nearest.worstSquaredDistance)
-                continue;
-            const NodeMeshDataPtr mesh = cache ? cache->Get(name) : nullptr;
-            if (!mesh)
-                continue;
-            const size_t count = std::min<size_t>(size_t(mesh->pointCount), mesh->positions.size() / 3);
-            for (size_t i = 0; i < count; ++i) {
-                if (!PointCounts(*mesh, i, m_VisibleClasses))
-                    continue;
-                const double* p = &mesh->positions[3 * i];
-                if (!m_FenceClip.empty() && !PointInsideEnabledFences({p[0], p[1], p[2]}))
-                    continue;
-                OfferTerrainCandidate(nearest, p[0], p[1], p[2], x, y);
-            }
-        }
-    }
+    ForEachSelectedPoint(
+        m_SnapClouds, m_HiddenClouds,
+        [&](const OctreeNode& node) {
+            return nearest.count < NearestSurfaceCandidates::kCapacity
+                   || BoxDistanceSquared(node.box, query, true) < nearest.worstSquaredDistance;
+        },
+        [&](const NodeMeshData& mesh, size_t i) {
+            if (!PointCounts(mesh, i, m_VisibleClasses))
+                return;
+            const double* p = &mesh.positions[3 * i];
+            if (!m_FenceClip.empty() && !PointInsideEnabledFences({p[0], p[1], p[2]}))
+                return;
+            OfferTerrainCandidate(nearest, p[0], p[1], p[2], x, y);
+        });
     return FitTerrainPlane(nearest.entries.data(), nearest.count, x, y, z);
 }
 
