@@ -73,6 +73,23 @@ void LookDown(Camera& camera, Vec3d target, double distance)
     camera.SetClippingRange(distance * 0.05, distance * 4.0);
 }
 
+bool WindowPosition(const PointCloudGLWidget& window, const Vec3d& p, QPointF& out)
+{
+    const Camera& camera = window.GetCamera();
+    const Vec3d o = camera.FocalPoint();
+    float m[16];
+    camera.GetViewProjection(o.x, o.y, o.z, m);
+    const double x = p.x - o.x, y = p.y - o.y, z = p.z - o.z;
+    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+    if (cw <= 1e-6)
+        return false;
+    out = QPointF((cx / cw + 1.0) * 0.5 * window.width(),
+                  (window.height() - 1) - (cy / cw + 1.0) * 0.5 * window.height());
+    return true;
+}
+
 ViewportCapture CaptureFrame(PointCloudGLWidget& window, bool hideGeometry)
 {
     ViewportCapture capture;

@@ -41,6 +41,10 @@ NodeMeshDataPtr GridMesh(Vec3d center, double size, double spacing,
 // Looks straight down on target from distance above it, north up.
 void LookDown(Camera& camera, Vec3d target, double distance);
 
+// Where a world point shows in the window, in logical pixels with y from the
+// top, unrounded; false when it lies behind the camera.
+bool WindowPosition(const PointCloudGLWidget& window, const Vec3d& p, QPointF& out);
+
 // Captures the next mono frame; an empty capture with a failed check when
 // none arrives.
 ViewportCapture CaptureFrame(PointCloudGLWidget& window, bool hideGeometry = false);

@@ -135,18 +135,10 @@ std::vector<FixturePoint> SurveyPoints()
 // Where a world point shows in the window, in logical pixels.
 bool OnScreen(const PointCloudGLWidget& window, const Vec3d& p, QPoint& out)
 {
-    const Camera& camera = window.GetCamera();
-    const Vec3d o = camera.FocalPoint();
-    float m[16];
-    camera.GetViewProjection(o.x, o.y, o.z, m);
-    const double x = p.x - o.x, y = p.y - o.y, z = p.z - o.z;
-    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-    const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
-    if (cw <= 1e-6)
+    QPointF at;
+    if (!WindowPosition(window, p, at))
         return false;
-    out = QPoint(int(std::lround((cx / cw + 1.0) * 0.5 * window.width())),
-                 int(std::lround((window.height() - 1) - (cy / cw + 1.0) * 0.5 * window.height())));
+    out = QPoint(int(std::lround(at.x())), int(std::lround(at.y())));
     return out.x() >= 40 && out.y() >= 40 && out.x() < window.width() - 40 && out.y() < window.height() - 40;
 }
 
