@@ -79,10 +79,6 @@ void OctreeConverter::Convert(const std::string& input, const std::string& outpu
     QThread* thread = QThread::create(&OctreeConverter::RunWorker, this, shared, input, outputDir);
     m_thread = thread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, thread] {
-        if (m_thread == thread)
-            m_thread = nullptr;
-    });
     thread->start(QThread::InheritPriority);
 }
 

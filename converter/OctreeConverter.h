@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
-
-class QThread;
 
 namespace korvane {
 
@@ -46,7 +46,9 @@ private:
     static void RunWorker(OctreeConverter* converter, std::shared_ptr<Shared> shared,
                           std::string input, std::string outputDir);
 
-    QThread* m_thread = nullptr;
+    // Deleted by its own finished signal, which may run before a queued
+    // call of ours could forget it: the pointer forgets it itself.
+    QPointer<QThread> m_thread;
     std::shared_ptr<Shared> m_shared;
 };
 

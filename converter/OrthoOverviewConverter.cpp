@@ -229,10 +229,6 @@ void OrthoOverviewConverter::Convert(const std::string& sourcePath, const OrthoG
     });
     m_thread = thread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, thread] {
-        if (m_thread == thread)
-            m_thread = nullptr;
-    });
     thread->start(QThread::InheritPriority);
 }
 

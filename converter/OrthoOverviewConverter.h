@@ -3,14 +3,14 @@
 #include "core/OrthoGeoreference.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-
-class QThread;
 
 namespace korvane {
 
@@ -53,7 +53,9 @@ private:
     };
 
     std::string m_outputFolder;
-    QThread* m_thread = nullptr;
+    // Deleted by its own finished signal, which may run before a queued
+    // call of ours could forget it: the pointer forgets it itself.
+    QPointer<QThread> m_thread;
     std::shared_ptr<Shared> m_shared;
 };
 
