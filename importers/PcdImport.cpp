@@ -184,7 +184,8 @@ bool ParsePcdHeader(const QString& path, PcdHeader* header, QString* problem)
     return true;
 }
 
-// Whether the body after the header can hold the points the header declares.
+// Whether the body after the header can hold the points the header declares;
+// *problem says where a file that cannot ends, in the words a user acts on.
 // Counting ascii rows reads the whole body; without it an ascii body is only
 // measured (a row holds at least one character and one separator per value).
 bool PcdBodyHoldsPoints(const QString& path, const PcdHeader& header, bool countRows, QString* problem)
@@ -195,33 +196,47 @@ bool PcdBodyHoldsPoints(const QString& path, const PcdHeader& header, bool count
         *problem = QStringLiteral("the data after the header cannot be read");
         return false;
     }
-    auto shortOf = [&](const QString& holds) {
-        *problem = QStringLiteral("the header declares %1 points, but the data holds %2").arg(header.points).arg(holds);
+    auto damaged = [&](const QString& where) {
+        *problem = where + QStringLiteral(". Copy or export it again from its source.");
         return false;
     };
+    auto endsBefore = [&](std::uint64_t needed, const QString& what) {
+        return damaged(QStringLiteral("the file is cut short or damaged: it ends at byte %1, but its %2 run to byte %3")
+                           .arg(header.fileSize)
+                           .arg(what)
+                           .arg(needed));
+    };
+    const QString points = QStringLiteral("%1 points").arg(header.points);
     if (header.data == PcdData::Binary) {
         if (available / header.pointStep < header.points)
-            return shortOf(QStringLiteral("%1 bytes of %2-byte points").arg(available).arg(header.pointStep));
+            return endsBefore(header.dataIndex + header.points * header.pointStep, points);
         return true;
     }
     if (header.data == PcdData::Compressed) {
         quint32 sizes[2] = {0, 0};
         if (file.read(reinterpret_cast<char*>(sizes), 8) != 8)
-            return shortOf(QStringLiteral("no compressed block"));
+            return damaged(QStringLiteral("the file is cut short: it ends at byte %1, before the first of its %2")
+                               .arg(header.fileSize)
+                               .arg(points));
+        if (std::uint64_t(sizes[0]) + 8 > available)
+            return endsBefore(header.dataIndex + 8 + sizes[0], QStringLiteral("compressed ") + points);
         // LZF expands at most about 100 times; a larger claim is damage and
         // would only make the reader allocate it.
-        const bool fits = std::uint64_t(sizes[0]) + 8 <= available
-            && std::uint64_t(sizes[1]) >= header.points * header.pointStep
-            && std::uint64_t(sizes[1]) <= std::uint64_t(sizes[0]) * 100 + 1024;
-        if (!fits)
-            return shortOf(QStringLiteral("a block of %1 compressed bytes said to expand to %2 in %3 bytes")
-                               .arg(sizes[0])
+        const std::uint64_t needed = header.points * header.pointStep;
+        if (sizes[1] < needed || std::uint64_t(sizes[1]) > std::uint64_t(sizes[0]) * 100 + 1024)
+            return damaged(QStringLiteral("the file is damaged at byte %1: its %2 are said to expand to %3 bytes, "
+                                          "where they take %4")
+                               .arg(header.dataIndex)
+                               .arg(points)
                                .arg(sizes[1])
-                               .arg(available));
+                               .arg(needed));
         return true;
     }
     if (header.points > (available + 1) / (2 * header.elements))
-        return shortOf(QStringLiteral("%1 bytes of text").arg(available));
+        return damaged(QStringLiteral("the file is cut short or damaged: its %1 bytes of text after the header cannot "
+                                      "hold the %2 its header declares")
+                           .arg(available)
+                           .arg(points));
     if (!countRows)
         return true;
     std::uint64_t rows = 0;
@@ -230,7 +245,11 @@ bool PcdBodyHoldsPoints(const QString& path, const PcdHeader& header, bool count
             ++rows;
     }
     if (rows < header.points)
-        return shortOf(QStringLiteral("rows for %1").arg(rows));
+        return damaged(QStringLiteral("the file is cut short or damaged: it ends at byte %1 after rows for %2 of the "
+                                      "%3 its header declares")
+                           .arg(header.fileSize)
+                           .arg(rows)
+                           .arg(points));
     return true;
 }
 
@@ -244,12 +263,17 @@ bool PclAgreesOnHeader(const std::string& path, const PcdHeader& checked)
     int version = 0;
     int dataType = 0;
     unsigned int dataIndex = 0;
-    if (pcl::PCDReader().readHeader(path, header, origin, orientation, version, dataType, dataIndex, 0) < 0)
+    try {
+        if (pcl::PCDReader().readHeader(path, header, origin, orientation, version, dataType, dataIndex, 0) < 0)
+            return false;
+    } catch (const std::exception&) {
         return false;
+    }
     return std::uint64_t(header.width) * header.height == checked.points && header.point_step == checked.pointStep
         && dataType == int(checked.data) && dataIndex == checked.dataIndex;
 }
 
+// Reads the cloud whose header PCL reads as `checked` says.
 template <typename PointT, typename Convert>
 bool ReadCloud(const std::string& path, const PcdHeader& checked, std::vector<PcdPoint>& points,
                LasPointBounds& bounds, Convert convert)
@@ -257,8 +281,6 @@ bool ReadCloud(const std::string& path, const PcdHeader& checked, std::vector<Pc
     // PCL's conversion indexes the first point even of an empty cloud.
     if (checked.points == 0)
         return true;
-    if (!PclAgreesOnHeader(path, checked))
-        return false;
     pcl::PointCloud<PointT> cloud;
     pcl::PCDReader reader;
     if (reader.read(path, cloud) < 0)
@@ -334,6 +356,13 @@ bool ConvertPcdToLas(const QString& pcdPath, const QString& lasPath, QString* er
         return false;
     }
     const std::string path = QFile::encodeName(pcdPath).toStdString();
+    if (header.points > 0 && !PclAgreesOnHeader(path, header)) {
+        SetError(error, QStringLiteral("Failed to read PCD file header of %1: the PCD library reads its lines "
+                                       "differently, so the header is damaged or written in a form Korvane does not "
+                                       "read")
+                            .arg(pcdPath));
+        return false;
+    }
     std::vector<PcdPoint> points;
     LasPointBounds bounds;
     bool read = false;
@@ -355,7 +384,11 @@ bool ConvertPcdToLas(const QString& pcdPath, const QString& lasPath, QString* er
         read = false;
     }
     if (!read) {
-        SetError(error, QStringLiteral("Failed to load PCD file %1").arg(pcdPath));
+        // The header and the size of the body were checked: what is left is
+        // point data that does not decode.
+        SetError(error, QStringLiteral("Failed to load PCD file %1: its point data cannot be decoded, so the file is "
+                                       "damaged. Copy or export it again from its source.")
+                            .arg(pcdPath));
         return false;
     }
     if (points.empty()) {

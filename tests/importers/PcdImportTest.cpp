@@ -73,6 +73,14 @@ class PcdImportTest : public QObject
 {
     Q_OBJECT
 
+    // The two binary forms PCL writes, as rows of a "compressed" column.
+    static void PclForms()
+    {
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("binary") << false;
+        QTest::newRow("binary_compressed") << true;
+    }
+
 private slots:
     void Convert_data()
     {
@@ -141,12 +149,7 @@ private slots:
 
     // Random damage to PCL-written binary files: each copy is refused with a
     // message or imported, without a sanitizer report.
-    void DamageSweep_data()
-    {
-        QTest::addColumn<bool>("compressed");
-        QTest::newRow("binary") << false;
-        QTest::newRow("binary_compressed") << true;
-    }
+    void DamageSweep_data() { PclForms(); }
     void DamageSweep()
     {
         QFETCH(bool, compressed);
@@ -172,41 +175,117 @@ private slots:
         }
     }
 
+    // A cloud PCL wrote, cut short as a stopped copy leaves it: the message
+    // says where the file ends and where its points would have ended, which
+    // is where the whole file ended.
+    void CutShortCloudsSayWhereTheyEnd_data() { PclForms(); }
+    void CutShortCloudsSayWhereTheyEnd()
+    {
+        QFETCH(bool, compressed);
+        QTemporaryDir dir;
+        const QString folder = test::MakeTempDir(dir);
+        const QString source = WritePclCloud(folder, compressed);
+        QVERIFY(!source.isEmpty());
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 whole = file.size();
+        const qint64 cut = whole * 2 / 3;
+        QVERIFY(file.resize(cut));
+        file.close();
+        QString message;
+        QVERIFY(!ConvertPcdToLas(source, folder + "/out.las", &message));
+        QCOMPARE(message, QString("Failed to load PCD file %1: the file is cut short or damaged: it ends at byte %2, "
+                                  "but its %3points run to byte %4. Copy or export it again from its source.")
+                              .arg(source)
+                              .arg(cut)
+                              .arg(QString(compressed ? "compressed 50 " : "50 "))
+                              .arg(whole));
+        QVERIFY(!QFile::exists(folder + "/out.las"));
+    }
+
     // Each damaged header is refused before PCL sees it, also when only the
-    // fields are asked for, and the message names the file (<path>).
+    // fields are asked for, and the message names the file (<path>). A body
+    // that cannot hold the declared points says where the file ends, against
+    // where its points would, and what to do.
     void Failures_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("fieldsRefused"); // DetectPcdFields only measures an ascii body
         const QString header = "Failed to read PCD file header of <path>: ";
-        const QString load = "Failed to load PCD file <path>: the header declares ";
+        const QString load = "Failed to load PCD file <path>: ";
+        const QString again = ". Copy or export it again from its source.";
+        // Where the body of a fixture starts: after its DATA line.
+        const auto body = [](const QByteArray& pcd) { return pcd.indexOf('\n', pcd.indexOf("DATA ")) + 1; };
         QTest::newRow("not pcd") << QByteArray("hello world\n")
                                  << header + "the header has no FIELDS or no DATA line" << true;
+        const QByteArray fewerRows = AsciiPcd("x y z", "4 4 4", "F F F", {"1.00000 2.00000 3.00000"})
+                                         .replace("POINTS 1", "POINTS 3")
+                                         .replace("WIDTH 1", "WIDTH 3");
         QTest::newRow("fewer rows than declared")
-            << AsciiPcd("x y z", "4 4 4", "F F F", {"1.00000 2.00000 3.00000"}).replace("POINTS 1", "POINTS 3").replace("WIDTH 1", "WIDTH 3")
-            << load + "3 points, but the data holds rows for 1" << false;
+            << fewerRows
+            << load + QString("the file is cut short or damaged: it ends at byte %1 after rows for 1 of the 3 points "
+                              "its header declares")
+                          .arg(fewerRows.size())
+                   + again
+            << false;
         QTest::newRow("no coordinate fields") << AsciiPcd("a b", "4 4", "F F", {"1 2"})
                                               << header + "the header has no x, y and z fields" << true;
         // PCL would reserve 4 billion points of 12 bytes for this 82-byte file.
         QTest::newRow("POINTS beyond a tiny ascii file")
             << QByteArray("FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nCOUNT 1 1 1\nPOINTS 4000000000\nDATA ascii\n1 2 3\n")
-            << load + "4000000000 points, but the data holds 6 bytes of text" << true;
+            << load + "the file is cut short or damaged: its 6 bytes of text after the header cannot hold the "
+                      "4000000000 points its header declares" + again
+            << true;
         QByteArray binary = AsciiPcd("x y z", "4 4 4", "F F F", {}).replace("DATA ascii", "DATA binary")
                                 .replace("POINTS 0", "POINTS 3").replace("WIDTH 0", "WIDTH 3");
-        QTest::newRow("binary body short") << binary + QByteArray(20, '\0')
-                                           << load + "3 points, but the data holds 20 bytes of 12-byte points" << true;
+        const QByteArray binaryShort = binary + QByteArray(20, '\0');
+        QTest::newRow("binary body short")
+            << binaryShort
+            << load + QString("the file is cut short or damaged: it ends at byte %1, but its 3 points run to byte %2")
+                          .arg(binaryShort.size())
+                          .arg(body(binaryShort) + 36)
+                   + again
+            << true;
+        const QByteArray binaryBeyond = BinaryPcd("POINTS 30000000\n", Floats({1, 2, 3}));
         QTest::newRow("binary POINTS beyond the file")
-            << BinaryPcd("POINTS 30000000\n", Floats({1, 2, 3}))
-            << load + "30000000 points, but the data holds 12 bytes of 12-byte points" << true;
+            << binaryBeyond
+            << load + QString("the file is cut short or damaged: it ends at byte %1, but its 30000000 points run to "
+                              "byte %2")
+                          .arg(binaryBeyond.size())
+                          .arg(body(binaryBeyond) + 360000000)
+                   + again
+            << true;
         QByteArray compressed = binary;
         compressed.replace("DATA binary", "DATA binary_compressed");
+        QTest::newRow("compressed, nothing after the header")
+            << compressed + QByteArray("\x10\x00", 2)
+            << load + QString("the file is cut short: it ends at byte %1, before the first of its 3 points")
+                          .arg(compressed.size() + 2)
+                   + again
+            << true;
         QTest::newRow("compressed size beyond file")
             << compressed + QByteArray("\xff\x00\x00\x00\x24\x00\x00\x00", 8)
-            << load + "3 points, but the data holds a block of 255 compressed bytes said to expand to 36 in 8 bytes" << true;
+            << load + QString("the file is cut short or damaged: it ends at byte %1, but its compressed 3 points run "
+                              "to byte %2")
+                          .arg(compressed.size() + 8)
+                          .arg(body(compressed) + 8 + 255)
+                   + again
+            << true;
         QTest::newRow("compressed expansion beyond LZF")
             << compressed + QByteArray("\x04\x00\x00\x00\x00\x00\x00\x40", 8) + QByteArray(4, '\0')
-            << load + "3 points, but the data holds a block of 4 compressed bytes said to expand to 1073741824 in 12 bytes" << true;
+            << load + QString("the file is damaged at byte %1: its 3 points are said to expand to 1073741824 bytes, "
+                              "where they take 36")
+                          .arg(body(compressed))
+                   + again
+            << true;
+        QTest::newRow("compressed expansion short of the points")
+            << compressed + QByteArray("\x04\x00\x00\x00\x10\x00\x00\x00", 8) + QByteArray(4, '\0')
+            << load + QString("the file is damaged at byte %1: its 3 points are said to expand to 16 bytes, where "
+                              "they take 36")
+                          .arg(body(compressed))
+                   + again
+            << true;
         // PCL reads a float from a one-byte field and imports garbage.
         QTest::newRow("float of one byte") << AsciiPcd("x y z", "4 4 1", "F F F", {"1 2 3"})
                                            << header + "field z has SIZE 1 with TYPE F" << true;
