@@ -17,6 +17,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -237,6 +238,36 @@ QString CheckEntryKey(const QJsonObject& o, const char* key, bool number, qsizet
         .arg(QLatin1String(key), JsonKind(v), JsonShown(v), number ? Text::tr("a whole number") : Text::tr("a text"));
 }
 
+// The message for a project file that is not JSON text. The parser stops
+// where the text goes wrong: at its very end the file was cut short (a copy
+// or a save that never finished), anywhere else it is damaged or another
+// kind of file. Neither touches the files beside it, which the user most
+// needs to hear before deciding what to do.
+QString UnreadableProjectFile(const QString& path, const QByteArray& bytes, const QJsonParseError& parseError)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    qsizetype end = bytes.size();
+    while (end > 0 && std::isspace(static_cast<unsigned char>(bytes[end - 1])))
+        --end;
+    QString cause;
+    if (end == 0)
+        cause = Text::tr("The project file %1 is empty.").arg(file);
+    else if (parseError.offset >= end)
+        cause = Text::tr("The project file %1 is cut short: it ends at byte %2, in the middle of the project.")
+                    .arg(file)
+                    .arg(bytes.size());
+    else
+        // The parser stops just past the byte it could not take: counted
+        // from 1, as the user counts, that is the byte's own number.
+        cause = Text::tr("The project file %1 is damaged at byte %2, or it is not a Korvane project file.")
+                    .arg(file)
+                    .arg(parseError.offset);
+    return cause + QStringLiteral("\n\n")
+        + Text::tr("The shapefiles, point clouds and other files in its folder are untouched. Restore the project "
+                   "file from a backup, or create a new project and add those files to it.\n\nTechnical details: %1")
+              .arg(parseError.errorString());
+}
+
 // A project file as read and checked, before it is taken over.
 struct ProjectFileContent {
     QByteArray bytes;
@@ -261,10 +292,7 @@ bool ReadProjectFile(const QString& path, ProjectFileContent& out, QString* erro
     QJsonParseError parseError;
     const QJsonDocument json = QJsonDocument::fromJson(out.bytes, &parseError);
     if (json.isNull())
-        return fail(Text::tr("This project file could not be read. It may be corrupt or created by an older version "
-                       "of Korvane whose format is no longer supported. Please recreate the project.\n\n"
-                       "Technical details: %1")
-                        .arg(parseError.errorString()));
+        return fail(UnreadableProjectFile(path, out.bytes, parseError));
     // A file that is a project in the wrong shape says what is wrong with
     // it, not that an older program made it.
     if (!json.isObject())

@@ -4800,14 +4800,6 @@ Fișierul este afișat așa cum este. Obiectele desenate nu pot fi salvate în e
         <translation>Nu se poate crea folderul proiectului „%1”.</translation>
     </message>
     <message>
-        <source>This project file could not be read. It may be corrupt or created by an older version of Korvane whose format is no longer supported. Please recreate the project.
-
-Technical details: %1</source>
-        <translation>Acest fișier de proiect nu a putut fi citit. Poate fi deteriorat sau creat de o versiune mai veche a Korvane al cărei format nu mai este acceptat. Vă rugăm să recreați proiectul.
-
-Detalii tehnice: %1</translation>
-    </message>
-    <message>
         <source>This project was created by an older version of Korvane and cannot be opened by this build. The current version stores drawn geometry as three separate shapefiles (one for polylines, one for polygons, one for points), which is incompatible with the previous single-file layout. Please recreate the project.</source>
         <translation>Acest proiect a fost creat de o versiune mai veche a Korvane și nu poate fi deschis de această versiune. Versiunea curentă stochează geometria desenată în trei shapefile-uri separate (unul pentru polilinii, unul pentru poligoane, unul pentru puncte), ceea ce nu este compatibil cu vechiul format într-un singur fișier. Vă rugăm să recreați proiectul.</translation>
     </message>
@@ -4834,6 +4826,26 @@ Detalii tehnice: %1</translation>
     <message>
         <source>No project is open.</source>
         <translation>Niciun proiect nu este deschis.</translation>
+    </message>
+    <message>
+        <source>The project file %1 is empty.</source>
+        <translation>Fișierul de proiect %1 este gol.</translation>
+    </message>
+    <message>
+        <source>The project file %1 is cut short: it ends at byte %2, in the middle of the project.</source>
+        <translation>Fișierul de proiect %1 este trunchiat: se termină la octetul %2, în mijlocul proiectului.</translation>
+    </message>
+    <message>
+        <source>The project file %1 is damaged at byte %2, or it is not a Korvane project file.</source>
+        <translation>Fișierul de proiect %1 este deteriorat la octetul %2 sau nu este un fișier de proiect Korvane.</translation>
+    </message>
+    <message>
+        <source>The shapefiles, point clouds and other files in its folder are untouched. Restore the project file from a backup, or create a new project and add those files to it.
+
+Technical details: %1</source>
+        <translation>Fișierele shape, norii de puncte și celelalte fișiere din dosarul lui sunt neatinse. Restaurați fișierul de proiect dintr-o copie de rezervă sau creați un proiect nou și adăugați-i acele fișiere.
+
+Detalii tehnice: %1</translation>
     </message>
 </context>
 <context>

@@ -28,7 +28,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QByteArray catalog = "\"layerCatalog\": [{\"name\": \"Default\", \"type\": 15, \"code\": 0}]";
         QTest::newRow("cut short") << QByteArray("{\"version\": 6, \"name\": \"other\", \"layerCat")
-                                   << QStringLiteral("This project file could not be read.");
+                                   << QStringLiteral("The project file <path> is cut short: it ends at byte 41");
         QTest::newRow("not an object") << QByteArray("[6]")
                                        << QStringLiteral("The project file is damaged: it holds a list");
         QTest::newRow("newer format") << QByteArray("{\"version\": 7, " + catalog + "}")
@@ -80,6 +80,7 @@ private slots:
         // about the unsaved drawing.
         const QStringList questions = window->Prompts().Asked().mid(asked);
         QCOMPARE(questions.size(), 2);
+        reason.replace(QStringLiteral("<path>"), QDir::toNativeSeparators(damaged.fileName()));
         QVERIFY2(questions.back().startsWith(QStringLiteral("Error: Failed to open project:\n") + reason),
                  qPrintable(questions.back()));
         QCOMPARE(window->Prompts().AskedIcons().back(), QMessageBox::Critical);

@@ -348,6 +348,55 @@ private slots:
         QVERIFY(doc.LayerCatalog().IsEmpty());
     }
 
+    // A file that is not JSON text says where it goes wrong, in words that
+    // tell a cut-short file from a damaged one, names it, and says that the
+    // files beside it are untouched and what to do.
+    void unreadableFilesSayWhyAndWhatToDo_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("cause");
+        const QByteArray whole = MinimalFile();
+        QTest::newRow("empty") << QByteArray() << "The project file <path> is empty.";
+        QTest::newRow("only blanks") << QByteArray(" \n\t\n") << "The project file <path> is empty.";
+        QTest::newRow("cut inside the layer catalog")
+            << whole.left(whole.indexOf("Roads"))
+            << QString("The project file <path> is cut short: it ends at byte %1, in the middle of the project.")
+                   .arg(whole.indexOf("Roads"));
+        QTest::newRow("cut before its last brace, then a line break")
+            << whole.left(whole.lastIndexOf('}')) + "\n"
+            << QString("The project file <path> is cut short: it ends at byte %1, in the middle of the project.")
+                   .arg(whole.lastIndexOf('}') + 1);
+        QByteArray flipped = whole;
+        const qsizetype damage = whole.indexOf("\"name\"");
+        flipped[damage] = '\x01';
+        // Bytes are counted from 1, as a user counts them.
+        QTest::newRow("a damaged byte") << flipped
+                                        << QString("The project file <path> is damaged at byte %1, or it is not a "
+                                                   "Korvane project file.")
+                                               .arg(damage + 1);
+        QTest::newRow("another kind of file")
+            << QByteArray("<?xml version=\"1.0\"?>\n<project/>\n")
+            << "The project file <path> is damaged at byte 1, or it is not a Korvane project file.";
+    }
+    void unreadableFilesSayWhyAndWhatToDo()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, cause);
+        const QString path = Fixture(content, QStringLiteral("site.KVP"));
+        ProjectDocument doc;
+        QString error;
+        QVERIFY(!doc.Load(path, &error, false));
+        const QStringList parts = error.split(QStringLiteral("\n\n"));
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[0], cause.replace(QStringLiteral("<path>"), QDir::toNativeSeparators(path)));
+        QCOMPARE(parts[1], QStringLiteral("The shapefiles, point clouds and other files in its folder are untouched. "
+                                          "Restore the project file from a backup, or create a new project and add "
+                                          "those files to it."));
+        QVERIFY2(parts[2].startsWith(QStringLiteral("Technical details: ")) && parts[2].size() > 19,
+                 qPrintable(parts[2]));
+        QVERIFY(!doc.IsOpen());
+    }
+
     void missingFileNamesThePath()
     {
         ProjectDocument doc;
