@@ -116,8 +116,10 @@ bool ReadWorldFile(const QString& worldPath, double& xScale, double& yScale, dou
     return true;
 }
 
-bool ReadOrthoGeoreference(const QString& path, OrthoGeoreference& out, QString* error)
+bool ReadOrthoGeoreference(const QString& path, OrthoGeoreference& out, QString* error, OrthoRefusal* refusal)
 {
+    if (refusal)
+        *refusal = OrthoRefusal::Placement;
     InstallGeoTiffTagExtender();
     const QString fileName = QFileInfo(path).fileName();
     TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
@@ -131,6 +133,8 @@ bool ReadOrthoGeoreference(const QString& path, OrthoGeoreference& out, QString*
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &result.samplesPerPixel);
     if (!TIFFIsTiled(tiff)) {
         TIFFClose(tiff);
+        if (refusal)
+            *refusal = OrthoRefusal::NotTiled;
         SetError(error, QStringLiteral("Orthophoto file must be tile-organized (strip-based TIFFs are not supported): ")
                             + fileName);
         return false;

@@ -8,9 +8,15 @@
 
 namespace korvane {
 
+// What made ReadOrthoGeoreference refuse a file: a strip-organised image is
+// refused for its layout, whatever its placement; every other refusal is
+// about the placement (or a file that does not open).
+enum class OrthoRefusal { Placement, NotTiled };
+
 // Placement of a tiled GeoTIFF orthophoto from its GeoTIFF tags or, failing
 // those, from a sibling .tfw world file; only north-up, unrotated images.
-bool ReadOrthoGeoreference(const QString& path, OrthoGeoreference& out, QString* error);
+bool ReadOrthoGeoreference(const QString& path, OrthoGeoreference& out, QString* error,
+                           OrthoRefusal* refusal = nullptr);
 
 // The first entry beside `imagePath` with the same stem and the extension
 // `extension` (no dot), both compared without regard to ASCII case.

@@ -57,7 +57,20 @@ bool OrthoEntries::Load(const std::string& id, const QString& absolutePath, cons
     const QString name = QFileInfo(absolutePath).fileName();
     OrthoGeoreference placement;
     QString error;
-    if (!ReadOrthoGeoreference(absolutePath, placement, &error)) {
+    OrthoRefusal refusal = OrthoRefusal::Placement;
+    if (!ReadOrthoGeoreference(absolutePath, placement, &error, &refusal)) {
+        if (refusal == OrthoRefusal::NotTiled) {
+            // Its placement may be fine: the layout is what has to change.
+            const QFileInfo info(absolutePath);
+            const QString tiled = info.completeBaseName() + QStringLiteral("_tiled.") + info.suffix();
+            m_Files.ReportLoadFailure(
+                id, tr("Orthophoto Load Error"),
+                tr("%1 cannot be shown: it is stored in strips, and Korvane shows only orthophotos stored in "
+                   "tiles.\n\nRe-save it tiled, for example with GDAL:\ngdal_translate -co TILED=YES \"%1\" "
+                   "\"%2\"\nthen add %2 to the project.")
+                    .arg(name, tiled));
+            return true;
+        }
         m_Files.ReportLoadFailure(id, tr("Orthophoto Load Error"),
                                   tr("Failed to read orthophoto placement:\n%1\n\n%2").arg(name, error));
         return true;

@@ -4441,6 +4441,18 @@ Conectați-vă din nou pentru a continua aici.</translation>
         <source>Adjust Z: the selected point cloud is no longer loaded.</source>
         <translation>Ajustare Z: norul de puncte selectat nu mai este încărcat.</translation>
     </message>
+    <message>
+        <source>%1 cannot be shown: it is stored in strips, and Korvane shows only orthophotos stored in tiles.
+
+Re-save it tiled, for example with GDAL:
+gdal_translate -co TILED=YES &quot;%1&quot; &quot;%2&quot;
+then add %2 to the project.</source>
+        <translation>%1 nu poate fi afișat: este stocat în benzi, iar Korvane afișează doar ortofotografii stocate în dale.
+
+Salvați-l din nou în dale, de exemplu cu GDAL:
+gdal_translate -co TILED=YES &quot;%1&quot; &quot;%2&quot;
+apoi adăugați %2 în proiect.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::PlaySessionsPanel</name>

@@ -112,10 +112,12 @@ private slots:
             test::WriteFixture(dir.path(), "ORTHO.TFW", worldFile);
         OrthoGeoreference ref;
         QString message;
-        const bool ok = ReadOrthoGeoreference(image, ref, &message);
+        OrthoRefusal refusal = OrthoRefusal::NotTiled;
+        const bool ok = ReadOrthoGeoreference(image, ref, &message, &refusal);
         QCOMPARE(ok, error.isEmpty());
         if (!ok) {
             QVERIFY2(message.startsWith(error), qPrintable(message));
+            QCOMPARE(refusal, OrthoRefusal::Placement);
             QCOMPARE(ref.imageWidth, 0u);
             return;
         }
@@ -140,14 +142,23 @@ private slots:
         QVERIFY(ReadOrthoGeoreference(image, ref, nullptr));
         QCOMPARE(ref.crsLabel, std::string("PROJCS[\"x\"]\n"));
 
-        const QString strips = dir.path() + "/strips.tif";
-        WriteTiff(strips, false, {1, 1}, {0, 0, 0, 0, 0, 0});
+        // A strip-organised image is refused for its layout, placed or not,
+        // so that the window can say how to re-save it.
+        for (const QList<double>& scale : {QList<double>{1, 1}, QList<double>{}}) {
+            const QString strips = dir.path() + "/strips.tif";
+            WriteTiff(strips, false, scale, scale.isEmpty() ? QList<double>{} : QList<double>{0, 0, 0, 0, 0, 0});
+            QString message;
+            OrthoRefusal refusal = OrthoRefusal::Placement;
+            QVERIFY(!ReadOrthoGeoreference(strips, ref, &message, &refusal));
+            QCOMPARE(message, QString("Orthophoto file must be tile-organized (strip-based TIFFs are not supported): "
+                                      "strips.tif"));
+            QCOMPARE(refusal, OrthoRefusal::NotTiled);
+        }
         QString message;
-        QVERIFY(!ReadOrthoGeoreference(strips, ref, &message));
-        QCOMPARE(message, QString("Orthophoto file must be tile-organized (strip-based TIFFs are not supported): "
-                                  "strips.tif"));
-        QVERIFY(!ReadOrthoGeoreference(dir.path() + "/none.tif", ref, &message));
+        OrthoRefusal refusal = OrthoRefusal::NotTiled;
+        QVERIFY(!ReadOrthoGeoreference(dir.path() + "/none.tif", ref, &message, &refusal));
         QCOMPARE(message, "Could not open TIFF file: " + dir.path() + "/none.tif");
+        QCOMPARE(refusal, OrthoRefusal::Placement);
     }
 
     void SiblingSearch()
