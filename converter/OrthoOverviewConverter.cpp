@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
@@ -100,6 +101,7 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
     const std::uint32_t tilesDown = (height - 1 + tileHeight) / tileHeight;
     const std::uint64_t total = std::uint64_t(tilesAcross) * tilesDown;
     std::vector<std::uint32_t> tile(std::size_t(tileWidth) * tileHeight, 0);
+    QJsonArray damaged;
     std::uint64_t done = 0;
     int lastPercent = -1;
     for (std::uint32_t ty = 0; ty < tilesDown; ++ty) {
@@ -112,24 +114,25 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
             const std::uint32_t y0 = ty * tileHeight;
             const std::uint32_t validWidth = std::min(tileWidth, width - x0);
             const std::uint32_t validHeight = std::min(tileHeight, height - y0);
-            if (!TIFFReadRGBATile(tiff.get(), x0, y0, tile.data())) {
-                *error = "Failed to decode tile at (" + std::to_string(tx) + "," + std::to_string(ty)
-                    + ") in " + sourcePath;
-                return false;
-            }
-            for (std::uint32_t r = 0; r < validHeight; ++r) {
-                // A tile read holds its rows from the bottom of the tile upwards.
-                const std::uint32_t* row = tile.data() + std::size_t(tileHeight - 1 - r) * tileWidth;
-                const std::uint64_t targetRow = (std::uint64_t(y0 + r) * overviewHeight) / height;
-                for (std::uint32_t c = 0; c < validWidth; ++c) {
-                    const std::uint64_t targetColumn = (std::uint64_t(x0 + c) * overviewWidth) / width;
-                    const std::size_t index = targetRow * overviewWidth + targetColumn;
-                    const std::uint32_t pixel = row[c];
-                    sums[0][index] += TIFFGetR(pixel);
-                    sums[1][index] += TIFFGetG(pixel);
-                    sums[2][index] += TIFFGetB(pixel);
-                    sums[3][index] += TIFFGetA(pixel);
-                    ++counts[index];
+            // A damaged tile stays empty in the overview: the rest of the
+            // image is still worth showing, and the metadata says what is missing.
+            if (!ReadRgbaTile(tiff.get(), x0, y0, tile.data())) {
+                damaged.append(QJsonArray{qint64(tx), qint64(ty)});
+            } else {
+                for (std::uint32_t r = 0; r < validHeight; ++r) {
+                    // A tile read holds its rows from the bottom of the tile upwards.
+                    const std::uint32_t* row = tile.data() + std::size_t(tileHeight - 1 - r) * tileWidth;
+                    const std::uint64_t targetRow = (std::uint64_t(y0 + r) * overviewHeight) / height;
+                    for (std::uint32_t c = 0; c < validWidth; ++c) {
+                        const std::uint64_t targetColumn = (std::uint64_t(x0 + c) * overviewWidth) / width;
+                        const std::size_t index = targetRow * overviewWidth + targetColumn;
+                        const std::uint32_t pixel = row[c];
+                        sums[0][index] += TIFFGetR(pixel);
+                        sums[1][index] += TIFFGetG(pixel);
+                        sums[2][index] += TIFFGetB(pixel);
+                        sums[3][index] += TIFFGetA(pixel);
+                        ++counts[index];
+                    }
                 }
             }
             ++done;
@@ -141,6 +144,11 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
         }
     }
     tiff.reset();
+    if (total > 0 && std::uint64_t(damaged.size()) == total) {
+        *error = "Not one of the " + std::to_string(total) + " tiles of " + sourcePath
+            + " can be read: the file is damaged. Copy or export it again from its source.";
+        return false;
+    }
 
     QByteArray rgba(static_cast<qsizetype>(pixels * 4), '\0');
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -155,7 +163,7 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
         *error = "Could not write overview cache file in " + outputFolder;
         return false;
     }
-    const QJsonObject metadata{
+    QJsonObject metadata{
         {"overviewWidth", int(overviewWidth)},
         {"overviewHeight", int(overviewHeight)},
         {"imageWidth", qint64(width)},
@@ -168,6 +176,8 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
         {"originWorldY", georeference.originWorldY},
         {"crsLabel", FromUtf8(georeference.crsLabel)},
     };
+    if (!damaged.isEmpty())
+        metadata.insert(QLatin1String(OrthoOverviewConverter::DamagedTilesKey()), damaged);
     if (!platform::ReplaceFileContents(folder + "/" + OrthoOverviewConverter::MetadataFileName(),
                                        QJsonDocument(metadata).toJson(QJsonDocument::Compact))) {
         *error = "Could not write overview metadata in " + outputFolder;

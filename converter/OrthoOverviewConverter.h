@@ -19,8 +19,10 @@ std::string OrthoFolderForSource(const std::string& sourcePath);
 bool IsOrthoOverviewFresh(const std::string& sourcePath, const std::string& orthoFolder);
 
 // Reads a tiled TIFF once, tile by tile, and writes a box-filtered overview
-// (longer side at most 2048 pixels) as raw RGBA plus its metadata. Returns
-// false with *error set, or with *cancelled set when the flag stopped it.
+// (longer side at most 2048 pixels) as raw RGBA plus its metadata. A tile
+// that cannot be read is left empty and listed in the metadata under
+// DamagedTilesKey as [column, row]. Returns false with *error set (also when
+// not one tile can be read), or with *cancelled set when the flag stopped it.
 bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& georeference,
                         const std::string& outputFolder, const std::atomic<bool>* cancel,
                         const std::function<void(int)>& progress, std::string* error, bool* cancelled);
@@ -40,6 +42,8 @@ public:
 
     static const char* OverviewFileName() { return "overview.rgba"; }
     static const char* MetadataFileName() { return "ortho_metadata.json"; }
+    // The metadata's list of tiles left empty, present only when there are any.
+    static const char* DamagedTilesKey() { return "damagedTiles"; }
 
 signals:
     void ProgressUpdated(int percent);

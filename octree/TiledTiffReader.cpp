@@ -63,6 +63,12 @@ const char* TiledTiffProblem(TIFF* tiff, const OrthoGeoreference& georeference)
     return nullptr;
 }
 
+bool ReadRgbaTile(TIFF* tiff, uint32_t x, uint32_t y, uint32_t* raster)
+{
+    // The plain call goes on past a decode error and hands back what it got.
+    return TIFFReadRGBATileExt(tiff, x, y, raster, /*stop_on_error=*/1) != 0;
+}
+
 TiledTiffReader::TiledTiffReader(const std::string& path, const OrthoGeoreference& georeference)
 {
     if (const char* problem = PlacementProblem(georeference)) {
@@ -99,7 +105,7 @@ OrthoTileDataPtr TiledTiffReader::ReadTile(uint32_t tileX, uint32_t tileY)
     const uint64_t y = uint64_t(tileY) * m_TileHeight;
     if (x >= m_ImageWidth || y >= m_ImageHeight)
         return nullptr;
-    if (!TIFFReadRGBATile(m_Tiff, uint32_t(x), uint32_t(y), m_Raster.data()))
+    if (!ReadRgbaTile(m_Tiff, uint32_t(x), uint32_t(y), m_Raster.data()))
         return nullptr;
 
     auto tile = std::make_shared<OrthoTileData>();

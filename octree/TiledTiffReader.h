@@ -17,6 +17,11 @@ namespace korvane {
 // 8192 x 8192 pixels. Only then may a tile buffer be sized from the tags.
 const char* TiledTiffProblem(TIFF* tiff, const OrthoGeoreference& georeference);
 
+// Reads the tile at pixel (x, y) into `raster` (tile width x height packed
+// RGBA, bottom row first). Fails on any read or decode error, so that a
+// damaged tile is never taken for a picture of whatever the decoder left.
+bool ReadRgbaTile(TIFF* tiff, uint32_t x, uint32_t y, uint32_t* raster);
+
 // The open tiled TIFF of one orthophoto tile thread. The tile buffer is
 // sized from the file's own tile tags, and a file whose tags disagree with
 // the placement it was opened for is not read at all: the placement decides

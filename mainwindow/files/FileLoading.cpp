@@ -280,7 +280,8 @@ void FileLoading::ReportLoadFailure(const std::string& id, const QString& title,
 
 void FileLoading::ReportLoadWarning(const QString& title, const QString& text)
 {
-    logging::LogInfoText(QStringLiteral("[files] loaded with a warning: %1: %2").arg(title, text));
+    logging::LogInfoText(QStringLiteral("[files] loaded with a warning: %1: %2")
+                             .arg(title, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     if (!m_SuppressErrorBoxes)
         m_Prompts.Ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }

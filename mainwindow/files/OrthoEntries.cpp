@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -27,6 +30,34 @@ void SetOrthoBounds(LoadedCloud& cloud, const OrthoGeoreference& placement, doub
     cloud.bounds[3] = placement.originWorldX + placement.imageWidth * placement.pixelScaleX;
     cloud.bounds[4] = placement.originWorldY;
     cloud.bounds[5] = z;
+}
+
+qint64 TileCount(std::uint32_t image, std::uint32_t tile)
+{
+    return (qint64(image) + tile - 1) / tile;
+}
+
+// The tiles an overview build left empty, as pixel ranges of the image (the
+// first three; the count says how many more), for a warning that says where
+// the orthophoto is damaged. The tile sizes are not 0.
+QString DamagedArea(const QJsonArray& tiles, const OrthoGeoreference& placement)
+{
+    constexpr qsizetype kNamed = 3;
+    const qint64 across = TileCount(placement.imageWidth, placement.tileWidth);
+    const qint64 down = TileCount(placement.imageHeight, placement.tileHeight);
+    QStringList areas;
+    for (qsizetype i = 0; i < std::min(tiles.size(), kNamed); ++i) {
+        // Clamped to the image: the list comes from a file on disk.
+        const QJsonArray tile = tiles[i].toArray();
+        const qint64 x0 = std::clamp<qint64>(tile[0].toInteger(), 0, across - 1) * placement.tileWidth;
+        const qint64 y0 = std::clamp<qint64>(tile[1].toInteger(), 0, down - 1) * placement.tileHeight;
+        const qint64 x1 = std::min<qint64>(x0 + placement.tileWidth, placement.imageWidth) - 1;
+        const qint64 y1 = std::min<qint64>(y0 + placement.tileHeight, placement.imageHeight) - 1;
+        areas << OrthoEntries::tr("pixels x %1–%2, y %3–%4").arg(x0).arg(x1).arg(y0).arg(y1);
+    }
+    if (tiles.size() > kNamed)
+        areas << OrthoEntries::tr("and %1 more").arg(tiles.size() - kNamed);
+    return areas.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -188,6 +219,21 @@ bool OrthoEntries::LoadCachedPreview(const std::string& id, const QString& path,
         m_Clouds.push_back(std::move(created));
     logging::LogInfoText(QStringLiteral("[ortho] %1 shown at Z %2").arg(path).arg(z, 0, 'f', 3));
     m_Files.EntryLoaded(id);
+    // Said on every load from this overview, until the file is replaced.
+    const QJsonArray damaged = metadata.value(QLatin1String(OrthoOverviewConverter::DamagedTilesKey())).toArray();
+    if (!damaged.isEmpty() && placement.tileWidth > 0 && placement.tileHeight > 0) {
+        const qint64 tiles = TileCount(placement.imageWidth, placement.tileWidth)
+            * TileCount(placement.imageHeight, placement.tileHeight);
+        m_Files.ReportLoadWarning(
+            tr("Orthophoto Damaged"),
+            tr("%1 is damaged: %2 of its %3 tiles cannot be read. The unreadable area (%4) is left empty; the "
+               "rest of the orthophoto is shown.\n\nCopy or export the orthophoto again from its source to fill the "
+               "gap.")
+                .arg(name)
+                .arg(damaged.size())
+                .arg(tiles)
+                .arg(DamagedArea(damaged, placement)));
+    }
     return true;
 }
 

@@ -4442,6 +4442,14 @@ Conectați-vă din nou pentru a continua aici.</translation>
         <translation>Ajustare Z: norul de puncte selectat nu mai este încărcat.</translation>
     </message>
     <message>
+        <source>pixels x %1–%2, y %3–%4</source>
+        <translation>pixelii x %1–%2, y %3–%4</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>și încă %1</translation>
+    </message>
+    <message>
         <source>%1 cannot be shown: it is stored in strips, and Korvane shows only orthophotos stored in tiles.
 
 Re-save it tiled, for example with GDAL:
@@ -4452,6 +4460,18 @@ then add %2 to the project.</source>
 Salvați-l din nou în dale, de exemplu cu GDAL:
 gdal_translate -co TILED=YES &quot;%1&quot; &quot;%2&quot;
 apoi adăugați %2 în proiect.</translation>
+    </message>
+    <message>
+        <source>Orthophoto Damaged</source>
+        <translation>Ortofotografie deteriorată</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: %2 of its %3 tiles cannot be read. The unreadable area (%4) is left empty; the rest of the orthophoto is shown.
+
+Copy or export the orthophoto again from its source to fill the gap.</source>
+        <translation>%1 este deteriorat: %2 din cele %3 dale ale sale nu pot fi citite. Zona care nu poate fi citită (%4) rămâne goală; restul ortofotografiei este afișat.
+
+Copiați sau exportați din nou ortofotografia de la sursă pentru a completa golul.</translation>
     </message>
 </context>
 <context>

@@ -1,10 +1,12 @@
 #include "converter/OrthoOverviewConverter.h"
 
+#include "support/DamagedTiff.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -25,8 +27,9 @@ std::uint32_t PixelAt(std::uint32_t x, std::uint32_t y)
 }
 
 // An RGBA TIFF whose pixel (x, y) is PixelAt(x, y), in square tiles, or in
-// one strip when `tile` is 0.
-bool WriteTiledTiff(const QString& path, std::uint32_t width, std::uint32_t height, std::uint32_t tile)
+// one strip when `tile` is 0; its tiles deflated when asked.
+bool WriteTiledTiff(const QString& path, std::uint32_t width, std::uint32_t height, std::uint32_t tile,
+                    bool deflate = false)
 {
     TIFF* tiff = TIFFOpen(path.toUtf8().constData(), "w");
     if (!tiff)
@@ -39,6 +42,8 @@ bool WriteTiledTiff(const QString& path, std::uint32_t width, std::uint32_t heig
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     const std::uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    if (deflate)
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     if (tile == 0) {
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
         std::vector<std::uint32_t> strip(std::size_t(width) * height);
@@ -69,37 +74,6 @@ bool WriteTiledTiff(const QString& path, std::uint32_t width, std::uint32_t heig
     }
     TIFFClose(tiff);
     return true;
-}
-
-// Rewrites the tile width and length tags of a little-endian TIFF in place,
-// as 32-bit values: a small file whose tags ask for a huge tile buffer.
-bool PatchTileTags(const QString& path, std::uint32_t tile)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray bytes = file.readAll();
-    if (!bytes.startsWith("II*"))
-        return false;
-    auto at = [&bytes](qsizetype offset, int size) {
-        std::uint32_t value = 0;
-        for (int i = size - 1; i >= 0; --i)
-            value = value << 8 | std::uint8_t(bytes[offset + i]);
-        return value;
-    };
-    const qsizetype ifd = at(4, 4);
-    int patched = 0;
-    for (std::uint32_t entry = 0; entry < at(ifd, 2); ++entry) {
-        const qsizetype offset = ifd + 2 + 12 * entry;
-        const std::uint32_t tag = at(offset, 2);
-        if (tag != TIFFTAG_TILEWIDTH && tag != TIFFTAG_TILELENGTH)
-            continue;
-        const std::uint8_t values[10] = {4, 0, 1, 0, 0, 0, std::uint8_t(tile), std::uint8_t(tile >> 8),
-                                         std::uint8_t(tile >> 16), std::uint8_t(tile >> 24)};
-        bytes.replace(offset + 2, 10, reinterpret_cast<const char*>(values), 10);
-        ++patched;
-    }
-    return patched == 2 && file.seek(0) && file.write(bytes) == bytes.size();
 }
 
 korvane::OrthoGeoreference Georeference(std::uint32_t width, std::uint32_t height, std::uint32_t tile)
@@ -210,6 +184,67 @@ private slots:
         QVERIFY(!cancelled);
     }
 
+    // A tile that cannot be read, its data gone or garbled, leaves a hole in
+    // the overview instead of costing the whole orthophoto, and the metadata
+    // lists it so that every load can say where the image is damaged. Only
+    // an image of which not one tile reads fails.
+    void damagedTilesAreLeftEmptyAndListed_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<bool>("deflate");
+        QTest::addColumn<bool>("everyTile");
+        QTest::newRow("data missing") << int(korvane::test::TileDamage::Missing) << false << false;
+        QTest::newRow("deflated data garbled") << int(korvane::test::TileDamage::Scrambled) << true << false;
+        QTest::newRow("every tile missing") << int(korvane::test::TileDamage::Missing) << false << true;
+    }
+    void damagedTilesAreLeftEmptyAndListed()
+    {
+        QFETCH(int, damage);
+        QFETCH(bool, deflate);
+        QFETCH(bool, everyTile);
+        // 5 x 4 tiles of 64 pixels; the overview has the image's own size.
+        const int width = 300;
+        const int height = 200;
+        const QString source = m_folder + QStringLiteral("/torn_%1.tif").arg(QTest::currentDataTag()).replace(' ', '_');
+        QVERIFY(WriteTiledTiff(source, width, height, 64, deflate));
+        for (std::uint32_t tile = everyTile ? 0 : 7; tile < (everyTile ? 20u : 8u); ++tile)
+            QVERIFY(korvane::test::DamageTiffTile(source, tile, korvane::test::TileDamage(damage)));
+        const std::string out = korvane::OrthoFolderForSource(source.toStdString());
+        std::string error;
+        bool cancelled = true;
+        const bool built = korvane::BuildOrthoOverview(source.toStdString(), Georeference(width, height, 64), out,
+                                                       nullptr, {}, &error, &cancelled);
+        QVERIFY(!cancelled);
+        if (everyTile) {
+            QVERIFY(!built);
+            QCOMPARE(QString::fromStdString(error),
+                     "Not one of the 20 tiles of " + source
+                         + " can be read: the file is damaged. Copy or export it again from its source.");
+            QVERIFY(!korvane::IsOrthoOverviewFresh(source.toStdString(), out));
+            return;
+        }
+        QVERIFY2(built, error.c_str());
+        QFile metadataFile(QString::fromStdString(out) + "/ortho_metadata.json");
+        QVERIFY(metadataFile.open(QIODevice::ReadOnly));
+        const QJsonObject metadata = QJsonDocument::fromJson(metadataFile.readAll()).object();
+        QCOMPARE(metadata[korvane::OrthoOverviewConverter::DamagedTilesKey()].toArray(),
+                 (QJsonArray{QJsonArray{2, 1}}));
+        QFile pixels(QString::fromStdString(out) + "/overview.rgba");
+        QVERIFY(pixels.open(QIODevice::ReadOnly));
+        const QByteArray rgba = pixels.readAll();
+        // Tile (2, 1) covers x 128-191, y 64-127: empty, while its
+        // neighbours keep their pixels.
+        auto at = [&](int x, int y) {
+            std::uint32_t p = 0;
+            std::memcpy(&p, rgba.constData() + (qsizetype(y) * width + x) * 4, 4);
+            return p;
+        };
+        for (const auto& [x, y] : {std::pair{128, 64}, std::pair{191, 127}, std::pair{160, 100}})
+            QCOMPARE(at(x, y), 0u);
+        for (const auto& [x, y] : {std::pair{127, 64}, std::pair{192, 127}, std::pair{160, 63}, std::pair{160, 128}})
+            QCOMPARE(at(x, y), PixelAt(x, y));
+    }
+
     // The tile buffer is sized from the file's tags only after they pass the
     // checks of the tile reader; a damaged file fails with its name.
     void damagedTileTags_data()
@@ -234,7 +269,7 @@ private slots:
         QFile::remove(source);
         QVERIFY(WriteTiledTiff(source, 16, 16, tiled ? 16 : 0));
         if (tiled && fileTile != 16)
-            QVERIFY(PatchTileTags(source, std::uint32_t(fileTile)));
+            QVERIFY(korvane::test::SetTiffTileSize(source, std::uint32_t(fileTile)));
         const std::string out = (m_folder + "/damaged_ortho").toStdString();
         const QString expected = "Could not build the overview of " + source + ": " + problem;
         std::string error;

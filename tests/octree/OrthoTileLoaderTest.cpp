@@ -1,4 +1,5 @@
 #include "octree/OrthoTileLoader.h"
+#include "support/DamagedTiff.h"
 #include "support/ReceivedSignals.h"
 #include "support/TestRegistry.h"
 
@@ -11,9 +12,10 @@ using korvane::test::ReceivedSignals;
 
 namespace {
 
-// A 1000 x 600 RGB image in 256-pixel tiles. In every tile the top row is
-// blue, the bottom row red, and the other rows hold (tileX, tileY, 128).
-bool WriteTiledTiff(const QString& path, bool tiled = true)
+// A 1000 x 600 RGB image in 256-pixel tiles, deflated when asked. In every
+// tile the top row is blue, the bottom row red, and the other rows hold
+// (tileX, tileY, 128).
+bool WriteTiledTiff(const QString& path, bool tiled = true, bool deflate = false)
 {
     TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
     if (!tiff)
@@ -27,6 +29,8 @@ bool WriteTiledTiff(const QString& path, bool tiled = true)
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (deflate)
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     auto pixel = [](uint32_t tx, uint32_t ty, uint32_t row, uint8_t* rgb) {
         if (row == 0) {
             rgb[0] = 0, rgb[1] = 0, rgb[2] = 255;
@@ -174,6 +178,32 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(spy.count(), 3);
         QCOMPARE(spy.last().at(0).toUInt(), 2u);
+    }
+
+    // A tile whose data is gone or garbled is not delivered as a picture of
+    // whatever the decoder left: the viewport keeps the overview there. Its
+    // neighbours are read as ever.
+    void damagedTilesAreNotDelivered_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("data missing") << int(korvane::test::TileDamage::Missing);
+        QTest::newRow("deflated data garbled") << int(korvane::test::TileDamage::Scrambled);
+    }
+    void damagedTilesAreNotDelivered()
+    {
+        QFETCH(int, damage);
+        const QString path = m_Dir.path() + "/torn.tif";
+        QVERIFY(WriteTiledTiff(path, true, true));
+        // Tile (1, 1) of 4 x 3.
+        QVERIFY(korvane::test::DamageTiffTile(path, 5, korvane::test::TileDamage(damage)));
+        const auto delivered = Load(Placement(), {QPoint(1, 1), QPoint(0, 1)}, path);
+        QCOMPARE(delivered.at(0).at(0).toUInt(), 0u);
+        const OrthoTileDataPtr neighbour = delivered.at(0).at(2).value<OrthoTileDataPtr>();
+        QVERIFY(neighbour);
+        const uint8_t* p = &neighbour->pixels[size_t(10 * 256 + 200) * 4];
+        QCOMPARE((QList<int>{p[0], p[1], p[2]}), (QList<int>{0, 1, 128}));
+        QCOMPARE(delivered.at(1).at(0).toUInt(), 1u);
+        QVERIFY(!delivered.at(1).at(2).value<OrthoTileDataPtr>());
     }
 
     void refusedFiles_data()
