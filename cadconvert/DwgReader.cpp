@@ -6,9 +6,9 @@
 #include "cadconvert/DwgClasses.h"
 #include "cadconvert/DwgBits.h"
 #include "cadconvert/DwgLayout.h"
-#include "cadconvert/DwgVersion.h"
 #include "cadconvert/LittleEndian.h"
 #include "core/AsciiCase.h"
+#include "core/DwgReleases.h"
 
 #include <QFile>
 #include <QString>
@@ -777,7 +777,7 @@ CadReadResult ReadDwgFile(const char* path, const CadEntityVisitor& visit)
     const auto known = kReleases.find(version);
     if (release.empty())
         return Critical("not a DWG drawing");
-    if (known == kReleases.end())
+    if (!IsDwgReleaseRead(version) || known == kReleases.end())
         return Critical("DWG version " + version + " (" + release
                         + ") cannot be read; save the drawing as AutoCAD 2000 or 2004 DWG or as DXF");
     if (known->second <= DwgRelease::R2000)

@@ -41,9 +41,9 @@ bool IsCadConvertAvailable()
 }
 
 bool RunCadConvert(const std::string& input, const std::string& output, std::string* error,
-                   const CadConvertLimits& limits, std::string* warnings)
+                   const CadConvertLimits& limits, CadConvertReport* report)
 {
-    return RunCadConvertProgram(CadConvertPath(), input, output, error, limits, warnings);
+    return RunCadConvertProgram(CadConvertPath(), input, output, error, limits, report);
 }
 
 std::string CadConvertVersion()
@@ -52,10 +52,10 @@ std::string CadConvertVersion()
 }
 
 bool RunCadConvertProgram(const std::string& program, const std::string& input, const std::string& output,
-                          std::string* error, const CadConvertLimits& limits, std::string* warnings)
+                          std::string* error, const CadConvertLimits& limits, CadConvertReport* report)
 {
-    if (warnings)
-        warnings->clear();
+    if (report)
+        *report = CadConvertReport();
     auto fail = [error](std::string message) {
         if (error)
             *error = std::move(message);
@@ -87,14 +87,15 @@ bool RunCadConvertProgram(const std::string& program, const std::string& input, 
                         + " s and was stopped");
         }
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QByteArray stderrBytes = process.readAllStandardError();
+    const QByteArray stderrBytes = process.readAllStandardError();
+    const bool ended = process.exitStatus() == QProcess::NormalExit;
+    if (report) {
+        report->exitCode = ended ? process.exitCode() : -1;
+        report->messages = stderrBytes.trimmed().toStdString();
+    }
+    if (!ended || process.exitCode() != 0)
         return fail("Sidecar failed (exit code " + std::to_string(process.exitCode()) + "): "
                     + stderrBytes.toStdString());
-    }
-    // On success the tool writes to its error output only to warn.
-    if (warnings)
-        *warnings = QString::fromUtf8(process.readAllStandardError()).trimmed().toStdString();
     return true;
 }
 

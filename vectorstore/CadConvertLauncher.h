@@ -20,19 +20,27 @@ const char* CadConvertProgramName();
 std::string CadConvertPath();
 bool IsCadConvertAvailable();
 
+// What korvane-cad-convert said of one run: its exit code (-1 when it did
+// not run to its own end: not found, not started, crashed or stopped) and
+// its messages on standard error, trimmed. A run that succeeds speaks only
+// to warn of a drawing read with errors.
+struct CadConvertReport {
+    int exitCode = -1;
+    std::string messages;
+};
+
 // Runs the converter on input and output and waits for it; true when it
-// exited normally with code 0. A run that succeeds may still have read the
-// drawing with errors: `warnings` then receives what the tool said of it
-// (empty when it said nothing). Blocks the calling thread.
+// exited normally with code 0. `report`, when given, receives what the tool
+// said, after a failure as after a success. Blocks the calling thread.
 bool RunCadConvert(const std::string& input, const std::string& output, std::string* error = nullptr,
-                   const CadConvertLimits& limits = {}, std::string* warnings = nullptr);
+                   const CadConvertLimits& limits = {}, CadConvertReport* report = nullptr);
 // The converter's "--version" text; empty on any failure.
 std::string CadConvertVersion();
 
 // The same, for a converter at an explicit path.
 bool RunCadConvertProgram(const std::string& program, const std::string& input, const std::string& output,
                           std::string* error = nullptr, const CadConvertLimits& limits = {},
-                          std::string* warnings = nullptr);
+                          CadConvertReport* report = nullptr);
 std::string CadConvertVersionOf(const std::string& program);
 
 // The exchange-file cache of a drawing: its full path followed by ".kvlines".

@@ -5,6 +5,7 @@
 #include "mainwindow/files/FileLoading.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/CadConvertLauncher.h"
+#include "vectorstore/CadConvertMessages.h"
 #include "vectorstore/Kvlines.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
@@ -37,7 +38,7 @@ struct CadEntries::Job {
     std::atomic<bool> cancel{false};
     bool ok = false;
     std::string error;
-    std::string warnings;
+    CadConvertReport report;
     QThread* thread = nullptr;
 };
 
@@ -103,7 +104,7 @@ void CadEntries::StartConversion(const std::string& id, const QString& path, boo
     const std::string partial = PartialPathFor(QString::fromStdString(cache)).toStdString();
     const CadConvertLimits limits{m_TimeoutMs, &running->cancel};
     running->thread = QThread::create([running, source, cache, partial, limits] {
-        running->ok = RunCadConvert(source, partial, &running->error, limits, &running->warnings)
+        running->ok = RunCadConvert(source, partial, &running->error, limits, &running->report)
                       && ReplaceFile(partial, cache, &running->error);
         if (!running->ok)
             QFile::remove(QString::fromStdString(partial));
@@ -133,15 +134,22 @@ void CadEntries::OnConversionDone(const std::string& id, quint64 serial)
     const bool suppressed = m_Files.ErrorBoxesSuppressed();
     m_Files.SetSuppressErrorBoxes(suppressed || done->quietFailures);
     const auto restore = qScopeGuard([this, suppressed] { m_Files.SetSuppressErrorBoxes(suppressed); });
+    if (!done->report.messages.empty())
+        logging::LogInfoText(QStringLiteral("[load] korvane-cad-convert on %1 (exit code %2): %3")
+                                 .arg(done->path)
+                                 .arg(done->report.exitCode)
+                                 .arg(QString::fromStdString(done->report.messages).replace(QLatin1Char('\n'), u' ')));
     if (!done->ok) {
         // No partial or stale cache survives a failed conversion.
         QFile::remove(QString::fromStdString(KvlinesPathFor(done->path.toStdString())));
+        const QString refusal = DescribeCadRefusal(done->path, done->report);
         m_Files.ReportLoadFailure(id, tr("CAD Conversion Error"),
                                   tr("Failed to convert CAD file:\n%1\n\n%2")
-                                      .arg(QFileInfo(done->path).fileName(), QString::fromStdString(done->error)));
+                                      .arg(QFileInfo(done->path).fileName(),
+                                           refusal.isEmpty() ? QString::fromStdString(done->error) : refusal));
         return;
     }
-    ShowCache(id, done->path, done->moveCamera, QString::fromStdString(done->warnings));
+    ShowCache(id, done->path, done->moveCamera, DescribeCadReadErrors(done->report));
 }
 
 bool CadEntries::ShowCache(const std::string& id, const QString& path, bool moveCamera, const QString& readErrors)
@@ -166,8 +174,8 @@ bool CadEntries::ShowCache(const std::string& id, const QString& path, bool move
         if (cloud->geometry->m_Polylines.empty()) {
             m_Files.ReportLoadFailure(id, tr("CAD Conversion Error"),
                                       tr("Failed to convert CAD file:\n%1\n\n%2")
-                                          .arg(name, readErrors + QLatin1Char('\n')
-                                                         + tr("No polyline could be read from the drawing.")));
+                                          .arg(name, tr("No polyline could be read from the drawing.")
+                                                         + QLatin1Char(' ') + readErrors));
             return false;
         }
     }

@@ -61,7 +61,7 @@ private:
 
     void StartConversion(const std::string& id, const QString& path, bool quietFailures);
     void OnConversionDone(const std::string& id, quint64 serial);
-    // `readErrors`: what the converter said of a drawing it read with errors.
+    // `readErrors`: what is wrong with a drawing the converter read with errors.
     bool ShowCache(const std::string& id, const QString& path, bool moveCamera, const QString& readErrors = {});
     void Stop(std::string id);
     void StopAll();

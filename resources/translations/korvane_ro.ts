@@ -795,6 +795,97 @@ Buget: %3%</translation>
     </message>
 </context>
 <context>
+    <name>korvane::CadConvertMessages</name>
+    <message>
+        <source>Open it in the CAD program that made it, repair it (RECOVER, then AUDIT) and save it again, or copy it again from its source.</source>
+        <translation>Deschideți-l în programul CAD care l-a creat, reparați-l (RECOVER, apoi AUDIT) și salvați-l din nou, sau copiați-l din nou de la sursă.</translation>
+    </message>
+    <message>
+        <source>Save it from the CAD program as AutoCAD 2000–2018 DWG or as DXF, and add that drawing to the project.</source>
+        <translation>Salvați-l din programul CAD ca DWG AutoCAD 2000–2018 sau ca DXF și adăugați acel desen în proiect.</translation>
+    </message>
+    <message>
+        <source>%1 was saved by %2, a release that Korvane does not read.</source>
+        <translation>%1 a fost salvat de %2, o versiune pe care Korvane nu o citește.</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is damaged or cut short: korvane-cad-convert could not read it.</source>
+        <translation>%1 (%2) este deteriorat sau trunchiat: korvane-cad-convert nu l-a putut citi.</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is damaged or cut short: korvane-cad-convert could not read it (%3).</source>
+        <translation>%1 (%2) este deteriorat sau trunchiat: korvane-cad-convert nu l-a putut citi (%3).</translation>
+    </message>
+    <message>
+        <source>%1 was saved by an AutoCAD release older than R13, which Korvane does not read.</source>
+        <translation>%1 a fost salvat de o versiune AutoCAD mai veche decât R13, pe care Korvane nu o citește.</translation>
+    </message>
+    <message>
+        <source>%1 is marked as a DWG release that Korvane does not know (%2): it was saved by a CAD release newer than AutoCAD 2018, or its start is damaged.</source>
+        <translation>%1 este marcat ca o versiune DWG pe care Korvane nu o cunoaște (%2): a fost salvat de o versiune CAD mai nouă decât AutoCAD 2018 sau începutul lui este deteriorat.</translation>
+    </message>
+    <message>
+        <source>%1 is not a DWG drawing: it does not begin as one. It may be another kind of file, or damaged at its start.</source>
+        <translation>%1 nu este un desen DWG: nu începe ca unul. Poate fi alt tip de fișier sau este deteriorat la început.</translation>
+    </message>
+    <message>
+        <source>Check that it is the drawing you meant, or copy it again from its source.</source>
+        <translation>Verificați că este desenul dorit sau copiați-l din nou de la sursă.</translation>
+    </message>
+    <message>
+        <source>%1 holds no objects: the drawing is empty.</source>
+        <translation>%1 nu conține niciun obiect: desenul este gol.</translation>
+    </message>
+    <message>
+        <source>Check in the CAD program that it holds the drawing, and save it again.</source>
+        <translation>Verificați în programul CAD că acesta conține desenul și salvați-l din nou.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged or cut short: not one of its objects could be read.</source>
+        <translation>%1 este deteriorat sau trunchiat: niciunul dintre obiectele lui nu a putut fi citit.</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened for reading.</source>
+        <translation>%1 nu a putut fi deschis pentru citire.</translation>
+    </message>
+    <message>
+        <source>Check that the file is still there and that you may read it.</source>
+        <translation>Verificați că fișierul există încă și că aveți drept de citire.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as a DXF drawing: it is damaged, cut short or not a DXF file.</source>
+        <translation>%1 nu poate fi citit ca desen DXF: este deteriorat, trunchiat sau nu este un fișier DXF.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as a DXF drawing: it is damaged, cut short or not a DXF file (%2).</source>
+        <translation>%1 nu poate fi citit ca desen DXF: este deteriorat, trunchiat sau nu este un fișier DXF (%2).</translation>
+    </message>
+    <message>
+        <source>Save it again as DXF from the CAD program, or copy it again from its source.</source>
+        <translation>Salvați-l din nou ca DXF din programul CAD sau copiați-l din nou de la sursă.</translation>
+    </message>
+    <message>
+        <source>The converted copy of %1 could not be written in %2: the folder may be read-only or the disk full.</source>
+        <translation>Copia convertită a lui %1 nu a putut fi scrisă în %2: dosarul poate fi doar pentru citire sau discul plin.</translation>
+    </message>
+    <message>
+        <source>%1 is too large to convert with the memory available.</source>
+        <translation>%1 este prea mare pentru a fi convertit cu memoria disponibilă.</translation>
+    </message>
+    <message>
+        <source>Close other programs and load it again, or split the drawing in the CAD program.</source>
+        <translation>Închideți alte programe și încărcați-l din nou sau împărțiți desenul în programul CAD.</translation>
+    </message>
+    <message>
+        <source>The file is damaged or cut short; objects that could not be read: %1.</source>
+        <translation>Fișierul este deteriorat sau trunchiat; obiecte care nu au putut fi citite: %1.</translation>
+    </message>
+    <message>
+        <source>The file is damaged or cut short.</source>
+        <translation>Fișierul este deteriorat sau trunchiat.</translation>
+    </message>
+</context>
+<context>
     <name>korvane::CadEntries</name>
     <message>
         <source>CAD Converter Missing</source>

@@ -178,7 +178,10 @@ private slots:
         QVERIFY(settled);
         QCOMPARE(bench.prompts.Asked().size(), 1);
         const QString asked = bench.prompts.Asked().front();
-        QVERIFY2(asked.contains(QStringLiteral("plan.dxf")) && asked.contains(QStringLiteral("loaded with errors")),
+        // What is wrong and what to do, not the tool's own words.
+        QVERIFY2(asked.contains(QStringLiteral("plan.dxf"))
+                     && asked.contains(QStringLiteral("The file is damaged or cut short. Open it in the CAD program"))
+                     && !asked.contains(QStringLiteral("libredwg")),
                  qPrintable(asked));
         QVERIFY(!QFileInfo::exists(drawing + QStringLiteral(".kvlines")));
         if (withLine) {
@@ -191,8 +194,8 @@ private slots:
             QCOMPARE(bench.framed.size(), std::size_t(1));
         } else {
             const QString error = bench.Error(id);
-            QVERIFY2(error.startsWith(QStringLiteral("Failed to convert CAD file:\nplan.dxf\n\n"))
-                         && error.contains(QStringLiteral("No polyline could be read from the drawing.")),
+            QVERIFY2(error.startsWith(QStringLiteral("Failed to convert CAD file:\nplan.dxf\n\nNo polyline could be "
+                                                     "read from the drawing. The file is damaged or cut short.")),
                      qPrintable(error));
             QVERIFY(!FindLoadedCloud(bench.clouds, id));
             QVERIFY(bench.framed.empty());

@@ -54,26 +54,6 @@ QString WriteDrawing(const QTemporaryDir& dir, const QString& name, const QByteA
     return path;
 }
 
-// Adds the drawing with the project panel's Add Files button, the box it may
-// raise answered with OK; the id of the new project file.
-std::string AddWithButton(MainWindow& window, const QString& drawing)
-{
-    window.Prompts().QueuePaths({drawing});
-    window.Prompts().QueueAnswer(QMessageBox::Ok);
-    auto* add = Named<QPushButton>(&window, "panel.project.add-files");
-    if (!add || !add->isEnabled())
-        return {};
-    QTest::mouseClick(add, Qt::LeftButton);
-    const ProjectDocument* project = window.findChild<ProjectDocument*>();
-    return project && !project->Files().empty() ? project->Files().back().id : std::string();
-}
-
-// The window converts with the real tool for as long as this lives.
-struct RealConverter {
-    RealConverter() { qputenv("FAKE_CAD_CONVERT_DELEGATE", KORVANE_CAD_CONVERT_PATH); }
-    ~RealConverter() { qunsetenv("FAKE_CAD_CONVERT_DELEGATE"); }
-};
-
 } // namespace
 
 class DrawingLoadWindowTest : public QObject
@@ -173,7 +153,7 @@ private slots:
         } else {
             const QString error = window->Files().LoadErrors().value(key);
             QVERIFY2(error.startsWith(QStringLiteral("Failed to convert CAD file:\ndamaged.dxf"))
-                         && error.contains(QStringLiteral("loaded with errors")),
+                         && error.contains(QStringLiteral("damaged or cut short")),
                      qPrintable(error));
             QVERIFY(row->data(0, LoadFailedRole).toBool());
             QCOMPARE(row->foreground(0).color(), QColor(192, 96, 96));

@@ -3,10 +3,18 @@
 // DXF drawings as small as a CAD program accepts, written by the tests that
 // hand them to korvane-cad-convert.
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <vector>
 
 namespace korvane::test {
+
+// The window converts drawings with the real korvane-cad-convert, through
+// the stand-in beside the test program, for as long as this lives.
+struct RealConverter {
+    RealConverter() { qputenv("FAKE_CAD_CONVERT_DELEGATE", KORVANE_CAD_CONVERT_PATH); }
+    ~RealConverter() { qunsetenv("FAKE_CAD_CONVERT_DELEGATE"); }
+};
 
 struct DxfLayer {
     QByteArray name;

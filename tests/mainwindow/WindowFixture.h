@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
@@ -125,6 +127,20 @@ inline void NewProjectThroughDialog(MainWindow& window, const QString& name, con
         return form->result();
     });
     window.OnNewProject();
+}
+
+// Adds the file with the project panel's Add Files button, the box it may
+// raise answered with OK; the id of the new project file.
+inline std::string AddWithButton(MainWindow& window, const QString& file)
+{
+    window.Prompts().QueuePaths({file});
+    window.Prompts().QueueAnswer(QMessageBox::Ok);
+    auto* add = Named<QPushButton>(&window, "panel.project.add-files");
+    if (!add || !add->isEnabled())
+        return {};
+    QTest::mouseClick(add, Qt::LeftButton);
+    const ProjectDocument* project = window.findChild<ProjectDocument*>();
+    return project && !project->Files().empty() ? project->Files().back().id : std::string();
 }
 
 // Every action a tool bar shows, its labelled row included.

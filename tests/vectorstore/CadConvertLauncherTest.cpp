@@ -37,25 +37,56 @@ private slots:
         QCOMPARE(test::ReadAll(output), QByteArray("drawing"));
     }
 
+    // The message keeps the tool's exit code and words; the report hands
+    // them over apart, for the window to explain (-1 for a crash).
     void failuresCarryExitCodeAndStandardError_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("message");
-        QTest::newRow("usage") << "usage.dxf" << "Sidecar failed (exit code 2): korvane-cad-convert 0.1.0: unsupported input\n";
-        QTest::newRow("unreadable") << "missing.dxf" << "Sidecar failed (exit code 1): korvane-cad-convert 0.1.0: cannot read";
-        QTest::newRow("crash") << "crash.dxf" << "Sidecar failed (exit code ";
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("usage") << "usage.dxf" << "Sidecar failed (exit code 2): korvane-cad-convert 0.1.0: unsupported input\n"
+                               << 2 << "korvane-cad-convert 0.1.0: unsupported input";
+        QTest::newRow("unreadable") << "missing.dxf" << "Sidecar failed (exit code 1): korvane-cad-convert 0.1.0: cannot read"
+                                    << 1 << "korvane-cad-convert 0.1.0: cannot read";
+        QTest::newRow("crash") << "crash.dxf" << "Sidecar failed (exit code " << -1 << "";
     }
     void failuresCarryExitCodeAndStandardError()
     {
         QFETCH(QString, input);
         QFETCH(QString, message);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         const QString folder = test::MakeTempDir(dir);
         if (input != "missing.dxf")
             QVERIFY(test::WriteAll(folder + "/" + input, "x"));
         std::string error;
-        QVERIFY(!RunCadConvert((folder + "/" + input).toStdString(), (folder + "/out.kvlines").toStdString(), &error));
+        CadConvertReport report;
+        QVERIFY(!RunCadConvert((folder + "/" + input).toStdString(), (folder + "/out.kvlines").toStdString(), &error,
+                               {}, &report));
         QVERIFY2(QString::fromStdString(error).startsWith(message), error.c_str());
+        QCOMPARE(report.exitCode, exitCode);
+        QVERIFY2(QString::fromStdString(report.messages).startsWith(said), report.messages.c_str());
+    }
+
+    // A drawing read with errors converts; the report holds the warning.
+    void aWarningComesWithASuccess()
+    {
+        QTemporaryDir dir;
+        const QString folder = test::MakeTempDir(dir);
+        QVERIFY(test::WriteAll(folder + "/site.dxf", "drawing"));
+        qputenv("FAKE_CAD_CONVERT_MODE", "warn");
+        CadConvertReport report;
+        std::string error;
+        const bool converted = RunCadConvert((folder + "/site.dxf").toStdString(),
+                                             (folder + "/site.dxf.kvlines").toStdString(), &error, {}, &report);
+        qunsetenv("FAKE_CAD_CONVERT_MODE");
+        QVERIFY2(converted, error.c_str());
+        QCOMPARE(report.exitCode, 0);
+        QCOMPARE(QString::fromStdString(report.messages),
+                 "korvane-cad-convert v0.1.0: warning: " + folder
+                     + "/site.dxf loaded with errors (libredwg err=128), proceeding with partial data");
     }
 
     void aHungConverterIsStoppedByTheTimeLimitOrTheFlag()
