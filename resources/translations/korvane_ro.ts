@@ -4311,6 +4311,10 @@ Adâncime octree: %4</translation>
         <source>Indexing (chunk %1 of %2)</source>
         <translation>Indexare (blocul %1 din %2)</translation>
     </message>
+    <message>
+        <source>%1: %2 of %3 points</source>
+        <translation>%1: %2 din %3 puncte</translation>
+    </message>
 </context>
 <context>
     <name>korvane::OnlineServices</name>
