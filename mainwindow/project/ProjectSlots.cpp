@@ -12,7 +12,6 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/sessions/SessionRecording.h"
 #include "project/ProjectDocument.h"
-#include "project/ProjectFileCheck.h"
 #include "project/RecentProjects.h"
 #include "sessions/SemanticHooks.h"
 
@@ -132,9 +131,9 @@ void MainWindow::OnOpenProject()
     if (answer.isEmpty())
         return;
     d->projectCommands->RememberLastOpenDir(QFileInfo(answer.front()).absolutePath());
-    // A damaged file is refused (by the open itself) before the open
-    // project's changes are saved or thrown away.
-    if (CheckProjectFile(answer.front()) && !d->projectCommands->PromptSaveIfDirty())
+    // A damaged file, or a project another Korvane holds, is refused (by the
+    // open itself) before the open project's changes are saved or thrown away.
+    if (d->projectCommands->CanOpen(answer.front()) && !d->projectCommands->PromptSaveIfDirty())
         return;
     OpenProjectAtPath(answer.front(), true);
 }
@@ -152,7 +151,7 @@ void MainWindow::OnRecentProject()
         UpdateRecentProjectsMenu();
         return;
     }
-    if (!CheckProjectFile(path) || d->projectCommands->PromptSaveIfDirty())
+    if (!d->projectCommands->CanOpen(path) || d->projectCommands->PromptSaveIfDirty())
         OpenProjectAtPath(path, true);
 }
 
