@@ -42,6 +42,12 @@ public:
     // True when the caller may go on: nothing unsaved, Discard, or a
     // successful Save.
     bool PromptSaveIfDirty();
+    // What ends the conversions of the project's files.
+    enum class Leaving { ExitProgram, CloseProject, SwitchProject };
+    // Asks before `leaving` stops a running conversion, naming the file and
+    // how far it got: true when none runs or the user agrees. Self-test and
+    // tutorial runs are never asked.
+    bool ConfirmStopConversions(Leaving leaving);
     // Writes the pending drawings into the current sink, then the project
     // file. False when either fails: with a box naming the cause, or, when
     // `showFailure` is false, with the cause left in LastSaveError.

@@ -1,11 +1,14 @@
 // The questions and refusals around leaving one project for another: a
-// project another running Korvane holds is not opened, and a project file
-// another program changed is neither overwritten nor left without the
-// user's word.
+// project another running Korvane holds is not opened, a running conversion
+// is not dropped without asking, and a project file another program changed
+// is neither overwritten nor left without the user's word.
 
 #include "mainwindow/project/ProjectCommands.h"
 
+#include "core/logging/LogFiles.h"
 #include "core/logging/LogStream.h"
+#include "mainwindow/files/ConversionQueue.h"
+#include "mainwindow/files/FileLoading.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectFileCheck.h"
@@ -13,6 +16,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -54,6 +59,43 @@ std::unique_ptr<ProjectLock> ProjectCommands::LockProject(const QString& path)
     m_Prompts.AskNamed(QStringLiteral("project.open-elsewhere"), QMessageBox::Warning, tr("Project open elsewhere"),
                        text, QMessageBox::Ok, QMessageBox::Ok);
     return nullptr;
+}
+
+bool ProjectCommands::ConfirmStopConversions(Leaving leaving)
+{
+    ConversionQueue& queue = m_Files.Conversions();
+    if (!queue.IsBusy() || logging::IsAutomatedRun())
+        return true;
+    QStringList lines;
+    if (const std::optional<ConversionJob>& job = queue.Current()) {
+        const int percent = std::max(0, m_Files.FileProgress().value(QString::fromStdString(job->fileId), 0));
+        const QString phase = queue.CurrentPhase();
+        const QString reached =
+            phase.isEmpty() ? tr("%1 % done").arg(percent) : tr("%1 % done, %2").arg(percent).arg(phase);
+        lines << tr("\"%1\" is being converted to an octree (%2).")
+                     .arg(QFileInfo(QString::fromStdString(job->sourcePath)).fileName(), reached);
+    }
+    if (const int waiting = int(queue.WaitingCount()); waiting > 0)
+        lines << tr("%n more file(s) wait to be converted.", nullptr, waiting);
+    switch (leaving) {
+    case Leaving::ExitProgram:
+        lines << tr("Exiting stops the conversion; it starts again from the beginning the next time the project is "
+                    "opened.");
+        break;
+    case Leaving::CloseProject:
+        lines << tr("Closing the project stops the conversion; it starts again from the beginning the next time the "
+                    "project is opened.");
+        break;
+    case Leaving::SwitchProject:
+        lines << tr("Opening another project stops the conversion; it starts again from the beginning the next time "
+                    "this project is opened.");
+        break;
+    }
+    lines << tr("Stop the conversion?");
+    return m_Prompts.AskNamed(QStringLiteral("project.stop-conversion"), QMessageBox::Question,
+                              tr("Conversion running"), lines.join(QStringLiteral("\n\n")),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 QMessageBox::StandardButton ProjectCommands::AskReplaceChangedFile()

@@ -120,6 +120,8 @@ void MainWindow::OnNewProject()
         logging::LogInfoText(QStringLiteral("[project] new project cancelled"));
         return;
     }
+    if (!d->projectCommands->ConfirmStopConversions(ProjectCommands::Leaving::SwitchProject))
+        return;
     d->projectCommands->NewProject(dialog.ProjectName(), dialog.ParentPath(), dialog.Layers(), dialog.LayerCsvPath(),
                                    dialog.AttributeSchema());
 }
@@ -133,7 +135,9 @@ void MainWindow::OnOpenProject()
     d->projectCommands->RememberLastOpenDir(QFileInfo(answer.front()).absolutePath());
     // A damaged file, or a project another Korvane holds, is refused (by the
     // open itself) before the open project's changes are saved or thrown away.
-    if (d->projectCommands->CanOpen(answer.front()) && !d->projectCommands->PromptSaveIfDirty())
+    if (d->projectCommands->CanOpen(answer.front())
+        && (!d->projectCommands->ConfirmStopConversions(ProjectCommands::Leaving::SwitchProject)
+            || !d->projectCommands->PromptSaveIfDirty()))
         return;
     OpenProjectAtPath(answer.front(), true);
 }
@@ -151,7 +155,9 @@ void MainWindow::OnRecentProject()
         UpdateRecentProjectsMenu();
         return;
     }
-    if (!d->projectCommands->CanOpen(path) || d->projectCommands->PromptSaveIfDirty())
+    if (!d->projectCommands->CanOpen(path)
+        || (d->projectCommands->ConfirmStopConversions(ProjectCommands::Leaving::SwitchProject)
+            && d->projectCommands->PromptSaveIfDirty()))
         OpenProjectAtPath(path, true);
 }
 
@@ -171,6 +177,8 @@ void MainWindow::OnSaveProject()
 
 void MainWindow::OnCloseProject()
 {
+    if (!d->projectCommands->ConfirmStopConversions(ProjectCommands::Leaving::CloseProject))
+        return;
     RecordingEvents().ProjectClosed();
     d->projectCommands->CloseProject();
 }

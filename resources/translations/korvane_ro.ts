@@ -4739,6 +4739,46 @@ Close the project there (File → Close Project), then open it here again. If th
         <translation>Proiect deschis în altă parte</translation>
     </message>
     <message>
+        <source>%1 % done</source>
+        <translation>%1 % gata</translation>
+    </message>
+    <message>
+        <source>%1 % done, %2</source>
+        <translation>%1 % gata, %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is being converted to an octree (%2).</source>
+        <translation>„%1” se convertește în octree (%2).</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n more file(s) wait to be converted.</source>
+        <translation>
+            <numerusform>Încă %n fișier așteaptă să fie convertit.</numerusform>
+            <numerusform>Încă %n fișiere așteaptă să fie convertite.</numerusform>
+            <numerusform>Încă %n de fișiere așteaptă să fie convertite.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Exiting stops the conversion; it starts again from the beginning the next time the project is opened.</source>
+        <translation>Ieșirea oprește conversia; ea reîncepe de la început data viitoare când se deschide proiectul.</translation>
+    </message>
+    <message>
+        <source>Closing the project stops the conversion; it starts again from the beginning the next time the project is opened.</source>
+        <translation>Închiderea proiectului oprește conversia; ea reîncepe de la început data viitoare când se deschide proiectul.</translation>
+    </message>
+    <message>
+        <source>Opening another project stops the conversion; it starts again from the beginning the next time this project is opened.</source>
+        <translation>Deschiderea altui proiect oprește conversia; ea reîncepe de la început data viitoare când se deschide acest proiect.</translation>
+    </message>
+    <message>
+        <source>Stop the conversion?</source>
+        <translation>Opriți conversia?</translation>
+    </message>
+    <message>
+        <source>Conversion running</source>
+        <translation>Conversie în curs</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; was changed by another program since this project was opened. Saving now replaces it and drops what the other program added there (such as files it added). Replace it?</source>
         <translation>„%1” a fost modificat de alt program de când a fost deschis acest proiect. Salvarea acum îl înlocuiește și elimină ce a adăugat celălalt program (de exemplu fișierele adăugate). Îl înlocuiți?</translation>
     </message>

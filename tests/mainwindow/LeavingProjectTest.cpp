@@ -6,8 +6,11 @@
 
 #include "core/ActionIds.h"
 #include "mainwindow/actions/ActionHub.h"
+#include "mainwindow/files/ConversionQueue.h"
 #include "resources/IconRegistry.h"
 
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -38,11 +41,13 @@ QByteArray ChangedByAnotherProgram(const QString& projectFile)
     return bytes;
 }
 
+enum Leave { CloseProject, Exit, OpenAnother };
+
 } // namespace
 
-// Leaving a project while another program has changed its project file:
-// the window asks first, names what would be lost, and keeps the project
-// usable when the user says no.
+// Leaving a project while one of its files converts, or while another
+// program has changed its project file: the window asks first, names what
+// would be lost, and keeps the project usable when the user says no.
 class LeavingProjectTest : public QObject
 {
     Q_OBJECT
@@ -50,6 +55,103 @@ class LeavingProjectTest : public QObject
 private slots:
     void initTestCase() { IconRegistry::Init(); }
     void init() { QSettings().clear(); }
+
+    void leavingDuringAConversionAsksFirst_data()
+    {
+        QTest::addColumn<int>("leave");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("close project, keep converting") << int(CloseProject) << QMessageBox::No;
+        QTest::newRow("close project, stop") << int(CloseProject) << QMessageBox::Yes;
+        QTest::newRow("exit, keep converting") << int(Exit) << QMessageBox::No;
+        QTest::newRow("exit, stop") << int(Exit) << QMessageBox::Yes;
+        QTest::newRow("open another, keep converting") << int(OpenAnother) << QMessageBox::No;
+        QTest::newRow("open another, stop") << int(OpenAnother) << QMessageBox::Yes;
+    }
+    void leavingDuringAConversionAsksFirst()
+    {
+        QFETCH(int, leave);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("other"), dir.path()));
+        const QString other = window->findChild<ProjectDocument*>()->ProjectFilePath();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        ProjectDocument& document = *window->findChild<ProjectDocument*>();
+        const QString site = document.ProjectFilePath();
+        const QString las = WriteLas(dir.filePath(QStringLiteral("scan.las")), 1500000, 3);
+        QSignalSpy phases(&window->Files().Conversions(), &ConversionQueue::JobPhase);
+        window->AddFilesToProject({las});
+        QTRY_VERIFY_WITH_TIMEOUT(!phases.isEmpty(), 60000);
+        QVERIFY(window->Files().IsConverting());
+
+        const qsizetype asked = window->Prompts().Asked().size();
+        window->Prompts().QueueAnswer(answer);
+        switch (leave) {
+        case CloseProject:
+            window->Actions().Action(ids::CloseProject)->trigger();
+            break;
+        case Exit:
+            window->close();
+            break;
+        case OpenAnother:
+            window->Prompts().QueuePaths({other});
+            window->Actions().Action(ids::OpenProject)->trigger();
+            break;
+        }
+        const QString question = AskedSince(*window, asked, QStringLiteral("Conversion running"));
+        QVERIFY2(question.startsWith(QStringLiteral("Conversion running: \"scan.las\" is being converted to an "
+                                                    "octree (")),
+                 qPrintable(window->Prompts().Asked().join('\n')));
+        QVERIFY2(question.contains(QStringLiteral(" % done, ")) && question.contains(QStringLiteral(" points)")),
+                 qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("starts again from the beginning")), qPrintable(question));
+
+        if (answer == QMessageBox::No) {
+            // Nothing was left: the window, the project and its conversion
+            // go on, and the file's row still shows the conversion.
+            QVERIFY(window->isVisible());
+            QCOMPARE(document.ProjectFilePath(), site);
+            QVERIFY(window->Files().IsConverting());
+            auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+            QTreeWidgetItem* row = TreeRow(tree, window->Files().Conversions().Current()->fileId);
+            QVERIFY(row && tree->itemWidget(row, 1) && tree->itemWidget(row, 1)->findChild<QProgressBar*>());
+            window->Files().UnloadAll();
+            return;
+        }
+        switch (leave) {
+        case CloseProject:
+            QVERIFY(!window->Files().IsConverting());
+            QVERIFY(!document.IsOpen());
+            QCOMPARE(window->windowTitle(), QStringLiteral("Korvane 5.60.0"));
+            break;
+        case Exit:
+            // The conversion stops as the window goes.
+            QVERIFY(!window->isVisible());
+            break;
+        case OpenAnother:
+            QVERIFY(!window->Files().IsConverting());
+            QCOMPARE(document.ProjectFilePath(), other);
+            QCOMPARE(window->windowTitle(), QStringLiteral("other - Korvane 5.60.0"));
+            break;
+        }
+    }
+
+    // A quit that nobody can answer (the desktop session ends, SIGTERM) does
+    // not wait for one.
+    void aQuitRequestDoesNotWaitForAnAnswer()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        QSignalSpy phases(&window->Files().Conversions(), &ConversionQueue::JobPhase);
+        window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), 1500000, 3)});
+        QTRY_VERIFY_WITH_TIMEOUT(!phases.isEmpty(), 60000);
+        const qsizetype asked = window->Prompts().Asked().size();
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->Prompts().Asked().size(), asked);
+    }
 
     // Closing a project whose file another program rewrote: Save replaces
     // it, Discard leaves it and closes, Cancel keeps the project open with
