@@ -2,6 +2,7 @@
 
 #include "core/logging/LogFiles.h"
 #include "core/logging/LogStream.h"
+#include "core/logging/RunningSessions.h"
 
 #include <QDir>
 #include <QSettings>
@@ -25,9 +26,9 @@ void ConfigureLogFiles(const QString& appDataDir, const QStringList& arguments, 
         QDir().mkpath(folder);
         logging::PruneSessionLogs(folder, kKeptSessionLogs);
         const QStringList earlier = logging::ListSessionLogs(folder);
-        logging::SetSessionLogPaths(folder,
-                                    folder + QLatin1Char('/') + logging::SessionLogFileName(start, processId),
-                                    earlier.value(0));
+        const QString current = folder + QLatin1Char('/') + logging::SessionLogFileName(start, processId);
+        logging::SetSessionLogPaths(folder, current, earlier.value(0));
+        logging::MarkSessionRunning(current);
     }
 
     const QSettings settings;

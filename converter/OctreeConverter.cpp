@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QMetaObject>
 #include <QThread>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kCancelWaitMs = 10000;
 
-QString PhaseText(const ConversionProgress& report)
+QString PhaseName(const ConversionProgress& report)
 {
     switch (report.phase) {
     case 0: return QCoreApplication::translate("korvane::OctreeConverter", "Measuring bounds");
@@ -30,6 +31,18 @@ QString PhaseText(const ConversionProgress& report)
 }
 
 } // namespace
+
+QString OctreeConverter::PhaseText(const ConversionProgress& report)
+{
+    const QString phase = PhaseName(report);
+    if (phase.isEmpty() || report.pointsTotal <= 0)
+        return phase;
+    // Grouped even where the locale would not: millions must read at a glance.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return QCoreApplication::translate("korvane::OctreeConverter", "%1: %2 of %3 points")
+        .arg(phase, locale.toString(qlonglong(report.pointsProcessed)), locale.toString(qlonglong(report.pointsTotal)));
+}
 
 OctreeConverter::OctreeConverter(QObject* parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ConversionProgress.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -30,8 +32,14 @@ public:
     void Cancel();
     bool IsRunning() const;
 
+    // What the conversion is doing and how far it got, as PhaseChanged
+    // carries it: "Counting points: 3,200,000 of 10,000,000 points".
+    static QString PhaseText(const ConversionProgress& report);
+
 signals:
     void ProgressUpdated(int percent);
+    // The phase and the points done of the pass's total; sent whenever
+    // either changed since the last report.
     void PhaseChanged(QString phase);
     void ConversionFinished(bool success, std::string errorMessage);
 

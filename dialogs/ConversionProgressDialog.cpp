@@ -15,8 +15,9 @@ ConversionProgressDialog::ConversionProgressDialog(OctreeConverter* converter, c
 {
     setObjectName(QStringLiteral("conversion-progress"));
     setWindowTitle(QStringLiteral("Converting Point Cloud"));
-    setLabelText(QStringLiteral("Converting: %1\nThis may take several minutes for large files...")
-                     .arg(QString::fromStdString(sourcePath)));
+    m_label = QStringLiteral("Converting: %1\nThis may take several minutes for large files...")
+                  .arg(QString::fromStdString(sourcePath));
+    setLabelText(m_label);
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("conversion-progress.cancel"));
     setCancelButton(cancelButton);
@@ -28,6 +29,7 @@ ConversionProgressDialog::ConversionProgressDialog(OctreeConverter* converter, c
     setAutoReset(false);
 
     connect(converter, &OctreeConverter::ProgressUpdated, this, &ConversionProgressDialog::OnProgressUpdated);
+    connect(converter, &OctreeConverter::PhaseChanged, this, &ConversionProgressDialog::OnPhaseChanged);
     connect(converter, &OctreeConverter::ConversionFinished, this,
             &ConversionProgressDialog::OnConversionFinished);
     connect(this, &QProgressDialog::canceled, this, &ConversionProgressDialog::OnCancelRequested);
@@ -36,6 +38,12 @@ ConversionProgressDialog::ConversionProgressDialog(OctreeConverter* converter, c
 void ConversionProgressDialog::OnProgressUpdated(int percent)
 {
     setValue(std::clamp(percent, 0, 100));
+}
+
+void ConversionProgressDialog::OnPhaseChanged(const QString& phase)
+{
+    // A bar alone says neither what runs nor how much is left.
+    setLabelText(phase.isEmpty() ? m_label : m_label + QStringLiteral("\n\n") + phase);
 }
 
 void ConversionProgressDialog::OnCancelRequested()

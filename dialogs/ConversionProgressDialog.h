@@ -31,11 +31,14 @@ public:
 
 private slots:
     void OnProgressUpdated(int percent);
+    void OnPhaseChanged(const QString& phase);
     void OnConversionFinished(bool success, std::string errorMessage);
     void OnCancelRequested();
 
 private:
     OctreeConverter* m_converter;
+    // The label before the first report: the file and what to expect.
+    QString m_label;
     bool m_cancelRequested = false;
     bool m_finished = false;
     bool m_success = false;

@@ -76,6 +76,9 @@ public:
     // Saves then refuse to overwrite it until AcceptDiskChanges.
     bool FileChangedOnDisk() const;
     void AcceptDiskChanges();
+    // Forgets the changes not yet written, as when the user leaves the file
+    // as another program saved it: nothing is written before the next change.
+    void DiscardPendingSave();
     void FlushPendingSave();
     QByteArray ToJson() const;
 

@@ -84,6 +84,14 @@ void ProjectDocument::AcceptDiskChanges()
     m_DiskStamp.Clear();
 }
 
+void ProjectDocument::DiscardPendingSave()
+{
+    m_SaveTimer.stop();
+    JoinWriter();
+    m_SavePending = false;
+    SetDirty(false);
+}
+
 void ProjectDocument::StartAsyncSave()
 {
     if (m_WriteRunning || !m_SavePending)
@@ -197,7 +205,10 @@ bool ProjectDocument::SaveNow(QString* error, const WriteRunner& runWrite)
     const bool written = WriteOwnFile(ToJson(), &reason, runWrite);
     m_WriteRunning = false;
     if (!written) {
+        // What the window shows is not in the file: the title keeps its "*"
+        // even when drawn features were written just before.
         m_SavePending = true;
+        SetDirty(true);
         qWarning().noquote() << "[project] save failed:" << reason;
         if (error)
             *error = reason;

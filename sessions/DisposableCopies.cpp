@@ -1,5 +1,7 @@
 #include "sessions/DisposableCopies.h"
 
+#include "project/ProjectLock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -94,6 +96,10 @@ bool CopyTree(const QString& source, const QString& target, bool skipSessionBund
                 return false;
             continue;
         }
+        // The live project's lock names this process: a copy holding it
+        // would look open in another window.
+        if (ProjectLock::IsLockFile(entry.fileName()))
+            continue;
         if (!LinkOrCopyFile(entry, destination, insideOctree))
             return false;
     }
@@ -115,7 +121,8 @@ bool CopyProjectInputs(const QString& liveFolder, const QString& copyFolder)
                 return false;
             continue;
         }
-        if (IsProjectSnapshotFile(entry.fileName()) || QFileInfo::exists(destination))
+        if (IsProjectSnapshotFile(entry.fileName()) || ProjectLock::IsLockFile(entry.fileName())
+            || QFileInfo::exists(destination))
             continue;
         if (!LinkOrCopyFile(entry, destination, false))
             return false;

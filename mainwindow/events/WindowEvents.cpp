@@ -109,6 +109,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A quit that cannot wait for an answer (the session ends, SIGTERM)
+    // stops the conversion as before.
+    if (!d->quitting && !d->projectCommands->ConfirmStopConversions(ProjectCommands::Leaving::ExitProgram)) {
+        event->ignore();
+        return;
+    }
     if (d->recording && d->recording->IsRecording())
         d->recording->Stop();
     if (!SaveProjectBeforeClose()) {

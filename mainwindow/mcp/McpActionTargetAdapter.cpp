@@ -73,8 +73,10 @@ McpActionResult McpActionTargetAdapter::DoLoadFile(const QString& path)
         return FailResult(QStringLiteral("Failed to open project: %1\n%2").arg(path, error));
     if (!m_Parts.openProject || !m_Parts.document)
         return FailResult(QStringLiteral("Failed to open project: %1").arg(path));
-    m_Parts.openProject(path);
-    if (!m_Parts.document->IsOpen())
+    // The project open before stays open when the switch is refused (its
+    // save failed, or another Korvane holds the new one): the open's own
+    // answer tells, and the boxes it raised say why.
+    if (!m_Parts.openProject(path) || !m_Parts.document->IsOpen())
         return FailResult(QStringLiteral("Failed to open project: %1").arg(path));
     McpActionResult result;
     result.message = QStringLiteral("Opened %1").arg(path);

@@ -3,10 +3,13 @@
 
 #include "core/Version.h"
 #include "core/logging/LogFiles.h"
+#include "core/logging/LogStream.h"
+#include "core/logging/RunningSessions.h"
 #include "mainwindow/online/OnlineServices.h"
 #include "project/ProjectDocument.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,6 +47,13 @@ void MainWindow::OfferReportAfterCrash()
     const QString previous = logging::PreviousSessionLogPath();
     if (previous.isEmpty() || logging::SessionEndedNormally(previous))
         return;
+    // The newest earlier log may be that of a copy still running: its end
+    // is not written yet, and nothing closed unexpectedly.
+    if (logging::OtherSessionRunning(logging::SessionLogDirectory(), logging::CurrentSessionLogPath())) {
+        logging::LogInfoText(QStringLiteral("[issues] another Korvane is running: %1 is not taken for a crash")
+                                 .arg(QDir::toNativeSeparators(previous)));
+        return;
+    }
     // Each crashed session is offered once, over any number of starts.
     const QString fileName = QFileInfo(previous).fileName();
     const QString offeredKey = QStringLiteral("issues/offeredForSession");

@@ -12,6 +12,7 @@
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectFileCheck.h"
+#include "project/ProjectLock.h"
 #include "vectorstore/AppendJournal.h"
 #include "vectorstore/BundleSlots.h"
 #include "vectorstore/PendingAppend.h"
@@ -87,6 +88,8 @@ ProjectCommands::ProjectCommands(ProjectDocument& document, PendingEdits& edits,
     , m_LastOpenDir(QSettings().value(QStringLiteral("korvane/lastOpenDir")).toString())
 {
 }
+
+ProjectCommands::~ProjectCommands() = default;
 
 void ProjectCommands::RememberLastOpenDir(const QString& folder)
 {
@@ -420,20 +423,20 @@ bool ProjectCommands::RunSaveJob(const QString& label, std::function<void()> job
 bool ProjectCommands::SaveDocument(bool afterRecords)
 {
     if (m_Document.FileChangedOnDisk()) {
-        const QString text = tr("\"%1\" was changed by another program, perhaps another copy of Korvane, since this "
-                                "project was opened. Saving now replaces it and drops what the other program "
-                                "added there (such as files it added). Replace it?")
-                                 .arg(QDir::toNativeSeparators(m_Document.ProjectFilePath()));
-        if (!m_ShowSaveFailure
-            || m_Prompts.Ask(QMessageBox::Warning, tr("Project changed on disk"), text,
-                             QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
-                   != QMessageBox::Save) {
-            Fail(QMessageBox::Warning, tr("Error"),
-                 tr("Failed to save project.") + QLatin1Char('\n')
-                     + tr("The project file was changed by another program and was left as it is."));
-            return false;
+        switch (AskReplaceChangedFile()) {
+        case QMessageBox::Save:
+            m_Document.AcceptDiskChanges();
+            break;
+        case QMessageBox::Discard:
+            // Leaving without writing: the other program's version stays,
+            // and the drawn features are in their shapefiles already.
+            logging::LogInfoText(QStringLiteral("[project] left %1 as another program saved it")
+                                     .arg(QDir::toNativeSeparators(m_Document.ProjectFilePath())));
+            m_Document.DiscardPendingSave();
+            return true;
+        default:
+            break; // the document refuses below and says why
         }
-        m_Document.AcceptDiskChanges();
     }
     QString error;
     // The file is flushed to the disk before it replaces the old one; right
@@ -446,6 +449,13 @@ bool ProjectCommands::SaveDocument(bool afterRecords)
     if (m_Document.SaveNow(&error, afterRecords ? ProjectDocument::WriteRunner(writeOffThread)
                                                 : ProjectDocument::WriteRunner()))
         return true;
+    if (m_Document.FileChangedOnDisk()) {
+        Fail(QMessageBox::Warning, tr("Project not saved"),
+             tr("Failed to save project.") + QLatin1Char('\n') + error + QStringLiteral("\n\n")
+                 + tr("The project stays open here with its changes unsaved (the title shows \"*\"). Save again "
+                      "and answer Save to replace the other program's version with them."));
+        return false;
+    }
     // The drawn features are in their shapefiles by now: a draw must not
     // read as lost because the project file could not follow.
     const QString written = afterRecords ? QLatin1Char('\n')
@@ -479,6 +489,8 @@ bool ProjectCommands::SaveAndUnload()
     }
     if (!m_Document.IsOpen())
         return true;
+    m_Leaving = true;
+    const auto leaving = qScopeGuard([this] { m_Leaving = false; });
     if (!Save())
         return false;
     // Every switch tears down alike, a new project included: the old files
@@ -495,6 +507,7 @@ bool ProjectCommands::NewProject(const QString& name, const QString& location, L
 {
     if (!SaveAndUnload())
         return false;
+    m_Lock.reset();
     const QString folder = QDir(location).filePath(name);
     QString error;
     const ProjectDocument::CreateResult result =
@@ -507,6 +520,8 @@ bool ProjectCommands::NewProject(const QString& name, const QString& location, L
         return false;
     }
     logging::LogInfoText(QStringLiteral("[project] created %1 in %2").arg(name, folder));
+    // Never an existing project file: nobody else can hold it yet.
+    m_Lock = LockProject(m_Document.ProjectFilePath());
     RememberLastOpenDir(location);
     // The window restarts its level-of-detail tracking on the change, which
     // forgets every cloud loaded before: the files load after it.
@@ -529,9 +544,18 @@ bool ProjectCommands::OpenProjectAtPath(const QString& path, bool addToRecent)
         refuse(error);
         return false;
     }
+    // Another copy of Korvane writing the same project would damage its
+    // shapefiles: found out, too, before the open project is saved or closed.
+    const bool reopening = m_Lock && m_Lock->Guards(path);
+    std::unique_ptr<ProjectLock> lock = reopening ? nullptr : LockProject(path);
+    if (!reopening && !lock)
+        return false;
     if (!SaveAndUnload())
         return false;
+    if (!reopening)
+        m_Lock = std::move(lock);
     if (!m_Document.Load(path, &error, addToRecent && !m_OpeningForReplay)) {
+        m_Lock.reset();
         refuse(error);
         emit ProjectChanged();
         return false;
@@ -595,6 +619,7 @@ bool ProjectCommands::CloseProject()
     logging::LogInfoText(QStringLiteral("Project: close"));
     if (!SaveAndUnload())
         return false;
+    m_Lock.reset();
     emit ProjectChanged();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ namespace korvane {
 
 class FileLoading;
 class ProjectDocument;
+class ProjectLock;
 class WindowPrompts;
 struct PendingEdits;
 struct ShapeWriteResult;
@@ -34,10 +36,18 @@ public:
     // `captureCamera` stores the viewport camera into the open project.
     ProjectCommands(ProjectDocument& document, PendingEdits& edits, FileLoading& files, WindowPrompts& prompts,
                     std::function<void()> captureCamera, QObject* parent = nullptr);
+    // Lets go of the open project's lock.
+    ~ProjectCommands() override;
 
     // True when the caller may go on: nothing unsaved, Discard, or a
     // successful Save.
     bool PromptSaveIfDirty();
+    // What ends the conversions of the project's files.
+    enum class Leaving { ExitProgram, CloseProject, SwitchProject };
+    // Asks before `leaving` stops a running conversion, naming the file and
+    // how far it got: true when none runs or the user agrees. Self-test and
+    // tutorial runs are never asked.
+    bool ConfirmStopConversions(Leaving leaving);
     // Writes the pending drawings into the current sink, then the project
     // file. False when either fails: with a box naming the cause, or, when
     // `showFailure` is false, with the cause left in LastSaveError.
@@ -53,8 +63,13 @@ public:
     // `catalogSource`) and attribute schema, then opens it.
     bool NewProject(const QString& name, const QString& location, LayerTable catalog, const QString& catalogSource,
                     std::vector<QString> schema);
-    // The whole open sequence; a failure leaves no project open.
+    // The whole open sequence; a failure leaves no project open. A project
+    // that another running Korvane holds is refused before anything of the
+    // open project is saved or closed.
     bool OpenProjectAtPath(const QString& path, bool addToRecent);
+    // Whether the project at `path` can be opened here: a sound project file
+    // that no other running Korvane holds. Asks nothing.
+    bool CanOpen(const QString& path) const;
     // Saves (a failed save keeps the project open) and closes.
     bool CloseProject();
 
@@ -146,9 +161,16 @@ private:
     bool CheckSinkTargets(GeometryBundlePaths& targets);
     // Writes the project file; on a worker when `afterRecords`.
     bool SaveDocument(bool afterRecords);
+    // The project file holds another program's changes: Save replaces
+    // them, Discard (only while leaving the project) leaves them and skips
+    // the write, Cancel keeps the project open unsaved.
+    QMessageBox::StandardButton AskReplaceChangedFile();
     // Saves and tears down the open project; false when the save failed.
     bool SaveAndUnload();
     void LoadProjectFiles();
+    // The lock that keeps other running copies of Korvane off the project at
+    // `path`; null, after saying why, when one of them holds it.
+    std::unique_ptr<ProjectLock> LockProject(const QString& path);
 
     ProjectDocument& m_Document;
     PendingEdits& m_Edits;
@@ -159,10 +181,14 @@ private:
     bool m_OpeningForReplay = false;
     bool m_ShowSaveFailure = true;
     bool m_Saving = false;
+    // Set while the project is saved to be closed or switched.
+    bool m_Leaving = false;
     QString m_LastSaveError;
     AfterAppend m_AfterAppend;
     QWidget* m_DialogParent = nullptr;
     std::set<std::string> m_MarkedDeleted;
+    // Held while a project is open (unless its folder takes no lock file).
+    std::unique_ptr<ProjectLock> m_Lock;
 };
 
 } // namespace korvane

@@ -12,7 +12,6 @@
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "mainwindow/sessions/SessionRecording.h"
 #include "project/ProjectDocument.h"
-#include "project/ProjectFileCheck.h"
 #include "project/RecentProjects.h"
 #include "sessions/SemanticHooks.h"
 
@@ -121,6 +120,8 @@ void MainWindow::OnNewProject()
         logging::LogInfoText(QStringLiteral("[project] new project cancelled"));
         return;
     }
+    if (!d->projectCommands->ConfirmStopConversions(ProjectCommands::Leaving::SwitchProject))
+        return;
     d->projectCommands->NewProject(dialog.ProjectName(), dialog.ParentPath(), dialog.Layers(), dialog.LayerCsvPath(),
                                    dialog.AttributeSchema());
 }
@@ -132,9 +133,11 @@ void MainWindow::OnOpenProject()
     if (answer.isEmpty())
         return;
     d->projectCommands->RememberLastOpenDir(QFileInfo(answer.front()).absolutePath());
-    // A damaged file is refused (by the open itself) before the open
-    // project's changes are saved or thrown away.
-    if (CheckProjectFile(answer.front()) && !d->projectCommands->PromptSaveIfDirty())
+    // A damaged file, or a project another Korvane holds, is refused (by the
+    // open itself) before the open project's changes are saved or thrown away.
+    if (d->projectCommands->CanOpen(answer.front())
+        && (!d->projectCommands->ConfirmStopConversions(ProjectCommands::Leaving::SwitchProject)
+            || !d->projectCommands->PromptSaveIfDirty()))
         return;
     OpenProjectAtPath(answer.front(), true);
 }
@@ -152,7 +155,9 @@ void MainWindow::OnRecentProject()
         UpdateRecentProjectsMenu();
         return;
     }
-    if (!CheckProjectFile(path) || d->projectCommands->PromptSaveIfDirty())
+    if (!d->projectCommands->CanOpen(path)
+        || (d->projectCommands->ConfirmStopConversions(ProjectCommands::Leaving::SwitchProject)
+            && d->projectCommands->PromptSaveIfDirty()))
         OpenProjectAtPath(path, true);
 }
 
@@ -172,6 +177,8 @@ void MainWindow::OnSaveProject()
 
 void MainWindow::OnCloseProject()
 {
+    if (!d->projectCommands->ConfirmStopConversions(ProjectCommands::Leaving::CloseProject))
+        return;
     RecordingEvents().ProjectClosed();
     d->projectCommands->CloseProject();
 }

@@ -4402,6 +4402,10 @@ Adâncime octree: %4</translation>
         <source>Indexing (chunk %1 of %2)</source>
         <translation>Indexare (blocul %1 din %2)</translation>
     </message>
+    <message>
+        <source>%1: %2 of %3 points</source>
+        <translation>%1: %2 din %3 puncte</translation>
+    </message>
 </context>
 <context>
     <name>korvane::OnlineServices</name>
@@ -4686,16 +4690,8 @@ Copiați sau exportați din nou ortofotografia de la sursă pentru a completa go
         <translation>nu s-a putut porni un fir de execuție pentru salvare</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; was changed by another program, perhaps another copy of Korvane, since this project was opened. Saving now replaces it and drops what the other program added there (such as files it added). Replace it?</source>
-        <translation>„%1” a fost modificat de alt program, poate de altă copie Korvane, de când a fost deschis acest proiect. Salvarea acum îl înlocuiește și elimină ce a adăugat celălalt program (de exemplu fișierele adăugate). Îl înlocuiți?</translation>
-    </message>
-    <message>
         <source>Project changed on disk</source>
         <translation>Proiect modificat pe disc</translation>
-    </message>
-    <message>
-        <source>The project file was changed by another program and was left as it is.</source>
-        <translation>Fișierul proiectului a fost modificat de alt program și a fost lăsat neschimbat.</translation>
     </message>
     <message>
         <source>Half-written records removed</source>
@@ -4836,6 +4832,82 @@ Fișierul este afișat așa cum este. Obiectele desenate nu pot fi salvate în e
     <message>
         <source>The drawn features were written into their shapefiles; only the project file could not be saved. Free space on the disk or make the project folder writable, then save again.</source>
         <translation>Obiectele desenate au fost scrise în fișierele lor shape; doar fișierul proiectului nu a putut fi salvat. Eliberați spațiu pe disc sau permiteți scrierea în dosarul proiectului, apoi salvați din nou.</translation>
+    </message>
+    <message>
+        <source>Project not saved</source>
+        <translation>Proiectul nu a fost salvat</translation>
+    </message>
+    <message>
+        <source>The project stays open here with its changes unsaved (the title shows &quot;*&quot;). Save again and answer Save to replace the other program&apos;s version with them.</source>
+        <translation>Proiectul rămâne deschis aici, cu modificările nesalvate (titlul arată „*”). Salvați din nou și răspundeți Salvare pentru a înlocui cu ele versiunea celuilalt program.</translation>
+    </message>
+    <message>
+        <source>process %1 on %2</source>
+        <translation>procesul %1 pe %2</translation>
+    </message>
+    <message>
+        <source>a process that is just starting</source>
+        <translation>un proces care tocmai pornește</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is open in another Korvane (%2). Two copies saving one project would damage its shapefiles, so it was not opened here.
+
+Close the project there (File → Close Project), then open it here again. If that Korvane no longer runs (its computer was switched off, for instance), delete &quot;%3&quot; and try again.</source>
+        <translation>„%1” este deschis în alt Korvane (%2). Două copii care salvează același proiect i-ar deteriora fișierele shape, așa că nu a fost deschis aici.
+
+Închideți proiectul acolo (Fișier → Închidere proiect), apoi deschideți-l din nou aici. Dacă acel Korvane nu mai rulează (de exemplu, calculatorul lui a fost oprit), ștergeți „%3” și încercați din nou.</translation>
+    </message>
+    <message>
+        <source>Project open elsewhere</source>
+        <translation>Proiect deschis în altă parte</translation>
+    </message>
+    <message>
+        <source>%1 % done</source>
+        <translation>%1 % gata</translation>
+    </message>
+    <message>
+        <source>%1 % done, %2</source>
+        <translation>%1 % gata, %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is being converted to an octree (%2).</source>
+        <translation>„%1” se convertește în octree (%2).</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n more file(s) wait to be converted.</source>
+        <translation>
+            <numerusform>Încă %n fișier așteaptă să fie convertit.</numerusform>
+            <numerusform>Încă %n fișiere așteaptă să fie convertite.</numerusform>
+            <numerusform>Încă %n de fișiere așteaptă să fie convertite.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Exiting stops the conversion; it starts again from the beginning the next time the project is opened.</source>
+        <translation>Ieșirea oprește conversia; ea reîncepe de la început data viitoare când se deschide proiectul.</translation>
+    </message>
+    <message>
+        <source>Closing the project stops the conversion; it starts again from the beginning the next time the project is opened.</source>
+        <translation>Închiderea proiectului oprește conversia; ea reîncepe de la început data viitoare când se deschide proiectul.</translation>
+    </message>
+    <message>
+        <source>Opening another project stops the conversion; it starts again from the beginning the next time this project is opened.</source>
+        <translation>Deschiderea altui proiect oprește conversia; ea reîncepe de la început data viitoare când se deschide acest proiect.</translation>
+    </message>
+    <message>
+        <source>Stop the conversion?</source>
+        <translation>Opriți conversia?</translation>
+    </message>
+    <message>
+        <source>Conversion running</source>
+        <translation>Conversie în curs</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was changed by another program since this project was opened. Saving now replaces it and drops what the other program added there (such as files it added). Replace it?</source>
+        <translation>„%1” a fost modificat de alt program de când a fost deschis acest proiect. Salvarea acum îl înlocuiește și elimină ce a adăugat celălalt program (de exemplu fișierele adăugate). Îl înlocuiți?</translation>
+    </message>
+    <message>
+        <source>Discard leaves the file as the other program saved it and closes the project without the changes made here since it was last saved.</source>
+        <translation>Renunțare lasă fișierul așa cum l-a salvat celălalt program și închide proiectul fără modificările făcute aici de la ultima salvare.</translation>
     </message>
 </context>
 <context>

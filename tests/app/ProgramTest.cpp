@@ -1,3 +1,4 @@
+#include "support/ProgramEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestRegistry.h"
 
@@ -24,14 +25,7 @@ public:
     ProgramRun()
     {
         m_Root = korvane::test::MakeTempDir(m_Dir);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_Root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_Root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("TEMP"), m_Root);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("KORVANE_LOG_FILE"));
-        env.remove(QStringLiteral("KORVANE_NET_SELFTEST"));
-        m_Process.setProcessEnvironment(env);
+        m_Process.setProcessEnvironment(korvane::test::PrivateProgramEnvironment(m_Root));
     }
 
     QString Root() const { return m_Root; }
@@ -187,6 +181,27 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^session-\\d{8}-\\d{6}-%1\\.log$").arg(pid))
                     .match(sessions.first()).hasMatch());
         QCOMPARE(ReadText(run.AppData() + QStringLiteral("/logs/") + sessions.first()), diagnostics);
+    }
+
+    // A second start sees the first run's session log, unfinished while it
+    // runs: no crash report is offered for it.
+    void aSecondStartWhileTheFirstRunsOffersNoCrashReport()
+    {
+        ProgramRun run;
+        run.Process().start(QStringLiteral(KORVANE_PROGRAM_PATH), {});
+        QTRY_VERIFY_WITH_TIMEOUT(run.Trace().contains(QStringLiteral("before app.exec()")), 60000);
+        QProcess second;
+        second.setProcessEnvironment(run.Process().processEnvironment());
+        second.start(QStringLiteral(KORVANE_PROGRAM_PATH), {});
+        // Four seconds after its start it decides whether to offer one.
+        const QString offered = QStringLiteral("[issues] the previous session did not end normally");
+        const QString running = QStringLiteral("[issues] another Korvane is running");
+        QTRY_VERIFY_WITH_TIMEOUT(run.Diagnostics().contains(offered) || run.Diagnostics().contains(running), 60000);
+        QVERIFY2(!run.Diagnostics().contains(offered), qPrintable(run.Diagnostics()));
+        for (QProcess* process : {&second, &run.Process()}) {
+            ::kill(pid_t(process->processId()), SIGTERM);
+            QVERIFY(process->waitForFinished(30000));
+        }
     }
 
     void openGlContextSurvivesMissingStereoVisuals()

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -60,6 +61,43 @@ private slots:
         for (const QJsonValue& value : array)
             sum += value.toInteger();
         QCOMPARE(sum, qint64(3000));
+    }
+
+    // The phase carries how many of the pass's points are done, grouped
+    // for reading; before the points are known, the phase alone.
+    void phaseTextNamesThePointsDone_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bounds") << 0 << qint64(2500) << qint64(10000000)
+                                << "Measuring bounds: 2,500 of 10,000,000 points";
+        QTest::newRow("counting") << 1 << qint64(3200000) << qint64(10000000)
+                                  << "Counting points: 3,200,000 of 10,000,000 points";
+        QTest::newRow("chunks") << 2 << qint64(10000000) << qint64(10000000)
+                                << "Creating chunks: 10,000,000 of 10,000,000 points";
+        QTest::newRow("indexing") << 3 << qint64(7812000) << qint64(10000000)
+                                  << "Indexing (chunk 40 of 64): 7,812,000 of 10,000,000 points";
+        QTest::newRow("total not known yet") << 1 << qint64(0) << qint64(0) << "Counting points";
+        QTest::newRow("no phase") << 7 << qint64(5) << qint64(10) << "";
+    }
+    void phaseTextNamesThePointsDone()
+    {
+        QFETCH(int, phase);
+        QFETCH(qint64, done);
+        QFETCH(qint64, total);
+        QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(QLocale::c());
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        korvane::ConversionProgress report;
+        report.phase = phase;
+        report.pointsProcessed = done;
+        report.pointsTotal = total;
+        report.chunksDone = 40;
+        report.chunksTotal = 64;
+        QCOMPARE(korvane::OctreeConverter::PhaseText(report), text);
     }
 
     void missingFileIsReportedLater()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -50,6 +51,28 @@ private slots:
         emit converter.ProgressUpdated(percent);
         QCOMPARE(dialog.value(), shown);
         QVERIFY(dialog.labelText().startsWith("Converting: scan.laz\n"));
+    }
+
+    // Below the file, the label says what the conversion does and how many
+    // of the file's points it has done.
+    void phaseAndPointsShowBelowTheFile()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        korvane::OctreeConverter converter;
+        korvane::ConversionProgressDialog dialog(&converter, "scan.laz");
+        korvane::ConversionProgress report;
+        report.phase = 3;
+        report.chunksDone = 3;
+        report.chunksTotal = 8;
+        report.pointsProcessed = 1500000;
+        report.pointsTotal = 10000000;
+        emit converter.PhaseChanged(korvane::OctreeConverter::PhaseText(report));
+        const QString shown = dialog.findChild<QLabel*>()->text();
+        QVERIFY2(shown.startsWith("Converting: scan.laz\nThis may take several minutes for large files...\n\n"),
+                 qPrintable(shown));
+        QVERIFY2(shown.endsWith("\n\nIndexing (chunk 3 of 8): 1,500,000 of 10,000,000 points"), qPrintable(shown));
     }
 
     void successAccepts()

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -40,6 +41,19 @@ std::unique_ptr<MainWindow> WindowWith(const QVariantMap& stored)
         settings.setValue(it.key(), it.value());
     settings.sync();
     return std::make_unique<MainWindow>();
+}
+
+// A session log that ends without the marker of a normal end.
+void WriteUnfinishedLog(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[I] started\n");
+}
+
+qsizetype CrashOffers(MainWindow& window)
+{
+    return window.findChildren<QMessageBox*>(QStringLiteral("dialog.report-after-crash")).size();
 }
 
 } // namespace
@@ -162,32 +176,26 @@ private slots:
         const QString folder = MakeTempDir(dir);
         const QString crashed = folder + QStringLiteral("/session-1.log");
         const QString clean = folder + QStringLiteral("/session-2.log");
-        QFile crashedFile(crashed);
-        QVERIFY(crashedFile.open(QIODevice::WriteOnly));
-        crashedFile.write("[I] started\n");
-        crashedFile.close();
+        WriteUnfinishedLog(crashed);
         QFile cleanFile(clean);
         QVERIFY(cleanFile.open(QIODevice::WriteOnly));
         cleanFile.write(("[I] started\n[I] " + logging::SessionEndedMarker() + "\n").toUtf8());
         cleanFile.close();
-        const auto offers = [](MainWindow& window) {
-            return window.findChildren<QMessageBox*>(QStringLiteral("dialog.report-after-crash")).size();
-        };
 
         const auto window = MakeWindow();
         logging::SetSessionLogPaths(folder, folder + QStringLiteral("/now.log"), clean);
         window->OfferReportAfterCrash();
-        QCOMPARE(offers(*window), 0);
+        QCOMPARE(CrashOffers(*window), 0);
 
         logging::SetSessionLogPaths(folder, folder + QStringLiteral("/now.log"), crashed);
         logging::SetAutomatedRun(true);
         window->OfferReportAfterCrash();
         logging::SetAutomatedRun(false);
-        QCOMPARE(offers(*window), 0);
+        QCOMPARE(CrashOffers(*window), 0);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("previous session did not end normally"));
         window->OfferReportAfterCrash();
-        QCOMPARE(offers(*window), 1);
+        QCOMPARE(CrashOffers(*window), 1);
         auto* box = window->findChild<QMessageBox*>(QStringLiteral("dialog.report-after-crash"));
         QVERIFY(!box->isModal());
         QCOMPARE(box->windowTitle(), QStringLiteral("Korvane closed unexpectedly"));
@@ -197,10 +205,10 @@ private slots:
 
         // The next start (same settings) does not offer it again.
         box->findChild<QPushButton*>(QStringLiteral("report-after-crash.dismiss"))->click();
-        QTRY_COMPARE(offers(*window), 0);
+        QTRY_COMPARE(CrashOffers(*window), 0);
         MainWindow second;
         second.OfferReportAfterCrash();
-        QCOMPARE(offers(second), 0);
+        QCOMPARE(CrashOffers(second), 0);
         logging::SetSessionLogPaths(QString(), QString(), QString());
     }
 
@@ -211,13 +219,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = MakeTempDir(dir);
         const QString crashed = folder + QStringLiteral("/session-1.log");
-        QFile crashedFile(crashed);
-        QVERIFY(crashedFile.open(QIODevice::WriteOnly));
-        crashedFile.write("[I] started\n");
-        crashedFile.close();
-        const auto offers = [](MainWindow& window) {
-            return window.findChildren<QMessageBox*>(QStringLiteral("dialog.report-after-crash")).size();
-        };
+        WriteUnfinishedLog(crashed);
         const auto window = MakeWindow();
         logging::SetSessionLogPaths(folder, folder + QStringLiteral("/now.log"), crashed);
         QDialog other(window.get());
@@ -226,9 +228,33 @@ private slots:
         QTRY_VERIFY(QApplication::activeModalWidget() == &other);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("previous session did not end normally"));
         window->OfferReportAfterCrash();
-        QCOMPARE(offers(*window), 0);
+        QCOMPARE(CrashOffers(*window), 0);
         other.close();
-        QTRY_COMPARE(offers(*window), 1);
+        QTRY_COMPARE(CrashOffers(*window), 1);
+        logging::SetSessionLogPaths(QString(), QString(), QString());
+    }
+
+    // The newest earlier session log may be that of a copy still running,
+    // which has not written its end yet: nothing is offered while it runs.
+    // Once it is gone without its end, it was a crash after all.
+    void noCrashOfferWhileAnotherKorvaneRuns()
+    {
+        QTemporaryDir dir;
+        const QString folder = MakeTempDir(dir);
+        const QString unfinished = folder + QStringLiteral("/session-20260101-080000-1.log");
+        WriteUnfinishedLog(unfinished);
+        QLockFile running(unfinished + QStringLiteral(".lock"));
+        QVERIFY(running.tryLock(0));
+        const auto window = MakeWindow();
+        logging::SetSessionLogPaths(folder, folder + QStringLiteral("/session-20260101-090000-2.log"), unfinished);
+        window->OfferReportAfterCrash();
+        QCOMPARE(CrashOffers(*window), 0);
+        QVERIFY(QSettings().value(QStringLiteral("issues/offeredForSession")).toString().isEmpty());
+
+        running.unlock();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("previous session did not end normally"));
+        window->OfferReportAfterCrash();
+        QCOMPARE(CrashOffers(*window), 1);
         logging::SetSessionLogPaths(QString(), QString(), QString());
     }
 

@@ -239,6 +239,10 @@ private slots:
             {QStringLiteral("scan_octree/octree.bin"), "node points"},
             {QStringLiteral("vectors/roads.shp"), "roads"},
             {QStringLiteral("old.kvsession/manifest.json"), "{}"},
+            // The running program's locks: a copy holding them would look
+            // open in that program.
+            {QStringLiteral("road.kvp.lock"), "4242\nkorvane\nsurvey-pc\n"},
+            {QStringLiteral("vectors/roads.kvp.lock"), "4242\nkorvane\nsurvey-pc\n"},
         };
         for (auto it = live.begin(); it != live.end(); ++it) {
             QVERIFY(QDir().mkpath(QFileInfo(project + QLatin1Char('/') + it.key()).absolutePath()));
@@ -265,6 +269,8 @@ private slots:
         QVERIFY(std::filesystem::equivalent((project + QStringLiteral("/scan.las")).toStdString(),
                                             (copy + QStringLiteral("/scan.las")).toStdString(), ignored));
         QVERIFY(!QFileInfo::exists(copy + QStringLiteral("/drawn.shp")));
+        QVERIFY(!QFileInfo::exists(copy + QStringLiteral("/road.kvp.lock")));
+        QVERIFY(!QFileInfo::exists(copy + QStringLiteral("/vectors/roads.kvp.lock")));
         QVERIFY(!QFileInfo::exists(copy + QStringLiteral("/old.kvsession")));
         QVERIFY(!QFileInfo::exists(copy + QStringLiteral("/session-1.kvsession")));
 
