@@ -492,6 +492,22 @@ void PointCloudGLWidget::mouseDoubleClickEvent(QMouseEvent* event)
     // still to come, adds nothing when it lands on the same spot.
     m_AfterDoubleClick = true;
     emit LeftDoubleClickedInViewport();
+    PolylineDrawingTool& tool = *m_DrawingTool;
+    if (tool.IsArmed()) {
+        // While drawing, the view stays where the vertices were placed: a
+        // double click on the last one ends a drawing the user ends, and
+        // never re-centres. Quick clicks at different places are clicks of
+        // their own, and shapes that close by their count of clicks (points,
+        // circles, arcs, rectangles, fences) take no early end.
+        const QPointF position = event->position();
+        if (tool.VertexCount() > 0 && EndsOnRequest(tool.Kind()) && m_LastLeftClick
+            && std::abs(position.x() - m_LastLeftClick->x()) + std::abs(position.y() - m_LastLeftClick->y())
+                   <= kClickDistance) {
+            tool.Finish();
+            update();
+        }
+        return;
+    }
     if (m_NavigationMode == 2)
         RecentreOnDoubleClick(event->position());
 }
