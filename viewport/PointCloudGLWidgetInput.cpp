@@ -100,6 +100,11 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
 
     if (m_DragButton == Qt::LeftButton && m_HandleDrag.active) {
         DragFenceHandle(int(position.x()), int(position.y()));
+    } else if (!m_PressWandered) {
+        // Within the click distance the press is still a click: a steady
+        // hand's jitter turns neither the view nor a fence or record. The
+        // drag, once it starts, runs from the press.
+        return;
     } else if (m_DragButton == Qt::LeftButton && m_RotateDrag.active) {
         DragFenceRotation(int(position.x()), int(position.y()));
     } else if (m_DragButton == Qt::LeftButton && m_RotateArmed) {
@@ -107,6 +112,7 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
     } else if (width() > 0 && height() > 0) {
         const double dx = (position.x() - m_LastMousePos.x()) / width();
         const double dy = (position.y() - m_LastMousePos.y()) / height();
+        const Camera before = m_Camera;
         if (m_DragButton == Qt::LeftButton) {
             if (!m_Camera.IsOrthographic())
                 m_Camera.Orbit(dx, dy);
@@ -117,10 +123,20 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
             // would flip the camera.
             m_Camera.Dolly(ZoomDragDollyFactor(dy));
         }
-        emit CameraChanged();
-        update();
+        NotifyIfCameraMoved(before);
     }
     m_LastMousePos = position;
+}
+
+void PointCloudGLWidget::NotifyIfCameraMoved(const Camera& before)
+{
+    // Listeners drop what was picked in the old view (a picked vertex among
+    // them): a drag that moved nothing, as a left drag in the orthographic
+    // view, must not tell them the view changed.
+    if (m_Camera == before)
+        return;
+    emit CameraChanged();
+    update();
 }
 
 void PointCloudGLWidget::TraceMouse(const QPointF& position)
@@ -349,6 +365,12 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
     const QPointF position = event->position();
     const bool click = IsClick(position, event->timestamp());
     m_DragButton = Qt::NoButton;
+    if (button == Qt::LeftButton && m_RotateDrag.active && !m_PressWandered) {
+        // Rotate Fence stays armed beside the select tools: a press on the
+        // fence that never left the click distance turned nothing and is
+        // their click.
+        m_RotateDrag = {};
+    }
     if (button == Qt::LeftButton && (m_HandleDrag.active || m_RotateDrag.active)) {
         const std::string id = m_HandleDrag.active ? m_HandleDrag.fenceId : m_RotateDrag.fenceId;
         m_HandleDrag = {};
@@ -560,9 +582,9 @@ void PointCloudGLWidget::RecentreOnDoubleClick(const QPointF& position)
     }
     if (!found)
         return;
+    const Camera before = m_Camera;
     m_Camera.SetFocalPoint(focus.x, focus.y, focus.z);
-    emit CameraChanged();
-    update();
+    NotifyIfCameraMoved(before);
 }
 
 void PointCloudGLWidget::wheelEvent(QWheelEvent* event)
@@ -573,9 +595,9 @@ void PointCloudGLWidget::wheelEvent(QWheelEvent* event)
         emit TransformWheel(steps);
         return;
     }
+    const Camera before = m_Camera;
     m_Camera.Dolly(WheelDollyFactor(steps));
-    emit CameraChanged();
-    update();
+    NotifyIfCameraMoved(before);
 }
 
 } // namespace korvane
