@@ -24,12 +24,16 @@ using SnapText = logging::SnapDescriptionKind;
 constexpr double kClickDistance = 4.0;
 constexpr qint64 kClickMilliseconds = 250;
 
+bool WithinClickDistance(const QPointF& a, const QPointF& b)
+{
+    return std::abs(a.x() - b.x()) + std::abs(a.y() - b.y()) <= kClickDistance;
+}
+
 } // namespace
 
 bool PointCloudGLWidget::IsClick(const QPointF& release, quint64 releaseTime) const
 {
-    const double manhattan = std::abs(release.x() - m_PressPos.x()) + std::abs(release.y() - m_PressPos.y());
-    return manhattan <= kClickDistance && m_PressTime && releaseTime >= *m_PressTime
+    return WithinClickDistance(release, m_PressPos) && m_PressTime && releaseTime >= *m_PressTime
            && releaseTime - *m_PressTime <= quint64(kClickMilliseconds);
 }
 
@@ -95,7 +99,8 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
         HandleHoverMove(position);
         return;
     }
-    if (std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) > kClickDistance)
+    const bool dragStarts = !m_PressWandered && !WithinClickDistance(position, m_PressPos);
+    if (dragStarts)
         m_PressWandered = true;
 
     if (m_DragButton == Qt::LeftButton && m_HandleDrag.active) {
@@ -108,6 +113,9 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
     } else if (m_DragButton == Qt::LeftButton && m_RotateDrag.active) {
         DragFenceRotation(int(position.x()), int(position.y()));
     } else if (m_DragButton == Qt::LeftButton && m_RotateArmed) {
+        // The turn runs from where the press began.
+        if (dragStarts)
+            emit TransformRotateDragged(m_PressPos.toPoint());
         emit TransformRotateDragged(position.toPoint());
     } else if (width() > 0 && height() > 0) {
         const double dx = (position.x() - m_LastMousePos.x()) / width();
@@ -392,19 +400,16 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
         m_AfterDoubleClick = false;
         // Quick clicks at different places are clicks of their own, even
         // when the system calls the pair a double click.
-        if (m_LastLeftClick
-            && std::abs(position.x() - m_LastLeftClick->x()) + std::abs(position.y() - m_LastLeftClick->y())
-                   <= kClickDistance)
+        if (m_LastLeftClick && WithinClickDistance(position, *m_LastLeftClick))
             return;
     }
-    if (m_StereoMode != 0 && m_Cursor.valid
-        && std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) > kClickDistance)
+    if (m_StereoMode != 0 && m_Cursor.valid && !WithinClickDistance(position, m_PressPos))
         WarpToStereoCursor();
     if (!click) {
         // Held in place too long to be a click: the armed tool says so rather
         // than leave the surveyor wondering where the vertex went.
         if (button == Qt::LeftButton && m_DrawingTool->IsArmed() && !m_PressWandered
-            && std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) <= kClickDistance)
+            && WithinClickDistance(position, m_PressPos))
             emit DrawingClickRefused(DrawingClickRefusal::HeldTooLong);
         return;
     }
@@ -523,8 +528,7 @@ void PointCloudGLWidget::mouseDoubleClickEvent(QMouseEvent* event)
         // circles, arcs, rectangles, fences) take no early end.
         const QPointF position = event->position();
         if (tool.VertexCount() > 0 && EndsOnRequest(tool.Kind()) && m_LastLeftClick
-            && std::abs(position.x() - m_LastLeftClick->x()) + std::abs(position.y() - m_LastLeftClick->y())
-                   <= kClickDistance) {
+            && WithinClickDistance(position, *m_LastLeftClick)) {
             tool.Finish();
             update();
         }

@@ -24,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidget>
 
 #include <cmath>
 
@@ -480,13 +479,7 @@ private slots:
         const auto window = MakeWindow();
         QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
         PointCloudGLWidget* gl = ShowFence(*window);
-        auto* panel = window->findChild<ControlPanel*>();
-        panel->SetCurrentTabIndex(1);
-        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
-        QTreeWidgetItem* row = TreeRow(tree, "fence-1");
-        QVERIFY(row);
-        tree->scrollToItem(row);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+        QVERIFY(ClickProjectTreeRow(*window, "fence-1"));
         QTRY_COMPARE(window->Tools().State().selectedFenceId, std::string("fence-1"));
 
         QAbstractButton* rotate = ToolBarButton(*window, "FencesToolBar", "fence.rotate");

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <cmath>
 
@@ -202,12 +201,7 @@ private slots:
         fence.topZ = 5.0;
         project->AddFence(fence);
         window->RefreshProjectFilesPanel();
-        window->findChild<ControlPanel*>()->SetCurrentTabIndex(1);
-        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
-        QTreeWidgetItem* row = TreeRow(tree, "fence-1");
-        QVERIFY(row);
-        tree->scrollToItem(row);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+        QVERIFY(ClickProjectTreeRow(*window, "fence-1"));
         QTRY_COMPARE(window->Tools().State().selectedFenceId, std::string("fence-1"));
         QTest::mouseClick(ToolBarButton(*window, "FencesToolBar", "fence.rotate"), Qt::LeftButton);
         QTest::mouseClick(ToolBarButton(*window, "SelectToolBar", "select.any"), Qt::LeftButton);
