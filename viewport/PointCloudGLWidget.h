@@ -831,6 +831,8 @@ private:
     void HandleRelease(QMouseEvent* event);
     bool HandleStereoSnapKey(QKeyEvent* event, bool pressed);
     void RecentreOnDoubleClick(const QPointF& position);
+    // `CameraChanged` and a repaint, only when the camera differs from `before`.
+    void NotifyIfCameraMoved(const Camera& before);
     void LogCursorBranch(int code, const char* name);
     void SetAppMode(int mode);
     bool IsClick(const QPointF& release, quint64 releaseTime) const;

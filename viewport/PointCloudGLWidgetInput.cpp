@@ -24,12 +24,16 @@ using SnapText = logging::SnapDescriptionKind;
 constexpr double kClickDistance = 4.0;
 constexpr qint64 kClickMilliseconds = 250;
 
+bool WithinClickDistance(const QPointF& a, const QPointF& b)
+{
+    return std::abs(a.x() - b.x()) + std::abs(a.y() - b.y()) <= kClickDistance;
+}
+
 } // namespace
 
 bool PointCloudGLWidget::IsClick(const QPointF& release, quint64 releaseTime) const
 {
-    const double manhattan = std::abs(release.x() - m_PressPos.x()) + std::abs(release.y() - m_PressPos.y());
-    return manhattan <= kClickDistance && m_PressTime && releaseTime >= *m_PressTime
+    return WithinClickDistance(release, m_PressPos) && m_PressTime && releaseTime >= *m_PressTime
            && releaseTime - *m_PressTime <= quint64(kClickMilliseconds);
 }
 
@@ -95,18 +99,28 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
         HandleHoverMove(position);
         return;
     }
-    if (std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) > kClickDistance)
+    const bool dragStarts = !m_PressWandered && !WithinClickDistance(position, m_PressPos);
+    if (dragStarts)
         m_PressWandered = true;
 
     if (m_DragButton == Qt::LeftButton && m_HandleDrag.active) {
         DragFenceHandle(int(position.x()), int(position.y()));
+    } else if (!m_PressWandered) {
+        // Within the click distance the press is still a click: a steady
+        // hand's jitter turns neither the view nor a fence or record. The
+        // drag, once it starts, runs from the press.
+        return;
     } else if (m_DragButton == Qt::LeftButton && m_RotateDrag.active) {
         DragFenceRotation(int(position.x()), int(position.y()));
     } else if (m_DragButton == Qt::LeftButton && m_RotateArmed) {
+        // The turn runs from where the press began.
+        if (dragStarts)
+            emit TransformRotateDragged(m_PressPos.toPoint());
         emit TransformRotateDragged(position.toPoint());
     } else if (width() > 0 && height() > 0) {
         const double dx = (position.x() - m_LastMousePos.x()) / width();
         const double dy = (position.y() - m_LastMousePos.y()) / height();
+        const Camera before = m_Camera;
         if (m_DragButton == Qt::LeftButton) {
             if (!m_Camera.IsOrthographic())
                 m_Camera.Orbit(dx, dy);
@@ -117,10 +131,20 @@ void PointCloudGLWidget::mouseMoveEvent(QMouseEvent* event)
             // would flip the camera.
             m_Camera.Dolly(ZoomDragDollyFactor(dy));
         }
-        emit CameraChanged();
-        update();
+        NotifyIfCameraMoved(before);
     }
     m_LastMousePos = position;
+}
+
+void PointCloudGLWidget::NotifyIfCameraMoved(const Camera& before)
+{
+    // Listeners drop what was picked in the old view (a picked vertex among
+    // them): a drag that moved nothing, as a left drag in the orthographic
+    // view, must not tell them the view changed.
+    if (m_Camera == before)
+        return;
+    emit CameraChanged();
+    update();
 }
 
 void PointCloudGLWidget::TraceMouse(const QPointF& position)
@@ -349,6 +373,12 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
     const QPointF position = event->position();
     const bool click = IsClick(position, event->timestamp());
     m_DragButton = Qt::NoButton;
+    if (button == Qt::LeftButton && m_RotateDrag.active && !m_PressWandered) {
+        // Rotate Fence stays armed beside the select tools: a press on the
+        // fence that never left the click distance turned nothing and is
+        // their click.
+        m_RotateDrag = {};
+    }
     if (button == Qt::LeftButton && (m_HandleDrag.active || m_RotateDrag.active)) {
         const std::string id = m_HandleDrag.active ? m_HandleDrag.fenceId : m_RotateDrag.fenceId;
         m_HandleDrag = {};
@@ -370,19 +400,16 @@ void PointCloudGLWidget::mouseReleaseEvent(QMouseEvent* event)
         m_AfterDoubleClick = false;
         // Quick clicks at different places are clicks of their own, even
         // when the system calls the pair a double click.
-        if (m_LastLeftClick
-            && std::abs(position.x() - m_LastLeftClick->x()) + std::abs(position.y() - m_LastLeftClick->y())
-                   <= kClickDistance)
+        if (m_LastLeftClick && WithinClickDistance(position, *m_LastLeftClick))
             return;
     }
-    if (m_StereoMode != 0 && m_Cursor.valid
-        && std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) > kClickDistance)
+    if (m_StereoMode != 0 && m_Cursor.valid && !WithinClickDistance(position, m_PressPos))
         WarpToStereoCursor();
     if (!click) {
         // Held in place too long to be a click: the armed tool says so rather
         // than leave the surveyor wondering where the vertex went.
         if (button == Qt::LeftButton && m_DrawingTool->IsArmed() && !m_PressWandered
-            && std::abs(position.x() - m_PressPos.x()) + std::abs(position.y() - m_PressPos.y()) <= kClickDistance)
+            && WithinClickDistance(position, m_PressPos))
             emit DrawingClickRefused(DrawingClickRefusal::HeldTooLong);
         return;
     }
@@ -492,6 +519,21 @@ void PointCloudGLWidget::mouseDoubleClickEvent(QMouseEvent* event)
     // still to come, adds nothing when it lands on the same spot.
     m_AfterDoubleClick = true;
     emit LeftDoubleClickedInViewport();
+    PolylineDrawingTool& tool = *m_DrawingTool;
+    if (tool.IsArmed()) {
+        // While drawing, the view stays where the vertices were placed: a
+        // double click on the last one ends a drawing the user ends, and
+        // never re-centres. Quick clicks at different places are clicks of
+        // their own, and shapes that close by their count of clicks (points,
+        // circles, arcs, rectangles, fences) take no early end.
+        const QPointF position = event->position();
+        if (tool.VertexCount() > 0 && EndsOnRequest(tool.Kind()) && m_LastLeftClick
+            && WithinClickDistance(position, *m_LastLeftClick)) {
+            tool.Finish();
+            update();
+        }
+        return;
+    }
     if (m_NavigationMode == 2)
         RecentreOnDoubleClick(event->position());
 }
@@ -544,9 +586,9 @@ void PointCloudGLWidget::RecentreOnDoubleClick(const QPointF& position)
     }
     if (!found)
         return;
+    const Camera before = m_Camera;
     m_Camera.SetFocalPoint(focus.x, focus.y, focus.z);
-    emit CameraChanged();
-    update();
+    NotifyIfCameraMoved(before);
 }
 
 void PointCloudGLWidget::wheelEvent(QWheelEvent* event)
@@ -557,9 +599,9 @@ void PointCloudGLWidget::wheelEvent(QWheelEvent* event)
         emit TransformWheel(steps);
         return;
     }
+    const Camera before = m_Camera;
     m_Camera.Dolly(WheelDollyFactor(steps));
-    emit CameraChanged();
-    update();
+    NotifyIfCameraMoved(before);
 }
 
 } // namespace korvane

@@ -230,19 +230,25 @@ void PolylineDrawingTool::CommitRectangle(bool horizontal)
         emit PolygonCommitted(m_LayerCode, corners);
 }
 
-SegmentIndices InProgressSegmentIndices(DrawingKind kind, int vertexCount)
+bool EndsOnRequest(DrawingKind kind)
 {
-    SegmentIndices indices;
     switch (kind) {
     case DrawingKind::Polyline:
     case DrawingKind::Polygon:
     case DrawingKind::PolygonAutoComplete:
     case DrawingKind::Curve:
     case DrawingKind::CutPolygon:
-        break;
+        return true;
     default:
-        return indices;
+        return false;
     }
+}
+
+SegmentIndices InProgressSegmentIndices(DrawingKind kind, int vertexCount)
+{
+    SegmentIndices indices;
+    if (!EndsOnRequest(kind))
+        return indices;
     for (int i = 0; i + 1 < vertexCount; ++i) {
         indices.vertices.push_back(i);
         indices.segments.push_back(i);

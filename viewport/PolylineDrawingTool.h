@@ -74,6 +74,11 @@ private:
     double m_HoverZ = 0.0;
 };
 
+// Whether the user ends a shape of this kind (Polyline, Polygon, Polygon
+// auto-complete, Curve, Cut polygon): the kinds that complete by their count
+// of clicks end on their last click instead.
+bool EndsOnRequest(DrawingKind kind);
+
 // The vertices and segments of the drawing in progress that snapping may
 // use: for Polyline, Polygon, Polygon auto-complete, Curve and Cut polygon
 // with at least two vertices, 0 .. count - 2 in both lists (every vertex but

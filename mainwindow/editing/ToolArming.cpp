@@ -142,6 +142,7 @@ void ToolArming::ApplyInsertMode(bool on, bool dropDrawObject)
 
 void ToolArming::ApplyVertexMode(VertexTool tool, bool on, bool dropDrawObject)
 {
+    const Settling settling(*this);
     if (on) {
         if (!PassEdgeGate(true))
             return;
@@ -210,6 +211,7 @@ void ToolArming::RestoreDrawObjectAfterVertexTool(bool dropped)
 
 void ToolArming::ApplyProfileMode(bool on)
 {
+    const Settling settling(*this);
     if (on) {
         if (!PassEdgeGate(true))
             return;
@@ -305,6 +307,7 @@ void ToolArming::OnEdgeDetectionArmed(bool armed)
 // Adjust and Rotate put away the same tools, each the other one in its place.
 void ToolArming::PutAwayForFenceHandleTool(bool adjust)
 {
+    const Settling settling(*this);
     PutAwayFenceTools(true, !adjust, adjust);
     if (m_State.explodeArmed)
         SetExplodeArmed(false);
@@ -449,6 +452,7 @@ void ToolArming::SetSelectKind(int kind)
         return;
     if (!PassEdgeGate(false))
         return;
+    const Settling settling(*this);
     PutAwayVertexTools(std::nullopt);
     if (m_State.profileArmed)
         ApplyProfileMode(false);
@@ -515,6 +519,7 @@ void ToolArming::OnSelectGroupTriggered()
     }
     ClearPickCycling();
     SyncViewportCursor();
+    const Settling settling(*this);
     if (kind) {
         if (m_State.deleteArmed)
             ApplyDeleteMode(false, false);

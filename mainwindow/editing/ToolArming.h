@@ -59,6 +59,23 @@ public:
     ToolArming(ToolState& state, ActionHub& actions, ProjectDocument& document, EditingSession& session,
                Hooks hooks, QObject* parent = nullptr);
 
+    // While one lives, the layer an armed tool needs is taken only when the
+    // last one ends: one user step may arm a drawing tool on its way to
+    // another tool (entering Edit mode re-arms the draw object, a vertex tool
+    // put away re-arms it, then the new tool puts it away again), and only
+    // the tool left armed may take a layer.
+    class Settling
+    {
+    public:
+        explicit Settling(ToolArming& arming);
+        ~Settling();
+        Settling(const Settling&) = delete;
+        Settling& operator=(const Settling&) = delete;
+
+    private:
+        ToolArming& m_Arming;
+    };
+
     void SetControlPanel(ControlPanel* panel) { m_Panel = panel; }
     ToolState& State() { return m_State; }
     void SetIndicatorLabels(QLabel* armedTool, QLabel* snap);
@@ -139,6 +156,9 @@ signals:
 
 private:
     void ShowIndicators(const ToolIndicator& indicator);
+    // Makes the first catalog layer that fits the layer-kind filter current
+    // when the current one does not, on the panel's behalf.
+    void TakeLayerForFilter();
     void PutAwayForPolygonTool(bool explode);
     void PutAwayForFenceHandleTool(bool adjust);
     enum class VertexTool { Delete, Move, Insert };
@@ -176,6 +196,8 @@ private:
     bool m_FeatureCircleVisible = true;
     QTimer* m_CursorTimer = nullptr;
     int m_CursorFrame = 0;
+    int m_SettlingDepth = 0;
+    bool m_LayerTakeWaits = false;
 };
 
 } // namespace korvane

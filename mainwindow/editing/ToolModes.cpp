@@ -69,12 +69,20 @@ void ToolArming::SyncDrawingTool(bool layerChange)
     }
     if (kind || pick)
         PutAwayFenceTools(false, true, true);
+    // A vertex tool or the profile keeps the clicks while it is armed: a
+    // layer chosen meanwhile is the one the draw object gets when that tool
+    // is put away, not a reason to arm a second tool that would take the
+    // clicks, and another layer with them.
+    const bool clicksTaken = layerChange && (m_State.deleteArmed || m_State.moveArmed || m_State.insertArmed
+                                             || m_State.profileArmed);
     PolylineDrawingTool* tool = DrawingTool();
     if (edit && kind) {
-        if (tool)
-            tool->Arm(CurrentLayerCode(), *kind);
-        DisarmSelectTool();
-        ClearPickCycling();
+        if (!clicksTaken) {
+            if (tool)
+                tool->Arm(CurrentLayerCode(), *kind);
+            DisarmSelectTool();
+            ClearPickCycling();
+        }
     } else if (pick) {
         DisarmDrawingTool();
         DisarmSelectTool();
@@ -92,7 +100,23 @@ void ToolArming::SyncDrawingTool(bool layerChange)
 
 void ToolArming::OnDrawingToolArmedChanged(bool armed, DrawingKind kind)
 {
-    SetActiveDrawKind(armed ? KindFilter(LayerTypeBitForTool(kind)) : 0);
+    // A fence is no layer feature: drawing one leaves the layers as they are.
+    const bool takesLayer = armed && kind != DrawingKind::FenceFootprint;
+    SetActiveDrawKind(takesLayer ? KindFilter(LayerTypeBitForTool(kind)) : 0);
+}
+
+ToolArming::Settling::Settling(ToolArming& arming)
+    : m_Arming(arming)
+{
+    ++m_Arming.m_SettlingDepth;
+}
+
+ToolArming::Settling::~Settling()
+{
+    if (--m_Arming.m_SettlingDepth > 0 || !m_Arming.m_LayerTakeWaits)
+        return;
+    m_Arming.m_LayerTakeWaits = false;
+    m_Arming.TakeLayerForFilter();
 }
 
 void ToolArming::SetActiveDrawKind(std::uint16_t filter)
@@ -106,6 +130,15 @@ void ToolArming::SetActiveDrawKind(std::uint16_t filter)
         m_Panel->SetLayerKindFilter(filter);
     if (m_Hooks.layerFilterChanged)
         m_Hooks.layerFilterChanged(filter);
+    if (m_SettlingDepth > 0)
+        m_LayerTakeWaits = true;
+    else
+        TakeLayerForFilter();
+}
+
+void ToolArming::TakeLayerForFilter()
+{
+    const std::uint16_t filter = m_State.drawKindFilter;
     if (!FilterIsOn(filter) || !m_Document.IsOpen())
         return;
     const int mask = filter & 0xff;
@@ -198,6 +231,7 @@ void ToolArming::OnCurrentLayerChanged(int code)
 
 void ToolArming::OnAppModeChanged(int mode)
 {
+    const Settling settling(*this);
     // First half: the panel, the menu and what is kept across the modes.
     if (m_Panel)
         m_Panel->SetEditingControlsEnabled(mode == 1);

@@ -58,9 +58,11 @@ void MainWindow::ReplayRestoreInitialState(const QString& snapshotPath)
     }
     if (snapshot.mode == QLatin1String("edit") && d->viewer) {
         PointCloudGLWidget* viewport = d->viewer->GlWidget();
-        viewport->EnterEditingMode();
         // Entering edit mode arms the last drawing tool; a recording never
-        // starts with one armed, as its start puts drawing tools away.
+        // starts with one armed, as its start puts drawing tools away. Armed
+        // only on the way, it takes no layer.
+        const ToolArming::Settling settling(*d->arming);
+        viewport->EnterEditingMode();
         if (viewport->DrawingTool() && viewport->DrawingTool()->IsArmed())
             d->arming->EscapePressed();
     }

@@ -41,6 +41,9 @@ void MainWindow::WireEditingActions()
                 d->arming->DropDrawObject(action->objectName() == QLatin1String(ids::ObjectPolygonFromPolylines));
                 return;
             }
+            // Entering Edit mode re-arms the draw object chosen before; the
+            // tool chosen now decides which layer, if any, is taken.
+            const ToolArming::Settling settling(*d->arming);
             if (d->viewer)
                 d->viewer->GlWidget()->EnterEditingMode();
             if (d->controlPanel)

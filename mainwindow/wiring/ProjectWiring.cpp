@@ -6,7 +6,6 @@
 #include "mainwindow/camera/CameraCommands.h"
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/files/ProjectFileCommands.h"
-#include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/wiring/EdgeDetectionWiring.h"
 #include "panels/ControlPanel.h"
 #include "sessions/SemanticHooks.h"
@@ -187,9 +186,10 @@ void MainWindow::WireDocumentEchoes()
             gl->SetHiddenLayers(std::unordered_set<int>(hidden.begin(), hidden.end()));
         if (panel)
             panel->SetLayersHidden(hidden);
-        // A vertex or feature about to be edited may have just vanished.
-        if (d->editing)
-            d->editing->ClearEditTarget();
+        // A vertex picked on a layer just hidden would be placed unseen by
+        // the next click: the pick goes, the record stays as it was.
+        if (d->tools.pendingVertex && hidden.contains(d->tools.pendingVertex->saved.m_LayerCode))
+            ClearPendingEdit();
     });
     connect(project, &ProjectDocument::ClassificationPaletteChanged, this,
             [panel, gl](const ClassificationPalette& palette) {

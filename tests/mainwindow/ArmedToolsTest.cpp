@@ -16,13 +16,14 @@
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
 
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidget>
 
 #include <cmath>
 
@@ -220,6 +221,97 @@ private slots:
         QCOMPARE(enabled.value(0x02), true);
     }
 
+    // Only a tool that draws a feature of its own kind on the current layer
+    // takes another layer, says which, and arms itself with it; fences,
+    // vertex edits, the profile and the select tools leave the layer the user
+    // chose, also when the step passes through Edit mode, which re-arms the
+    // draw object chosen before, or puts a vertex tool away. Steps are
+    // tool-bar buttons ("ToolBar/action"), viewport keys ("key:M") and the
+    // panel's layer radios ("layer:1"); the layer is read after the last.
+    void aToolTakesALayerOnlyForWhatItDraws_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<bool>("taken"); // by the last step, with a message
+        QTest::newRow("Draw Fence") << QStringList{"FencesToolBar/draw.fence"} << 1 << false;
+        QTest::newRow("Move Vertex") << QStringList{"DrawingToolBar/move.vertex"} << 1 << false;
+        QTest::newRow("Insert Vertex") << QStringList{"DrawingToolBar/insert.vertex"} << 1 << false;
+        QTest::newRow("Delete Vertex") << QStringList{"DrawingToolBar/delete.tool"} << 1 << false;
+        QTest::newRow("Move Vertex by its key") << QStringList{"key:M"} << 1 << false;
+        QTest::newRow("Profile") << QStringList{"ProfileToolBar/profile.arm"} << 1 << false;
+        QTest::newRow("Select after a vertex tool")
+            << QStringList{"DrawingToolBar/object.polyline", "DrawingToolBar/move.vertex", "layer:1",
+                           "SelectToolBar/select.polygon"}
+            << 1 << false;
+        QTest::newRow("Rotate Fence after a vertex tool")
+            << QStringList{"DrawingToolBar/object.polyline", "DrawingToolBar/insert.vertex", "layer:1",
+                           "FencesToolBar/fence.rotate"}
+            << 1 << false;
+        QTest::newRow("Point") << QStringList{"DrawingToolBar/object.point"} << 1 << false;
+        QTest::newRow("Polygon") << QStringList{"DrawingToolBar/object.polygon"} << 10 << true;
+        QTest::newRow("Polyline") << QStringList{"DrawingToolBar/object.polyline"} << 10 << true;
+        QTest::newRow("Point after a fence") << QStringList{"FencesToolBar/draw.fence", "layer:3",
+                                                            "DrawingToolBar/object.point"}
+                                             << 3 << false;
+    }
+
+    void aToolTakesALayerOnlyForWhatItDraws()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, layer);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateSiteProject(*window, dir.path(),
+                                  {{QStringLiteral("Survey point"), 0x01, 1, QColor(240, 160, 60)},
+                                   {QStringLiteral("Spot height"), 0x01, 3, QColor(60, 240, 60)},
+                                   {QStringLiteral("Building outline"), 0x06, 10, QColor(220, 30, 80)},
+                                   {QStringLiteral("Building footprint"), 0x04, 11, QColor(60, 160, 240)},
+                                   {QStringLiteral("Roof edge"), 0x02, 12, QColor(200, 220, 40)}}));
+        QVERIFY(QTest::qWaitFor([&] { return LayerRadiosEnabled(window.get()).size() == 4; }));
+        auto* project = window->findChild<ProjectDocument*>();
+        QCOMPARE(project->CurrentLayerCode(), 1);
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        QCOMPARE(viewport->AppMode(), 0);
+
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString& step = steps[i];
+            QSignalSpy took(&window->Tools(), &ToolArming::CurrentLayerSwitched);
+            if (step.startsWith(QLatin1String("key:"))) {
+                QTest::keyClick(viewport, Qt::Key(step.back().unicode()));
+            } else if (step.startsWith(QLatin1String("layer:"))) {
+                const QByteArray name = "panel.layers.current-" + step.mid(6).toLatin1();
+                auto* radio = Find<QRadioButton>(window.get(), name.constData());
+                QVERIFY2(radio && radio->isEnabled(), name.constData());
+                QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(radio->width() / 2, radio->height() / 2));
+                // The layer the user chose stays chosen.
+                QCOMPARE(project->CurrentLayerCode(), step.mid(6).toInt());
+                QCOMPARE(took.count(), 0);
+            } else {
+                const QByteArray bar = step.section('/', 0, 0).toLatin1();
+                const QByteArray id = step.section('/', 1).toLatin1();
+                QAbstractButton* button = ToolBarButton(*window, bar.constData(), id.constData());
+                QVERIFY2(button, id.constData());
+                QTest::mouseClick(button, Qt::LeftButton);
+                QVERIFY2(button->isChecked(), id.constData());
+            }
+            if (i + 1 == steps.size())
+                QCOMPARE(took.count(), taken ? 1 : 0);
+        }
+        QCOMPARE(project->CurrentLayerCode(), layer);
+        auto* combo = Find<QComboBox>(window.get(), "statusbar.layer-combo");
+        QVERIFY(combo);
+        QVERIFY2(combo->currentText().startsWith(QString::number(layer) + QStringLiteral(" ")),
+                 qPrintable(combo->currentText()));
+        if (taken)
+            QTRY_VERIFY2_WITH_TIMEOUT(viewport->ViewportMessageText().contains(QStringLiteral("layer 10 — Building outline")),
+                                      qPrintable(viewport->ViewportMessageText()), 10000);
+        // What the armed drawing tool commits goes on the layer shown.
+        PolylineDrawingTool* tool = viewport->DrawingTool();
+        if (tool->IsArmed() && tool->Kind() != DrawingKind::FenceFootprint)
+            QCOMPARE(tool->LayerCode(), layer);
+    }
+
     void uncheckingADrawingActionPutsTheToolAway_data()
     {
         QTest::addColumn<QString>("action");
@@ -387,13 +479,7 @@ private slots:
         const auto window = MakeWindow();
         QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
         PointCloudGLWidget* gl = ShowFence(*window);
-        auto* panel = window->findChild<ControlPanel*>();
-        panel->SetCurrentTabIndex(1);
-        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
-        QTreeWidgetItem* row = TreeRow(tree, "fence-1");
-        QVERIFY(row);
-        tree->scrollToItem(row);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+        QVERIFY(ClickProjectTreeRow(*window, "fence-1"));
         QTRY_COMPARE(window->Tools().State().selectedFenceId, std::string("fence-1"));
 
         QAbstractButton* rotate = ToolBarButton(*window, "FencesToolBar", "fence.rotate");

@@ -1,4 +1,5 @@
 #include "ProjectBench.h"
+#include "ViewportMouse.h"
 #include "WindowFixture.h"
 #include "support/TestRegistry.h"
 
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,14 +36,6 @@ bool Loaded(const FileLoading& files, const std::string& id)
 }
 
 enum CloudChange { Rebuild, Remove, Replace };
-
-void SendMouse(QWindow* window, QEvent::Type type, Qt::MouseButton button, QPointF at)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, at, window->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &event);
-}
 
 } // namespace
 

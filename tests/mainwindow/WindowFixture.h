@@ -96,6 +96,20 @@ inline QTreeWidgetItem* TreeRow(QTreeWidget* tree, const std::string& id)
     return nullptr;
 }
 
+// Left-clicks the entry's row in Project Files as a user does; false when
+// the tree has no such row.
+inline bool ClickProjectTreeRow(MainWindow& window, const std::string& id)
+{
+    window.findChild<ControlPanel*>()->SetCurrentTabIndex(1);
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("panel.project.tree"));
+    QTreeWidgetItem* row = tree ? TreeRow(tree, id) : nullptr;
+    if (!row)
+        return false;
+    tree->scrollToItem(row);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+    return true;
+}
+
 inline bool CreateSiteProject(MainWindow& window, const QString& location,
                               std::initializer_list<LayerDefinition> layers)
 {

@@ -75,8 +75,11 @@ private slots:
         QSignalSpy camera(&window, &PointCloudGLWidget::CameraChanged);
         window.SetRotateDragMode(true);
 
+        // The turn runs from the press, once the pointer leaves the click
+        // distance.
         Drag(window, Qt::LeftButton, QPoint(100, 100), QPoint(160, 120));
-        QCOMPARE(dragged.count(), 2);
+        QCOMPARE(dragged.count(), 3);
+        QCOMPARE(dragged.first()[0].toPoint(), QPoint(100, 100));
         QCOMPARE(dragged.last()[0].toPoint(), QPoint(160, 120));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(pivot.count(), 0);

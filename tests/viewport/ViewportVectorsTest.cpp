@@ -303,6 +303,94 @@ private slots:
         QCOMPARE(placed, 100);
     }
 
+    // A double click on the last vertex of a drawing the user ends (as the
+    // second click of quick clicks on one spot) ends it where the hand is:
+    // the view stays, so the next click lands where the user sees it. Only
+    // without a drawing tool does a double click re-centre the orbit.
+    void aDoubleClickWhileDrawingEndsItAndKeepsTheView_data()
+    {
+        // Ground points as offsets from the site centre; the first three are
+        // ends of the drawn lines, where clicks snap.
+        const QPointF a(-4, 0);
+        const QPointF c(3, -3);
+        const QPointF d(3, 3);
+        QTest::addColumn<int>("kind"); // -1 no drawing tool
+        QTest::addColumn<QList<QPointF>>("clicks");
+        QTest::addColumn<QPointF>("doubleClick");
+        QTest::addColumn<int>("committedVertices"); // -1 nothing committed
+        QTest::newRow("polyline ends") << int(DrawingKind::Polyline) << QList<QPointF>{a} << d << 2;
+        QTest::newRow("polygon closes") << int(DrawingKind::Polygon) << QList<QPointF>{a, d} << c << 3;
+        QTest::newRow("point taken once") << int(DrawingKind::Point) << QList<QPointF>{} << a << 1;
+        QTest::newRow("no tool re-centres") << -1 << QList<QPointF>{} << QPointF(-2, 2) << -1;
+    }
+
+    void aDoubleClickWhileDrawingEndsItAndKeepsTheView()
+    {
+        QFETCH(int, kind);
+        QFETCH(QList<QPointF>, clicks);
+        QFETCH(QPointF, doubleClick);
+        QFETCH(int, committedVertices);
+        QCOMPARE(m_Window->NavigationMode(), 2);
+        // The depth under the double click is read from a frame of this view.
+        QVERIFY(!ShownFrame(*m_Window).isNull());
+        PolylineDrawingTool& tool = *m_Window->DrawingTool();
+        if (kind >= 0)
+            tool.Arm(7, DrawingKind(kind));
+        int committed = -1;
+        int commits = 0;
+        const auto take = [&](int, const XyzList& vertices) {
+            committed = int(vertices.size() / 3);
+            ++commits;
+        };
+        QObject observer;
+        connect(&tool, &PolylineDrawingTool::PolylineCommitted, &observer, take);
+        connect(&tool, &PolylineDrawingTool::PolygonCommitted, &observer, take);
+        connect(&tool, &PolylineDrawingTool::PointCommitted, &observer, [&] {
+            committed = 1;
+            ++commits;
+        });
+        QSignalSpy doubles(m_Window.get(), &PointCloudGLWidget::LeftDoubleClickedInViewport);
+
+        // The hand's own time stamps, so the system sees the double click.
+        int stamp = QTest::lastMouseTimestamp + 1000;
+        const auto click = [&](QPointF ground) {
+            const QPoint at = PixelOf({kSiteCenter.x + ground.x(), kSiteCenter.y + ground.y(), kSiteCenter.z});
+            const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+                qt_handleMouseEvent(m_Window.get(), at, m_Window->mapToGlobal(at), held, Qt::LeftButton, type,
+                                    Qt::NoModifier, stamp);
+            };
+            qt_handleMouseEvent(m_Window.get(), at, m_Window->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                                QEvent::MouseMove, Qt::NoModifier, stamp);
+            stamp += 10;
+            send(QEvent::MouseButtonPress, Qt::LeftButton);
+            stamp += 30;
+            send(QEvent::MouseButtonRelease, Qt::NoButton);
+            QCoreApplication::processEvents();
+            stamp += 80;
+        };
+        for (const QPointF ground : clicks) {
+            click(ground);
+            stamp += 1000;
+        }
+        const Camera before = m_Window->GetCamera();
+        click(doubleClick);
+        click(doubleClick);
+        QTest::lastMouseTimestamp = stamp + 1000;
+        QCOMPARE(doubles.count(), 1);
+
+        QCOMPARE(commits, committedVertices < 0 ? 0 : 1);
+        QCOMPARE(committed, committedVertices);
+        QCOMPARE(tool.VertexCount(), 0);
+        if (kind >= 0) {
+            QVERIFY(m_Window->GetCamera() == before);
+        } else {
+            // Turned to the ground under the double click.
+            const Vec3d focus = m_Window->GetCamera().FocalPoint() - kSiteCenter;
+            QVERIFY2(std::hypot(focus.x - doubleClick.x(), focus.y - doubleClick.y()) < 0.5,
+                     qPrintable(QStringLiteral("%1 %2").arg(focus.x).arg(focus.y)));
+        }
+    }
+
     void arrowKeysPanLookingDown()
     {
         m_Window->requestActivate();
