@@ -61,6 +61,7 @@ FileLoading::FileLoading(ProjectDocument& document, LoadedClouds& clouds, Window
         m_LoadErrors.remove(Key(id));
         m_PendingPointNames.remove(Key(id));
         m_PendingSplatCenters.remove(Key(id));
+        m_QuietConversions.remove(Key(id));
         emit FileStateChanged(id);
         UpdateFarRegionBanner();
     });
@@ -263,6 +264,10 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
                                  .arg(QFileInfo(absolutePath).fileName(),
                                       QString::fromLatin1(OctreeFreshnessName(freshness))));
     m_FileProgress.insert(Key(id), 0);
+    if (m_SuppressErrorBoxes)
+        m_QuietConversions.insert(Key(id));
+    else
+        m_QuietConversions.remove(Key(id));
     m_Queue->Enqueue(id, source, folder, import);
     emit FileStateChanged(id);
 }
@@ -309,6 +314,7 @@ void FileLoading::OnConversionProgress(const std::string& id, int percent)
 void FileLoading::OnImportFinished(const std::string& id, const SourceImportResult& result)
 {
     if (!result.ok) {
+        const auto quiet = QuietErrorBoxes(m_QuietConversions.remove(Key(id)));
         ReportLoadFailure(id, result.title, result.text);
         return;
     }
@@ -329,6 +335,7 @@ void FileLoading::OnConversionFinished(const std::string& id, const std::string&
                                        const QString& error)
 {
     m_FileProgress.remove(Key(id));
+    const bool quiet = m_QuietConversions.remove(Key(id));
     const ProjectFileEntry* file = m_Document.FindFile(id);
     if (!file) {
         emit FileStateChanged(id);
@@ -343,6 +350,7 @@ void FileLoading::OnConversionFinished(const std::string& id, const std::string&
     }
     if (center != m_PendingSplatCenters.end())
         m_PendingSplatCenters.erase(center);
+    const auto quietBoxes = QuietErrorBoxes(quiet);
     if (!success) {
         m_PendingPointNames.remove(Key(id));
         ReportLoadFailure(id, tr("Conversion Error"),
@@ -625,6 +633,7 @@ void FileLoading::UnloadAll()
 {
     emit AllUnloading();
     m_Queue->CancelAll();
+    m_QuietConversions.clear();
     m_PendingPointNames.clear();
     m_PendingSplatCenters.clear();
     for (auto& cloud : m_Clouds)

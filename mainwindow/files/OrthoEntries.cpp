@@ -79,8 +79,12 @@ bool OrthoEntries::Load(const std::string& id, const QString& absolutePath, cons
     OrthoOverviewConverter* builder = cloud->ortho->overviewBuilder.get();
     connect(builder, &OrthoOverviewConverter::ProgressUpdated, this,
             [this, id](int percent) { m_Files.SetFileProgress(id, percent); });
+    // A build started while a project opened fails as quietly as any other
+    // file of it, however late it ends.
     connect(builder, &OrthoOverviewConverter::ConversionFinished, this,
-            [this, id, absolutePath, placement, folder](bool success, const std::string& message) {
+            [this, id, absolutePath, placement, folder, quiet = m_Files.ErrorBoxesSuppressed()](
+                bool success, const std::string& message) {
+                const auto quietBoxes = m_Files.QuietErrorBoxes(quiet);
                 OnBuildFinished(id, absolutePath, placement, folder, success, QString::fromStdString(message));
             });
     m_Clouds.push_back(std::move(cloud));

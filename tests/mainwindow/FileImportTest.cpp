@@ -196,7 +196,11 @@ private slots:
         QVERIFY(!bench.document.ContainsFilePath(other));
     }
 
-    void brokenSourcesGetTheirTitlesAndLeaveNoTemporaryFile_data()
+    // A broken file added by the user is told in a box with its title; as
+    // its import or conversion ends after the load has returned, the project
+    // opening again must keep it the quiet failed row every file failing
+    // then is.
+    void brokenSourcesAreToldOnceAndLeaveNoTemporaryFile_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("contents");
@@ -205,9 +209,10 @@ private slots:
         QTest::newRow("e57") << "scan.e57" << QByteArray(2048, 'x') << "Import Error";
         QTest::newRow("ply") << "mesh.ply" << QByteArray("ply\nformat nonsense\n") << "Import Error";
         QTest::newRow("xyz") << "points.xyz" << QByteArray("a b c\nd e f\n") << "Import Error";
+        QTest::newRow("las cut short") << "cut.las" << QByteArray() << "Conversion Error";
     }
 
-    void brokenSourcesGetTheirTitlesAndLeaveNoTemporaryFile()
+    void brokenSourcesAreToldOnceAndLeaveNoTemporaryFile()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, contents);
@@ -215,7 +220,11 @@ private slots:
         QTemporaryDir dir;
         Workbench bench;
         QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
-        const QString path = WriteText(dir.filePath(name), contents);
+        // Without contents: a LAS file whose header promises more points than it holds.
+        const QString path =
+            contents.isEmpty() ? WriteLas(dir.filePath(name), 2000, 4) : WriteText(dir.filePath(name), contents);
+        if (contents.isEmpty())
+            QVERIFY(QFile(path).resize(QFileInfo(path).size() / 2));
         const QString good = WriteLas(dir.filePath(QStringLiteral("good.las")), 2000, 5);
         bench.prompts.QueueAnswer(QMessageBox::Ok);
         const std::vector<std::string> ids = bench.files.AddFiles({path, good});
@@ -227,6 +236,13 @@ private slots:
                  qPrintable(bench.prompts.Asked().first()));
         QCOMPARE(bench.prompts.AskedIcons().first(), QMessageBox::Critical);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".tmp.las")));
+
+        const qsizetype told = bench.prompts.Asked().size();
+        bench.prompts.QueueAnswer(QMessageBox::Ok); // a box would be answered, and counted
+        QVERIFY(bench.commands.OpenProjectAtPath(bench.document.ProjectFilePath(), false));
+        QTRY_VERIFY_WITH_TIMEOUT(bench.files.LoadErrors().contains(QString::fromStdString(ids[0])), 60000);
+        QVERIFY(RowKeepsTheBoxText(bench.files, ids[0], title, bench.prompts.Asked().first()));
+        QCOMPARE(bench.prompts.Asked().size(), told);
     }
 
     void removingAFileDuringItsImportDropsTheJob()
