@@ -17,9 +17,11 @@
 #include "viewport/ViewerWidget.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace korvane {
 
@@ -57,6 +59,8 @@ FileLoading::FileLoading(ProjectDocument& document, LoadedClouds& clouds, Window
             [this](std::string id, SourceImportResult result) { OnImportFinished(id, result); });
     // A removed file leaves the window with its running work.
     connect(&m_Document, &ProjectDocument::FileRemoved, this, [this](const std::string& id) {
+        m_FarHidden.Take(id);
+        m_FarHidden.Forget(id);
         UnloadEntry(id);
         m_LoadErrors.remove(Key(id));
         m_PendingPointNames.remove(Key(id));
@@ -66,6 +70,8 @@ FileLoading::FileLoading(ProjectDocument& document, LoadedClouds& clouds, Window
         UpdateFarRegionBanner();
     });
     connect(&m_Document, &ProjectDocument::FileVisibilityChanged, this, [this](const std::string& id, bool visible) {
+        if (!m_FarRuleActing)
+            m_FarHidden.Forget(id);
         for (auto& cloud : m_Clouds) {
             if (cloud->id == id)
                 cloud->visible = visible;
@@ -579,6 +585,7 @@ void FileLoading::AutoHideFarClouds(const std::string& newId)
     if (far.empty())
         return;
     QString firstName;
+    const QScopedValueRollback<bool> acting(m_FarRuleActing, true);
     for (const std::string& id : far) {
         const ProjectFileEntry* file = m_Document.FindFile(id);
         if (firstName.isEmpty())
@@ -586,6 +593,7 @@ void FileLoading::AutoHideFarClouds(const std::string& newId)
         logging::LogInfoText(QStringLiteral("[load] auto-hiding far cloud %1 (>%2 m from the newly added cloud)")
                                  .arg(QString::fromStdString(file->localName))
                                  .arg(kFarCloudM, 0, 'f', 0));
+        m_FarHidden.Add(newId, id);
         m_Document.SetFileVisible(id, false);
     }
     const ProjectFileEntry* added = m_Document.FindFile(newId);
@@ -596,6 +604,23 @@ void FileLoading::AutoHideFarClouds(const std::string& newId)
                              : tr("Hidden %1 clouds far (>100 km) from \"%2\". Re-enable in Project Files.")
                                    .arg(far.size())
                                    .arg(addedName));
+}
+
+void FileLoading::ShowCloudsHiddenFor(const std::string& id)
+{
+    const std::vector<PlacedCloud> placed = PlacedClouds(false);
+    std::vector<PlacedCloud> staying;
+    std::copy_if(placed.begin(), placed.end(), std::back_inserter(staying), [&](const PlacedCloud& cloud) {
+        return cloud.id != id && m_Document.FindFile(cloud.id)->visible;
+    });
+    const ProjectFileEntry* leaving = m_Document.FindFile(id);
+    const QScopedValueRollback<bool> acting(m_FarRuleActing, true);
+    for (const std::string& shown : m_FarHidden.Release(id, staying, placed)) {
+        logging::LogInfoText(QStringLiteral("[load] showing %1 again: it was hidden only for lying far from %2")
+                                 .arg(QString::fromStdString(m_Document.FindFile(shown)->localName),
+                                      leaving ? QString::fromStdString(leaving->localName) : Key(id)));
+        m_Document.SetFileVisible(shown, true);
+    }
 }
 
 void FileLoading::UpdateFarRegionBanner()
@@ -633,6 +658,7 @@ void FileLoading::UnloadAll()
 {
     emit AllUnloading();
     m_Queue->CancelAll();
+    m_FarHidden.Clear();
     m_QuietConversions.clear();
     m_PendingPointNames.clear();
     m_PendingSplatCenters.clear();

@@ -95,6 +95,10 @@ public:
     // Names the point files lying more than 100 km from the rest in the
     // viewport's banner; an empty banner hides it.
     void UpdateFarRegionBanner();
+    // The file is about to leave the project: the clouds hidden only because
+    // it lay far from them show again, so that the view can turn to them and
+    // the project stores them as shown.
+    void ShowCloudsHiddenFor(const std::string& id);
     bool ErrorBoxesSuppressed() const { return m_SuppressErrorBoxes; }
 
     // Loaders of further kinds (drawings, orthophotos): asked in turn for a
@@ -166,6 +170,10 @@ private:
     // opened): they fail as quietly when they end later.
     QSet<QString> m_QuietConversions;
     std::vector<KindLoader> m_KindLoaders;
+    FarHiddenClouds m_FarHidden;
+    // Set while the far rule itself hides or shows clouds: every other
+    // change of a cloud's visibility is the user's.
+    bool m_FarRuleActing = false;
 };
 
 } // namespace korvane

@@ -106,6 +106,21 @@ private slots:
         QVERIFY(FarCloudsFrom({Cloud("a", 0, 0), Cloud("new", 90000, 0)}, "new").empty());
         QVERIFY(FarCloudsFrom({Cloud("a", 0, 0)}, "missing").empty());
 
+        // A leaving file gives back what it hid, but a cloud still far from
+        // what stays shown waits for that one; a cloud the user touched is
+        // his.
+        FarHiddenClouds hidden;
+        hidden.Add("scan", "a");
+        hidden.Add("scan", "b");
+        hidden.Add("scan", "touched");
+        hidden.Add("scan", "unloaded");
+        hidden.Forget("touched");
+        const std::vector<PlacedCloud> placed{Cloud("a", 0, 0), Cloud("b", 350000, 0), Cloud("touched", 0, 0),
+                                              Cloud("scan", 150000, 0), Cloud("other", 300000, 0)};
+        QCOMPARE(hidden.Release("scan", {Cloud("other", 300000, 0)}, placed), std::vector<std::string>{"b"});
+        QVERIFY(hidden.Release("scan", {}, placed).empty());
+        QCOMPARE(hidden.Release("other", {}, placed), std::vector<std::string>{"a"});
+
         const double centre[3] = {60000.0, 0.0, 0.0};
         QVERIFY(!NearestCloudDistance({}, centre));
         QCOMPARE(qRound(*NearestCloudDistance({Cloud("a", -5, -5), Cloud("b", 59995, -5)}, centre)), 5);

@@ -62,6 +62,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((gl.GetCamera().GetClippingRange(nearClip, farClip), farClip > 1e6), 10000);
         window->Files().UnloadAll();
     }
+
+    // A survey of two tiles, one of which the user hid himself; a scan far
+    // away hides the other. Removing the scan again shows the tile it hid,
+    // looks at it and stores it as shown; the user's own choice stays.
+    void removingAFarFileShowsWhatItHid()
+    {
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, QStringLiteral("site"), dir.path()));
+        PointCloudGLWidget& gl = *window->Viewer()->GlWidget();
+        auto* project = window->findChild<ProjectDocument*>();
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+        const auto addCloud = [&](const QString& name, const Vec3d& corner, QColor colour) {
+            window->AddFilesToProject({WriteColouredCloud(dir.filePath(name), corner, 200.0, 20000, colour)});
+            const std::string id = project->Files().back().id;
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(FindLoadedOctree(window->Files().Clouds(), id), 60000); }();
+            return id;
+        };
+        const std::string survey = addCloud(QStringLiteral("survey.las"), {500000, 4500000, 100}, kMagenta);
+        const std::string hiddenByUser = addCloud(QStringLiteral("tile.las"), {500200, 4500000, 100}, kMagenta);
+        TreeRow(tree, hiddenByUser)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(!project->FindFile(hiddenByUser)->visible);
+
+        window->Prompts().QueueAnswer(QMessageBox::Ignore); // "Cross-region file"
+        const std::string milk = addCloud(QStringLiteral("milk.las"), {0, 0, 0}, QColor(0, 200, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(!project->FindFile(survey)->visible, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(MagentaPixels(gl), 0, 30000);
+
+        tree->setCurrentItem(TreeRow(tree, milk));
+        window->Prompts().QueueAnswer(QMessageBox::Yes); // "Remove "milk.las" from the project?"
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(!project->FindFile(milk));
+        QCOMPARE(TreeRow(tree, survey)->checkState(0), Qt::Checked);
+        QCOMPARE(TreeRow(tree, hiddenByUser)->checkState(0), Qt::Unchecked);
+        // The view turned to the survey, and the project file says so.
+        QTRY_VERIFY_WITH_TIMEOUT(MagentaPixels(gl) > 500, 30000);
+        const ProjectFileEntry* saved = nullptr;
+        ProjectDocument reread;
+        QVERIFY(reread.Load(project->ProjectFilePath(), nullptr, false));
+        QVERIFY((saved = reread.FindFile(survey)) && saved->visible);
+        QVERIFY(!reread.FindFile(hiddenByUser)->visible);
+        window->Files().UnloadAll();
+    }
 };
 
 KORVANE_TEST(HiddenCloudsViewTest)
