@@ -10,6 +10,7 @@
 #include "importers/SplatTransformFile.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
+#include "mainwindow/files/ProjectCompanionFolder.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/ShapefileReader.h"
@@ -243,7 +244,7 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
         }
     }
     const std::string source = absolutePath.toStdString();
-    const std::string folder = OctreeFolderForSource(source);
+    const std::string folder = ProjectCompanionFolder(m_Document, absolutePath).path;
     const OctreeFreshness freshness = CheckOctreeFreshness(source, folder);
     logging::LogInfoText(QStringLiteral("[load] LoadCloudEntry %1 suffix=%2 cacheValid=%3 cacheDir=%4")
                              .arg(QFileInfo(absolutePath).fileName(), suffix,
@@ -254,6 +255,9 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
                                   || SplatFileLoader::TransformMatches(QString::fromStdString(folder),
                                                                        import.splatTransform);
     if (freshness == OctreeFreshness::UpToDate && transformMatches) {
+        // A folder of an earlier version learns whose it is, before a file
+        // sharing the stem comes to ask.
+        ClaimCompanionFolder(CompanionKind::Octree, source, folder);
         OpenOctree(id, source, folder);
         return;
     }
@@ -372,6 +376,7 @@ bool FileLoading::OpenOctree(const std::string& id, const std::string& sourcePat
     auto cloud = std::make_unique<LoadedCloud>();
     cloud->id = id;
     cloud->path = sourcePath;
+    cloud->octreeFolder = octreeFolder;
     cloud->metadata = std::make_unique<OctreeMetadata>();
     cloud->hierarchy = std::make_shared<OctreeHierarchy>();
     const std::string folderText = octreeFolder;

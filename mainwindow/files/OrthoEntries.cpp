@@ -1,9 +1,11 @@
 #include "mainwindow/files/OrthoEntries.h"
 
+#include "converter/CompanionFolders.h"
 #include "converter/OrthoOverviewConverter.h"
 #include "core/logging/LogStream.h"
 #include "importers/OrthoPlacement.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectCompanionFolder.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
@@ -63,8 +65,10 @@ bool OrthoEntries::Load(const std::string& id, const QString& absolutePath, cons
         return true;
     }
     const std::string source = absolutePath.toStdString();
-    const QString folder = QString::fromStdString(OrthoFolderForSource(source));
+    const QString folder = QString::fromStdString(ProjectCompanionFolder(m_Document, absolutePath).path);
     if (IsOrthoOverviewFresh(source, folder.toStdString())) {
+        // A cache of an earlier version learns whose it is.
+        ClaimCompanionFolder(CompanionKind::Ortho, source, folder.toStdString());
         LoadCachedPreview(id, absolutePath, placement, folder);
         return true;
     }

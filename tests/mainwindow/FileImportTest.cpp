@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -199,10 +201,13 @@ private slots:
         LoadedCloud* cloud = bench.clouds.back().get();
         QCOMPARE(cloud->pointNames.size(), std::size_t(500));
         QCOMPARE(cloud->pointNames.front(), QStringLiteral("P0"));
-        // The temporary LAS is gone and stamps nothing: the octree is judged
-        // by its age against the text file.
+        // The temporary LAS is gone and leaves no fingerprint: the octree is
+        // judged by its age against the text file; its stamp only names it.
         QVERIFY(!QFileInfo::exists(text + QStringLiteral(".tmp.las")));
-        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("points_octree/korvane-source.json"))));
+        QFile stamp(dir.filePath(QStringLiteral("points_octree/korvane-source.json")));
+        QVERIFY(stamp.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(stamp.readAll()).object(),
+                 (QJsonObject{{"file", "points.txt"}, {"version", 1}}));
 
         // A cancelled mapping adds nothing.
         const QString other = WriteTextPoints(dir.filePath(QStringLiteral("other.csv")), 10);
