@@ -159,7 +159,9 @@ bool WriteOctreeSourceStamp(const std::string& sourcePath, const std::string& oc
     LasFingerprint f;
     if (!IsLasOrLaz(source) || !ReadLasFingerprint(source, &f))
         return false;
+    // The name says whose the folder is where two files share a stem.
     const QJsonObject stamp{
+        {"file", source.fileName()},
         {"max", QJsonArray{f.maxX, f.maxY, f.maxZ}},
         {"min", QJsonArray{f.minX, f.minY, f.minZ}},
         {"points", static_cast<qint64>(f.points)},

@@ -26,7 +26,9 @@ struct LasFingerprint {
     double maxX = 0.0, maxY = 0.0, maxZ = 0.0;
 };
 
-// The companion octree folder of a source: <folder>/<complete base name>_octree.
+// The octree folder named after the source's stem: <folder>/<complete base
+// name>_octree. A project file sharing its stem with another one may use the
+// folder named after its whole file name instead (CompanionFolderFor).
 std::string OctreeFolderForSource(const std::string& sourcePath);
 OctreeFreshness CheckOctreeFreshness(const std::string& sourcePath, const std::string& octreeFolder);
 const char* OctreeFreshnessName(OctreeFreshness freshness);

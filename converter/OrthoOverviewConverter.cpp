@@ -175,6 +175,8 @@ bool BuildOrthoOverview(const std::string& sourcePath, const OrthoGeoreference& 
         {"originWorldX", georeference.originWorldX},
         {"originWorldY", georeference.originWorldY},
         {"crsLabel", FromUtf8(georeference.crsLabel)},
+        // Whose cache this is where two orthophotos share a stem.
+        {"file", QFileInfo(FromUtf8(sourcePath)).fileName()},
     };
     if (!damaged.isEmpty())
         metadata.insert(QLatin1String(OrthoOverviewConverter::DamagedTilesKey()), damaged);

@@ -14,7 +14,8 @@
 
 namespace korvane {
 
-// The cache folder of an orthophoto: <folder>/<complete base name>_ortho.
+// The cache folder named after the orthophoto's stem: <folder>/<complete base
+// name>_ortho; see CompanionFolderFor for two orthophotos sharing a stem.
 std::string OrthoFolderForSource(const std::string& sourcePath);
 bool IsOrthoOverviewFresh(const std::string& sourcePath, const std::string& orthoFolder);
 

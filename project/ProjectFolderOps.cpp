@@ -150,7 +150,8 @@ QString CompanionPathFor(const QString& lowerSuffix, const QString& completeBase
     return {};
 }
 
-CopyPlan PlanCopyIntoProjectFolder(const QString& sourcePath, const QString& projectFolder)
+CopyPlan PlanCopyIntoProjectFolder(const QString& sourcePath, const QString& projectFolder,
+                                   const QString& companionFolder)
 {
     CopyPlan plan;
     const QFileInfo source(sourcePath);
@@ -180,8 +181,10 @@ CopyPlan PlanCopyIntoProjectFolder(const QString& sourcePath, const QString& pro
         addFound(source.fileName() + QStringLiteral(".aux.xml"));
         addFound(source.fileName() + QStringLiteral(".ovr"));
     }
-    bool companionIsFolder = false;
-    const QString companion = CompanionPathFor(lower, base, source.fileName(), &companionIsFolder);
+    bool companionIsFolder = true;
+    const QString companion = companionFolder.isEmpty()
+                                  ? CompanionPathFor(lower, base, source.fileName(), &companionIsFolder)
+                                  : QFileInfo(companionFolder).fileName();
     if (!companion.isEmpty()) {
         const QFileInfo info(sourceDir.filePath(companion));
         if (companionIsFolder ? info.isDir() : info.isFile())

@@ -39,7 +39,12 @@ using CopyProgress = std::function<void(std::int64_t copied, std::int64_t total)
 
 // Plans copying a data file into the project folder with its sidecars and
 // companion folder under the first base name still free there.
-CopyPlan PlanCopyIntoProjectFolder(const QString& sourcePath, const QString& projectFolder);
+// `companionFolder`: the folder beside the source that belongs to it, when
+// the caller knows (a file sharing its stem with another one may use a
+// folder named after its whole file name, and the stem folder is then the
+// other file's); empty: the one CompanionPathFor names.
+CopyPlan PlanCopyIntoProjectFolder(const QString& sourcePath, const QString& projectFolder,
+                                   const QString& companionFolder = QString());
 
 // Executes a plan; any failure or cancellation removes everything the call
 // created. Runs on a worker thread: touches only the file system, the

@@ -34,6 +34,8 @@ struct LoadedOrtho {
 struct LoadedCloud {
     std::string id;
     std::string path;
+    // The octree folder the cloud streams from.
+    std::string octreeFolder;
     std::unique_ptr<OctreeMetadata> metadata;
     std::shared_ptr<OctreeHierarchy> hierarchy;
     std::shared_ptr<OctreeLoader> loader;

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QThread>
 
 namespace korvane {
@@ -131,9 +130,7 @@ void CadEntries::OnConversionDone(const std::string& id, quint64 serial)
     SyncProgressWindow();
     if (!m_Document.FindFile(id))
         return;
-    const bool suppressed = m_Files.ErrorBoxesSuppressed();
-    m_Files.SetSuppressErrorBoxes(suppressed || done->quietFailures);
-    const auto restore = qScopeGuard([this, suppressed] { m_Files.SetSuppressErrorBoxes(suppressed); });
+    const auto quiet = m_Files.QuietErrorBoxes(done->quietFailures);
     if (!done->report.messages.empty())
         logging::LogInfoText(QStringLiteral("[load] korvane-cad-convert on %1 (exit code %2): %3")
                                  .arg(done->path)
@@ -240,8 +237,7 @@ void CadEntries::CancelConversions()
         cancelled.emplace_back(id, job->path);
     StopAll();
     // The rows say why the drawings are missing; the user asked, so no box.
-    const bool suppressed = m_Files.ErrorBoxesSuppressed();
-    m_Files.SetSuppressErrorBoxes(true);
+    const auto quiet = m_Files.QuietErrorBoxes();
     for (const auto& [id, path] : cancelled) {
         logging::LogInfoText(QStringLiteral("[load] conversion of drawing %1 cancelled").arg(path));
         if (m_Document.FindFile(id))
@@ -249,7 +245,6 @@ void CadEntries::CancelConversions()
                                       tr("The conversion of %1 was cancelled. Reopen the project to convert it again.")
                                           .arg(QFileInfo(path).fileName()));
     }
-    m_Files.SetSuppressErrorBoxes(suppressed);
 }
 
 void CadEntries::SyncProgressWindow()

@@ -1,9 +1,9 @@
 #include "mainwindow/files/ControlPoints.h"
 
-#include "converter/OctreeFreshness.h"
 #include "core/logging/LogStream.h"
 #include "importers/TextPoints.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectCompanionFolder.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
@@ -100,7 +100,7 @@ void ControlPoints::SwitchGcpXy(const std::string& id)
     m_Document.SetFileTextColumns(id, y, x, z, name);
     logging::LogInfoText(QStringLiteral("Control points: X and Y switched for %1").arg(localName));
     m_Files.UnloadEntry(id);
-    QDir(QString::fromStdString(OctreeFolderForSource(path.toStdString()))).removeRecursively();
+    QDir(QString::fromStdString(ProjectCompanionFolder(m_Document, path).path)).removeRecursively();
     m_Files.LoadCloudEntry(id, path);
     m_Host.toastInfo(tr("X and Y switched for %1.").arg(localName));
 }

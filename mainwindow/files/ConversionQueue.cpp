@@ -1,5 +1,6 @@
 #include "mainwindow/files/ConversionQueue.h"
 
+#include "converter/CompanionFolders.h"
 #include "converter/OctreeConverter.h"
 #include "converter/OctreeFreshness.h"
 #include "core/logging/LogStream.h"
@@ -220,10 +221,14 @@ void ConversionQueue::OnFinished(bool success, const std::string& error)
     const ConversionJob job = *m_Current;
     m_Current.reset();
     RemoveTemporaries(job);
-    // Only an octree made from the source itself is stamped: a temporary LAS
-    // says nothing about the file it came from.
-    if (success && job.lasPath == job.sourcePath)
-        WriteOctreeSourceStamp(job.sourcePath, job.octreeFolder);
+    // The folder names the file it was built from; only an octree made from
+    // the source itself carries its fingerprint: a temporary LAS says nothing
+    // about the file it came from.
+    if (success) {
+        if (job.lasPath == job.sourcePath)
+            WriteOctreeSourceStamp(job.sourcePath, job.octreeFolder);
+        ClaimCompanionFolder(CompanionKind::Octree, job.sourcePath, job.octreeFolder);
+    }
     // The next job starts before the news goes out, so a receiver that
     // queues more work finds the queue moving.
     StartNext();

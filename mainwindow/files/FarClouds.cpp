@@ -1,5 +1,6 @@
 #include "mainwindow/files/FarClouds.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -92,6 +93,50 @@ std::vector<QString> FarRegionOutliers(const std::vector<PlacedCloud>& clouds)
             outliers.push_back(candidates[i]->name);
     }
     return outliers;
+}
+
+void FarHiddenClouds::Add(const std::string& hiddenFor, const std::string& cloudId)
+{
+    Forget(cloudId);
+    m_HiddenFor[hiddenFor].push_back(cloudId);
+}
+
+void FarHiddenClouds::Forget(const std::string& cloudId)
+{
+    for (auto it = m_HiddenFor.begin(); it != m_HiddenFor.end();) {
+        std::erase(it->second, cloudId);
+        it = it->second.empty() ? m_HiddenFor.erase(it) : std::next(it);
+    }
+}
+
+std::vector<std::string> FarHiddenClouds::Take(const std::string& hiddenFor)
+{
+    const auto it = m_HiddenFor.find(hiddenFor);
+    if (it == m_HiddenFor.end())
+        return {};
+    std::vector<std::string> clouds = std::move(it->second);
+    m_HiddenFor.erase(it);
+    return clouds;
+}
+
+std::vector<std::string> FarHiddenClouds::Release(const std::string& leaving, const std::vector<PlacedCloud>& staying,
+                                                  const std::vector<PlacedCloud>& placed)
+{
+    std::vector<std::string> released;
+    for (const std::string& id : Take(leaving)) {
+        const auto cloud =
+            std::find_if(placed.begin(), placed.end(), [&id](const PlacedCloud& p) { return p.id == id; });
+        if (cloud == placed.end())
+            continue;
+        std::vector<PlacedCloud> around = staying;
+        around.push_back(*cloud);
+        const std::vector<std::string> far = FarCloudsFrom(around, id);
+        if (far.empty())
+            released.push_back(id);
+        else
+            Add(far.front(), id);
+    }
+    return released;
 }
 
 } // namespace korvane

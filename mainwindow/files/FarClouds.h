@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,5 +38,28 @@ std::vector<std::string> FarCloudsFrom(const std::vector<PlacedCloud>& clouds, c
 // best (the earliest on a tie) is the anchor. Fewer than two clouds have no
 // outlier; clouds without extent take no part.
 std::vector<QString> FarRegionOutliers(const std::vector<PlacedCloud>& clouds);
+
+// The clouds the far rule hid, by the file whose load hid them, so that they
+// can show again when that file leaves. A cloud the user shows or hides
+// himself is his to keep: it leaves the record.
+class FarHiddenClouds
+{
+public:
+    void Add(const std::string& hiddenFor, const std::string& cloudId);
+    // The cloud is no longer hidden by the rule alone (or is gone).
+    void Forget(const std::string& cloudId);
+    // The clouds hidden for the file, in the order hidden; they leave the record.
+    std::vector<std::string> Take(const std::string& hiddenFor);
+    // The file leaves: of the clouds hidden for it, those that lie far from
+    // no cloud of `staying` (the ones shown without it), in the order
+    // hidden. Any other one stays hidden, now for the first cloud of
+    // `staying` it lies far from. `placed`: every loaded cloud.
+    std::vector<std::string> Release(const std::string& leaving, const std::vector<PlacedCloud>& staying,
+                                     const std::vector<PlacedCloud>& placed);
+    void Clear() { m_HiddenFor.clear(); }
+
+private:
+    std::map<std::string, std::vector<std::string>> m_HiddenFor;
+};
 
 } // namespace korvane

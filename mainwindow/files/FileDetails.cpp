@@ -2,6 +2,7 @@
 
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectCompanionFolder.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectFolderOps.h"
@@ -110,7 +111,9 @@ void FileDetails::OnMoveFileIntoProject(const std::string& id)
     if (m_Document.FindFile(id)->format == "shp" && m_Host.saveProject)
         m_Host.saveProject();
     const QString projectFolder = m_Document.FolderPath();
-    const CopyPlan plan = PlanCopyIntoProjectFolder(info.path, projectFolder);
+    // The octree or cache that is this file's, never another file's of the same stem.
+    const QString companion = QString::fromStdString(ProjectCompanionFolder(m_Document, info.path).path);
+    const CopyPlan plan = PlanCopyIntoProjectFolder(info.path, projectFolder, companion);
     if (!plan.error.isEmpty()) {
         m_Prompts.Ask(QMessageBox::Warning, title, plan.error, QMessageBox::Ok, QMessageBox::Ok, m_Window);
         return;

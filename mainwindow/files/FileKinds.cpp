@@ -1,7 +1,6 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
 
-#include "converter/OctreeFreshness.h"
 #include "core/Camera.h"
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/files/CadEntries.h"
@@ -49,11 +48,11 @@ void MainWindow::SetupFileKinds()
     });
     // An opened octree brings its splats and its control-point markers.
     connect(d->files, &FileLoading::CloudOpened, this, [this](const std::string& id) {
-        const ProjectFileEntry* file = d->project->FindFile(id);
-        if (!file)
+        const LoadedCloud* cloud = FindLoadedOctree(d->loadedClouds, id);
+        if (!cloud || !d->project->FindFile(id))
             return;
-        const QString source = d->project->AbsolutePath(file->path);
-        d->splatEntries->LoadSplats(id, source, QString::fromStdString(OctreeFolderForSource(source.toStdString())));
+        d->splatEntries->LoadSplats(id, QString::fromStdString(cloud->path),
+                                    QString::fromStdString(cloud->octreeFolder));
         d->controlPoints->RefreshGcpMarkers(id);
     });
     d->fileDetails = new FileDetails(

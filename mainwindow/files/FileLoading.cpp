@@ -10,6 +10,7 @@
 #include "importers/SplatTransformFile.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
+#include "mainwindow/files/ProjectCompanionFolder.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
 #include "vectorstore/ShapefileReader.h"
@@ -17,9 +18,11 @@
 #include "viewport/ViewerWidget.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace korvane {
 
@@ -57,14 +60,19 @@ FileLoading::FileLoading(ProjectDocument& document, LoadedClouds& clouds, Window
             [this](std::string id, SourceImportResult result) { OnImportFinished(id, result); });
     // A removed file leaves the window with its running work.
     connect(&m_Document, &ProjectDocument::FileRemoved, this, [this](const std::string& id) {
+        m_FarHidden.Take(id);
+        m_FarHidden.Forget(id);
         UnloadEntry(id);
         m_LoadErrors.remove(Key(id));
         m_PendingPointNames.remove(Key(id));
         m_PendingSplatCenters.remove(Key(id));
+        m_QuietConversions.remove(Key(id));
         emit FileStateChanged(id);
         UpdateFarRegionBanner();
     });
     connect(&m_Document, &ProjectDocument::FileVisibilityChanged, this, [this](const std::string& id, bool visible) {
+        if (!m_FarRuleActing)
+            m_FarHidden.Forget(id);
         for (auto& cloud : m_Clouds) {
             if (cloud->id == id)
                 cloud->visible = visible;
@@ -236,7 +244,7 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
         }
     }
     const std::string source = absolutePath.toStdString();
-    const std::string folder = OctreeFolderForSource(source);
+    const std::string folder = ProjectCompanionFolder(m_Document, absolutePath).path;
     const OctreeFreshness freshness = CheckOctreeFreshness(source, folder);
     logging::LogInfoText(QStringLiteral("[load] LoadCloudEntry %1 suffix=%2 cacheValid=%3 cacheDir=%4")
                              .arg(QFileInfo(absolutePath).fileName(), suffix,
@@ -247,6 +255,9 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
                                   || SplatFileLoader::TransformMatches(QString::fromStdString(folder),
                                                                        import.splatTransform);
     if (freshness == OctreeFreshness::UpToDate && transformMatches) {
+        // A folder of an earlier version learns whose it is, before a file
+        // sharing the stem comes to ask.
+        ClaimCompanionFolder(CompanionKind::Octree, source, folder);
         OpenOctree(id, source, folder);
         return;
     }
@@ -263,6 +274,10 @@ void FileLoading::LoadCloudEntry(const std::string& id, const QString& absoluteP
                                  .arg(QFileInfo(absolutePath).fileName(),
                                       QString::fromLatin1(OctreeFreshnessName(freshness))));
     m_FileProgress.insert(Key(id), 0);
+    if (m_SuppressErrorBoxes)
+        m_QuietConversions.insert(Key(id));
+    else
+        m_QuietConversions.remove(Key(id));
     m_Queue->Enqueue(id, source, folder, import);
     emit FileStateChanged(id);
 }
@@ -310,6 +325,7 @@ void FileLoading::OnConversionProgress(const std::string& id, int percent)
 void FileLoading::OnImportFinished(const std::string& id, const SourceImportResult& result)
 {
     if (!result.ok) {
+        const auto quiet = QuietErrorBoxes(m_QuietConversions.remove(Key(id)));
         ReportLoadFailure(id, result.title, result.text);
         return;
     }
@@ -330,6 +346,7 @@ void FileLoading::OnConversionFinished(const std::string& id, const std::string&
                                        const QString& error)
 {
     m_FileProgress.remove(Key(id));
+    const bool quiet = m_QuietConversions.remove(Key(id));
     const ProjectFileEntry* file = m_Document.FindFile(id);
     if (!file) {
         emit FileStateChanged(id);
@@ -344,6 +361,7 @@ void FileLoading::OnConversionFinished(const std::string& id, const std::string&
     }
     if (center != m_PendingSplatCenters.end())
         m_PendingSplatCenters.erase(center);
+    const auto quietBoxes = QuietErrorBoxes(quiet);
     if (!success) {
         m_PendingPointNames.remove(Key(id));
         ReportLoadFailure(id, tr("Conversion Error"),
@@ -359,6 +377,7 @@ bool FileLoading::OpenOctree(const std::string& id, const std::string& sourcePat
     auto cloud = std::make_unique<LoadedCloud>();
     cloud->id = id;
     cloud->path = sourcePath;
+    cloud->octreeFolder = octreeFolder;
     cloud->metadata = std::make_unique<OctreeMetadata>();
     cloud->hierarchy = std::make_shared<OctreeHierarchy>();
     const std::string folderText = octreeFolder;
@@ -572,6 +591,7 @@ void FileLoading::AutoHideFarClouds(const std::string& newId)
     if (far.empty())
         return;
     QString firstName;
+    const QScopedValueRollback<bool> acting(m_FarRuleActing, true);
     for (const std::string& id : far) {
         const ProjectFileEntry* file = m_Document.FindFile(id);
         if (firstName.isEmpty())
@@ -579,6 +599,7 @@ void FileLoading::AutoHideFarClouds(const std::string& newId)
         logging::LogInfoText(QStringLiteral("[load] auto-hiding far cloud %1 (>%2 m from the newly added cloud)")
                                  .arg(QString::fromStdString(file->localName))
                                  .arg(kFarCloudM, 0, 'f', 0));
+        m_FarHidden.Add(newId, id);
         m_Document.SetFileVisible(id, false);
     }
     const ProjectFileEntry* added = m_Document.FindFile(newId);
@@ -589,6 +610,23 @@ void FileLoading::AutoHideFarClouds(const std::string& newId)
                              : tr("Hidden %1 clouds far (>100 km) from \"%2\". Re-enable in Project Files.")
                                    .arg(far.size())
                                    .arg(addedName));
+}
+
+void FileLoading::ShowCloudsHiddenFor(const std::string& id)
+{
+    const std::vector<PlacedCloud> placed = PlacedClouds(false);
+    std::vector<PlacedCloud> staying;
+    std::copy_if(placed.begin(), placed.end(), std::back_inserter(staying), [&](const PlacedCloud& cloud) {
+        return cloud.id != id && m_Document.FindFile(cloud.id)->visible;
+    });
+    const ProjectFileEntry* leaving = m_Document.FindFile(id);
+    const QScopedValueRollback<bool> acting(m_FarRuleActing, true);
+    for (const std::string& shown : m_FarHidden.Release(id, staying, placed)) {
+        logging::LogInfoText(QStringLiteral("[load] showing %1 again: it was hidden only for lying far from %2")
+                                 .arg(QString::fromStdString(m_Document.FindFile(shown)->localName),
+                                      leaving ? QString::fromStdString(leaving->localName) : Key(id)));
+        m_Document.SetFileVisible(shown, true);
+    }
 }
 
 void FileLoading::UpdateFarRegionBanner()
@@ -626,6 +664,8 @@ void FileLoading::UnloadAll()
 {
     emit AllUnloading();
     m_Queue->CancelAll();
+    m_FarHidden.Clear();
+    m_QuietConversions.clear();
     m_PendingPointNames.clear();
     m_PendingSplatCenters.clear();
     for (auto& cloud : m_Clouds)

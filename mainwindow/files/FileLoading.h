@@ -7,7 +7,9 @@
 #include "project/ProjectDocument.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +71,15 @@ public:
     void UnloadAll();
 
     void SetSuppressErrorBoxes(bool suppress) { m_SuppressErrorBoxes = suppress; }
+    // While the returned guard lives, failures keep no box when `quiet` is
+    // set (boxes already suppressed stay so). A load started while a project
+    // opened reports through it as quietly when its work ends later.
+    [[nodiscard]] auto QuietErrorBoxes(bool quiet = true)
+    {
+        const bool before = m_SuppressErrorBoxes;
+        m_SuppressErrorBoxes = before || quiet;
+        return qScopeGuard([this, before] { m_SuppressErrorBoxes = before; });
+    }
     // Set while an opened project's files are started: failures are kept
     // without boxes and no cloud is hidden for lying far away.
     void SetOpeningProject(bool opening)
@@ -84,6 +95,10 @@ public:
     // Names the point files lying more than 100 km from the rest in the
     // viewport's banner; an empty banner hides it.
     void UpdateFarRegionBanner();
+    // The file is about to leave the project: the clouds hidden only because
+    // it lay far from them show again, so that the view can turn to them and
+    // the project stores them as shown.
+    void ShowCloudsHiddenFor(const std::string& id);
     bool ErrorBoxesSuppressed() const { return m_SuppressErrorBoxes; }
 
     // Loaders of further kinds (drawings, orthophotos): asked in turn for a
@@ -151,7 +166,14 @@ private:
     QHash<QString, std::array<double, 3>> m_PendingSplatCenters;
     // A text file's point names, from its import until its octree opens.
     QHash<QString, std::vector<QString>> m_PendingPointNames;
+    // Conversions queued while failures were kept quiet (a project being
+    // opened): they fail as quietly when they end later.
+    QSet<QString> m_QuietConversions;
     std::vector<KindLoader> m_KindLoaders;
+    FarHiddenClouds m_FarHidden;
+    // Set while the far rule itself hides or shows clouds: every other
+    // change of a cloud's visibility is the user's.
+    bool m_FarRuleActing = false;
 };
 
 } // namespace korvane

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 namespace korvane {
 
@@ -66,9 +65,7 @@ void ProjectFileCommands::LocateMissingFile(const std::string& id)
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
                == QMessageBox::Yes) {
         // Their failures mark their rows; one box each would bury the window.
-        const bool suppressed = m_Files.ErrorBoxesSuppressed();
-        m_Files.SetSuppressErrorBoxes(true);
-        const auto restore = qScopeGuard([this, suppressed] { m_Files.SetSuppressErrorBoxes(suppressed); });
+        const auto quiet = m_Files.QuietErrorBoxes();
         for (const auto& [otherId, newPath] : found) {
             if (m_Document.FindFile(otherId))
                 RelocateFileEntry(otherId, newPath);

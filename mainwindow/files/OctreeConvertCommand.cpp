@@ -6,6 +6,7 @@
 #include "dialogs/ConversionProgressDialog.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectCompanionFolder.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "octree/OctreeMetadata.h"
@@ -58,7 +59,9 @@ bool OctreeConvertCommand::Convert(const QString& path)
         return false;
     const QFileInfo info(path);
     m_Commands.RememberLastOpenDir(info.absolutePath());
-    const QString outputFolder = QString::fromStdString(OctreeFolderForSource(info.absoluteFilePath().toStdString()));
+    // Never the folder of a project file that shares the stem.
+    const QString outputFolder =
+        QString::fromStdString(ProjectCompanionFolder(m_Document, info.absoluteFilePath()).path);
     logging::LogInfoText(QStringLiteral("[convert] %1 (%2 MB) -> %3")
                              .arg(info.absoluteFilePath())
                              .arg(double(info.size()) / (1024.0 * 1024.0), 0, 'f', 1)

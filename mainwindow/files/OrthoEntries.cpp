@@ -1,9 +1,11 @@
 #include "mainwindow/files/OrthoEntries.h"
 
+#include "converter/CompanionFolders.h"
 #include "converter/OrthoOverviewConverter.h"
 #include "core/logging/LogStream.h"
 #include "importers/OrthoPlacement.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectCompanionFolder.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
@@ -107,8 +109,10 @@ bool OrthoEntries::Load(const std::string& id, const QString& absolutePath, cons
         return true;
     }
     const std::string source = absolutePath.toStdString();
-    const QString folder = QString::fromStdString(OrthoFolderForSource(source));
+    const QString folder = QString::fromStdString(ProjectCompanionFolder(m_Document, absolutePath).path);
     if (IsOrthoOverviewFresh(source, folder.toStdString())) {
+        // A cache of an earlier version learns whose it is.
+        ClaimCompanionFolder(CompanionKind::Ortho, source, folder.toStdString());
         LoadCachedPreview(id, absolutePath, placement, folder);
         return true;
     }
@@ -123,8 +127,12 @@ bool OrthoEntries::Load(const std::string& id, const QString& absolutePath, cons
     OrthoOverviewConverter* builder = cloud->ortho->overviewBuilder.get();
     connect(builder, &OrthoOverviewConverter::ProgressUpdated, this,
             [this, id](int percent) { m_Files.SetFileProgress(id, percent); });
+    // A build started while a project opened fails as quietly as any other
+    // file of it, however late it ends.
     connect(builder, &OrthoOverviewConverter::ConversionFinished, this,
-            [this, id, absolutePath, placement, folder](bool success, const std::string& message) {
+            [this, id, absolutePath, placement, folder, quiet = m_Files.ErrorBoxesSuppressed()](
+                bool success, const std::string& message) {
+                const auto quietBoxes = m_Files.QuietErrorBoxes(quiet);
                 OnBuildFinished(id, absolutePath, placement, folder, success, QString::fromStdString(message));
             });
     m_Clouds.push_back(std::move(cloud));

@@ -1,10 +1,10 @@
 #include "mainwindow/files/ProjectFileCommands.h"
 
-#include "converter/OctreeFreshness.h"
 #include "core/PendingEdits.h"
 #include "core/logging/LogStream.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectCompanionFolder.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "project/ProjectDocument.h"
@@ -195,7 +195,7 @@ void ProjectFileCommands::RebuildOctree(const std::string& id)
     // Unloading stops the file's conversion and waits for the converter, so
     // the folder is free to go.
     m_Files.UnloadEntry(id);
-    QDir(QString::fromStdString(OctreeFolderForSource(path.toStdString()))).removeRecursively();
+    QDir(QString::fromStdString(ProjectCompanionFolder(m_Document, path).path)).removeRecursively();
     m_Files.LoadCloudEntry(id, path);
 }
 

@@ -1,6 +1,5 @@
 #include "mainwindow/files/SplatEntries.h"
 
-#include "converter/OctreeFreshness.h"
 #include "core/StoredSettings.h"
 #include "core/logging/LogStream.h"
 #include "dialogs/SplatMoveDialog.h"
@@ -12,6 +11,7 @@
 #include "mainwindow/export/ReplaceFile.h"
 #include "mainwindow/files/ConversionQueue.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/ProjectCompanionFolder.h"
 #include "project/ProjectDocument.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/ViewerWidget.h"
@@ -169,8 +169,7 @@ void SplatEntries::ReloadAll()
 {
     for (const auto& cloud : m_Clouds) {
         if (cloud->splatsLoaded)
-            LoadSplats(cloud->id, QString::fromStdString(cloud->path),
-                       QString::fromStdString(OctreeFolderForSource(cloud->path)));
+            LoadSplats(cloud->id, QString::fromStdString(cloud->path), QString::fromStdString(cloud->octreeFolder));
     }
 }
 
@@ -211,7 +210,7 @@ bool SplatEntries::ApplySplatTransform(const std::string& id, int scale, bool ha
     }
     const QString source = m_Document.AbsolutePath(m_Document.FindFile(id)->path);
     m_Files.UnloadEntry(id);
-    QDir(QString::fromStdString(OctreeFolderForSource(source.toStdString()))).removeRecursively();
+    QDir(QString::fromStdString(ProjectCompanionFolder(m_Document, source).path)).removeRecursively();
     m_Host.toastInfo(tr("Re-importing %1…").arg(localName));
     m_Files.LoadCloudEntry(id, source);
     return true;
@@ -242,7 +241,7 @@ void SplatEntries::OnSplatMoveRequested(const std::string& id)
     const QString source = m_Document.AbsolutePath(file->path);
     SplatTransform stored;
     double centre[3];
-    if (ReadSplatTransform(QString::fromStdString(OctreeFolderForSource(source.toStdString())), stored, centre))
+    if (ReadSplatTransform(QString::fromStdString(ProjectCompanionFolder(m_Document, source).path), stored, centre))
         original = {centre[0], centre[1], centre[2]};
     SplatPosition cursor{0.0, 0.0, 0.0};
     bool cursorValid = false;

@@ -227,10 +227,12 @@ void MainWindow::ReplayFileRemoved(const QString& id)
     if (!d->project->IsOpen())
         return;
     const std::string key = id.toStdString();
-    if (d->project->FindShapeSet(key))
+    if (d->project->FindShapeSet(key)) {
         d->project->RemoveShapeSet(key);
-    else
-        d->project->RemoveFile(key);
+        return;
+    }
+    d->files->ShowCloudsHiddenFor(key);
+    d->project->RemoveFile(key);
 }
 
 void MainWindow::ReplayFenceRenamed(const QString& id, const QString& newName)

@@ -112,8 +112,11 @@ void MainWindow::WireProjectDocument()
     }
     d->fileCommands->SetEdgeDetectionBusy([this] { return d->edgeDetectionFlow && d->edgeDetectionFlow->Busy(); });
     connect(d->fileCommands, &ProjectFileCommands::Refused, this, &MainWindow::ShowToastError);
+    // The clouds the file's load hid show again before the view turns to
+    // what remains.
     connect(d->fileCommands, &ProjectFileCommands::Removing, this, [this](const std::string& id) {
         RecordingEvents().FileRemoved(QString::fromStdString(id));
+        d->files->ShowCloudsHiddenFor(id);
         d->camera->LeaveRemovedFile(id);
     });
     // Data in the view brings the level-of-detail controls and the tool bars

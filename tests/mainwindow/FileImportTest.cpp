@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,6 +108,21 @@ private slots:
         QVERIFY(FarCloudsFrom({Cloud("a", 0, 0), Cloud("new", 90000, 0)}, "new").empty());
         QVERIFY(FarCloudsFrom({Cloud("a", 0, 0)}, "missing").empty());
 
+        // A leaving file gives back what it hid, but a cloud still far from
+        // what stays shown waits for that one; a cloud the user touched is
+        // his.
+        FarHiddenClouds hidden;
+        hidden.Add("scan", "a");
+        hidden.Add("scan", "b");
+        hidden.Add("scan", "touched");
+        hidden.Add("scan", "unloaded");
+        hidden.Forget("touched");
+        const std::vector<PlacedCloud> placed{Cloud("a", 0, 0), Cloud("b", 350000, 0), Cloud("touched", 0, 0),
+                                              Cloud("scan", 150000, 0), Cloud("other", 300000, 0)};
+        QCOMPARE(hidden.Release("scan", {Cloud("other", 300000, 0)}, placed), std::vector<std::string>{"b"});
+        QVERIFY(hidden.Release("scan", {}, placed).empty());
+        QCOMPARE(hidden.Release("other", {}, placed), std::vector<std::string>{"a"});
+
         const double centre[3] = {60000.0, 0.0, 0.0};
         QVERIFY(!NearestCloudDistance({}, centre));
         QCOMPARE(qRound(*NearestCloudDistance({Cloud("a", -5, -5), Cloud("b", 59995, -5)}, centre)), 5);
@@ -184,10 +201,13 @@ private slots:
         LoadedCloud* cloud = bench.clouds.back().get();
         QCOMPARE(cloud->pointNames.size(), std::size_t(500));
         QCOMPARE(cloud->pointNames.front(), QStringLiteral("P0"));
-        // The temporary LAS is gone and stamps nothing: the octree is judged
-        // by its age against the text file.
+        // The temporary LAS is gone and leaves no fingerprint: the octree is
+        // judged by its age against the text file; its stamp only names it.
         QVERIFY(!QFileInfo::exists(text + QStringLiteral(".tmp.las")));
-        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("points_octree/korvane-source.json"))));
+        QFile stamp(dir.filePath(QStringLiteral("points_octree/korvane-source.json")));
+        QVERIFY(stamp.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(stamp.readAll()).object(),
+                 (QJsonObject{{"file", "points.txt"}, {"version", 1}}));
 
         // A cancelled mapping adds nothing.
         const QString other = WriteTextPoints(dir.filePath(QStringLiteral("other.csv")), 10);
@@ -196,7 +216,11 @@ private slots:
         QVERIFY(!bench.document.ContainsFilePath(other));
     }
 
-    void brokenSourcesGetTheirTitlesAndLeaveNoTemporaryFile_data()
+    // A broken file added by the user is told in a box with its title; as
+    // its import or conversion ends after the load has returned, the project
+    // opening again must keep it the quiet failed row every file failing
+    // then is.
+    void brokenSourcesAreToldOnceAndLeaveNoTemporaryFile_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("contents");
@@ -205,9 +229,10 @@ private slots:
         QTest::newRow("e57") << "scan.e57" << QByteArray(2048, 'x') << "Import Error";
         QTest::newRow("ply") << "mesh.ply" << QByteArray("ply\nformat nonsense\n") << "Import Error";
         QTest::newRow("xyz") << "points.xyz" << QByteArray("a b c\nd e f\n") << "Import Error";
+        QTest::newRow("las cut short") << "cut.las" << QByteArray() << "Conversion Error";
     }
 
-    void brokenSourcesGetTheirTitlesAndLeaveNoTemporaryFile()
+    void brokenSourcesAreToldOnceAndLeaveNoTemporaryFile()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, contents);
@@ -215,7 +240,11 @@ private slots:
         QTemporaryDir dir;
         Workbench bench;
         QVERIFY(CreateProject(bench.commands, QStringLiteral("site"), dir.path()));
-        const QString path = WriteText(dir.filePath(name), contents);
+        // Without contents: a LAS file whose header promises more points than it holds.
+        const QString path =
+            contents.isEmpty() ? WriteLas(dir.filePath(name), 2000, 4) : WriteText(dir.filePath(name), contents);
+        if (contents.isEmpty())
+            QVERIFY(QFile(path).resize(QFileInfo(path).size() / 2));
         const QString good = WriteLas(dir.filePath(QStringLiteral("good.las")), 2000, 5);
         bench.prompts.QueueAnswer(QMessageBox::Ok);
         const std::vector<std::string> ids = bench.files.AddFiles({path, good});
@@ -227,6 +256,13 @@ private slots:
                  qPrintable(bench.prompts.Asked().first()));
         QCOMPARE(bench.prompts.AskedIcons().first(), QMessageBox::Critical);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".tmp.las")));
+
+        const qsizetype told = bench.prompts.Asked().size();
+        bench.prompts.QueueAnswer(QMessageBox::Ok); // a box would be answered, and counted
+        QVERIFY(bench.commands.OpenProjectAtPath(bench.document.ProjectFilePath(), false));
+        QTRY_VERIFY_WITH_TIMEOUT(bench.files.LoadErrors().contains(QString::fromStdString(ids[0])), 60000);
+        QVERIFY(RowKeepsTheBoxText(bench.files, ids[0], title, bench.prompts.Asked().first()));
+        QCOMPARE(bench.prompts.Asked().size(), told);
     }
 
     void removingAFileDuringItsImportDropsTheJob()

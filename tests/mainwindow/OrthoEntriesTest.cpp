@@ -178,6 +178,33 @@ private slots:
         QCOMPARE(bench.Error(id),
                  QStringLiteral("The cached orthophoto preview for photo.tif is corrupt or incomplete"));
     }
+
+    // Placed from its tags, but its tiles end early: the overview fails
+    // after the load has returned. Added by the user, the failure is told in
+    // a box; whenever the project opens it is a quiet failed row, like every
+    // other file that fails then.
+    void aFailedOverviewIsToldOnceNotOnEveryOpen()
+    {
+        OrthoBench bench;
+        const QString image = bench.Orthophoto(QStringLiteral("cut.tif"));
+        QVERIFY(QFile(image).resize(40000));
+        const qsizetype asked = bench.prompts.Asked().size();
+        bench.prompts.QueueAnswer(QMessageBox::Ok);
+        const std::string id = bench.files.AddFiles({image}).front();
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.Error(id).isEmpty(), 30000);
+        QCOMPARE(bench.prompts.Asked().size(), asked + 1);
+        QVERIFY2(bench.prompts.Asked().last().startsWith(
+                     QStringLiteral("Orthophoto Preview Error: Failed to build orthophoto preview:\ncut.tif")),
+                 qPrintable(bench.prompts.Asked().last()));
+
+        for (int open = 0; open < 2; ++open) {
+            bench.prompts.QueueAnswer(QMessageBox::Ok); // a box would be answered, and counted
+            QVERIFY(bench.commands.OpenProjectAtPath(bench.document.ProjectFilePath(), false));
+            QTRY_VERIFY_WITH_TIMEOUT(bench.Error(id).startsWith(QStringLiteral("Failed to build orthophoto preview")),
+                                     30000);
+            QCOMPARE(bench.prompts.Asked().size(), asked + 1);
+        }
+    }
 };
 
 KORVANE_TEST(OrthoEntriesTest)

@@ -111,6 +111,26 @@ private slots:
         QVERIFY(plan.folders.isEmpty());
     }
 
+    // Of base.ply and base.splat beside each other, the splat's octree is the
+    // folder named after its whole file name; the stem folder is the ply's
+    // and stays behind.
+    void planTheCompanionTheFileUses()
+    {
+        WriteAll(m_Source + "/base.ply", "p");
+        WriteAll(m_Source + "/base.splat", "s");
+        WriteAll(m_Source + "/base_octree/octree.bin", "ply points");
+        WriteAll(m_Source + "/base.splat_octree/octree.bin", "splat points");
+        const QString companion = m_Source + "/base.splat_octree";
+        const CopyPlan plan = PlanCopyIntoProjectFolder(m_Source + "/base.splat", m_Project, companion);
+        QCOMPARE(Destinations(plan, m_Project), (QStringList{"base.splat", "base.splat_octree/octree.bin"}));
+        QCOMPARE(plan.items[1].source, companion + "/octree.bin");
+        QCOMPARE(plan.folders, QStringList{m_Project + "/base.splat_octree"});
+        // Under a free base name the folder keeps the whole file name's form.
+        WriteAll(m_Project + "/base.splat_octree/x", "taken");
+        QCOMPARE(Destinations(PlanCopyIntoProjectFolder(m_Source + "/base.splat", m_Project, companion), m_Project),
+                 (QStringList{"base_2.splat", "base_2.splat_octree/octree.bin"}));
+    }
+
     void planErrors()
     {
         QCOMPARE(PlanCopyIntoProjectFolder(m_Source + "/none.las", m_Project).error,
