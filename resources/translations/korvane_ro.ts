@@ -3930,6 +3930,10 @@ Hold 5 or T to snap while you move; press 4 once to keep Vertex + Line snapping 
         <translation>Obiecte desenate nesalvate: %1</translation>
     </message>
     <message>
+        <source>Unsaved: %1</source>
+        <translation>Nesalvate: %1</translation>
+    </message>
+    <message>
         <source>Drawing on layer %1 — %2: the layer chosen before takes no features of this kind.</source>
         <translation>Se desenează pe stratul %1 — %2: stratul ales înainte nu primește entități de acest fel.</translation>
     </message>
