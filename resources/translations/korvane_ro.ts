@@ -2193,6 +2193,18 @@ Overwrite it?</source>
         <source>Layers: custom selection</source>
         <translation>Straturi: selecție personalizată</translation>
     </message>
+    <message>
+        <source>Include the hidden layers</source>
+        <translation>Include straturile ascunse</translation>
+    </message>
+    <message>
+        <source>Layers hidden in the left panel are left out: %1.</source>
+        <translation>Straturile ascunse în panoul din stânga sunt omise: %1.</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 și încă %2</translation>
+    </message>
 </context>
 <context>
     <name>korvane::FeatureCoordsWindow</name>
