@@ -3366,6 +3366,10 @@ Eroare: %2</translation>
         <translation>Restaurare aranjament implicit</translation>
     </message>
     <message>
+        <source>Session Recorder</source>
+        <translation>Înregistrator de sesiune</translation>
+    </message>
+    <message>
         <source>&amp;View</source>
         <translation>&amp;Vizualizare</translation>
     </message>
