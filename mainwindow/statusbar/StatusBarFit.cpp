@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <functional>
 
 namespace korvane {
 
@@ -159,24 +160,20 @@ StatusBarFit::Plan StatusBarFit::PlanFor(int available) const
     Plan plan;
     const QWidget* statusBar = m_Widgets.bar->parentWidget();
     plan.caption = (statusBar ? statusBar->width() : available) >= kCaptionMinimumBarWidth;
-    const auto fits = [this, available](const Plan& tried) { return NeededWidth(tried) <= available; };
-    if (fits(plan))
-        return plan;
-    plan.narrowed = true;
-    if (fits(plan))
-        return plan;
-    plan.caption = false;
-    if (fits(plan))
-        return plan;
-    plan.longUnsaved = false;
-    if (fits(plan))
-        return plan;
-    plan.tight = true;
-    if (fits(plan))
-        return plan;
-    // Enabled only in stereo; until then it takes no input.
-    if (!m_Widgets.zControl->isEnabled())
-        plan.zControl = false;
+    // Each step gives up a little more, in the order the class comment names.
+    const std::function<void(Plan&)> steps[] = {
+        [](Plan& p) { p.narrowed = true; },
+        [](Plan& p) { p.caption = false; },
+        [](Plan& p) { p.longUnsaved = false; },
+        [](Plan& p) { p.tight = true; },
+        // Enabled only in stereo; until then it takes no input.
+        [this](Plan& p) { p.zControl = m_Widgets.zControl->isEnabled(); },
+    };
+    for (const auto& step : steps) {
+        if (NeededWidth(plan) <= available)
+            break;
+        step(plan);
+    }
     return plan;
 }
 
