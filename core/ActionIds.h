@@ -91,7 +91,12 @@ inline constexpr char ProjectionOrtho[] = "nav.projection-ortho";
 // View menu
 inline constexpr char FullScreen[] = "view.fullscreen";
 inline constexpr char RestoreDefaultLayout[] = "view.restore-default-layout";
+// Each dock the user can close comes back through one of these.
+inline constexpr char ViewControls[] = "view.controls";
+inline constexpr char ViewEditAttributes[] = "view.edit-attributes";
 inline constexpr char ViewLogs[] = "view.logs";
+inline constexpr char ViewHeightProfile[] = "view.height-profile";
+inline constexpr char ViewSessionRecorder[] = "view.session-recorder";
 
 // Settings menu
 inline constexpr char LangEnglish[] = "settings.lang-english";

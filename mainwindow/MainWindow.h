@@ -228,6 +228,7 @@ private:
     void SetupCentralViewport();
     ViewerWidget* CreateViewer();
     QWidget* BuildFloatingPlaceholder();
+    void AddDockToggle(QDockWidget* dock, const char* objectName);
     void SaveDefaultLayoutOnFirstShow();
 
     // Menus

@@ -51,6 +51,7 @@ class ViewerWidget;
 class InputDeviceRoleStore;
 class TrackballInput;
 class ElidingLabel;
+class StatusBarFit;
 class HeightProfileDock;
 class HeightProfileFlow;
 class EdgeDetectionFlow;
@@ -113,6 +114,7 @@ struct MainWindow::Private {
     QLabel* coordinatesLabel = nullptr;
     // How many drawn features wait for a save; hidden when none.
     QLabel* unsavedLabel = nullptr;
+    StatusBarFit* statusBarFit = nullptr;
 
     bool stereoModeOn = false;
     // The 3D cursor's glyph and colour last chosen; each change sends both.

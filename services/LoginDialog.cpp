@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -42,13 +43,6 @@ QPushButton* MakeLinkButton(const QString& text, QWidget* parent, bool smaller)
     return button;
 }
 
-void ShowStatus(QLabel* label, const char* style, const QString& text)
-{
-    label->setStyleSheet(QString::fromLatin1(style));
-    label->setText(text);
-    label->show();
-}
-
 } // namespace
 
 LoginDialog::LoginDialog(AuthService* service, QWidget* parent)
@@ -63,6 +57,14 @@ LoginDialog::LoginDialog(AuthService* service, QWidget* parent)
     m_Pages->addWidget(BuildForgotPage());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_Pages);
+    // Closes a sign-in the user asked for; where one is required, it asks
+    // whether to quit, as the window's close does.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("login.cancel"));
+    cancel->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::rejected, this, &LoginDialog::reject);
+    layout->addWidget(buttons);
 
     if (m_Service) {
         connect(m_Service, &AuthService::signedIn, this, [this] { accept(); });
@@ -208,18 +210,53 @@ void LoginDialog::ShowSignInPage()
     SetRegisterInputsEnabled(true);
     m_SignInButton->setEnabled(true);
     m_Pages->setCurrentIndex(0);
+    FitHeight();
 }
 
 void LoginDialog::ShowRegisterPage()
 {
     m_RegisterStatus->hide();
     m_Pages->setCurrentIndex(1);
+    FitHeight();
 }
 
 void LoginDialog::ShowForgotPage()
 {
     m_ForgotStatus->hide();
     m_Pages->setCurrentIndex(2);
+    FitHeight();
+}
+
+void LoginDialog::ShowStatus(QLabel* label, const char* style, const QString& text)
+{
+    if (style)
+        label->setStyleSheet(QString::fromLatin1(style));
+    label->setText(text);
+    label->show();
+    FitHeight();
+}
+
+void LoginDialog::HideStatus(QLabel* label)
+{
+    label->hide();
+    FitHeight();
+}
+
+// A wrapped message takes more lines than the layout's minimum allows for;
+// the dialog takes the height its page needs at its width, so a message
+// never lies over the fields and shrinks away with it.
+void LoginDialog::FitHeight()
+{
+    // The first show sizes it from its content.
+    if (!isVisible())
+        return;
+    QLayout* content = layout();
+    content->activate();
+    const int needed = content->hasHeightForWidth() ? content->totalHeightForWidth(width())
+                                                    : content->totalSizeHint().height();
+    setMinimumHeight(needed);
+    if (height() != needed)
+        resize(width(), needed);
 }
 
 void LoginDialog::SetRegisterInputsEnabled(bool enabled)
@@ -236,11 +273,10 @@ void LoginDialog::SubmitSignIn()
     const QString password = m_SignInPassword->text();
     m_DownloadHint->hide();
     if (email.isEmpty() || password.isEmpty()) {
-        m_SignInError->setText(tr("Enter your email and password."));
-        m_SignInError->show();
+        ShowStatus(m_SignInError, nullptr, tr("Enter your email and password."));
         return;
     }
-    m_SignInError->hide();
+    HideStatus(m_SignInError);
     m_SignInButton->setEnabled(false);
     if (m_Service)
         m_Service->Login(email, password);
@@ -259,11 +295,10 @@ void LoginDialog::SubmitRegistration()
     else if (m_RegisterConfirm->text() != password)
         problem = tr("The passwords do not match.");
     if (!problem.isEmpty()) {
-        m_RegisterStatus->setText(problem);
-        m_RegisterStatus->show();
+        ShowStatus(m_RegisterStatus, nullptr, problem);
         return;
     }
-    m_RegisterStatus->hide();
+    HideStatus(m_RegisterStatus);
     m_CreateButton->setEnabled(false);
     if (m_Service)
         m_Service->StartRegistration(email, password);
@@ -302,9 +337,8 @@ void LoginDialog::OnError(const QString& message)
         break;
     default:
         m_SignInButton->setEnabled(true);
-        m_SignInError->setText(message);
-        m_SignInError->show();
         m_DownloadHint->show();
+        ShowStatus(m_SignInError, nullptr, message);
         break;
     }
 }

@@ -44,6 +44,10 @@ private:
     void OnError(const QString& message);
     void OnForgotAcknowledged();
     void SetRegisterInputsEnabled(bool enabled);
+    // Style null keeps the label's own.
+    void ShowStatus(QLabel* label, const char* style, const QString& text);
+    void HideStatus(QLabel* label);
+    void FitHeight();
     void AskQuit();
     // It may close: signed in, not required, or the quit was confirmed.
     bool MayClose() const;

@@ -42,20 +42,30 @@ WrappedText WrapText(const QString& text, const QFont& font, int maxWidth)
     WrappedText wrapped;
     wrapped.lineSpacing = metrics.lineSpacing();
     maxWidth = std::max(1, maxWidth);
-    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(maxWidth);
-        const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
-        wrapped.lines << part;
-        wrapped.width = std::max(wrapped.width, std::min(maxWidth, metrics.horizontalAdvance(part)));
+    // A line break in the text starts a line of its own (an empty one stays
+    // as a blank line); the text layout would keep it inside one line, which
+    // then draws its parts over the lines around it.
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const qsizetype before = wrapped.lines.size();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(maxWidth);
+            const QString part = paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            wrapped.lines << part;
+            wrapped.width = std::max(wrapped.width, std::min(maxWidth, metrics.horizontalAdvance(part)));
+        }
+        layout.endLayout();
+        if (wrapped.lines.size() == before)
+            wrapped.lines << QString();
     }
-    layout.endLayout();
-    if (wrapped.lines.isEmpty())
-        wrapped.lines << QString();
     wrapped.height = metrics.height() + int(wrapped.lines.size() - 1) * wrapped.lineSpacing;
     return wrapped;
 }

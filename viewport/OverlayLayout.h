@@ -8,8 +8,9 @@
 
 namespace korvane {
 
-// A text broken into lines no wider than a width: at word boundaries where it
-// can, inside a word only where that word alone is wider.
+// A text broken into lines no wider than a width: at its own line breaks, at
+// word boundaries where it can, inside a word only where that word alone is
+// wider.
 struct WrappedText {
     QStringList lines;
     int width = 0;

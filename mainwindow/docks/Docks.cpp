@@ -3,6 +3,7 @@
 
 #include "analysis/HeightProfileDock.h"
 #include "app/LogDock.h"
+#include "core/ActionIds.h"
 #include "core/logging/LogHub.h"
 #include "editing/EditedAttribsInspector.h"
 #include "mainwindow/camera/CameraCommands.h"
@@ -98,11 +99,11 @@ void MainWindow::SetupCentralViewport()
     if (d->controlPanelDock) {
         splitDockWidget(d->controlPanelDock, viewportDock, Qt::Horizontal);
         d->controlPanelDock->setMaximumWidth(kPanelWidth);
+        AddDockToggle(d->controlPanelDock, ids::ViewControls);
     } else {
         addDockWidget(Qt::LeftDockWidgetArea, viewportDock);
     }
-    if (d->viewMenu)
-        d->viewMenu->addAction(viewportDock->toggleViewAction());
+    AddDockToggle(viewportDock, nullptr);
 
     QDockWidget* above = viewportDock;
     if (EditedAttribsInspector* inspector = d->attribsInspector) {
@@ -120,6 +121,7 @@ void MainWindow::SetupCentralViewport()
                     resizeDocks({inspector}, {inspector->PreferredHeight()}, Qt::Vertical);
             });
         });
+        AddDockToggle(inspector, ids::ViewEditAttributes);
         above = inspector;
     }
 
@@ -128,22 +130,32 @@ void MainWindow::SetupCentralViewport()
     ScrollDockContent(d->logDock);
     d->logDock->hide();
     connect(d->logDock, &logging::LogDock::reportIssueRequested, this, &MainWindow::OnReportIssue);
-    QAction* logs = d->logDock->toggleViewAction();
-    logs->setObjectName(QStringLiteral("view.logs"));
-    if (d->viewMenu)
-        d->viewMenu->addAction(logs);
-    if (d->heightProfileDock) {
-        QAction* profile = d->heightProfileDock->toggleViewAction();
-        profile->setObjectName(QStringLiteral("view.height-profile"));
-        if (d->viewMenu)
-            d->viewMenu->addAction(profile);
-    }
+    AddDockToggle(d->logDock, ids::ViewLogs);
+    if (d->heightProfileDock)
+        AddDockToggle(d->heightProfileDock, ids::ViewHeightProfile);
 
     connect(viewportDock, &QDockWidget::topLevelChanged, this, [this] {
         SyncFloatingViewportPlaceholder();
         // Once more when Qt has settled the dock's new state.
         QTimer::singleShot(0, this, &MainWindow::SyncFloatingViewportPlaceholder);
     });
+}
+
+// Its toggle goes into the View menu, before the session recorder's entry. A
+// dock without a close button can still be closed through the frame of its
+// floating window; its entry then brings it back and is otherwise only a
+// check mark.
+void MainWindow::AddDockToggle(QDockWidget* dock, const char* objectName)
+{
+    QAction* toggle = dock->toggleViewAction();
+    if (objectName)
+        toggle->setObjectName(QString::fromLatin1(objectName));
+    if (!dock->features().testFlag(QDockWidget::DockWidgetClosable)) {
+        toggle->setEnabled(dock->isHidden());
+        connect(toggle, &QAction::toggled, toggle, [toggle](bool shown) { toggle->setEnabled(!shown); });
+    }
+    if (d->viewMenu)
+        d->viewMenu->insertAction(d->actions.Action(ids::ViewSessionRecorder), toggle);
 }
 
 void MainWindow::SyncFloatingViewportPlaceholder()

@@ -67,7 +67,7 @@ void EditingSession::SetGeometrySelection(const std::string& fileId, int positio
         m_SelectedFileId.clear();
         m_SelectedPosition = -1;
     }
-    // The viewport's highlight restarts its blink on every call.
+    // A new selection starts the highlight blinking from the beginning.
     if (PointCloudGLWidget* viewport = Viewport())
         viewport->SetSelectedPolyline(fileId, position);
     if (!fileId.empty() && position >= 0)

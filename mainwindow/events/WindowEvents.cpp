@@ -174,12 +174,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
         if (watched == this)
             KeepLayoutThroughSqueeze(static_cast<QResizeEvent*>(event)->oldSize());
-        // The status bar drops its "Snap radius:" caption when it gets narrow.
-        if (d->snapRadiusCaption && watched == statusBar()) {
-            const bool wide = statusBar()->width() > 919;
-            if (d->snapRadiusCaption->isVisibleTo(statusBar()) != wide)
-                d->snapRadiusCaption->setVisible(wide);
-        }
         break;
     case QEvent::Quit:
         // Whatever closes the window from here on cannot wait for an answer.

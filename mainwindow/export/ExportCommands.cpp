@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -28,6 +29,9 @@ namespace {
 // A DWG conversion of a large drawing takes minutes; a converter that has
 // not answered by then is taken as hung.
 constexpr int kDefaultConverterTimeoutMs = 10 * 60 * 1000;
+
+// Beside the other folders the program remembers; one for both exports.
+const QString kLastExportFolderKey = QStringLiteral("korvane/lastExportDir");
 
 // The identifiers an export gave the copied records, written back into the
 // live records they were copied from. Records drawn meanwhile (the lists no
@@ -117,34 +121,57 @@ bool ExportCommands::CheckExportSourcesPresent(const PartitionedPaths& sources, 
     return false;
 }
 
-QString ExportCommands::InitialExportPath(const QString& suffix) const
+QString ExportCommands::ProposedExportPath(
+    const QString& suffix, const std::function<std::vector<std::string>(const std::string&)>& outputsFor) const
 {
-    QString folder = m_Document.FolderPath();
+    QString folder = QSettings().value(kLastExportFolderKey).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = m_Document.FolderPath();
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString name = m_Document.Name();
     if (name.isEmpty())
         name = QStringLiteral("export");
-    return QDir(folder).filePath(name + suffix);
+    // The bundle slots are the project's name with a kind after it, just
+    // what a split export of that name writes.
+    const QDir dir(folder);
+    QString path = dir.filePath(name + suffix);
+    for (int n = 1; outputsFor && !LoadedTarget(outputsFor(Utf8(path))).isEmpty(); ++n) {
+        const QString number = n > 1 ? QString::number(n) : QString();
+        path = dir.filePath(QStringLiteral("%1_export%2%3").arg(name, number, suffix));
+    }
+    return path;
 }
 
-bool ExportCommands::RefuseLoadedTarget(const std::vector<std::string>& targets, const QString& title)
+void ExportCommands::RememberExportFolder(const QString& chosen)
+{
+    QSettings().setValue(kLastExportFolderKey, QFileInfo(chosen).absolutePath());
+}
+
+QString ExportCommands::LoadedTarget(const std::vector<std::string>& targets) const
 {
     for (const std::string& target : targets) {
         const QString output = QString::fromStdString(target);
         const QString canonical = CanonicalOrAbsolutePath(output);
         for (const auto& cloud : m_Clouds) {
             const QString loaded = QString::fromStdString(cloud->path);
-            if (!EndsWithNoCase(loaded, ".shp") || CanonicalOrAbsolutePath(loaded) != canonical)
-                continue;
-            Warn(QMessageBox::Warning, title,
-                 tr("A file with that name already exists and is loaded in the project:\n%1\n\nPlease choose a "
-                    "different name or location.")
-                     .arg(output));
-            return true;
+            if (EndsWithNoCase(loaded, ".shp") && CanonicalOrAbsolutePath(loaded) == canonical)
+                return output;
         }
     }
-    return false;
+    return QString();
+}
+
+bool ExportCommands::RefuseLoadedTarget(const std::vector<std::string>& targets, const QString& title)
+{
+    const QString loaded = LoadedTarget(targets);
+    if (loaded.isEmpty())
+        return false;
+    Warn(QMessageBox::Warning, title,
+         tr("A file with that name already exists and is loaded in the project:\n%1\n\nPlease choose a different "
+            "name or location.")
+             .arg(loaded));
+    return true;
 }
 
 void ExportCommands::OnExportShapefileAs()
@@ -164,11 +191,16 @@ void ExportCommands::OnExportShapefileAs()
              tr("Nothing to export — the project has no shapefile and no pending edits."));
         return;
     }
+    const auto outputsFor = [&options](const std::string& target) {
+        return options.split ? EditedGeometryShapeExporter::SplitExportPaths(target, options.kinds)
+                             : std::vector<std::string>{target};
+    };
     const QString chosen = m_Prompts
                                .AskPaths({WindowPrompts::PathKind::SaveFile,
                                           options.split ? tr("Export Shape As (Split by Type) — pick a base name")
                                                         : title,
-                                          InitialExportPath(QStringLiteral(".shp")), tr("ESRI Shapefile (*.shp)")},
+                                          ProposedExportPath(QStringLiteral(".shp"), outputsFor),
+                                          tr("ESRI Shapefile (*.shp)")},
                                          m_Window)
                                .value(0);
     if (chosen.isEmpty())
@@ -176,9 +208,7 @@ void ExportCommands::OnExportShapefileAs()
 
     // One encoding for every path the writers open: UTF-8.
     const std::string target = Utf8(chosen);
-    const std::vector<std::string> outputs =
-        options.split ? EditedGeometryShapeExporter::SplitExportPaths(target, options.kinds)
-                      : std::vector<std::string>{target};
+    const std::vector<std::string> outputs = outputsFor(target);
     if (RefuseLoadedTarget(outputs, title))
         return;
     if (options.split) {
@@ -229,6 +259,7 @@ void ExportCommands::OnExportShapefileAs()
         return;
     }
     CopyObjectIds(pending, m_Edits);
+    RememberExportFolder(chosen);
     QString summary;
     if (options.split) {
         summary = tr("Exported split shapefiles: %1 points, %2 polylines, %3 polygons")
@@ -341,7 +372,7 @@ void ExportCommands::OnExportCadAs()
     }
     const QString chosen = m_Prompts
                                .AskPaths({WindowPrompts::PathKind::SaveFile, title,
-                                          InitialExportPath(QStringLiteral(".dwg")),
+                                          ProposedExportPath(QStringLiteral(".dwg"), {}),
                                           tr("AutoCAD DWG (*.dwg);;AutoCAD DXF (*.dxf)")},
                                          m_Window)
                                .value(0);
@@ -429,6 +460,7 @@ void ExportCommands::OnExportCadAs()
         failed(tr("Failed to write %1:\n%2").arg(dwg ? tr("DWG") : tr("DXF"), QString::fromStdString(writeError)));
         return;
     }
+    RememberExportFolder(chosen);
     const QString summary = tr("Exported %1").arg(chosen);
     logging::LogInfoText(QStringLiteral("[export] %1").arg(summary));
     emit Exported(summary);

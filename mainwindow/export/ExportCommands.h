@@ -66,7 +66,15 @@ signals:
     void Exported(QString summary);
 
 private:
-    QString InitialExportPath(const QString& suffix) const;
+    // Where the save dialog starts: the folder of the last export (else the
+    // project folder, else the documents folder) and the project's name, or
+    // that name with "_export" when the outputs `outputsFor` makes of it
+    // would replace a loaded shapefile.
+    QString ProposedExportPath(const QString& suffix,
+                               const std::function<std::vector<std::string>(const std::string&)>& outputsFor) const;
+    static void RememberExportFolder(const QString& chosen);
+    // The first of `targets` that is a loaded shapefile, or empty.
+    QString LoadedTarget(const std::vector<std::string>& targets) const;
     bool RefuseLoadedTarget(const std::vector<std::string>& targets, const QString& title);
     void Warn(QMessageBox::Icon icon, const QString& title, const QString& text);
 

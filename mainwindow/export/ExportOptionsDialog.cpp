@@ -22,6 +22,8 @@ namespace {
 constexpr int kSectionIndent = 16;
 constexpr int kSwatchSize = 16;
 constexpr int kLayerListMinimumHeight = 140;
+// The note names this many hidden layers and counts the rest.
+constexpr int kNamedHiddenLayers = 6;
 
 } // namespace
 
@@ -105,6 +107,16 @@ ExportOptionsDialog::ExportOptionsDialog(QWidget* parent, const std::vector<Laye
     layerLayout->addWidget(m_LayersPanel);
     m_LayersPanel->setEnabled(false);
 
+    // Outside the folded layer section, so that nobody exports without
+    // being told that hidden layers stay out.
+    m_HiddenNote = new QLabel(this);
+    m_HiddenNote->setObjectName(QStringLiteral("export-shape.hidden-layers-note"));
+    m_HiddenNote->setWordWrap(true);
+    layout->addWidget(m_HiddenNote);
+    m_IncludeHidden = new QCheckBox(tr("Include the hidden layers"), this);
+    m_IncludeHidden->setObjectName(QStringLiteral("export-shape.include-hidden-layers"));
+    layout->addWidget(m_IncludeHidden);
+
     m_Warning = new QLabel(tr("No layers selected — nothing to export."), this);
     m_Warning->setStyleSheet(QStringLiteral("color: #d33;"));
     m_Warning->hide();
@@ -129,13 +141,16 @@ ExportOptionsDialog::ExportOptionsDialog(QWidget* parent, const std::vector<Laye
     });
     connect(m_ExportVisible, &QCheckBox::toggled, this, [this](bool visibleOnly) {
         m_LayersPanel->setEnabled(!visibleOnly);
+        UpdateHiddenNote();
         Validate();
         UpdateLayerScopeLabel();
     });
+    connect(m_IncludeHidden, &QCheckBox::toggled, this, &ExportOptionsDialog::Validate);
     if (m_OnlyUsed)
         connect(m_OnlyUsed, &QCheckBox::toggled, this, &ExportOptionsDialog::FilterUsedLayers);
 
     UpdateLayerScopeLabel();
+    UpdateHiddenNote();
     SyncAllLayersCheckBox();
     Validate();
 }
@@ -192,8 +207,9 @@ void ExportOptionsDialog::Validate()
         kindsOk = kindsOk || (box && box->isChecked());
     bool layersOk = false;
     if (m_ExportVisible->isChecked()) {
+        const bool withHidden = m_IncludeHidden->isChecked();
         for (const LayerDefinition& layer : m_Catalog)
-            layersOk = layersOk || (Counts(layer.code) && !m_Hidden.contains(layer.code));
+            layersOk = layersOk || (Counts(layer.code) && (withHidden || !m_Hidden.contains(layer.code)));
     } else {
         for (auto it = m_RowBoxes.cbegin(); it != m_RowBoxes.cend(); ++it)
             layersOk = layersOk || (Counts(it.key()) && it.value()->isChecked());
@@ -226,8 +242,28 @@ void ExportOptionsDialog::FilterUsedLayers(bool onlyUsed)
     }
     for (auto it = m_Rows.cbegin(); it != m_Rows.cend(); ++it)
         it.value()->setVisible(!onlyUsed || m_UsedLayers.contains(it.key()));
+    UpdateHiddenNote();
     SyncAllLayersCheckBox();
     Validate();
+}
+
+void ExportOptionsDialog::UpdateHiddenNote()
+{
+    QStringList names;
+    for (const LayerDefinition& layer : m_Catalog) {
+        if (m_Hidden.contains(layer.code) && Counts(layer.code))
+            names << QStringLiteral("%1 — %2").arg(layer.code).arg(layer.name);
+    }
+    // A custom selection shows each layer's own box instead.
+    const bool shown = m_ExportVisible->isChecked() && !names.isEmpty();
+    m_HiddenNote->setVisible(shown);
+    m_IncludeHidden->setVisible(shown);
+    if (!shown)
+        return;
+    QString listed = names.mid(0, kNamedHiddenLayers).join(QStringLiteral(", "));
+    if (names.size() > kNamedHiddenLayers)
+        listed = tr("%1 and %2 more").arg(listed).arg(names.size() - kNamedHiddenLayers);
+    m_HiddenNote->setText(tr("Layers hidden in the left panel are left out: %1.").arg(listed));
 }
 
 void ExportOptionsDialog::UpdateLayerScopeLabel()
@@ -253,7 +289,8 @@ ExportOptions ExportOptionsDialog::Options() const
     for (int kind = 0; kind < 3; ++kind)
         options.kinds[kind] = !m_KindBoxes[kind] || m_KindBoxes[kind]->isChecked();
     if (m_ExportVisible->isChecked()) {
-        options.excludedLayers.insert(m_Hidden.begin(), m_Hidden.end());
+        if (!m_IncludeHidden->isChecked())
+            options.excludedLayers.insert(m_Hidden.begin(), m_Hidden.end());
     } else {
         for (auto it = m_RowBoxes.cbegin(); it != m_RowBoxes.cend(); ++it) {
             if (!it.value()->isChecked())

@@ -34,8 +34,9 @@ struct ExportOptions {
 using UsedLayersFunction = std::function<std::unordered_set<int>()>;
 
 // The export options: one file or one per geometry kind and which kinds
-// (shapefile export only), and which layers (the left panel's visible layers
-// or a custom selection, optionally only the used ones).
+// (shapefile export only), and which layers (the left panel's visible layers,
+// the hidden ones named and included on request, or a custom selection,
+// optionally only the used ones).
 class ExportOptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -55,6 +56,7 @@ private:
     void SyncAllLayersCheckBox();
     void FilterUsedLayers(bool onlyUsed);
     void UpdateLayerScopeLabel();
+    void UpdateHiddenNote();
     void SetLayerSectionExpanded(bool expanded);
 
     std::vector<LayerDefinition> m_Catalog;
@@ -75,6 +77,8 @@ private:
     QCheckBox* m_OnlyUsed = nullptr;
     QWidget* m_LayersPanel = nullptr;
     QCheckBox* m_AllLayers = nullptr;
+    QLabel* m_HiddenNote = nullptr;
+    QCheckBox* m_IncludeHidden = nullptr;
     QLabel* m_Warning = nullptr;
     QDialogButtonBox* m_Buttons = nullptr;
 };

@@ -43,6 +43,13 @@ void MainWindow::WireSessionRecording()
         new SessionRecording(this, [this]() -> PointCloudGLWidget* { return d->viewer ? d->viewer->GlWidget() : nullptr; });
     SetRecordingControl(d->sessionRecording);
     d->actions.Connect(ids::RecordSession, this, &MainWindow::OnRecordSession);
+    // The dock is made the first time it is asked for, by either command.
+    d->actions.Connect(ids::ViewSessionRecorder, this, [this](bool shown) {
+        if (shown)
+            OnRecordSession();
+        else if (QDockWidget* dock = d->sessionRecording->Dock())
+            dock->hide();
+    });
     d->actions.Connect(ids::SelfTest, this, &MainWindow::OnSelfTest);
     connect(d->projectCommands, &ProjectCommands::ProjectChanged, this,
             [this] { d->sessionRecording->SetProjectFolder(OpenProjectFolder(*d->project)); });
@@ -62,19 +69,25 @@ void MainWindow::OnRecordSession()
     recording.ShowRecorder(OpenProjectFolder(*d->project));
     if (first) {
         SessionRecorder* recorder = recording.Recorder();
+        // A recording keeps its dock in view until it ends.
         connect(recorder, &SessionRecorder::recordingStarted, this, [this] {
             EnableActions(d->actions, ids::RecordSession, false);
+            EnableActions(d->actions, ids::ViewSessionRecorder, false);
             SyncRecordingIndicator();
         });
         const auto ended = [this] {
             EnableActions(d->actions, ids::RecordSession, true);
+            EnableActions(d->actions, ids::ViewSessionRecorder, true);
             d->sessionRecording->ReleaseSizeLocks(d->controlPanelDock);
             SyncRecordingIndicator();
         };
         connect(recorder, &SessionRecorder::recordingStopped, this, ended);
         connect(recorder, &SessionRecorder::recordingCancelled, this, ended);
         connect(recording.Dock(), &QDockWidget::visibilityChanged, this, &MainWindow::SyncRecordingIndicator);
+        QAction* entry = d->actions.Action(ids::ViewSessionRecorder);
+        connect(recording.Dock()->toggleViewAction(), &QAction::toggled, entry, &QAction::setChecked);
     }
+    d->actions.Action(ids::ViewSessionRecorder)->setChecked(!recording.Dock()->isHidden());
     SyncRecordingIndicator();
 }
 

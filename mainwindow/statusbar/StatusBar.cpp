@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowPrivate.h"
 #include "mainwindow/statusbar/ElidingLabel.h"
+#include "mainwindow/statusbar/StatusBarFit.h"
 
 #include "core/ActionIds.h"
 #include "core/LayerKindFilter.h"
@@ -155,18 +156,21 @@ void MainWindow::SetupStatusBar()
 
     statusBar()->setObjectName(QStringLiteral("statusbar"));
     statusBar()->addWidget(bar, 1);
-    statusBar()->installEventFilter(this);
+    d->statusBarFit = new StatusBarFit({bar,
+                                        {d->snapRadiusSlider, d->layerCombo, d->goToButton},
+                                        {d->modeLabel, d->snapRadiusValue},
+                                        d->snapRadiusCaption,
+                                        d->unsavedLabel,
+                                        d->zControlBox},
+                                       this);
 }
 
 void MainWindow::ShowUnsavedFeatures()
 {
     UpdateWindowTitle();
-    if (!d->unsavedLabel)
+    if (!d->statusBarFit)
         return;
-    const std::size_t count = d->project->IsOpen() ? d->pendingEdits.RecordCount() : 0;
-    d->unsavedLabel->setVisible(count > 0);
-    if (count > 0)
-        d->unsavedLabel->setText(tr("Unsaved drawn features: %1").arg(count));
+    d->statusBarFit->ShowUnsavedCount(d->project->IsOpen() ? d->pendingEdits.RecordCount() : 0);
 }
 
 void MainWindow::ShowSnapRadius(int px)

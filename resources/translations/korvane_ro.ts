@@ -2284,6 +2284,18 @@ Overwrite it?</source>
         <source>Layers: custom selection</source>
         <translation>Straturi: selecție personalizată</translation>
     </message>
+    <message>
+        <source>Include the hidden layers</source>
+        <translation>Include straturile ascunse</translation>
+    </message>
+    <message>
+        <source>Layers hidden in the left panel are left out: %1.</source>
+        <translation>Straturile ascunse în panoul din stânga sunt omise: %1.</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 și încă %2</translation>
+    </message>
 </context>
 <context>
     <name>korvane::FeatureCoordsWindow</name>
@@ -3445,6 +3457,10 @@ Eroare: %2</translation>
         <translation>Restaurare aranjament implicit</translation>
     </message>
     <message>
+        <source>Session Recorder</source>
+        <translation>Înregistrator de sesiune</translation>
+    </message>
+    <message>
         <source>&amp;View</source>
         <translation>&amp;Vizualizare</translation>
     </message>
@@ -4019,6 +4035,10 @@ Hold 5 or T to snap while you move; press 4 once to keep Vertex + Line snapping 
     <message>
         <source>Unsaved drawn features: %1</source>
         <translation>Obiecte desenate nesalvate: %1</translation>
+    </message>
+    <message>
+        <source>Unsaved: %1</source>
+        <translation>Nesalvate: %1</translation>
     </message>
     <message>
         <source>Drawing on layer %1 — %2: the layer chosen before takes no features of this kind.</source>

@@ -68,7 +68,7 @@ private slots:
     // Stored snap settings reach the panel as far as they are valid: only
     // the low 8 bits of the mode count, above 2 is 3D; the radius is clamped
     // and the clamped value stored back.
-    void storedSnapSettingsFallBackAsSpecified_data()
+    void storedSnapSettingsOutsideTheirRangeFallBackToValidOnes_data()
     {
         QTest::addColumn<QVariant>("mode");
         QTest::addColumn<QVariant>("radius");
@@ -83,7 +83,7 @@ private slots:
         QTest::newRow("text") << QVariant(QStringLiteral("plane")) << QVariant(QStringLiteral("wide")) << 1 << 12
                               << "snap.3d";
     }
-    void storedSnapSettingsFallBackAsSpecified()
+    void storedSnapSettingsOutsideTheirRangeFallBackToValidOnes()
     {
         QFETCH(QVariant, mode);
         QFETCH(QVariant, radius);

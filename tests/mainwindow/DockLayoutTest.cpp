@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QToolButton>
 #include <QLabel>
+#include <QMenu>
 #include <QWindow>
 #include <QtTest>
 
@@ -236,6 +237,68 @@ private slots:
                  qPrintable(QStringLiteral("%1 instead of %2").arg(panel->width()).arg(panelBefore.width())));
         QVERIFY(std::abs(window->ViewportDock()->width() - viewportBefore.width()) <= 4);
         QVERIFY(std::abs(window->ViewportDock()->height() - viewportBefore.height()) <= 4);
+    }
+
+    // Every dock the user can close comes back through its View entry: by
+    // its close button, or, for those without one, through the frame of its
+    // floating window (the only way they go). The recorder's dock is made the
+    // first time its entry is checked. The edge-detection dock is the edge
+    // tool's panel: closing it puts the tool away, and the tool brings it back.
+    void everyClosedDockComesBackFromTheViewMenu_data()
+    {
+        QTest::addColumn<QString>("dock");
+        QTest::addColumn<QString>("entry"); // its object name, or its text where it has none
+        QTest::addColumn<bool>("closeButton");
+        QTest::newRow("Controls") << "control-panel-dock" << "view.controls" << false;
+        QTest::newRow("Viewport") << "viewport-dock" << "Viewport" << false;
+        QTest::newRow("Edit Attributes") << "EditedAttribsInspector" << "view.edit-attributes" << true;
+        QTest::newRow("Logs") << "dock.logs" << "view.logs" << true;
+        QTest::newRow("Height Profile") << "HeightProfileDock" << "view.height-profile" << true;
+        QTest::newRow("Session Recorder") << "session-recorder-dock" << "view.session-recorder" << true;
+    }
+    void everyClosedDockComesBackFromTheViewMenu()
+    {
+        QFETCH(QString, dock);
+        QFETCH(QString, entry);
+        QFETCH(bool, closeButton);
+        const auto window = MakeWindow();
+        auto* viewMenu = Named<QMenu>(window.get(), "menu.view");
+        QAction* shows = nullptr;
+        for (QAction* action : viewMenu->actions()) {
+            if (action->objectName() == entry || (action->objectName().isEmpty() && action->text() == entry))
+                shows = action;
+        }
+        QVERIFY2(shows, "no View entry");
+        if (!window->findChild<QDockWidget*>(dock) || window->findChild<QDockWidget*>(dock)->isHidden()) {
+            QVERIFY(shows->isEnabled() && !shows->isChecked());
+            shows->trigger();
+        }
+        auto* shown = window->findChild<QDockWidget*>(dock);
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(shows->isChecked());
+        QCOMPARE(shows->isEnabled(), closeButton);
+        QCOMPARE(shown->features().testFlag(QDockWidget::DockWidgetClosable), closeButton);
+
+        if (closeButton) {
+            auto* button = shown->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+            QVERIFY(button && button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            shown->setFloating(true);
+            QTRY_VERIFY(shown->isWindow() && shown->windowHandle());
+            // As the window manager closes it.
+            shown->windowHandle()->close();
+        }
+        QTRY_VERIFY(shown->isHidden());
+        QVERIFY(!shows->isChecked());
+        QVERIFY(viewMenu->actions().contains(shows));
+        QVERIFY(shows->isEnabled());
+
+        shows->trigger();
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(shows->isChecked());
+        QCOMPARE(shows->isEnabled(), closeButton);
     }
 
     // The Controls tab, with a project's layers in its upper pane, its

@@ -91,8 +91,12 @@ static std::vector<Row> MenuActions()
 
         {"view.fullscreen", "Enter Full Screen", "Ecran complet", Off, QKeySequence::FullScreen},
         {"view.restore-default-layout", "Restore Default Layout", "Restaurare aranjament implicit", Enabled},
+        // Shown, and without a close button: the entry can only bring it back.
+        {"view.controls", "Controls", "Comenzi", Checkable | Checked},
+        {"view.edit-attributes", "Edit Attributes", "Editare atribute", Off}, // the inspector starts hidden
         {"view.logs", "Logs", "Jurnale", Off}, // the log dock starts hidden
         {"view.height-profile", "Height Profile", "Profil de înălțime", Off}, // the profile dock starts hidden
+        {"view.session-recorder", "Session Recorder", "Înregistrator de sesiune", Off}, // made on first use
 
         {"settings.lang-english", "English", "English", Off},
         {"settings.lang-romanian", "Română", "Română", Off},

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -192,6 +193,63 @@ private slots:
         bench.prompts.QueueAnswer(QMessageBox::No);
         bench.exports.OnExportShapefileAs();
         QCOMPARE(ReadAll(bench.Path(QStringLiteral("roads_points.shp"))), before);
+    }
+
+    // The name the save dialog proposes is one the export takes, split by
+    // kind or not, beside the project's loaded slots; the folder of an export
+    // is where the next one of either kind starts, until it is gone.
+    void theProposedNameIsTakenAndTheFolderRemembered_data()
+    {
+        QTest::addColumn<bool>("split");
+        QTest::addColumn<QString>("proposedName");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("split") << true << "site_export.shp" << "site_export_polylines.shp";
+        QTest::newRow("single file") << false << "site.shp" << "site.shp";
+    }
+    void theProposedNameIsTakenAndTheFolderRemembered()
+    {
+        QFETCH(bool, split);
+        QFETCH(QString, proposedName);
+        QFETCH(QString, written);
+        QSettings().remove(QStringLiteral("korvane/lastExportDir"));
+        ExportBench bench;
+        QVERIFY(bench.commands.Save()); // the drawings are now in the loaded slots
+        const QDir projectFolder(bench.document.FolderPath());
+        // What the save dialog proposes, asked and cancelled.
+        const auto proposal = [&bench](bool cad) {
+            if (cad)
+                bench.prompts.QueueDialog([](QDialog&) { return int(QDialog::Accepted); });
+            bench.prompts.QueuePaths({});
+            if (cad)
+                bench.exports.OnExportCadAs();
+            else
+                bench.exports.OnExportShapefileAs();
+            const QString asked = bench.prompts.Asked().last();
+            return asked.mid(asked.indexOf(QStringLiteral(": ")) + 2);
+        };
+
+        bench.QueueOptions(split);
+        const QString proposed = proposal(false);
+        QCOMPARE(proposed, projectFolder.filePath(proposedName));
+        bench.QueueOptions(split);
+        bench.prompts.QueuePaths({proposed});
+        bench.exports.OnExportShapefileAs();
+        QVERIFY2(bench.prompts.Asked().filter(QStringLiteral("already exists and is loaded")).isEmpty(),
+                 qPrintable(bench.prompts.Asked().join('\n')));
+        QVERIFY(QFile::exists(projectFolder.filePath(written)));
+
+        const QString deliveries = bench.Path(QStringLiteral("deliveries"));
+        QVERIFY(QDir().mkpath(deliveries));
+        bench.QueueOptions(split);
+        bench.prompts.QueuePaths({QDir(deliveries).filePath(QStringLiteral("roads.shp"))});
+        bench.exports.OnExportShapefileAs();
+        QCOMPARE(QSettings().value(QStringLiteral("korvane/lastExportDir")).toString(), deliveries);
+        bench.QueueOptions(split);
+        QCOMPARE(proposal(false), QDir(deliveries).filePath(QStringLiteral("site.shp")));
+        QCOMPARE(proposal(true), QDir(deliveries).filePath(QStringLiteral("site.dwg")));
+
+        QVERIFY(QDir(deliveries).removeRecursively());
+        QCOMPARE(proposal(true), projectFolder.filePath(QStringLiteral("site.dwg")));
     }
 
     void refusalsChangeNothing()

@@ -126,6 +126,74 @@ private slots:
         QVERIFY(!options.dialog.findChild<QRadioButton*>());
     }
 
+    // Layers hidden in the left panel stay out of an export of the visible
+    // layers; the dialog names them where it is seen even with the layer
+    // section folded, and includes them when asked to.
+    void hiddenLayersAreNamedAndIncludedOnRequest_data()
+    {
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::addColumn<bool>("onlyUsed");
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("okWithoutThem");
+        QTest::newRow("one hidden") << QList<int>{1} << false << false
+                                    << "Layers hidden in the left panel are left out: 1 — Roads." << true;
+        QTest::newRow("all hidden") << QList<int>{1, 2, 3} << false << false
+                                    << "Layers hidden in the left panel are left out: 1 — Roads, 2 — Buildings, "
+                                       "3 — Trees."
+                                    << false;
+        QTest::newRow("an unused hidden layer") << QList<int>{2} << true << false << QString() << true;
+        QTest::newRow("a custom selection") << QList<int>{2} << false << true << QString() << true;
+        QTest::newRow("nothing hidden") << QList<int>{} << false << false << QString() << true;
+    }
+    void hiddenLayersAreNamedAndIncludedOnRequest()
+    {
+        QFETCH(QList<int>, hidden);
+        QFETCH(bool, onlyUsed);
+        QFETCH(bool, custom);
+        QFETCH(QString, note);
+        QFETCH(bool, okWithoutThem);
+        const std::set<int> hiddenSet(hidden.begin(), hidden.end());
+        UsedLayersFunction used;
+        if (onlyUsed)
+            used = [] { return std::unordered_set<int>{1, 3}; };
+        Options options(Catalog(), hiddenSet, !onlyUsed, used);
+        if (onlyUsed)
+            options.Box("export-shape.only-used-layers")->setChecked(true);
+        if (custom)
+            options.Box("export-shape.export-visible-layers")->setChecked(false);
+
+        auto* shownNote = options.dialog.findChild<QLabel*>(QStringLiteral("export-shape.hidden-layers-note"));
+        QCheckBox* include = options.Box("export-shape.include-hidden-layers");
+        QVERIFY(shownNote && include);
+        QCOMPARE(shownNote->isVisibleTo(&options.dialog), !note.isEmpty());
+        QCOMPARE(include->isVisibleTo(&options.dialog), !note.isEmpty());
+        QCOMPARE(options.OkEnabled(), okWithoutThem);
+        if (note.isEmpty())
+            return;
+        QCOMPARE(shownNote->text(), note);
+        QVERIFY(!include->isChecked());
+        QCOMPARE(options.dialog.Options().excludedLayers, std::unordered_set<int>(hidden.begin(), hidden.end()));
+
+        include->setChecked(true);
+        QVERIFY(options.OkEnabled());
+        QVERIFY(options.dialog.Options().excludedLayers.empty());
+    }
+
+    void aLongListOfHiddenLayersIsCounted()
+    {
+        std::vector<LayerDefinition> catalog;
+        std::set<int> hidden;
+        for (int code = 1; code <= 9; ++code) {
+            catalog.push_back({QStringLiteral("L%1").arg(code), 2, code, QColor(10, 20, 30)});
+            hidden.insert(code);
+        }
+        Options options(catalog, hidden, true);
+        QCOMPARE(options.dialog.findChild<QLabel*>(QStringLiteral("export-shape.hidden-layers-note"))->text(),
+                 QStringLiteral("Layers hidden in the left panel are left out: 1 — L1, 2 — L2, 3 — L3, 4 — L4, "
+                                "5 — L5, 6 — L6 and 3 more."));
+    }
+
     void usedLayersAreComputedOnceAndFilterTheBulkChange()
     {
         int calls = 0;

@@ -203,7 +203,9 @@ private slots:
         QVERIFY2(failure.contains(QStringLiteral("could not be written")), qPrintable(failure));
         QVERIFY(window->windowTitle().startsWith(QLatin1Char('*')));
         QVERIFY(unsaved->isVisible());
-        QCOMPARE(unsaved->text(), QStringLiteral("Unsaved drawn features: 1"));
+        // A crowded status bar shows the short form; the tool tip keeps the sentence.
+        QVERIFY2(unsaved->text().endsWith(QStringLiteral(": 1")), qPrintable(unsaved->text()));
+        QCOMPARE(unsaved->toolTip(), QStringLiteral("Unsaved drawn features: 1"));
 
         // Room again: the project file alone is saved, as the automatic
         // save does it; the feature still waits.

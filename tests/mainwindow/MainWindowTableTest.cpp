@@ -111,17 +111,15 @@ private slots:
         QCOMPARE(owners.value(QKeySequence(QStringLiteral("Ctrl+Shift+R"))), QStringLiteral("tools.record-session"));
     }
 
-    // The View menu lists the viewport, log and height profile docks and every
-    // tool bar, not the control panel or the inspector.
-    void viewMenuListsViewportLogsAndToolBars()
+    // The View menu lists every dock, then every tool bar.
+    void viewMenuListsEveryDockAndToolBar()
     {
         const auto window = MakeWindow();
         QStringList texts;
-        for (QAction* action : Named<QMenu>(window.get(), "menu.view")->actions()) {
-            if (!action->isSeparator())
-                texts << action->text();
-        }
-        QCOMPARE(texts, (QStringList{"Enter Full Screen", "Restore Default Layout", "Viewport", "Logs", "Height Profile",
+        for (QAction* action : Named<QMenu>(window.get(), "menu.view")->actions())
+            texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        QCOMPARE(texts, (QStringList{"Enter Full Screen", "Restore Default Layout", "—", "Controls", "Viewport",
+                                     "Edit Attributes", "Logs", "Height Profile", "Session Recorder", "—",
                                      "Navigation", "Rendering", "Drawing", "Select", "Snap", "Profile", "Fences",
                                      "Update"}));
     }

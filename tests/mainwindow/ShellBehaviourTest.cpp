@@ -1,7 +1,9 @@
 #include "WindowFixture.h"
 
 #include "analysis/HeightProfileDock.h"
+#include "core/PendingEdits.h"
 #include "core/FindObjectByName.h"
+#include "mainwindow/statusbar/ElidingLabel.h"
 #include "panels/ControlPanel.h"
 #include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
@@ -61,15 +63,92 @@ class ShellBehaviourTest : public QObject
 private slots:
     void initTestCase() { IconRegistry::Init(); }
 
-    void snapRadiusCaptionNeedsMoreThan919Pixels()
+    // Whatever else the status bar shows at the default window size, the
+    // armed tool and the snap elements show whole and no field lies on
+    // another: the "Snap radius:" caption gives way first (and never shows at
+    // 919 px or less), then the long form of the unsaved count, whose tool
+    // tip keeps the sentence.
+    void statusBarKeepsToolAndSnapWhole_data()
     {
-        const auto window = MakeWindow();
-        QLabel* caption = StatusLabel(*window, QStringLiteral("Snap radius:"));
-        QVERIFY(caption);
-        window->statusBar()->resize(919, window->statusBar()->height());
-        QVERIFY(!caption->isVisibleTo(window->statusBar()));
-        window->statusBar()->resize(920, window->statusBar()->height());
-        QVERIFY(caption->isVisibleTo(window->statusBar()));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<bool>("drawing");
+        QTest::addColumn<int>("unsaved");
+        QTest::addColumn<bool>("caption");
+        QTest::newRow("no project") << QString() << false << false << 0 << true;
+        QTest::newRow("viewing a project") << QString() << true << false << 0 << false;
+        QTest::newRow("drawing with unsaved features") << QString() << true << true << 3 << false;
+        QTest::newRow("drawing in Romanian") << QStringLiteral("ro") << true << true << 12 << false;
+    }
+    void statusBarKeepsToolAndSnapWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, project);
+        QFETCH(bool, drawing);
+        QFETCH(int, unsaved);
+        QFETCH(bool, caption);
+        const auto window = MakeWindow(language);
+        QTemporaryDir dir;
+        if (project) {
+            QVERIFY(CreateSiteProject(*window, MakeTempDir(dir),
+                                      {{QStringLiteral("Building outline"), 0x06, 10, QColor(Qt::red)},
+                                       {QStringLiteral("Road edge"), 0x02, 30, QColor(Qt::blue)}}));
+        }
+        if (drawing) {
+            QAbstractButton* polyline = ToolBarButton(*window, "DrawingToolBar", "object.polyline");
+            QVERIFY(polyline && polyline->isEnabled());
+            QTest::mouseClick(polyline, Qt::LeftButton);
+        }
+        for (int i = 0; i < unsaved; ++i) {
+            PendingPolyline line;
+            line.layerCode = 10;
+            line.coords = {0.0, 0.0, 0.0, 1.0, double(i), 0.0};
+            window->PendingDrawings().polylines.push_back(line);
+        }
+        window->ShowUnsavedFeatures();
+        QCOMPARE(window->size(), QSize(1280, 800));
+
+        auto* bar = Find<QWidget>(window.get(), "statusbar.container");
+        const QList<ElidingLabel*> indicators = bar->findChildren<ElidingLabel*>();
+        QCOMPARE(indicators.size(), 2);
+        const auto whole = [&indicators] {
+            for (const ElidingLabel* label : indicators) {
+                if (label->text().isEmpty() || !label->isVisible()
+                    || label->contentsRect().width() < label->fontMetrics().horizontalAdvance(label->text()))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY2(whole(), qPrintable(indicators[0]->text() + " | " + indicators[1]->text()));
+        QCOMPARE(indicators[0]->text().startsWith(language.isEmpty() ? "Draw" : "Desen"), drawing);
+
+        QList<QWidget*> fields;
+        for (QWidget* field : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (field->isVisible())
+                fields << field;
+        }
+        for (QWidget* field : fields) {
+            QVERIFY2(bar->rect().contains(field->geometry()), qPrintable(field->objectName()));
+            for (QWidget* other : fields) {
+                QVERIFY2(field == other || !field->geometry().intersects(other->geometry()),
+                         qPrintable(field->objectName() + " over " + other->objectName()));
+            }
+        }
+        auto* count = Find<QLabel>(window.get(), "statusbar.unsaved-features");
+        QCOMPARE(count->isVisible(), unsaved > 0);
+        if (unsaved > 0) {
+            QVERIFY(count->text().endsWith(QStringLiteral(": %1").arg(unsaved)));
+            if (language.isEmpty())
+                QCOMPARE(count->toolTip(), QStringLiteral("Unsaved drawn features: %1").arg(unsaved));
+        }
+        QLabel* radiusCaption =
+            StatusLabel(*window, QCoreApplication::translate("korvane::MainWindow", "Snap radius:"));
+        QVERIFY(radiusCaption);
+        QCOMPARE(radiusCaption->isVisible(), caption);
+
+        window->resize(900, 800);
+        QTRY_VERIFY(window->statusBar()->width() <= 919);
+        QTRY_VERIFY(!radiusCaption->isVisible());
     }
 
     void coordinatesShowThreeDecimalsAndTheDepthSource()

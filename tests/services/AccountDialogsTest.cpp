@@ -256,6 +256,88 @@ private slots:
         QVERIFY2(asked->isEmpty(), qPrintable(*asked));
     }
 
+    // However long a message is, it takes lines of its own: nothing on the
+    // page lies over another, the message shows whole, and the dialog gives
+    // the room back once the message goes.
+    void messagesNeverLieOverTheFields_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("sign in") << 0;
+        QTest::newRow("register") << 1;
+        QTest::newRow("forgot password") << 2;
+    }
+    void messagesNeverLieOverTheFields()
+    {
+        QFETCH(int, page);
+        LoginRig rig(m_Peer.BaseUrl());
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.dialog));
+        const QSize before = rig.dialog.size();
+        rig.pages->setCurrentIndex(page);
+        const QString message = QStringLiteral(
+            "Could not reach the server. Check your connection and try again; if your network uses a proxy, "
+            "make sure it lets the program through, then sign in once more.");
+        emit rig.service.errorOccurred(message);
+        QWidget* shown = rig.Page(page);
+        QLabel* label = VisibleLabelOn(shown, QStringLiteral("Could not reach the server."));
+        QVERIFY(label);
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+
+        QList<QWidget*> parts;
+        for (QWidget* widget : shown->findChildren<QWidget*>()) {
+            if (widget->isVisibleTo(shown) && widget->parentWidget() == shown)
+                parts << widget;
+        }
+        QVERIFY(parts.size() >= 4);
+        for (QWidget* a : parts) {
+            const QRect area = a->geometry();
+            QVERIFY2(shown->rect().contains(area), qPrintable(a->metaObject()->className()));
+            for (QWidget* b : parts) {
+                if (a != b) {
+                    QVERIFY2(!area.intersects(b->geometry()),
+                             qPrintable(QStringLiteral("%1 over %2").arg(a->metaObject()->className(),
+                                                                         b->metaObject()->className())));
+                }
+            }
+        }
+        QVERIFY(rig.dialog.rect().contains(shown->mapTo(&rig.dialog, shown->rect().bottomRight())));
+
+        if (page == 0)
+            ButtonOnPage(shown, QStringLiteral("Register"))->click();
+        ButtonOnPage(rig.pages->currentWidget(), QStringLiteral("Back to sign in"))->click();
+        QVERIFY(!label->isVisibleTo(shown));
+        QTRY_COMPARE(rig.dialog.height(), before.height());
+    }
+
+    // The dialog has a Cancel button: a sign-in the user opened closes on it,
+    // a required one asks whether to quit, as its window's close does.
+    void cancelClosesOrAsksToQuit_data()
+    {
+        QTest::addColumn<bool>("required");
+        QTest::newRow("opened from the menu") << false;
+        QTest::newRow("required") << true;
+    }
+    void cancelClosesOrAsksToQuit()
+    {
+        QFETCH(bool, required);
+        LoginRig rig(m_Peer.BaseUrl());
+        rig.dialog.SetSignInRequired(required);
+        auto* cancel = rig.dialog.findChild<QPushButton*>(QStringLiteral("login.cancel"));
+        QVERIFY(cancel && cancel->isVisible());
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(!cancel->isDefault());
+        QString asked;
+        if (required)
+            korvane::test::AnswerMessageBox(QMessageBox::No, &asked);
+        cancel->click();
+        if (required) {
+            QCOMPARE(asked, QStringLiteral("You are not signed in. Do you want to quit Korvane?"));
+            QVERIFY(rig.dialog.isVisible());
+        } else {
+            QVERIFY(!rig.dialog.isVisible());
+            QCOMPARE(rig.dialog.result(), int(QDialog::Rejected));
+        }
+    }
+
     void deleteButtonNeedsPasswordAndExactWord_data()
     {
         QTest::addColumn<QString>("password");

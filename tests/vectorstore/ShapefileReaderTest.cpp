@@ -288,7 +288,7 @@ private slots:
         CheckNameReadsAs(base, expected, sameInGdal);
     }
 
-    void sidecarsAndDbfRowsAreToleratedAsSpecified()
+    void sidecarInOtherLetterCaseAndShortDbfAreRead()
     {
         QTemporaryDir dir;
         const std::string folder = test::MakeTempDir(dir).toStdString();

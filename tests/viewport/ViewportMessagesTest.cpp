@@ -129,6 +129,51 @@ private slots:
         m_Window->SetBusyMessage(false, QString());
     }
 
+    // A failure that reaches the viewport as a message keeps the line breaks
+    // of its sentences: each starts a line of its own, the blank line stays,
+    // and nothing of the text is drawn outside its box or over another line.
+    void lineBreaksInAMessageStartLinesOfTheirOwn()
+    {
+        const QString text = QStringLiteral(
+            "Save failed: the drawn features could not be written into the project's shapefiles.\n\n"
+            "They are kept as unsaved features.\r\nFree space on the disk or make the project folder writable.");
+        const QImage before = ShownFrame(*m_Window);
+        QVERIFY(!before.isNull());
+        m_Window->ShowViewportMessage(text, 0);
+        QTRY_VERIFY(m_Window->IsViewportMessageVisible());
+
+        const OverlayBox laid = m_Window->ViewportOverlayBoxes().message;
+        QVERIFY(laid.shown);
+        const QStringList& lines = laid.wrapped.lines;
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')), qPrintable(line));
+        }
+        const qsizetype blank = lines.indexOf(QString());
+        QVERIFY2(blank > 0, qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY(lines.at(blank - 1).endsWith(QLatin1String("shapefiles.")));
+        QVERIFY(lines.at(blank + 1).startsWith(QLatin1String("They are kept")));
+        QVERIFY(lines.contains(QStringLiteral("They are kept as unsaved features.")));
+        const QFontMetrics metrics(OverlayMessageFont());
+        QCOMPARE(laid.text.height(), metrics.height() + int(lines.size() - 1) * metrics.lineSpacing());
+        QVERIFY(laid.box.contains(laid.text));
+
+        // On screen the text stays in its box: just above and below it the
+        // scene shows as it did without the message.
+        const QImage after = ShownFrame(*m_Window);
+        QVERIFY(!after.isNull());
+        const double w = m_Window->width();
+        const double h = m_Window->height();
+        const QRect around = laid.box.adjusted(0, -24, 0, 24);
+        QVERIFY(QRect(QPoint(0, 40), m_Window->size()).contains(around));
+        for (int y : {around.top(), around.top() + 12, laid.box.top() - 3, laid.box.bottom() + 3, around.bottom() - 12,
+                      around.bottom()}) {
+            for (int x = laid.text.left(); x <= laid.text.right(); x += 3) {
+                QVERIFY2(Near(PixelAt(after, x / w, y / h), PixelAt(before, x / w, y / h)),
+                         qPrintable(QStringLiteral("text drawn outside its box at %1, %2").arg(x).arg(y)));
+            }
+        }
+    }
+
     // A narrow viewport still keeps both inside from side to side.
     void aNarrowViewportKeepsTheBannerInside()
     {
