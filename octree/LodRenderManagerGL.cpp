@@ -358,8 +358,13 @@ void LodRenderManagerGL::RequestAndHandOver(const std::vector<const OctreeNode*>
             canUpload = CanUpload();
         }
     }
-    if (m_Loader && !m_Requests.empty())
+    // The loader serves the newest request first. Asked for from the least
+    // to the most important, the nodes that cover the whole view arrive
+    // before the detail inside it.
+    if (m_Loader && !m_Requests.empty()) {
+        std::reverse(m_Requests.begin(), m_Requests.end());
         m_Loader->RequestNodes(m_Requests);
+    }
 }
 
 void LodRenderManagerGL::DropUnselected()

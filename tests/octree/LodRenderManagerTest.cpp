@@ -348,6 +348,34 @@ private slots:
         QVERIFY(manager.IsSettled());
     }
 
+    void theLoaderReadsTheLargestNodesFirst()
+    {
+        // Until the last node of a view arrives, the view shows what came:
+        // the coarse nodes that cover it all, not detail in a corner.
+        Cloud cloud;
+        QVERIFY(cloud.Make(585, 10, /*withRecords=*/true));
+        FakeViewport viewport;
+        viewport.LookFrom(200);
+        LodRenderManagerGL manager(&viewport, &cloud.hierarchy, cloud.loader.get(), &cloud.cache, "c");
+        manager.SetDetailThreshold(0);
+        // Asked for before the thread runs, so it takes them in the order
+        // of the queue.
+        manager.Update();
+        QCOMPARE(manager.PendingNodes().size(), size_t(585));
+        QStringList order;
+        QObject receiver;
+        connect(cloud.loader.get(), &AsyncNodeLoader::NodeMeshLoaded, &receiver,
+                [&](const std::string& name, const NodeMeshDataPtr&) { order << QString::fromStdString(name); },
+                Qt::QueuedConnection);
+        cloud.loader->Start();
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 585, 20000);
+        cloud.loader->Stop();
+        QCOMPARE(order.first(), QString("r"));
+        // Level by level: a node never comes before one of a coarser level.
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QVERIFY2(order[i].size() >= order[i - 1].size(), qPrintable(order[i - 1] + " before " + order[i]));
+    }
+
     void selectionFollowsTheViewStepByStep()
     {
         // A camera path in and out of the cube, partly outside it, with
