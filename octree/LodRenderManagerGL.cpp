@@ -120,7 +120,13 @@ LodRenderManagerGL::NodeState& LodRenderManagerGL::StateOf(const OctreeNode& nod
 
 bool LodRenderManagerGL::CanUpload() const
 {
-    return m_Window && m_UploadsThisUpdate < kMaxUploadsPerUpdate && m_Window->CanAcceptUpload();
+    // An upload on the GUI thread walks the node's points there, so an update
+    // starts only a few. Passed to an upload thread it costs the GUI thread
+    // next to nothing, and the viewport's own limit of outstanding uploads
+    // is the only bound: at a few per update a view of a thousand nodes
+    // would take many seconds to draw, the longer the slower the frames.
+    return m_Window && m_Window->CanAcceptUpload()
+           && (m_UploadsThisUpdate < kMaxUploadsPerUpdate || m_Window->UploadsInBackground());
 }
 
 void LodRenderManagerGL::HandToViewport(const OctreeNode& node, NodeMeshDataPtr mesh)
@@ -352,8 +358,13 @@ void LodRenderManagerGL::RequestAndHandOver(const std::vector<const OctreeNode*>
             canUpload = CanUpload();
         }
     }
-    if (m_Loader && !m_Requests.empty())
+    // The loader serves the newest request first. Asked for from the least
+    // to the most important, the nodes that cover the whole view arrive
+    // before the detail inside it.
+    if (m_Loader && !m_Requests.empty()) {
+        std::reverse(m_Requests.begin(), m_Requests.end());
         m_Loader->RequestNodes(m_Requests);
+    }
 }
 
 void LodRenderManagerGL::DropUnselected()

@@ -22,9 +22,10 @@ struct OctreeNode;
 // Decides, for one loaded octree, which nodes the viewport draws: walks the
 // tree from the root by projected size, keeps the nodes in the view frustum
 // until the point budget is used, requests missing nodes from the
-// node-loading thread, hands cached meshes to the viewport (at most
-// kMaxUploadsPerUpdate per update) and releases the nodes no longer
-// selected. GUI thread only.
+// node-loading thread, most important first, hands cached meshes to the
+// viewport (at most kMaxUploadsPerUpdate per update unless the viewport
+// uploads in the background) and releases the nodes no longer selected.
+// GUI thread only.
 //
 // A project may hold a hundred clouds, each updated on every camera change,
 // so an update touches each node in view a few times through flat per-node

@@ -29,6 +29,9 @@ public:
 
     // False while too many uploads are outstanding.
     virtual bool CanAcceptUpload() const = 0;
+    // Whether a thread of the viewport's own makes the points relative,
+    // colours and copies them; the GUI thread then only passes the mesh on.
+    virtual bool UploadsInBackground() const { return false; }
     virtual void UploadNodeMesh(const std::string& cloudId, const std::string& nodeName,
                                 NodeMeshDataPtr mesh) = 0;
     // Upload for a manager that is not bound to a cloud.

@@ -73,6 +73,7 @@ public:
     int ViewportHeight() const override { return height(); }
     Vec3d ReferenceOrigin() const override { return m_ReferenceOrigin; }
     bool CanAcceptUpload() const override;
+    bool UploadsInBackground() const override { return UploadWorkerReady(); }
     void UploadNodeMesh(const std::string& cloudId, const std::string& nodeName, NodeMeshDataPtr mesh) override;
     void QueueNodeUpload(const std::string& nodeKey, NodeMeshDataPtr mesh) override;
     void ReleaseNodeBuffers(const std::string& cloudId, std::span<const OctreeNode* const> nodes) override;

@@ -54,24 +54,51 @@ private slots:
     void init() { QSettings().clear(); }
     void cleanup() { qunsetenv("KORVANE_DEBUG_NODE_LOAD_DELAY_MS"); }
 
-    // An agent sets the camera and captures at once, while the nodes of the
-    // new view are still on their way: the capture must show the view the
-    // camera now has, as it shows once everything arrived, and its pixels
-    // must lead to the ground.
-    void aCaptureRightAfterACameraChangeShowsTheCloud()
+    void aCaptureRightAfterACameraChangeShowsTheCloud_data()
     {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QByteArray>("loadDelayMs");
+        QTest::addColumn<bool>("seenBefore");
         // Every node takes a while to arrive, as from a slow disk on a busy
         // machine.
-        qputenv("KORVANE_DEBUG_NODE_LOAD_DELAY_MS", "15");
+        QTest::newRow("slow disk") << 300000 << QByteArray("15") << false;
+        // A view of hundreds of nodes, read before and so all at hand: only
+        // handing them to the viewport is left, however busy the machine.
+        QTest::newRow("millions of points seen before") << 2500000 << QByteArray() << true;
+    }
+
+    // An agent sets the camera and captures at once, while the nodes of the
+    // new view are still on their way: the capture must wait until the view
+    // the camera now has is drawn, show it as it shows once everything
+    // arrived, and its pixels must lead to the ground.
+    void aCaptureRightAfterACameraChangeShowsTheCloud()
+    {
+        QFETCH(int, points);
+        QFETCH(QByteArray, loadDelayMs);
+        QFETCH(bool, seenBefore);
+        if (!loadDelayMs.isEmpty())
+            qputenv("KORVANE_DEBUG_NODE_LOAD_DELAY_MS", loadDelayMs);
         QTemporaryDir dir;
         const auto window = MakeMcpWindow(true);
         QVERIFY(CreateProject(*window, QStringLiteral("survey"), dir.path()));
-        window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), 300000, 7)});
+        window->AddFilesToProject({WriteLas(dir.filePath(QStringLiteral("scan.las")), size_t(points), 7)});
         QVERIFY(QTest::qWaitFor([&] { return !window->Files().IsConverting(); }, 120000));
         QVERIFY(window->Files().LoadErrors().isEmpty());
         const quint16 port = window->McpServerHost().Port();
         const QString session = OpenSession(port);
         QVERIFY(!session.isEmpty());
+        const auto streamed = [&] {
+            for (const auto& cloud : window->Files().Clouds()) {
+                if (cloud->lod)
+                    return cloud->lod->PendingNodes().empty()
+                           && cloud->lod->ResidentNodes() == cloud->lod->SelectedNodes();
+            }
+            return false;
+        };
+        if (seenBefore) {
+            QVERIFY(CallOverSocket(port, session, "set_camera", {{"preset", "top"}}).ok);
+            QVERIFY(QTest::qWaitFor(streamed, 120000));
+        }
 
         // The bare background: a view far from the survey.
         const QJsonObject away{{"min", QJsonArray{0, 0, 0}}, {"max", QJsonArray{10, 10, 2}}};
@@ -85,16 +112,10 @@ private slots:
         const ToolOutcome capture = CallOverSocket(port, session, "capture_viewport", {});
         QVERIFY2(capture.ok, qPrintable(capture.text));
         const double atOnce = CoveredShare(capture.image, background.image);
+        // The capture found the view drawn rather than giving up on it.
+        QVERIFY(streamed());
 
         // The same view once every node of it has long arrived.
-        const auto streamed = [&] {
-            for (const auto& cloud : window->Files().Clouds()) {
-                if (cloud->lod)
-                    return cloud->lod->PendingNodes().empty()
-                           && cloud->lod->ResidentNodes() == cloud->lod->SelectedNodes();
-            }
-            return false;
-        };
         QVERIFY(QTest::qWaitFor(streamed, 60000));
         const ToolOutcome later = CallOverSocket(port, session, "capture_viewport", {});
         QVERIFY2(later.ok, qPrintable(later.text));

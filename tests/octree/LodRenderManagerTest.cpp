@@ -30,6 +30,7 @@ public:
     int height = 600;
     Vec3d origin;
     bool acceptUploads = true;
+    bool uploadsInBackground = false;
     QStringList uploads;
     QStringList releases;
     int releaseBatches = 0;
@@ -40,6 +41,7 @@ public:
     int ViewportHeight() const override { return height; }
     Vec3d ReferenceOrigin() const override { return origin; }
     bool CanAcceptUpload() const override { return acceptUploads; }
+    bool UploadsInBackground() const override { return uploadsInBackground; }
     void UploadNodeMesh(const std::string& cloudId, const std::string& node, NodeMeshDataPtr) override
     {
         uploads << QString::fromStdString(cloudId + "/" + node);
@@ -280,14 +282,28 @@ private slots:
         QVERIFY(!manager.SelectedNodes().contains("r4"));
     }
 
+    void uploadsAreLimitedPerUpdate_data()
+    {
+        // Uploads made on the GUI thread are spread over updates; passed to
+        // an upload thread, a whole view goes up at once, or a view of a
+        // thousand nodes would take over a hundred updates to be drawn.
+        QTest::addColumn<bool>("inBackground");
+        QTest::addColumn<int>("firstUpdate");
+        QTest::newRow("on the GUI thread") << false << 8;
+        QTest::newRow("on the upload thread") << true << 10;
+    }
+
     void uploadsAreLimitedPerUpdate()
     {
+        QFETCH(bool, inBackground);
+        QFETCH(int, firstUpdate);
         Cloud cloud;
         QVERIFY(cloud.Make(10, 10));
         for (const char* name : {"r", "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r00"})
             cloud.cache.Put(name, MeshOf(10));
         FakeViewport viewport;
         viewport.LookFrom(200);
+        viewport.uploadsInBackground = inBackground;
         LodRenderManagerGL manager(&viewport, &cloud.hierarchy, cloud.loader.get(), &cloud.cache, "c");
         manager.SetDetailThreshold(0);
 
@@ -296,18 +312,68 @@ private slots:
         QCOMPARE(viewport.uploads.size(), 0);
         QCOMPARE(manager.SelectedNodes().size(), size_t(10));
         QVERIFY(manager.PendingNodes().empty()); // cached: not requested
+        QVERIFY(!manager.IsSettled());
 
         viewport.acceptUploads = true;
         manager.Update();
-        QCOMPARE(viewport.uploads.size(), 8);
+        QCOMPARE(viewport.uploads.size(), firstUpdate);
         QCOMPARE(viewport.uploads.first(), QString("c/r")); // largest first
+        QCOMPARE(manager.IsSettled(), firstUpdate == 10);
         manager.Update();
         QCOMPARE(viewport.uploads.size(), 10);
+        QVERIFY(manager.IsSettled());
         QCOMPARE(manager.ResidentNodes().size(), size_t(10));
         QCOMPARE(manager.Statistics().gpuPoints, 100ull);
         QCOMPARE(manager.Statistics().budgetPercent, float(100.0 / 8000000 * 100));
         manager.Update();
         QCOMPARE(viewport.uploads.size(), 10); // resident nodes are not sent again
+    }
+
+    void deliveriesOnTheUploadThreadAreNotLimited()
+    {
+        // Between two updates every delivered node of the view goes up, so
+        // the view is drawn as soon as its last node is read.
+        Cloud cloud;
+        QVERIFY(cloud.Make(73, 10));
+        FakeViewport viewport;
+        viewport.LookFrom(200);
+        viewport.uploadsInBackground = true;
+        LodRenderManagerGL manager(&viewport, &cloud.hierarchy, cloud.loader.get(), &cloud.cache, "c");
+        manager.SetDetailThreshold(0);
+        manager.Update();
+        QCOMPARE(manager.PendingNodes().size(), size_t(73));
+        for (const std::string& name : std::unordered_set<std::string>(manager.SelectedNodes()))
+            manager.OnNodeMeshLoaded(name, MeshOf(10));
+        QCOMPARE(viewport.uploads.size(), 73);
+        QVERIFY(manager.IsSettled());
+    }
+
+    void theLoaderReadsTheLargestNodesFirst()
+    {
+        // Until the last node of a view arrives, the view shows what came:
+        // the coarse nodes that cover it all, not detail in a corner.
+        Cloud cloud;
+        QVERIFY(cloud.Make(585, 10, /*withRecords=*/true));
+        FakeViewport viewport;
+        viewport.LookFrom(200);
+        LodRenderManagerGL manager(&viewport, &cloud.hierarchy, cloud.loader.get(), &cloud.cache, "c");
+        manager.SetDetailThreshold(0);
+        // Asked for before the thread runs, so it takes them in the order
+        // of the queue.
+        manager.Update();
+        QCOMPARE(manager.PendingNodes().size(), size_t(585));
+        QStringList order;
+        QObject receiver;
+        connect(cloud.loader.get(), &AsyncNodeLoader::NodeMeshLoaded, &receiver,
+                [&](const std::string& name, const NodeMeshDataPtr&) { order << QString::fromStdString(name); },
+                Qt::QueuedConnection);
+        cloud.loader->Start();
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 585, 20000);
+        cloud.loader->Stop();
+        QCOMPARE(order.first(), QString("r"));
+        // Level by level: a node never comes before one of a coarser level.
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QVERIFY2(order[i].size() >= order[i - 1].size(), qPrintable(order[i - 1] + " before " + order[i]));
     }
 
     void selectionFollowsTheViewStepByStep()
