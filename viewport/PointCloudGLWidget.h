@@ -376,6 +376,7 @@ public:
     PolylineDrawingTool* DrawingTool() const { return m_DrawingTool.get(); }
     int AppMode() const { return m_AppMode; }
     void EnterEditingMode();
+    void LeaveEditingMode();
     // True while EnterEditingMode reports its change of mode.
     bool IsEditingModeChangeFromProgram() const { return m_ModeChangeFromProgram; }
     void SetProfileToolArmed(bool armed);

@@ -79,12 +79,9 @@ void MainWindow::SetupFileKinds()
         camera.SetViewUp(initial.ViewUp().x, initial.ViewUp().y, initial.ViewUp().z);
         gl->update();
     });
-    // Closing a project closes the details and brings the welcome scene back.
-    connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
-        d->fileDetails->RefreshFileDetailsDialogs();
-        if (!d->project->IsOpen())
-            ShowWelcomeScene();
-    });
+    // Closing a project closes the details.
+    connect(d->projectCommands, &ProjectCommands::ProjectChanged, d->fileDetails,
+            &FileDetails::RefreshFileDetailsDialogs);
     if (d->controlPanel) {
         ControlPanel* panel = d->controlPanel;
         connect(panel, &ControlPanel::OrthoZeroZRequested, d->orthoEntries, &OrthoEntries::OnZeroZ);
