@@ -89,9 +89,14 @@ void MainWindow::SetupFileKinds()
         connect(panel, &ControlPanel::SplatScaleRequested, d->splatEntries, &SplatEntries::OnSplatScaleRequested);
         connect(panel, &ControlPanel::SplatMoveRequested, d->splatEntries, &SplatEntries::OnSplatMoveRequested);
         // A cloud's "Splats" colour mode and splat menu entries exist while
-        // its splats are loaded.
-        connect(d->splatEntries, &SplatEntries::SplatsLoaded, panel,
-                [panel](const std::string& id) { panel->SetFileHasSplats(id, true); });
+        // its splats are loaded. Its row was built before they came, when
+        // "Splats" could not be shown yet: a file kept in that mode is drawn
+        // as splats from now on, and its row says so.
+        connect(d->splatEntries, &SplatEntries::SplatsLoaded, panel, [this, panel](const std::string& id) {
+            panel->SetFileHasSplats(id, true);
+            if (const ProjectFileEntry* file = d->project->FindFile(id))
+                panel->ShowFileColorMode(id, file->colorMode);
+        });
         connect(d->files, &FileLoading::EntryUnloading, panel,
                 [panel](const std::string& id) { panel->SetFileHasSplats(id, false); });
         connect(d->files, &FileLoading::AllUnloading, panel, &ControlPanel::ClearFileCache);
