@@ -98,6 +98,8 @@ public:
     QString GetGraphicsDescription() const;
     bool IsOrthographic() const { return m_Camera.IsOrthographic(); }
     bool IsReferenceOriginSet() const { return m_ReferenceOriginSet; }
+    // What the cloud's nodes are stored relative to; none before its first node.
+    std::optional<Vec3d> CloudOrigin(const std::string& cloudId) const;
     // The target exists and the composite can shade it; otherwise the scene
     // is drawn straight into the frame's framebuffer.
     bool IsEdlActive() const
@@ -375,6 +377,7 @@ public:
     PolylineDrawingTool* DrawingTool() const { return m_DrawingTool.get(); }
     int AppMode() const { return m_AppMode; }
     void EnterEditingMode();
+    void LeaveEditingMode();
     // True while EnterEditingMode reports its change of mode.
     bool IsEditingModeChangeFromProgram() const { return m_ModeChangeFromProgram; }
     void SetProfileToolArmed(bool armed);

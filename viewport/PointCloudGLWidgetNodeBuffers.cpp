@@ -60,6 +60,12 @@ void PointCloudGLWidget::UploadNodeMesh(const std::string& cloudId, const std::s
     QueueNodeUpload(MakeNodeKey(cloudId, nodeName), std::move(mesh));
 }
 
+std::optional<Vec3d> PointCloudGLWidget::CloudOrigin(const std::string& cloudId) const
+{
+    const auto it = m_CloudOrigins.find(cloudId);
+    return it == m_CloudOrigins.end() ? std::nullopt : std::optional<Vec3d>(it->second);
+}
+
 NodeColoring PointCloudGLWidget::ColoringOf(const std::string& cloudId) const
 {
     NodeColoring coloring;
@@ -325,10 +331,15 @@ void PointCloudGLWidget::ReleaseCloudNodeBuffers(const std::string& cloudId)
     std::erase_if(m_NodeMeshes, [&](const auto& entry) { return KeyBelongsToCloud(entry.first, cloudId); });
     m_HiddenClouds.erase(cloudId);
     m_CloudElevationRanges.erase(cloudId);
-    // Loaded again, the cloud reports its first upload again and takes the
-    // colour mode its project holds then.
+    // Loaded again, the cloud reports its first upload again, takes the
+    // colour mode its project holds then and is placed around its first
+    // point then: a moved file may land kilometres away, where positions
+    // relative to the old place would keep only half a metre in floats. An
+    // upload still on its way relative to the old place is never adopted:
+    // its key is no longer pending, or a newer upload of it follows.
     m_FirstUploadClouds.erase(cloudId);
     m_CloudColorModes.erase(cloudId);
+    m_CloudOrigins.erase(cloudId);
     InvalidateNodeDrawList();
 }
 

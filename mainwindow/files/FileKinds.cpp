@@ -78,12 +78,9 @@ void MainWindow::SetupFileKinds()
         camera.SetViewUp(initial.ViewUp().x, initial.ViewUp().y, initial.ViewUp().z);
         gl->update();
     });
-    // Closing a project closes the details and brings the welcome scene back.
-    connect(d->projectCommands, &ProjectCommands::ProjectChanged, this, [this] {
-        d->fileDetails->RefreshFileDetailsDialogs();
-        if (!d->project->IsOpen())
-            ShowWelcomeScene();
-    });
+    // Closing a project closes the details.
+    connect(d->projectCommands, &ProjectCommands::ProjectChanged, d->fileDetails,
+            &FileDetails::RefreshFileDetailsDialogs);
     if (d->controlPanel) {
         ControlPanel* panel = d->controlPanel;
         connect(panel, &ControlPanel::OrthoZeroZRequested, d->orthoEntries, &OrthoEntries::OnZeroZ);
@@ -91,9 +88,14 @@ void MainWindow::SetupFileKinds()
         connect(panel, &ControlPanel::SplatScaleRequested, d->splatEntries, &SplatEntries::OnSplatScaleRequested);
         connect(panel, &ControlPanel::SplatMoveRequested, d->splatEntries, &SplatEntries::OnSplatMoveRequested);
         // A cloud's "Splats" colour mode and splat menu entries exist while
-        // its splats are loaded.
-        connect(d->splatEntries, &SplatEntries::SplatsLoaded, panel,
-                [panel](const std::string& id) { panel->SetFileHasSplats(id, true); });
+        // its splats are loaded. Its row was built before they came, when
+        // "Splats" could not be shown yet: a file kept in that mode is drawn
+        // as splats from now on, and its row says so.
+        connect(d->splatEntries, &SplatEntries::SplatsLoaded, panel, [this, panel](const std::string& id) {
+            panel->SetFileHasSplats(id, true);
+            if (const ProjectFileEntry* file = d->project->FindFile(id))
+                panel->ShowFileColorMode(id, file->colorMode);
+        });
         connect(d->files, &FileLoading::EntryUnloading, panel,
                 [panel](const std::string& id) { panel->SetFileHasSplats(id, false); });
         connect(d->files, &FileLoading::AllUnloading, panel, &ControlPanel::ClearFileCache);

@@ -231,6 +231,12 @@ void MainWindow::WireEditing()
         if (tools.fenceRotateArmed)
             d->arming->SetFenceRotateArmed(false);
         d->tools.selectedFenceId.clear();
+        // Nor a drawing tool, nor one remembered to come back with Edit mode:
+        // without a project the window is in View mode, as at its start.
+        d->arming->DropDrawObject(true);
+        tools.savedVertexTool.reset();
+        if (d->viewer)
+            d->viewer->GlWidget()->LeaveEditingMode();
     });
 
     WireEditingActions();

@@ -56,6 +56,11 @@ void MainWindow::WireProjectDocument()
         PopulateLayerCombo();
         if (d->viewer)
             d->viewer->ResetLodTracking();
+        // After the reset, which forgets every cloud loaded before: the logo
+        // of a closed project's window is streamed in, not left at its
+        // first few nodes.
+        if (!d->project->IsOpen())
+            ShowWelcomeScene();
     });
     connect(d->projectCommands, &ProjectCommands::Opened, this, [this] {
         RestoreProjectView();

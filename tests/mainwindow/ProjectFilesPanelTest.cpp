@@ -6,11 +6,15 @@
 #include "dialogs/UserPrompts.h"
 #include "mainwindow/editing/DrawingCommits.h"
 #include "mainwindow/files/ConversionQueue.h"
+#include "core/CloudColorMode.h"
 #include "mainwindow/files/FileLoading.h"
+#include "mainwindow/files/SplatEntries.h"
 #include "mainwindow/project/ProjectCommands.h"
 #include "mainwindow/prompts/WindowPrompts.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
+#include "viewport/PointCloudGLWidget.h"
+#include "viewport/ViewerWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -241,6 +245,54 @@ private slots:
         window->Files().UnloadEntry(id);
         window->RefreshProjectFilesPanel();
         QCOMPARE(firstMode(), 0);
+        window->Files().UnloadAll();
+    }
+
+    // The row's combo shows what the viewport draws: a set kept in "Splats"
+    // has its row built before its splats are loaded again, and then says
+    // "Splats" while they are drawn.
+    void aSetKeptInSplatsSaysSoWhenLoadedAgain_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("moved") << false;
+        QTest::newRow("reopened") << true;
+    }
+
+    void aSetKeptInSplatsSaysSoWhenLoadedAgain()
+    {
+        QFETCH(bool, reopen);
+        QTemporaryDir dir;
+        const auto window = MakeWindow();
+        QVERIFY(CreateProject(*window, dir.path()));
+        auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
+        auto* project = window->findChild<ProjectDocument*>();
+        const QString capture = dir.filePath(QStringLiteral("capture.splat"));
+        QVERIFY(WriteSplatFixture(capture, 3000));
+        window->AddFilesToProject({capture});
+        const std::string id = project->Files().back().id;
+        const auto combo = [&] {
+            QTreeWidgetItem* row = TreeRow(tree, id);
+            return row ? qobject_cast<QComboBox*>(tree->itemWidget(row, 1)) : nullptr;
+        };
+        const auto shown = [&] { return combo() ? combo()->currentData().toInt() : -1; };
+        PointCloudGLWidget& gl = *window->Viewer()->GlWidget();
+        const auto drawnAsSplats = [&] {
+            return gl.HasSplatCloud(id) && gl.GetCloudColorMode(id) == int(CloudColorMode::Splats);
+        };
+        QVERIFY(QTest::qWaitFor([&] { return combo() && combo()->findData(int(CloudColorMode::Splats)) >= 0; }, 60000));
+        combo()->setCurrentIndex(combo()->findData(int(CloudColorMode::Splats)));
+        QVERIFY(QTest::qWaitFor(drawnAsSplats, 30000));
+
+        if (reopen) {
+            const QString projectFile = project->ProjectFilePath();
+            QVERIFY(window->Projects().CloseProject());
+            QVERIFY(window->OpenProjectAtPath(projectFile, false));
+        } else {
+            QVERIFY(window->findChild<SplatEntries*>()->ApplySplatTransform(id, 1, true, {431020.0, 4582030.0, 125.0}));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return gl.HasSplatCloud(id) && !window->Files().IsConverting(); }, 60000));
+        QVERIFY(drawnAsSplats());
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), int(CloudColorMode::Splats), 10000);
         window->Files().UnloadAll();
     }
 

@@ -26,15 +26,6 @@ using namespace korvane::test;
 
 namespace {
 
-QLabel* StatusLabel(MainWindow& window, const QString& text)
-{
-    for (QLabel* label : window.statusBar()->findChildren<QLabel*>()) {
-        if (label->text() == text)
-            return label;
-    }
-    return nullptr;
-}
-
 // The caption labels of the labelled tool-bar rows, by tool-bar name.
 QMap<QString, QLabel*> Captions(MainWindow& window)
 {

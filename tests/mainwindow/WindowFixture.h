@@ -16,11 +16,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -69,6 +71,16 @@ T* Find(QObject* window, const char* name)
     if (T* found = qobject_cast<T*>(FindObjectByName(window, objectName)))
         return found;
     return window->findChild<T*>(objectName);
+}
+
+// The status bar's label that reads `text`, or null.
+inline QLabel* StatusLabel(MainWindow& window, const QString& text)
+{
+    for (QLabel* label : window.statusBar()->findChildren<QLabel*>()) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
 }
 
 // Every file under the folder with its content's digest, but those named

@@ -339,6 +339,24 @@ private slots:
         QCOMPARE(m_Window->ReferenceOrigin(), origin);
     }
 
+    void aCloudLoadedAgainElsewhereIsStoredAroundItsNewPlace()
+    {
+        // A splat set moved by kilometres is unloaded and loaded again under
+        // its id: stored relative to where it was, 4.58 million metres off,
+        // its floats would keep only half a metre.
+        const auto flat = [](double, double) { return PointStyle{}; };
+        m_Window->UploadNodeMesh("moved", "r", GridMesh({1.0, 2.0, 3.0}, 4.0, 0.5, flat));
+        QVERIFY(m_Window->CloudOrigin("moved"));
+        m_Window->ReleaseCloudNodeBuffers("moved");
+        const Vec3d far{431020.0, 4582030.0, 125.0};
+        m_Window->UploadNodeMesh("moved", "r", GridMesh(far, 4.0, 0.5, flat));
+        const std::optional<Vec3d> origin = m_Window->CloudOrigin("moved");
+        m_Window->ReleaseCloudNodeBuffers("moved");
+        QVERIFY(origin);
+        QVERIFY2(Length(*origin - far) < 5.0,
+                 qPrintable(QStringLiteral("stored relative to (%1, %2, %3)").arg(origin->x).arg(origin->y).arg(origin->z)));
+    }
+
     void recentresFarCameraAndKeepsPicture()
     {
         // 100 km from the origin the frame moves the origin to the camera;
