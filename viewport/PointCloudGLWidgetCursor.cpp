@@ -96,6 +96,11 @@ void PointCloudGLWidget::EnterEditingMode()
     m_ModeChangeFromProgram = false;
 }
 
+void PointCloudGLWidget::LeaveEditingMode()
+{
+    SetAppMode(0);
+}
+
 bool PointCloudGLWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::Enter) {
