@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QDockWidget;
 class QKeyEvent;
@@ -33,6 +34,7 @@ struct PendingEdits;
 struct MenuSpec;
 struct StateSnapshot;
 class SemanticAppEvents;
+class SnapshotPart;
 class StartupTimeline;
 struct ToolBarSpec;
 
@@ -317,6 +319,9 @@ private:
     // The opened project's camera, projection, reference origin and stereo
     // eye angle, as they were saved.
     void RestoreProjectView();
+    // What a session snapshot holds of the window, piece by piece, in the
+    // order a replay restores them (mainwindow/sessions/SessionSnapshot.cpp).
+    std::vector<SnapshotPart> SnapshotParts();
 
     // Events
     void KeepLayoutThroughSqueeze(const QSize& oldSize);

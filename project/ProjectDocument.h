@@ -80,6 +80,9 @@ public:
     // as another program saved it: nothing is written before the next change.
     void DiscardPendingSave();
     void FlushPendingSave();
+    // Unsaved changes held without naming one, as when a replay starts from
+    // a recording made over unsaved changes; the next save clears it.
+    void MarkDirty() { SetDirty(true); }
     QByteArray ToJson() const;
 
     // --- read accessors ---
@@ -237,7 +240,6 @@ private:
     ProjectFence* MutableFence(const std::string& id);
     void SetDirty(bool dirty);
     void RequestAutosave();
-    void MarkDirty() { SetDirty(true); }
     void SaveImmediately();
     // Writes the document synchronously; a failure keeps it dirty and pending.
     void WriteDocumentNow();

@@ -377,6 +377,8 @@ public:
     PolylineDrawingTool* DrawingTool() const { return m_DrawingTool.get(); }
     int AppMode() const { return m_AppMode; }
     void EnterEditingMode();
+    // Back to View mode, as the Space key switches; a drawing in progress is
+    // dropped.
     void LeaveEditingMode();
     // True while EnterEditingMode reports its change of mode.
     bool IsEditingModeChangeFromProgram() const { return m_ModeChangeFromProgram; }

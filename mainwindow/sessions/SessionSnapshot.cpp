@@ -1,3 +1,5 @@
+// The window's side of a session snapshot: each piece of state a snapshot
+// holds, read from the window and brought back from a recording.
 #include "mainwindow/MainWindow.h"
 
 #include "mainwindow/MainWindowPrivate.h"
@@ -5,25 +7,44 @@
 #include "core/ActionIds.h"
 #include "core/LineGeometry.h"
 #include "core/StateSnapshot.h"
+#include "mainwindow/camera/CameraFraming.h"
 #include "mainwindow/clouds/LoadedCloud.h"
 #include "mainwindow/editing/EditingSession.h"
+#include "mainwindow/editing/ToolArming.h"
+#include "mainwindow/sessions/SnapshotParts.h"
 #include "panels/ControlPanel.h"
 #include "project/ProjectDocument.h"
 #include "sessions/GeometryDigestBuilder.h"
 #include "sessions/ReplayClock.h"
 #include "viewport/PointCloudGLWidget.h"
+#include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
 
-#include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <array>
 
 namespace korvane {
 
 namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
+
+// The select kinds in the order SetSelectKind numbers them.
+constexpr std::array<const char*, 4> kSelectToolIds = {ids::SelectAny, ids::SelectPoint, ids::SelectPolyline,
+                                                       ids::SelectPolygon};
+
+int SelectKindOf(const QString& toolId)
+{
+    for (std::size_t kind = 0; kind < kSelectToolIds.size(); ++kind) {
+        if (toolId == QLatin1String(kSelectToolIds[kind]))
+            return int(kind);
+    }
+    return -1;
+}
 
 void CaptureCamera(const Camera& camera, SnapshotCamera& out)
 {
@@ -32,6 +53,20 @@ void CaptureCamera(const Camera& camera, SnapshotCamera& out)
     camera.GetViewUp(out.viewUp[0], out.viewUp[1], out.viewUp[2]);
     out.viewAngleRad = camera.GetViewAngle() * kDegreesToRadians;
     camera.GetClippingRange(out.clippingNear, out.clippingFar);
+}
+
+// The recorded pose, lens and clipping range; the projection stays as the
+// opened project set it, since a snapshot does not hold it.
+void RestoreCamera(Camera& camera, const SnapshotCamera& recorded)
+{
+    ProjectCamera pose;
+    pose.position = {recorded.position[0], recorded.position[1], recorded.position[2]};
+    pose.focalPoint = {recorded.focalPoint[0], recorded.focalPoint[1], recorded.focalPoint[2]};
+    pose.viewUp = {recorded.viewUp[0], recorded.viewUp[1], recorded.viewUp[2]};
+    pose.viewAngle = recorded.viewAngleRad / kDegreesToRadians;
+    pose.clipNear = recorded.clippingNear;
+    pose.clipFar = recorded.clippingFar;
+    ApplyProjectCamera(camera, pose);
 }
 
 // Loaded vector files in file-name order (ties by identifier), then the drawn
@@ -70,6 +105,125 @@ GeometryDigest DigestGeometry(const std::vector<std::unique_ptr<LoadedCloud>>& c
 
 } // namespace
 
+std::vector<SnapshotPart> MainWindow::SnapshotParts()
+{
+    const auto viewport = [this]() -> PointCloudGLWidget* { return d->viewer ? d->viewer->GlWidget() : nullptr; };
+    std::vector<SnapshotPart> parts;
+    // The project's path and settings come back with the project itself: a
+    // replay opens the copy the recording made of it, as held when the
+    // recording started, changes not yet saved included. Only that they were
+    // unsaved is left to bring back.
+    parts.emplace_back(
+        [this](StateSnapshot& out) {
+            if (d->project && d->project->IsOpen()) {
+                out.projectPath = d->project->ProjectFilePath();
+                out.projectDirty = d->project->IsDirty();
+            }
+        },
+        [this](const StateSnapshot& recorded) {
+            if (recorded.projectDirty && d->project && d->project->IsOpen())
+                d->project->MarkDirty();
+        });
+    parts.emplace_back(
+        [viewport](StateSnapshot& out) {
+            if (const PointCloudGLWidget* gl = viewport()) {
+                out.stereoModeIndex = gl->GetStereoMode();
+                out.stereoMode = out.stereoModeIndex != 0;
+            }
+        },
+        [this](const StateSnapshot& recorded) {
+            if (d->controlPanel)
+                d->controlPanel->SetStereoMode(recorded.stereoModeIndex);
+        });
+    parts.emplace_back(
+        [this](StateSnapshot& out) {
+            if (d->controlPanel)
+                out.controlPanelTabIndex = d->controlPanel->CurrentTabIndex();
+        },
+        [this](const StateSnapshot& recorded) {
+            if (!d->controlPanel || recorded.controlPanelTabIndex < 0)
+                return;
+            d->controlPanel->SetCurrentTabIndex(recorded.controlPanelTabIndex);
+            // The tab's own widgets settle before the first replayed event.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        });
+    parts.emplace_back(
+        [this](StateSnapshot& out) { out.mode = d->applicationMode == 1 ? QStringLiteral("edit") : QStringLiteral("view"); },
+        [this, viewport](const StateSnapshot& recorded) {
+            PointCloudGLWidget* gl = viewport();
+            if (!gl)
+                return;
+            if (recorded.mode == QLatin1String("view")) {
+                gl->LeaveEditingMode();
+            } else if (recorded.mode == QLatin1String("edit")) {
+                // Entering edit mode arms the last drawing tool; a recording
+                // never starts with one armed, as its start puts drawing
+                // tools away. Armed only on the way, it takes no layer.
+                const ToolArming::Settling settling(*d->arming);
+                gl->EnterEditingMode();
+                if (gl->DrawingTool() && gl->DrawingTool()->IsArmed())
+                    d->arming->EscapePressed();
+            }
+        });
+    // After the mode, which puts the select tool away or brings it back.
+    parts.emplace_back(
+        [this](StateSnapshot& out) {
+            if (const std::optional<int> kind = d->arming ? d->arming->GetArmedSelectKind() : std::nullopt)
+                out.armedTool = QString::fromLatin1(kSelectToolIds[std::size_t(*kind)]);
+        },
+        [this](const StateSnapshot& recorded) {
+            if (recorded.armedTool.isEmpty()) {
+                d->arming->DisarmSelectTool();
+                return;
+            }
+            const int kind = SelectKindOf(recorded.armedTool);
+            if (kind < 0) {
+                qWarning("[tutorial] initial state names an armed tool this build cannot restore: '%s'",
+                         qPrintable(recorded.armedTool));
+                return;
+            }
+            d->arming->SetSelectKind(kind);
+        });
+    // After the tools, whose arming may drop a selection.
+    parts.emplace_back(
+        [this](StateSnapshot& out) {
+            if (d->editing && !d->editing->SelectedFileId().empty() && d->editing->SelectedPosition() >= 0) {
+                out.selectedCloudId = QString::fromStdString(d->editing->SelectedFileId());
+                out.selectedIndex = d->editing->SelectedPosition();
+            }
+        },
+        [this](const StateSnapshot& recorded) {
+            if (!d->editing)
+                return;
+            // A record the opened project does not hold leaves nothing
+            // selected, and the comparison names what is missing.
+            const std::string fileId = recorded.selectedCloudId.toStdString();
+            const VectorFileRef file = d->editing->FindVectorFile(fileId);
+            const bool held = file && recorded.selectedIndex >= 0
+                              && std::size_t(recorded.selectedIndex) < file.geometry->m_Polylines.size();
+            d->editing->SetGeometrySelection(held ? fileId : std::string(), held ? recorded.selectedIndex : -1);
+        });
+    parts.emplace_back(
+        [viewport](StateSnapshot& out) {
+            if (const PointCloudGLWidget* gl = viewport())
+                CaptureCamera(gl->GetCamera(), out.camera);
+        },
+        [viewport](const StateSnapshot& recorded) {
+            PointCloudGLWidget* gl = viewport();
+            if (!gl || !recorded.camera.IsSet())
+                return;
+            RestoreCamera(gl->GetCamera(), recorded.camera);
+            gl->NotifyCameraChanged();
+        });
+    // Saved features come with the opened project, as its path does; what
+    // was drawn but not yet written when the recording started is not in
+    // the project's copy, and a digest cannot give it back.
+    parts.emplace_back([this](StateSnapshot& out) { out.geometry = DigestGeometry(d->loadedClouds, d->pendingEdits); },
+                       [](const StateSnapshot&) {});
+    return parts;
+}
+
 void MainWindow::BuildPhase1SessionSnapshot(StateSnapshot& out, int eventIndex)
 {
     out = StateSnapshot{};
@@ -77,30 +231,8 @@ void MainWindow::BuildPhase1SessionSnapshot(StateSnapshot& out, int eventIndex)
     out.eventIndex = eventIndex;
     if (!d)
         return;
-    if (d->project && d->project->IsOpen()) {
-        out.projectPath = d->project->ProjectFilePath();
-        out.projectDirty = d->project->IsDirty();
-    }
-    out.mode = d->applicationMode == 1 ? QStringLiteral("edit") : QStringLiteral("view");
-    if (d->controlPanel)
-        out.controlPanelTabIndex = d->controlPanel->CurrentTabIndex();
-    for (const char* id : {ids::SelectAny, ids::SelectPoint, ids::SelectPolyline, ids::SelectPolygon}) {
-        const QAction* action = d->actions.Action(id);
-        if (action && action->isChecked()) {
-            out.armedTool = QString::fromLatin1(id);
-            break;
-        }
-    }
-    if (d->editing && !d->editing->SelectedFileId().empty() && d->editing->SelectedPosition() >= 0) {
-        out.selectedCloudId = QString::fromStdString(d->editing->SelectedFileId());
-        out.selectedIndex = d->editing->SelectedPosition();
-    }
-    if (PointCloudGLWidget* gl = d->viewer ? d->viewer->GlWidget() : nullptr) {
-        out.stereoModeIndex = gl->GetStereoMode();
-        out.stereoMode = out.stereoModeIndex != 0;
-        CaptureCamera(gl->GetCamera(), out.camera);
-    }
-    out.geometry = DigestGeometry(d->loadedClouds, d->pendingEdits);
+    for (const SnapshotPart& part : SnapshotParts())
+        part.CaptureInto(out);
 }
 
 } // namespace korvane

@@ -1,5 +1,5 @@
 #include "support/TestRegistry.h"
-#include "WindowFixture.h"
+#include "SavedLinesFixture.h"
 
 #include "core/Camera.h"
 #include "core/PendingEdits.h"
@@ -58,20 +58,6 @@ QMap<unsigned, bool> LayerRadiosEnabled(QObject* window)
     for (QRadioButton* radio : table->findChildren<QRadioButton*>())
         enabled.insert(radio->property("layerMask").toUInt(), radio->isEnabled());
     return enabled;
-}
-
-// A shapefile of `shapeType` with the program's metadata columns, added to
-// the open project and made its current sink through the panel's command.
-std::string MakeExternalSinkCurrent(MainWindow& window, const QString& folder, int shapeType)
-{
-    const QString path = QDir(folder).filePath(QStringLiteral("sink.shp"));
-    std::string error;
-    if (!EditedGeometryShapeExporter::CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), shapeType, nullptr, &error))
-        qFatal("sink: %s", error.c_str());
-    auto* project = window.findChild<ProjectDocument*>();
-    const std::string id = project->AddFile(path, 0);
-    emit window.findChild<ControlPanel*>()->MakeShapefileCurrentClicked(id);
-    return id;
 }
 
 // A left drag in the viewport window, from `from` through `to`.

@@ -1,8 +1,9 @@
-#include "WindowFixture.h"
+#include "SavedLinesFixture.h"
 
 #include "core/StateSnapshot.h"
 #include "panels/ControlPanel.h"
 #include "resources/IconRegistry.h"
+#include "sessions/SnapshotDiff.h"
 #include "sessions/StateSnapshotFile.h"
 #include "support/TestRegistry.h"
 #include "viewport/PointCloudGLWidget.h"
@@ -88,6 +89,55 @@ private slots:
         QCOMPARE(captured.armedTool, QString());
         QCOMPARE(captured.mode, QStringLiteral("edit"));
         QVERIFY(!window->Viewer()->GlWidget()->DrawingTool()->IsArmed());
+    }
+
+    // Whatever one window captures, a second window over the same project
+    // brings back from the snapshot, from any state of its own: the
+    // self-test compares the first event against all of it.
+    void aSecondWindowRestoresEverythingTheFirstCaptured()
+    {
+        QTemporaryDir dir;
+        StateSnapshot recorded;
+        QString projectFile;
+        {
+            const auto window = MakeWindow();
+            QVERIFY(MakeProjectWithLines(*window, dir.path()));
+            projectFile = window->findChild<ProjectDocument*>()->ProjectFilePath();
+            window->findChild<ControlPanel*>()->SetCurrentTabIndex(1);
+            window->Tools().SetSelectKind(2);
+            window->Editing().SetGeometrySelection(kBundleLines, 1);
+            window->BuildPhase1SessionSnapshot(recorded, 0);
+        }
+        QCOMPARE(recorded.mode, QStringLiteral("edit"));
+        QCOMPARE(recorded.selectedCloudId, QString::fromStdString(kBundleLines));
+        const QString path = WriteSnapshot(dir, QStringLiteral("0.json"), recorded);
+
+        const auto window = MakeWindow();
+        QVERIFY(window->Projects().OpenProjectAtPath(projectFile, false));
+        // The second window is somewhere else: another view, another
+        // selection, the select tool put away, back in View mode.
+        PointCloudGLWidget* viewport = window->Viewer()->GlWidget();
+        viewport->GetCamera().Orbit(0.3, 0.1);
+        window->Editing().SetGeometrySelection(kBundleLines, 0);
+        window->Tools().DisarmSelectTool();
+        QVERIFY(Restore(window.get(), path));
+
+        StateSnapshot restored;
+        window->BuildPhase1SessionSnapshot(restored, 0);
+        const SnapshotDiff diff = DiffStateSnapshots(recorded, restored);
+        QVERIFY2(diff.equal, qPrintable(QStringLiteral("%1: recorded %2, restored %3")
+                                            .arg(diff.fieldPath, diff.recordedValue, diff.observedValue)));
+        QCOMPARE(viewport->AppMode(), 1);
+        QCOMPARE(window->Editing().SelectedPosition(), 1);
+        double position[3];
+        viewport->GetCamera().GetPosition(position[0], position[1], position[2]);
+        QCOMPARE(position[0], recorded.camera.position[0]);
+
+        // And back to View mode when that is where the recording began.
+        recorded.mode = QStringLiteral("view");
+        QVERIFY(Restore(window.get(), WriteSnapshot(dir, QStringLiteral("0.json"), recorded)));
+        QCOMPARE(viewport->AppMode(), 0);
+        QVERIFY(Find(window.get(), "select.polyline")->isChecked());
     }
 
     void restoringLeavesWhatTheSnapshotDoesNotName()

@@ -1,16 +1,22 @@
 #pragma once
 
-// Polylines saved in a project's bundle through the drawing tool, and the
-// feature menu a right click on them opens: where the record commands' window
-// tests start from.
+// Polylines saved in a project's bundle through the drawing tool, a
+// shapefile added as the current sink, and the feature menu a right click on
+// them opens: where the record commands' window tests start from.
 #include "WindowFixture.h"
 
 #include "core/BoundingBox.h"
 #include "mainwindow/editing/EditingSession.h"
 #include "mainwindow/editing/ToolArming.h"
+#include "panels/ControlPanel.h"
+#include "project/ProjectDocument.h"
+#include "vectorstore/AttributeSchema.h"
+#include "vectorstore/BundleSlots.h"
 #include "viewport/PointCloudGLWidget.h"
 #include "viewport/PolylineDrawingTool.h"
 #include "viewport/ViewerWidget.h"
+
+#include <QDir>
 
 #include <string>
 
@@ -50,6 +56,26 @@ inline bool MakeProjectWithLines(MainWindow& window, const QString& folder)
     window.FrameCameraOnBoundingBox(box);
     const VectorFileRef file = window.Editing().FindVectorFile(kBundleLines);
     return file && file.geometry->m_Polylines.size() == 2 && file.geometry->m_Polylines[1].m_RecordIndex == 1;
+}
+
+// A shapefile of `shapeType` with the program's metadata columns, added to
+// the open project as Add Files adds it and made its current sink through
+// the panel's command. Its file id, empty when it was not added.
+inline std::string MakeExternalSinkCurrent(MainWindow& window, const QString& folder, int shapeType)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("sink.shp"));
+    std::string error;
+    if (!EditedGeometryShapeExporter::CreateShapefileFiles(path.toStdString(), DefaultAttributeSchema(), shapeType, nullptr, &error))
+        qFatal("sink: %s", error.c_str());
+    window.AddFilesToProject({path});
+    const auto* project = window.findChild<ProjectDocument*>();
+    for (const ProjectFileEntry& file : project->Files()) {
+        if (project->AbsolutePath(file.path) == path) {
+            emit window.findChild<ControlPanel*>()->MakeShapefileCurrentClicked(file.id);
+            return file.id;
+        }
+    }
+    return {};
 }
 
 // Right-clicks where world (x, y, 1) shows; the feature menu that popped up,

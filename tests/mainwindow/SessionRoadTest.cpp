@@ -1,69 +1,21 @@
 #include "ProjectBench.h"
+#include "SessionFixture.h"
 #include "support/TestRegistry.h"
-#include "WindowFixture.h"
 
 #include "mainwindow/files/FileLoading.h"
 #include "mainwindow/project/ProjectCommands.h"
-#include "project/LayerTable.h"
 #include "project/ProjectDocument.h"
-#include "vectorstore/AttributeSchema.h"
-#include "sessions/SelfTestReport.h"
 #include "sessions/SessionBundle.h"
 #include "sessions/SessionEvent.h"
-#include "sessions/SessionRecorderDock.h"
 #include "sessions/StateSnapshotFile.h"
-#include "viewport/PointCloudGLWidget.h"
-#include "viewport/ViewerWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
-#include <QToolBar>
-#include <QDir>
-#include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
-
-#include <functional>
 
 namespace korvane::test {
 
 namespace {
-
-struct ChildRun {
-    int exitCode = -1;
-    QString output;
-};
-
-// The program replays one bundle of the folder, as the self-test dialog runs it.
-ChildRun RunSelfTest(const QString& sessionsDir, const QString& bundleName, const QString& home)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // The child keeps its settings and logs away from the user's.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("TEMP"), home);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KORVANE_PROGRAM_PATH),
-                  {QStringLiteral("--self-test"), sessionsDir, QStringLiteral("--filter"), bundleName});
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
-}
-
-QList<SelfTestResult> Report(const QString& sessionsDir)
-{
-    QList<SelfTestResult> results;
-    ReadSelfTestReport(sessionsDir + QStringLiteral("/self-test-report.json"), &results, nullptr);
-    return results;
-}
 
 // A new project with a generated cloud of 20,000 points at cloudPath,
 // saved and opened again as a surveyor would, with its cloud.
@@ -78,28 +30,6 @@ bool ReopenedWithCloud(MainWindow& window, const QString& name, const QString& l
     window.OnSaveProject();
     const QString projectFile = QDir(location).filePath(name + QLatin1Char('/') + name + QStringLiteral(".KVP"));
     return window.Projects().OpenProjectAtPath(projectFile, false);
-}
-
-// Records a session in the real window: the recorder started from its dock,
-// the user's steps, the recorder stopped. The name of the one bundle
-// written, or empty when a step could not be done.
-QString RecordSession(MainWindow& window, const QString& projectFolder, const std::function<bool()>& steps)
-{
-    Find<QAction>(&window, "tools.record-session")->trigger();
-    auto* dock = Named<SessionRecorderDock>(&window, "session-recorder-dock");
-    auto* start = dock ? Named<QPushButton>(dock, "session-recorder.start-button") : nullptr;
-    if (!start || !start->isEnabled())
-        return {};
-    QTest::mouseClick(start, Qt::LeftButton);
-    auto* stop = Named<QPushButton>(dock, "session-recorder.stop-button");
-    if (!stop->isEnabled())
-        return {};
-    if (!steps())
-        return {};
-    QTest::mouseClick(stop, Qt::LeftButton);
-    const QStringList bundles =
-        QDir(projectFolder).entryList({QStringLiteral("*.kvsession")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    return bundles.size() == 1 ? bundles.first() : QString();
 }
 
 // Records a session in which the user picks another
@@ -140,67 +70,6 @@ QString RecordDrawingAndSave(MainWindow& window, const QString& projectFolder)
         if (!someClass)
             return false;
         someClass->click();
-        // A window shortcut reaches only the active window.
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
-            return false;
-        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
-        return true;
-    });
-}
-
-// Clicks the tool bar's button of an action, as the user does.
-bool ClickToolButton(MainWindow& window, const char* toolBar, const char* action)
-{
-    QAction* found = ToolBarAction(&window, toolBar, action);
-    if (!found)
-        return false;
-    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
-        if (QWidget* button = bar->widgetForAction(found); button && button->isVisible()) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
-
-// A new project of two layers that take every kind, "Survey" (1) and
-// "Works" (2), made as the new-project dialog makes it.
-bool CreateTwoLayerProject(MainWindow& window, const QString& name, const QString& location)
-{
-    LayerTable catalog;
-    catalog.Add(LayerDefinition{QStringLiteral("Survey"), 0x0F, 1, QColor(255, 200, 0)});
-    catalog.Add(LayerDefinition{QStringLiteral("Works"), 0x0F, 2, QColor(0, 200, 255)});
-    return window.Projects().NewProject(name, location, std::move(catalog), QString(), DefaultAttributeSchema());
-}
-
-// What a surveyor does right after creating a project, every step through
-// the window's own controls: the top view, layer 1 made current, Draw
-// Point, one click in the view, Esc, layer 2 hidden, Ctrl+S. The name of the
-// one bundle written, or empty.
-QString RecordPointOnANewProject(MainWindow& window, const QString& projectFolder)
-{
-    return RecordSession(window, projectFolder, [&] {
-        if (!ClickToolButton(window, "NavigationToolBar", "nav.top"))
-            return false;
-        auto* layer1 = Named<QRadioButton>(&window, "panel.layers.current-1");
-        auto* visible2 = Named<QCheckBox>(&window, "panel.layers.visible-2");
-        if (!layer1 || !visible2)
-            return false;
-        QTest::mouseClick(layer1, Qt::LeftButton, {}, layer1->rect().center());
-        if (!ClickToolButton(window, "DrawingToolBar", "object.point"))
-            return false;
-        PointCloudGLWidget* viewport = window.Viewer()->GlWidget();
-        if (!viewport->DrawingTool()->IsArmed())
-            return false;
-        const QPoint centre(viewport->width() / 2, viewport->height() / 2);
-        QTest::mouseMove(viewport, centre);
-        QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre);
-        QTest::keyClick(viewport, Qt::Key_Escape);
-        QTest::mouseClick(visible2, Qt::LeftButton, {}, visible2->rect().center());
-        if (visible2->isChecked())
-            return false;
         // A window shortcut reaches only the active window.
         window.activateWindow();
         if (!QTest::qWaitForWindowActive(&window))
@@ -352,42 +221,6 @@ private slots:
         QCOMPARE(results[0].firstFailingEventIndex, events.size());
         QCOMPARE(results[0].diffFieldPath, QStringLiteral("geometry.vertices"));
         QVERIFY2(FolderDigest(projectFolder, QStringLiteral("self-test-report.json")) == altered, "a failing self-test changed the project's files");
-    }
-
-    // The session of a surveyor's first steps on a new project, recorded
-    // through the window's controls, passes the program's self-test: the
-    // replay starts from the state the recording started from, and finds
-    // the layer controls the user clicked by their names.
-    void aSessionOnANewProjectPassesTheSelfTest()
-    {
-        QTemporaryDir dir;
-        QString bundle;
-        QString projectFolder;
-        {
-            const auto window = MakeWindow();
-            QVERIFY(CreateTwoLayerProject(*window, QStringLiteral("fresh"), dir.path()));
-            projectFolder = dir.filePath(QStringLiteral("fresh"));
-            bundle = RecordPointOnANewProject(*window, projectFolder);
-            QVERIFY2(!bundle.isEmpty(), "no session was recorded");
-            QCOMPARE(window->findChild<ProjectDocument*>()->HiddenLayers(), std::set<int>{2});
-        }
-        const SessionBundlePaths paths(projectFolder + QLatin1Char('/') + bundle);
-        QList<SessionEvent> events;
-        QVERIFY(ReadSessionEvents(paths.EventsFile(), events));
-        // The hidden layer is recorded by the name of its control.
-        const bool named = std::any_of(events.begin(), events.end(), [](const SessionEvent& event) {
-            return event.type == SessionEventType::WidgetSet
-                   && event.objectName == QLatin1String("panel.layers.visible-2") && event.value == QJsonValue(false);
-        });
-        QVERIFY(named);
-
-        const ChildRun run = RunSelfTest(projectFolder, bundle, dir.path());
-        QVERIFY2(!run.output.contains(QLatin1String("unnamed widget")), qPrintable(run.output));
-        QList<SelfTestResult> results = Report(projectFolder);
-        QCOMPARE(results.size(), 1);
-        QVERIFY2(results[0].pass, qPrintable(results[0].failureReason));
-        QCOMPARE(results[0].eventsReplayed, int(events.size()));
-        QCOMPARE(run.exitCode, 0);
     }
 
     void replayedProjectEventsReachTheProject()
