@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -34,6 +35,24 @@ bool CreateProject(MainWindow& window, const QString& location)
     return CreateSiteProject(window, location,
                              {{QStringLiteral("Default"), 0x0F, 0, QColor(255, 200, 0)},
                               {QStringLiteral("Kerb"), 0x02, 12, QColor(0, 200, 0)}});
+}
+
+// A new project in `folder` holding one small splat set; the set's file id,
+// empty when the project or the set could not be made.
+std::string CreateProjectWithSplatSet(MainWindow& window, const QString& folder)
+{
+    const QString capture = QDir(folder).filePath(QStringLiteral("capture.splat"));
+    if (!CreateProject(window, folder) || !WriteSplatFixture(capture, 3000))
+        return {};
+    window.AddFilesToProject({capture});
+    return window.findChild<ProjectDocument*>()->Files().back().id;
+}
+
+// The colour-mode combo of a file's row in the project tree.
+QComboBox* ColourCombo(QTreeWidget* tree, const std::string& id)
+{
+    QTreeWidgetItem* row = TreeRow(tree, id);
+    return row ? qobject_cast<QComboBox*>(tree->itemWidget(row, 1)) : nullptr;
 }
 
 } // namespace
@@ -226,16 +245,11 @@ private slots:
     {
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        QVERIFY(CreateProject(*window, dir.path()));
+        const std::string id = CreateProjectWithSplatSet(*window, dir.path());
+        QVERIFY(!id.empty());
         auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
-        auto* project = window->findChild<ProjectDocument*>();
-        const QString capture = dir.filePath(QStringLiteral("capture.splat"));
-        QVERIFY(WriteSplatFixture(capture, 3000));
-        window->AddFilesToProject({capture});
-        const std::string id = project->Files().back().id;
         const auto firstMode = [&] {
-            QTreeWidgetItem* row = TreeRow(tree, id);
-            auto* combo = row ? qobject_cast<QComboBox*>(tree->itemWidget(row, 1)) : nullptr;
+            QComboBox* combo = ColourCombo(tree, id);
             return combo ? combo->itemData(0).toInt() : -1;
         };
         QVERIFY(QTest::qWaitFor([&] { return firstMode() == 11; }, 60000));
@@ -263,17 +277,11 @@ private slots:
         QFETCH(bool, reopen);
         QTemporaryDir dir;
         const auto window = MakeWindow();
-        QVERIFY(CreateProject(*window, dir.path()));
+        const std::string id = CreateProjectWithSplatSet(*window, dir.path());
+        QVERIFY(!id.empty());
         auto* tree = Named<QTreeWidget>(window.get(), "panel.project.tree");
         auto* project = window->findChild<ProjectDocument*>();
-        const QString capture = dir.filePath(QStringLiteral("capture.splat"));
-        QVERIFY(WriteSplatFixture(capture, 3000));
-        window->AddFilesToProject({capture});
-        const std::string id = project->Files().back().id;
-        const auto combo = [&] {
-            QTreeWidgetItem* row = TreeRow(tree, id);
-            return row ? qobject_cast<QComboBox*>(tree->itemWidget(row, 1)) : nullptr;
-        };
+        const auto combo = [&] { return ColourCombo(tree, id); };
         const auto shown = [&] { return combo() ? combo()->currentData().toInt() : -1; };
         PointCloudGLWidget& gl = *window->Viewer()->GlWidget();
         const auto drawnAsSplats = [&] {
