@@ -1,12 +1,14 @@
 #include "mainwindow/statusbar/StatusBarFit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <functional>
@@ -35,9 +37,20 @@ int LayoutMinimumWidth(const QWidget* widget)
 }
 
 // What a narrowed field keeps: a push button its text and margins (the
-// style's minimum width for buttons gives way), any other field its minimum.
-int NarrowWidth(const QWidget* field)
+// style's minimum width for buttons gives way), a combo box the item it shows
+// until the last step, any other field its minimum.
+int NarrowWidth(const QWidget* field, bool toMinimum)
 {
+    if (const auto* combo = qobject_cast<const QComboBox*>(field); combo && !toMinimum) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const QSize iconSize = combo->itemIcon(combo->currentIndex()).isNull() ? QSize() : combo->iconSize();
+        const QSize contents(combo->fontMetrics().horizontalAdvance(combo->currentText()) + iconSize.width()
+                                 + (iconSize.isValid() ? 4 : 0),
+                             combo->fontMetrics().height());
+        const int shown = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
+        return std::clamp(shown, std::max(1, field->minimumWidth()), std::max(1, field->maximumWidth()));
+    }
     if (const auto* button = qobject_cast<const QPushButton*>(field)) {
         const QStyle* style = button->style();
         return button->fontMetrics().horizontalAdvance(button->text())
@@ -68,6 +81,10 @@ StatusBarFit::StatusBarFit(Widgets widgets, QObject* parent)
     if (m_Widgets.bar->parentWidget())
         m_Widgets.bar->parentWidget()->installEventFilter(this);
     m_Widgets.zControl->installEventFilter(this);
+    for (QWidget* field : m_Widgets.narrowable) {
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            connect(combo, &QComboBox::currentTextChanged, this, &StatusBarFit::Fit);
+    }
 }
 
 void StatusBarFit::ShowUnsavedCount(std::size_t count)
@@ -120,13 +137,13 @@ int StatusBarFit::FieldWidth(QWidget* field, const Plan& plan) const
     const auto padded = std::find(m_Widgets.padded.begin(), m_Widgets.padded.end(), field);
     if (padded != m_Widgets.padded.end()) {
         const int text = std::min(field->sizeHint().width(), field->maximumWidth());
-        return plan.narrowed ? text : std::max(m_PaddedMinimum[std::size_t(padded - m_Widgets.padded.begin())], text);
+        return plan.narrowing != Narrowing::None ? text : std::max(m_PaddedMinimum[std::size_t(padded - m_Widgets.padded.begin())], text);
     }
     int maximum = field->maximumWidth();
     const auto narrowable = std::find(m_Widgets.narrowable.begin(), m_Widgets.narrowable.end(), field);
     if (narrowable != m_Widgets.narrowable.end()) {
-        if (plan.narrowed)
-            return NarrowWidth(field);
+        if (plan.narrowing != Narrowing::None)
+            return NarrowWidth(field, plan.narrowing == Narrowing::ToMinimum);
         maximum = m_NarrowableMaximum[std::size_t(narrowable - m_Widgets.narrowable.begin())];
     }
     return std::max(minimum, std::min(field->sizeHint().width(), maximum));
@@ -162,12 +179,13 @@ StatusBarFit::Plan StatusBarFit::PlanFor(int available) const
     plan.caption = (statusBar ? statusBar->width() : available) >= kCaptionMinimumBarWidth;
     // Each step gives up a little more, in the order the class comment names.
     const std::function<void(Plan&)> steps[] = {
-        [](Plan& p) { p.narrowed = true; },
+        [](Plan& p) { p.narrowing = Narrowing::ToText; },
         [](Plan& p) { p.caption = false; },
         [](Plan& p) { p.longUnsaved = false; },
         [](Plan& p) { p.tight = true; },
         // Enabled only in stereo; until then it takes no input.
         [this](Plan& p) { p.zControl = m_Widgets.zControl->isEnabled(); },
+        [](Plan& p) { p.narrowing = Narrowing::ToMinimum; },
     };
     for (const auto& step : steps) {
         if (NeededWidth(plan) <= available)
@@ -193,7 +211,9 @@ void StatusBarFit::Fit()
     }
     for (std::size_t i = 0; i < m_Widgets.narrowable.size(); ++i) {
         QWidget* field = m_Widgets.narrowable[i];
-        const int maximum = plan.narrowed ? NarrowWidth(field) : m_NarrowableMaximum[i];
+        const int maximum = plan.narrowing != Narrowing::None
+                                ? NarrowWidth(field, plan.narrowing == Narrowing::ToMinimum)
+                                : m_NarrowableMaximum[i];
         if (field->maximumWidth() != maximum)
             field->setMaximumWidth(maximum);
     }
@@ -201,7 +221,7 @@ void StatusBarFit::Fit()
     if (m_Widgets.bar->layout()->spacing() != spacing)
         m_Widgets.bar->layout()->setSpacing(spacing);
     for (std::size_t i = 0; i < m_Widgets.padded.size(); ++i) {
-        const int minimum = plan.narrowed ? 0 : m_PaddedMinimum[i];
+        const int minimum = plan.narrowing != Narrowing::None ? 0 : m_PaddedMinimum[i];
         if (m_Widgets.padded[i]->minimumWidth() != minimum)
             m_Widgets.padded[i]->setMinimumWidth(minimum);
     }

@@ -12,11 +12,12 @@ namespace korvane {
 
 // Keeps the armed-tool and snap indicators whole on a crowded status bar.
 // What matters less gives way first, in this order: the room fields keep
-// beyond what they need (the snap radius slider, the layer combo and the GoTo
-// button narrowed, the mode and radius labels down to their text), the
-// "Snap radius:" caption (always gone at 919 px and less), the long form of
-// the unsaved count (its tool tip keeps the sentence), the room between the
-// fields, the Z Control box while it is unavailable. Only a bar still too
+// beyond what they need (the snap radius slider and the GoTo button narrowed,
+// the layer combo down to the layer it shows, the mode and radius labels down
+// to their text), the "Snap radius:" caption (always gone at 919 px and less),
+// the long form of the unsaved count (its tool tip keeps the sentence), the
+// room between the fields, the Z Control box while it is unavailable, the
+// rest of the layer combo's name (its code stays). Only a bar still too
 // narrow after that cuts the indicators. Nothing here raises the bar's
 // minimum width, so the window shrinks as before.
 class StatusBarFit : public QObject
@@ -46,11 +47,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class Narrowing { None, ToText, ToMinimum };
     struct Plan {
         bool caption = true;
         bool longUnsaved = true;
         bool zControl = true;
-        bool narrowed = false;
+        Narrowing narrowing = Narrowing::None;
         bool tight = false;
     };
 

@@ -66,10 +66,11 @@ private slots:
         QTest::addColumn<bool>("drawing");
         QTest::addColumn<int>("unsaved");
         QTest::addColumn<bool>("caption");
-        QTest::newRow("no project") << QString() << false << false << 0 << true;
-        QTest::newRow("viewing a project") << QString() << true << false << 0 << false;
-        QTest::newRow("drawing with unsaved features") << QString() << true << true << 3 << false;
-        QTest::newRow("drawing in Romanian") << QStringLiteral("ro") << true << true << 12 << false;
+        QTest::addColumn<bool>("layerWhole"); // the layer combo shows the whole name
+        QTest::newRow("no project") << QString() << false << false << 0 << true << false;
+        QTest::newRow("viewing a project") << QString() << true << false << 0 << false << true;
+        QTest::newRow("drawing with unsaved features") << QString() << true << true << 3 << false << true;
+        QTest::newRow("drawing in Romanian") << QStringLiteral("ro") << true << true << 12 << false << false;
     }
     void statusBarKeepsToolAndSnapWhole()
     {
@@ -78,6 +79,7 @@ private slots:
         QFETCH(bool, drawing);
         QFETCH(int, unsaved);
         QFETCH(bool, caption);
+        QFETCH(bool, layerWhole);
         const auto window = MakeWindow(language);
         QTemporaryDir dir;
         if (project) {
@@ -136,6 +138,12 @@ private slots:
             StatusLabel(*window, QCoreApplication::translate("korvane::MainWindow", "Snap radius:"));
         QVERIFY(radiusCaption);
         QCOMPARE(radiusCaption->isVisible(), caption);
+        if (layerWhole) {
+            auto* layer = Find<QComboBox>(window.get(), "statusbar.layer-combo");
+            QVERIFY2(layer->width() > layer->fontMetrics().horizontalAdvance(layer->currentText())
+                                          + layer->iconSize().width(),
+                     qPrintable(layer->currentText()));
+        }
 
         window->resize(900, 800);
         QTRY_VERIFY(window->statusBar()->width() <= 919);
