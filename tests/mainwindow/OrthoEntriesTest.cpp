@@ -1,4 +1,5 @@
 #include "../vectorstore/Oracles.h"
+#include "support/DamagedTiff.h"
 #include "support/TestRegistry.h"
 
 #include "core/PendingEdits.h"
@@ -179,15 +180,18 @@ private slots:
                  QStringLiteral("The cached orthophoto preview for photo.tif is corrupt or incomplete"));
     }
 
-    // Placed from its tags, but its tiles end early: the overview fails
-    // after the load has returned. Added by the user, the failure is told in
+    // Placed from its tags, but none of its tiles is in the file: the
+    // overview fails after the load has returned. Added by the user, the failure is told in
     // a box; whenever the project opens it is a quiet failed row, like every
     // other file that fails then.
     void aFailedOverviewIsToldOnceNotOnEveryOpen()
     {
         OrthoBench bench;
         const QString image = bench.Orthophoto(QStringLiteral("cut.tif"));
-        QVERIFY(QFile(image).resize(40000));
+        std::uint32_t tiles = 0;
+        while (DamageTiffTile(image, tiles, TileDamage::Missing))
+            ++tiles;
+        QVERIFY(tiles > 0);
         const qsizetype asked = bench.prompts.Asked().size();
         bench.prompts.QueueAnswer(QMessageBox::Ok);
         const std::string id = bench.files.AddFiles({image}).front();
