@@ -70,7 +70,6 @@ public:
     // Stops every conversion and frees every loaded entry.
     void UnloadAll();
 
-    void SetSuppressErrorBoxes(bool suppress) { m_SuppressErrorBoxes = suppress; }
     // While the returned guard lives, failures keep no box when `quiet` is
     // set (boxes already suppressed stay so). A load started while a project
     // opened reports through it as quietly when its work ends later.

@@ -187,8 +187,10 @@ private slots:
         const int asked = rows.prompts.Asked().size();
         rows.commands.ShowLoadError(id);
         QCOMPARE(rows.prompts.Asked().size(), asked);
-        rows.files.SetSuppressErrorBoxes(true);
-        rows.files.ReportLoadFailure(id, QStringLiteral("Broken"), QStringLiteral("why"));
+        {
+            const auto quiet = rows.files.QuietErrorBoxes();
+            rows.files.ReportLoadFailure(id, QStringLiteral("Broken"), QStringLiteral("why"));
+        }
         rows.prompts.QueueAnswer(QMessageBox::Ok);
         rows.commands.ShowLoadError(id);
         // The row keeps the failure's text; its title belonged to the box.
